@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Sayvane needs to build, run and test.
+# This is the only place that lists them. Safe to run again: packages that
+# are already installed are skipped, and the package lists are refreshed
+# only when something is missing.
+set -euo pipefail
+
+# Building and running.
+BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  libpulse-dev libsoxr-dev libcanberra-dev
+  libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
+  libgtest-dev libgmock-dev
+  libcanberra-pulse
+)
+
+# The headless desktop the tests run in: X server, window manager, tray host,
+# sound server, session bus, and tools that make test sounds and read screens.
+TEST_PACKAGES=(
+  xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
+  pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
+  desktop-file-utils appstream dpkg-dev file
+)
+
+want=("${BUILD_PACKAGES[@]}")
+if [[ "${1:-}" != "--build-only" ]]; then
+  want+=("${TEST_PACKAGES[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=(sudo)
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+  "${SUDO[@]}" apt-get update
+  "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace sayvane {
+
+// Where Sayvane keeps its files, following the XDG base directory rules.
+// Every function reads the environment again on each call, so a process (or a
+// test) that changes HOME or XDG_* sees the new places at once. No function
+// creates anything.
+namespace Paths {
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
+QString dataHome();
+// $XDG_STATE_HOME, or ~/.local/state.
+QString stateHome();
+// $XDG_CONFIG_HOME, or ~/.config.
+QString configHome();
+// The user's home folder ($HOME, else the password database's entry).
+QString home();
+
+// <data home>/Sayvane: config.json and the models folder live here.
+QString appFolder();
+// <data home>/Murmura: the folder an earlier name of the application used.
+QString legacyAppFolder();
+// <app folder>/config.json
+QString configFile();
+// <app folder>/models
+QString modelsDir();
+// <state home>/Sayvane: sayvane.log, sayvane.log.1, whisper-server.log.
+QString logDir();
+// <state home>/Sayvane/defaults.ini: the small user-defaults store.
+QString defaultsFile();
+// <config home>/autostart/app.sayvane.Sayvane.desktop
+QString autostartFile();
+
+// The path with the home folder written as "~" when it lies inside it.
+QString withTilde(const QString& path);
+
+}  // namespace Paths
+
+}  // namespace sayvane

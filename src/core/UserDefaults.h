@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace sayvane {
+
+// The few small values Sayvane remembers besides config.json
+// ("hasSeenWelcome", "pendingPermissionFix", "lastUpdateCheck"), kept in an
+// INI file in the state folder. Each call opens the file afresh, so the place
+// follows the environment like every other path.
+namespace UserDefaults {
+
+bool boolValue(const QString& key, bool fallback = false);
+double doubleValue(const QString& key, double fallback = 0.0);
+bool contains(const QString& key);
+void setValue(const QString& key, const QVariant& value);
+void remove(const QString& key);
+
+inline constexpr const char* kHasSeenWelcome = "hasSeenWelcome";
+inline constexpr const char* kPendingPermissionFix = "pendingPermissionFix";
+inline constexpr const char* kLastUpdateCheck = "lastUpdateCheck";
+
+}  // namespace UserDefaults
+
+}  // namespace sayvane
