@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace sayvane {
+
+// Pure text clean-up applied to every transcript.
+namespace TranscriptCleaner {
+
+// Drops [bracketed], (parenthesised) and *starred* annotations, collapses
+// white space, and returns "" when what is left is only one of the phrases
+// speech models invent for silence ("thank you", "thanks for watching", ...).
+QString cleanTranscript(const QString& text);
+
+// Removes hesitation sounds (um, uh, er, erm, hmm and their stretched forms)
+// and repairs the punctuation, spacing and capitalisation around them.
+QString removeFillerWords(const QString& text);
+
+}  // namespace TranscriptCleaner
+
+}  // namespace sayvane
