@@ -1,0 +1,203 @@
+#include "support/http/LocalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace sayvane::test {
+
+HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers.append({"Content-Type", contentType});
+    return r;
+}
+
+HttpResponse HttpResponse::json(const QByteArray& body, int status)
+{
+    return text(status, body, "application/json");
+}
+
+HttpResponse HttpResponse::redirect(const QByteArray& location, int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.headers.append({"Location", location});
+    return r;
+}
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// Reads one request at a time from a connection and answers it.
+class Connection final : public QObject {
+public:
+    Connection(QTcpSocket* socket, std::function<HttpResponse(const HttpRequest&)> dispatch)
+        : QObject(socket), m_socket(socket), m_dispatch(std::move(dispatch))
+    {
+        connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void onData()
+    {
+        if (m_busy)
+            return;
+        m_buffer += m_socket->readAll();
+        const qsizetype headerEnd = m_buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
+        HttpRequest request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        const qsizetype q = request.target.indexOf('?');
+        request.path = q < 0 ? request.target : request.target.left(q);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (m_buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = m_buffer.mid(headerEnd + 4, length);
+        m_buffer.remove(0, headerEnd + 4 + length);
+
+        m_busy = true;
+        const HttpResponse response = m_dispatch(request);
+        QPointer<QTcpSocket> socket = m_socket;
+        auto answer = [this, socket, response] {
+            if (!socket)
+                return;
+            send(response);
+        };
+        if (response.delayMs > 0)
+            QTimer::singleShot(response.delayMs, this, answer);
+        else
+            answer();
+    }
+
+    void send(const HttpResponse& response)
+    {
+        if (response.dropConnection) {
+            m_socket->abort();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                          + reasonPhrase(response.status) + "\r\n";
+        for (const auto& [name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        if (!response.noContentLength)
+            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        m_socket->write(head);
+        if (response.sendOnlyBytes >= 0) {
+            m_socket->write(response.body.left(response.sendOnlyBytes));
+            m_socket->flush();
+            QTcpSocket* socket = m_socket;
+            QTimer::singleShot(50, socket, [socket] { socket->abort(); });
+            return;
+        }
+        m_socket->write(response.body);
+        m_socket->disconnectFromHost();
+    }
+
+    QTcpSocket* m_socket;
+    std::function<HttpResponse(const HttpRequest&)> m_dispatch;
+    QByteArray m_buffer;
+    bool m_busy = false;
+};
+
+}  // namespace
+
+LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+bool LocalHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+quint16 LocalHttpServer::port() const { return m_server.serverPort(); }
+QString LocalHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(port());
+}
+void LocalHttpServer::close() { m_server.close(); }
+
+void LocalHttpServer::route(const QByteArray& method, const QByteArray& path, Handler handler)
+{
+    m_routes.insert({method, path}, std::move(handler));
+}
+
+void LocalHttpServer::route(const QByteArray& method, const QByteArray& path, const HttpResponse& fixed)
+{
+    route(method, path, [fixed](const HttpRequest&) { return fixed; });
+}
+
+void LocalHttpServer::setFallback(Handler handler) { m_fallback = std::move(handler); }
+
+bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void LocalHttpServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        new Connection(socket, [this](const HttpRequest& request) {
+            m_requests.append(request);
+            emit requestReceived(request);
+            Handler handler = m_routes.value({request.method, request.path});
+            if (!handler)
+                handler = m_routes.value({"*", request.path});
+            if (!handler)
+                handler = m_fallback;
+            if (!handler)
+                return HttpResponse::text(404, "not found");
+            return handler(request);
+        });
+    }
+}
+
+}  // namespace sayvane::test
