@@ -1,0 +1,80 @@
+#include "transcription/TranscriptCleaner.h"
+
+#include <gtest/gtest.h>
+
+using sayvane::TranscriptCleaner::cleanTranscript;
+using sayvane::TranscriptCleaner::removeFillerWords;
+
+namespace {
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << "«" << c.input << "»"; }
+
+class CleanTranscript : public ::testing::TestWithParam<Case> {};
+class RemoveFillerWords : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(CleanTranscript, Table)
+{
+    EXPECT_EQ(cleanTranscript(QString::fromUtf8(GetParam().input)).toStdString(),
+              std::string(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanTranscript,
+    ::testing::Values(
+        // Annotations go, white space collapses, inner punctuation and case stay.
+        Case{"(music) Hello *laughs* world", "Hello world"},
+        Case{"[BLANK_AUDIO]", ""},
+        Case{"  Hello,\n\tthere   World!  ", "Hello, there World!"},
+        Case{"[unclosed Hello", "[unclosed Hello"},
+        Case{"a (b) c [d] e *f* g", "a c e g"},
+        // Whole-transcript hallucinations, whatever their case and outer punctuation.
+        Case{" Thank you. ", ""},
+        Case{"Thanks for watching!", ""},
+        Case{"ご視聴ありがとうございました。", ""},
+        Case{"¡Gracias por ver!", ""},
+        Case{"[Music] Bye.", ""},
+        Case{"...you...", ""},
+        Case{"Продолжение следует...", ""},
+        Case{"Sous-titres réalisés par la communauté d'Amara.org", ""},
+        // A decomposed ü (u + combining diaeresis) matches the composed entry.
+        Case{"Vielen Dank fu\xcc\x88r's Zuschauen", ""},
+        // Phrases inside longer text stay.
+        Case{"Thank you for the update.", "Thank you for the update."},
+        Case{"You too.", "You too."},
+        Case{"", ""}));
+
+TEST_P(RemoveFillerWords, Table)
+{
+    EXPECT_EQ(removeFillerWords(QString::fromUtf8(GetParam().input)).toStdString(),
+              std::string(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoveFillerWords,
+    ::testing::Values(
+        Case{"Um, so, uh, I think", "So I think"},
+        Case{"I went, um, to the store.", "I went to the store."},
+        Case{"It was good, uh.", "It was good."},
+        Case{"Well, erm, yes", "Well yes"},
+        Case{"uh, hello, um.", "Hello."},
+        Case{"So er we left", "So we left"},
+        Case{"hmm", ""},
+        Case{"HMMM... okay", "Okay"},
+        // One call removes only the first of two fillers a single space apart.
+        Case{"um um hello", "Um hello"},
+        // Words that merely contain the letters are untouched.
+        Case{"Summer is here", "Summer is here"},
+        Case{"The umbrella hummed", "The umbrella hummed"},
+        Case{"An error occurred", "An error occurred"},
+        // A filler at the very end, before a final line feed, and an upper-casing
+        // that becomes two letters.
+        Case{"and then uh", "And then"},
+        Case{"ßo uh", "SSo"},
+        Case{"", ""}));
