@@ -30,6 +30,11 @@ double doubleValue(const QString& key, double fallback)
     return ok ? value : fallback;
 }
 
+QString stringValue(const QString& key, const QString& fallback)
+{
+    return open().value(key, fallback).toString();
+}
+
 bool contains(const QString& key) { return open().contains(key); }
 
 void setValue(const QString& key, const QVariant& value)

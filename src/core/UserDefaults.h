@@ -13,6 +13,8 @@ namespace UserDefaults {
 
 bool boolValue(const QString& key, bool fallback = false);
 double doubleValue(const QString& key, double fallback = 0.0);
+// The value as text; `fallback` when the key is missing.
+QString stringValue(const QString& key, const QString& fallback = QString());
 bool contains(const QString& key);
 void setValue(const QString& key, const QVariant& value);
 void remove(const QString& key);
