@@ -1,0 +1,218 @@
+#include "config/Config.h"
+#include "core/Paths.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace sayvane;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(Config, DefaultsMatchTheDocumentedRecord)
+{
+    const Config c = Config::defaults();
+    EXPECT_EQ(c.modelPath, Paths::modelsDir() + "/ggml-large-v3-turbo.bin");
+    EXPECT_EQ(c.whisperServerPath, "");
+    EXPECT_EQ(c.serverPort, 8698);
+    EXPECT_EQ(c.language, "en");
+    EXPECT_EQ(c.minHoldSeconds, 0.25);
+    EXPECT_EQ(c.maxDictationSeconds, 180.0);
+    EXPECT_EQ(c.hotkey, HotkeyChoice::rightOption);
+    EXPECT_EQ(c.activationMode, ActivationMode::hold);
+    EXPECT_EQ(c.provider, TranscriptionProvider::local);
+    EXPECT_TRUE(c.apiKeys.isEmpty());
+    EXPECT_FALSE(c.removeFillerWords);
+    EXPECT_EQ(c.idleUnloadMinutes, 0);
+    EXPECT_FALSE(c.playSoundCues);
+    EXPECT_TRUE(c.checkForUpdates);
+}
+
+TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
+{
+    EXPECT_EQ(rawValue(HotkeyChoice::fnGlobe), "fnGlobe");
+    EXPECT_EQ(title(HotkeyChoice::rightOption), "Right Alt");
+    EXPECT_EQ(title(HotkeyChoice::rightCommand), "Right Super");
+    EXPECT_EQ(title(ActivationMode::toggle), "Press to start / stop");
+    EXPECT_EQ(title(TranscriptionProvider::local), "On-device (private)");
+    EXPECT_EQ(title(TranscriptionProvider::custom), "Custom (OpenAI-compatible)");
+    for (HotkeyChoice h : allHotkeyChoices())
+        EXPECT_EQ(hotkeyChoiceFromRaw(rawValue(h)), h);
+    for (TranscriptionProvider p : allTranscriptionProviders())
+        EXPECT_EQ(transcriptionProviderFromRaw(rawValue(p)), p);
+    EXPECT_EQ(allHotkeyChoices().size(), 4);
+    EXPECT_FALSE(activationModeFromRaw("Hold"));
+}
+
+TEST(Config, EmptyObjectDecodesToTheDefaults)
+{
+    EXPECT_EQ(Config::fromJson("{}"), Config::defaults());
+}
+
+TEST(Config, NullOrAbsentKeysKeepDefaultsWhileOthersAreTaken)
+{
+    const auto c = Config::fromJson(R"({"serverPort": null, "language": "de", "hotkey": "rightControl",
+        "apiKeys": {"groq": "gsk"}, "minHoldSeconds": 1, "idleUnloadMinutes": 5.0, "extra": [1, 2]})");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->serverPort, 8698);
+    EXPECT_EQ(c->language, "de");
+    EXPECT_EQ(c->hotkey, HotkeyChoice::rightControl);
+    EXPECT_EQ(c->apiKeys.value("groq"), "gsk");
+    EXPECT_EQ(c->minHoldSeconds, 1.0);
+    EXPECT_EQ(c->idleUnloadMinutes, 5);
+    EXPECT_EQ(c->maxDictationSeconds, 180.0);
+}
+
+TEST(Config, AnyBadValueFailsTheWholeRead)
+{
+    const char* const bad[] = {
+        R"({"hotkey": "leftOption", "apiKeys": {"openai": "sk"}})",
+        R"({"serverPort": 8698.5})",
+        R"({"serverPort": "8698"})",
+        R"({"playSoundCues": 1})",
+        R"({"provider": "azure"})",
+        R"({"apiKeys": {"openai": 5}})",
+        R"({"apiKeys": []})",
+        R"({"language": 3})",
+        R"([])",
+        R"({"language": "en")",
+        "",
+    };
+    for (const char* json : bad)
+        EXPECT_FALSE(Config::fromJson(json)) << json;
+}
+
+TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
+{
+    Config c = Config::defaults();
+    c.apiKeys = {{"openai", "sk-1"}, {"custom", "c-2"}};
+    c.provider = TranscriptionProvider::groq;
+    c.customBaseURL = "http://127.0.0.1:9/v1";
+    const QByteArray json = c.toJson();
+
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(o.keys(), (QStringList{"activationMode", "apiKeys", "apiModelOverride", "checkForUpdates",
+                                     "customBaseURL", "customVocabulary", "hotkey", "idleUnloadMinutes",
+                                     "language", "maxDictationSeconds", "minHoldSeconds", "modelPath",
+                                     "playSoundCues", "provider", "removeFillerWords", "serverPort",
+                                     "whisperServerPath"}));
+    // Members appear in the text in sorted order, one per line.
+    EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));
+    EXPECT_LT(json.indexOf("\"custom\""), json.indexOf("\"openai\""));
+    EXPECT_LT(json.indexOf("\"serverPort\""), json.indexOf("\"whisperServerPath\""));
+    EXPECT_TRUE(json.contains("\n    \"hotkey\": \"rightOption\",\n"));
+    EXPECT_TRUE(json.contains("\"maxDictationSeconds\": 180,"));
+    EXPECT_TRUE(json.contains("\"minHoldSeconds\": 0.25,"));
+    EXPECT_EQ(Config::fromJson(json), c);
+}
+
+TEST(Config, EffectiveRemoteModel)
+{
+    Config c = Config::defaults();
+    const std::pair<TranscriptionProvider, const char*> rows[] = {
+        {TranscriptionProvider::local, ""},
+        {TranscriptionProvider::openai, "whisper-1"},
+        {TranscriptionProvider::groq, "whisper-large-v3-turbo"},
+        {TranscriptionProvider::custom, "whisper-1"},
+    };
+    for (const auto& [provider, model] : rows) {
+        c.provider = provider;
+        EXPECT_EQ(c.effectiveRemoteModel(), model);
+    }
+    c.provider = TranscriptionProvider::groq;
+    c.apiModelOverride = " ";
+    EXPECT_EQ(c.effectiveRemoteModel(), " ");
+}
+
+TEST(Config, SaveLeavesAnOwnerOnlyFileEvenWhenItWasWorldReadable)
+{
+    const QString path = Config::configURL();
+    Config::defaults().save();
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(Config::fromJson(readFile(path)), Config::defaults());
+
+    writeFile(path, "{}", 0644);
+    Config c = Config::defaults();
+    c.apiKeys.insert("openai", "sk-secret");
+    c.save();
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(Config::fromJson(readFile(path)), c);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(Paths::appFolder()).entryList(QDir::Files), QStringList{"config.json"});
+}
+
+TEST(ConfigMigration, MovesTheLegacyFolderAndRewritesItsPaths)
+{
+    const QString legacy = Paths::legacyAppFolder();
+    const QString oldModel = legacy + "/models/ggml-base.en.bin";
+    writeFile(oldModel, "weights");
+    writeFile(legacy + "/notes.txt", "kept");
+    QJsonObject o;
+    o["modelPath"] = oldModel;
+    o["whisperServerPath"] = legacy + "/bin/whisper-server";
+    o["language"] = "fr";
+    writeFile(legacy + "/config.json", QJsonDocument(o).toJson());
+
+    Config::migrateLegacyDataIfNeeded();
+
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+    EXPECT_EQ(readFile(Paths::appFolder() + "/notes.txt"), "kept");
+    EXPECT_EQ(readFile(Paths::modelsDir() + "/ggml-base.en.bin"), "weights");
+    const auto migrated = Config::fromJson(readFile(Config::configURL()));
+    ASSERT_TRUE(migrated);
+    EXPECT_EQ(migrated->modelPath, Paths::modelsDir() + "/ggml-base.en.bin");
+    EXPECT_EQ(migrated->whisperServerPath, Paths::appFolder() + "/bin/whisper-server");
+    EXPECT_EQ(migrated->language, "fr");
+    EXPECT_EQ(modeOf(Config::configURL()), 0600);
+}
+
+TEST(ConfigMigration, LeavesBothFoldersAloneWhenTheNewOneExists)
+{
+    writeFile(Paths::legacyAppFolder() + "/config.json", R"({"language": "fr"})");
+    writeFile(Config::configURL(), R"({"language": "de"})");
+
+    Config::migrateLegacyDataIfNeeded();
+
+    EXPECT_EQ(readFile(Paths::legacyAppFolder() + "/config.json"), R"({"language": "fr"})");
+    EXPECT_EQ(readFile(Config::configURL()), R"({"language": "de"})");
+}
+
+TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
+{
+    writeFile(Paths::legacyAppFolder() + "/config.json", "not json");
+    Config::migrateLegacyDataIfNeeded();
+    EXPECT_FALSE(QFileInfo::exists(Paths::legacyAppFolder()));
+    EXPECT_EQ(readFile(Config::configURL()), "not json");
+}
