@@ -1,0 +1,153 @@
+#include "models/UpdateChecker.h"
+
+#include "config/Log.h"
+#include "core/AppInfo.h"
+#include "core/ServiceSettings.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace sayvane {
+
+UpdateChecker::UpdateChecker(Clock& clock, QObject* parent)
+    : QObject(parent), m_clock(clock), m_version(AppInfo::version()), m_build(AppInfo::buildNumber())
+{
+}
+
+UpdateChecker::~UpdateChecker() = default;
+
+QUrl UpdateChecker::manifestURL()
+{
+    QString host = ServiceSettings::updateHost();
+    if (host.isEmpty())
+        return {};
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return QUrl(host + QStringLiteral("/sayvane-version.json"));
+}
+
+void UpdateChecker::setRunningVersion(const QString& version, const QString& build)
+{
+    m_version = version;
+    m_build = build;
+}
+
+qint64 UpdateChecker::currentBuild() const { return parseBuild(m_build).value_or(0); }
+
+QString UpdateChecker::userAgent() const
+{
+    return QStringLiteral("Sayvane/") + (m_version.isEmpty() ? QStringLiteral("?") : m_version);
+}
+
+std::optional<qint64> UpdateChecker::parseBuild(const QString& text)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+qint64 UpdateChecker::manifestBuild(const QJsonValue& value)
+{
+    if (value.isString())
+        return parseBuild(value.toString()).value_or(0);
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        // 2^63 itself does not fit; every double below it that is integral does.
+        constexpr double limit = 9223372036854775808.0;
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -limit && number < limit)
+            return static_cast<qint64>(number);
+    }
+    return 0;
+}
+
+void UpdateChecker::checkIfDue(bool enabled, bool force)
+{
+    if (!enabled)
+        return;
+    const double now = m_clock.secondsSinceEpoch();
+    if (!force) {
+        const double last = UserDefaults::doubleValue(QString::fromLatin1(lastCheckKey),
+                                                      std::numeric_limits<double>::quiet_NaN());
+        // A future time (the clock was set back) holds off checks too.
+        if (std::isfinite(last) && now - last < minInterval)
+            return;
+    }
+    // Stored first, so a failed request still counts as the check.
+    UserDefaults::setValue(QString::fromLatin1(lastCheckKey), now);
+    fetch();
+}
+
+void UpdateChecker::fetch()
+{
+    const QUrl url = manifestURL();
+    if (url.isEmpty())
+        return;  // this build has nowhere to ask
+    if (!m_session)
+        m_session = new QNetworkAccessManager(this);
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(requestTimeoutMs);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+
+    QNetworkReply* reply = m_session->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        // Any status will do as long as the body is a manifest.
+        handle(reply->readAll());
+    });
+}
+
+void UpdateChecker::handle(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject manifest = document.object();
+
+    const QJsonValue version = manifest.value(QStringLiteral("version"));
+    const QJsonValue urlText = manifest.value(QStringLiteral("url"));
+    if (!version.isString() || !urlText.isString())
+        return;
+    // Only a web address is offered: the entry must never open a local file,
+    // a script or some other scheme's handler.
+    const QUrl url(urlText.toString(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        || url.host().isEmpty())
+        return;
+
+    const qint64 build = manifestBuild(manifest.value(QStringLiteral("build")));
+    const qint64 running = currentBuild();
+    if (running < build) {
+        const QJsonValue notes = manifest.value(QStringLiteral("notes"));
+        Available offer{version.toString(), build, url, notes.isString() ? notes.toString() : QString()};
+        Log::log(QStringLiteral("update: build %1 (%2) available \u2014 running %3")
+                     .arg(QString::number(build), offer.version, QString::number(running)));
+        m_available = offer;
+        emit availableChanged();
+        if (onUpdateFound)
+            onUpdateFound(offer);
+    } else {
+        Log::log(QStringLiteral("update: up to date (latest build %1, running %2)").arg(build).arg(running));
+    }
+}
+
+}  // namespace sayvane
