@@ -1,0 +1,49 @@
+#pragma once
+
+#include "audio/CaptureSession.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sayvane {
+
+// A running observation of the default input device; it ends when the
+// object is destroyed (no callback runs after the destructor returns).
+class DeviceWatch {
+public:
+    virtual ~DeviceWatch();
+};
+
+// The platform's audio system as the recorder sees it: fresh captures of the
+// default input device, the default device's identity and name, and
+// notifications when the default changes. The Linux backend talks to the
+// sound server through libpulse; tests use RecordingAudioBackend.
+class AudioBackend {
+public:
+    virtual ~AudioBackend();
+
+    virtual std::unique_ptr<CaptureSession> createSession() = 0;
+
+    // Identity of the current default input device (nothing when there is
+    // none or the sound server cannot be reached). Main thread.
+    virtual std::optional<QString> defaultSourceId() = 0;
+    // Display name of the current default input device, or nothing.
+    virtual std::optional<QString> defaultInputDeviceName() = 0;
+
+    // Calls `onChanged` (on a thread of the backend's choosing, never
+    // blocking on the main thread) each time the default input device has
+    // really changed, including to or from "none".
+    virtual std::unique_ptr<DeviceWatch> watchDefaultInput(std::function<void()> onChanged) = 0;
+
+    // The backend for this platform: libpulse.
+    static std::shared_ptr<AudioBackend> createDefault();
+    // The process's backend, used by the recorder's static lookups and by
+    // recorders made without one (created on first use). Tests may replace it.
+    static std::shared_ptr<AudioBackend> shared();
+    static void setShared(std::shared_ptr<AudioBackend> backend);
+};
+
+}  // namespace sayvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audio/AudioFormat.h"
+#include "core/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace sayvane {
+
+// One capture of the default input device, made fresh for every recording
+// (it attaches to whatever device is the default when it is created).
+// All methods are called on the main thread.
+class CaptureSession {
+public:
+    // Called on the capture thread for each buffer, in the device's format.
+    using BufferHandler = std::function<void(const InputBuffer&)>;
+    // Called on the capture thread (at most once) when the device the capture
+    // runs on goes away, is suspended or the sound server is lost.
+    using LostHandler = std::function<void()>;
+
+    virtual ~CaptureSession();
+
+    // The device's own format; a sample rate of 0 when there is no default
+    // input device or the sound server cannot be reached.
+    virtual InputFormat inputFormat() = 0;
+    // Identifies the device this session captures (empty without one).
+    virtual QString sourceId() const = 0;
+
+    // Starts delivering buffers of `framesPerBuffer` frames in `format`.
+    // Returns the platform's error when the capture cannot start.
+    virtual std::optional<Error> start(const InputFormat& format, std::uint32_t framesPerBuffer,
+                                       BufferHandler onBuffer, LostHandler onLost) = 0;
+    // Ends the capture. No handler runs once this returns. Safe to call when
+    // the capture never started or has already stopped.
+    virtual void stop() = 0;
+};
+
+}  // namespace sayvane
