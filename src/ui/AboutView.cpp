@@ -1,0 +1,149 @@
+#include "ui/AboutView.h"
+
+#include "core/AppInfo.h"
+#include "core/PlatformTexts.h"
+#include "ui/AppIcons.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace sayvane {
+
+namespace {
+
+// Text styles relative to the body font: title 22/13, callout 12/13 and
+// caption 10/13 of it.
+QFont scaledFont(double factor, bool bold = false)
+{
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    font.setBold(bold);
+    return font;
+}
+
+QColor secondaryColor(const QWidget* widget)
+{
+    QColor c = widget->palette().color(QPalette::WindowText);
+    c.setAlphaF(0.55f);
+    return c;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, bool secondary, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(false);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(parent));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+}  // namespace
+
+AboutView::AboutView(QWidget* parent) : AboutView(AppInfo::version(), AppInfo::buildNumber(), parent)
+{
+}
+
+AboutView::AboutView(const QString& version, const QString& build, QWidget* parent)
+    : QWidget(parent), m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+    this->build(version, build);
+}
+
+QString AboutView::versionText(const QString& version, const QString& build)
+{
+    const QString v = version.isEmpty() ? QStringLiteral("dev") : version;
+    const QString b = build.isEmpty() ? QStringLiteral("\u2013") : build;
+    return QStringLiteral("Version ") + v + QStringLiteral(" (") + b + QStringLiteral(")");
+}
+
+QString AboutView::descriptionText()
+{
+    return PlatformTexts::aboutTagline()
+           + QStringLiteral("\nHold a key, speak, and your words appear \u2014\n"
+                            "no audio leaves your machine.");
+}
+
+QUrl AboutView::whisperCppUrl() { return QUrl(QStringLiteral("https://github.com/ggml-org/whisper.cpp")); }
+
+void AboutView::openWhisperCppPage()
+{
+    // Only our own https address is ever opened, whatever the label's text holds.
+    const QUrl url = whisperCppUrl();
+    if (url.scheme() == QLatin1String("https") && m_openUrl)
+        m_openUrl(url);
+}
+
+void AboutView::build(const QString& version, const QString& build)
+{
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->setContentsMargins(0, 24, 0, 24);
+    layout->setAlignment(Qt::AlignHCenter);
+
+    auto* icon = new QLabel(this);
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull())
+        appIcon = AppIcons::application();
+    icon->setPixmap(appIcon.pixmap(QSize(80, 80)));
+    icon->setFixedSize(80, 80);
+    icon->setScaledContents(true);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+
+    layout->addWidget(makeLabel(AppInfo::name(), scaledFont(22.0 / 13.0, true), false, this), 0,
+                      Qt::AlignHCenter);
+
+    m_versionLabel = makeLabel(versionText(version, build), scaledFont(12.0 / 13.0), true, this);
+    layout->addWidget(m_versionLabel, 0, Qt::AlignHCenter);
+
+    m_descriptionLabel = makeLabel(descriptionText(), scaledFont(12.0 / 13.0), true, this);
+    m_descriptionLabel->setTextFormat(Qt::PlainText);
+    m_descriptionLabel->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(m_descriptionLabel, 0, Qt::AlignHCenter);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    auto* dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(40, 0, 40, 0);
+    dividerRow->addWidget(divider);
+    layout->addLayout(dividerRow);
+
+    auto* credits = new QVBoxLayout;
+    credits->setSpacing(4);
+    auto* credit = makeLabel(QStringLiteral("Made by <b>the Sayvane maintainers</b>"),
+                             QApplication::font(), false, this);
+    credit->setTextFormat(Qt::RichText);
+    credits->addWidget(credit, 0, Qt::AlignHCenter);
+    credits->addWidget(makeLabel(QStringLiteral("\u00A9 2026 the Sayvane maintainers. All rights reserved."),
+                                 scaledFont(10.0 / 13.0), true, this),
+                       0, Qt::AlignHCenter);
+    layout->addLayout(credits);
+
+    const QFont caption = scaledFont(10.0 / 13.0);
+    const QColor secondary = secondaryColor(this);
+    m_linkLabel = new QLabel(this);
+    m_linkLabel->setFont(caption);
+    m_linkLabel->setTextFormat(Qt::RichText);
+    m_linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_linkLabel->setOpenExternalLinks(false);
+    m_linkLabel->setText(QStringLiteral("<span style=\"color:%1\">Speech recognition powered by "
+                                        "<a href=\"%2\">whisper.cpp</a> and OpenAI Whisper</span>")
+                             .arg(secondary.name(QColor::HexArgb), whisperCppUrl().toString()));
+    connect(m_linkLabel, &QLabel::linkActivated, this, [this] { openWhisperCppPage(); });
+    layout->addWidget(m_linkLabel, 0, Qt::AlignHCenter);
+}
+
+}  // namespace sayvane

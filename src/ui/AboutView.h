@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace sayvane {
+
+// The content of the "About Sayvane" window: icon, name, version and build,
+// a short description, the credits and a link to whisper.cpp. The window
+// takes its size from this view (340 wide).
+class AboutView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 340;
+
+    // Reads the version and build of this build (AppInfo).
+    explicit AboutView(QWidget* parent = nullptr);
+    // For a given version and build; empty means missing.
+    AboutView(const QString& version, const QString& build, QWidget* parent = nullptr);
+
+    // "Version X (Y)", with "dev" for a missing version and an en dash for a
+    // missing build.
+    static QString versionText(const QString& version, const QString& build);
+    // The three-line description.
+    static QString descriptionText();
+    // The whisper.cpp project page behind the link.
+    static QUrl whisperCppUrl();
+
+    // Replaces how the link opens its page (QDesktopServices by default).
+    void setUrlOpener(std::function<void(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+
+    QLabel* versionLabel() const { return m_versionLabel; }
+    QLabel* descriptionLabel() const { return m_descriptionLabel; }
+    QLabel* linkLabel() const { return m_linkLabel; }
+
+    // What a click on the link does.
+    void openWhisperCppPage();
+
+private:
+    void build(const QString& version, const QString& build);
+
+    std::function<void(const QUrl&)> m_openUrl;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_descriptionLabel = nullptr;
+    QLabel* m_linkLabel = nullptr;
+};
+
+}  // namespace sayvane

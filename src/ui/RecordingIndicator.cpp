@@ -1,0 +1,291 @@
+#include "ui/RecordingIndicator.h"
+
+#include "ui/GradientEQView.h"
+#include "ui/IndicatorCancelButton.h"
+#include "ui/IndicatorDot.h"
+#include "ui/IndicatorPanel.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+
+namespace sayvane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kPulseFrame{33};
+
+QString listeningText() { return QStringLiteral("Listening\u2026"); }
+QString transcribingText() { return QStringLiteral("Transcribing\u2026"); }
+
+QFont systemFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+const QColor& RecordingIndicator::cardBackground()
+{
+    static const QColor c(11, 16, 32);
+    return c;
+}
+const QColor& RecordingIndicator::cardBorder()
+{
+    static const QColor c = QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.08f);
+    return c;
+}
+const QColor& RecordingIndicator::textPrimary()
+{
+    static const QColor c(255, 255, 255);
+    return c;
+}
+const QColor& RecordingIndicator::textMuted()
+{
+    static const QColor c(170, 178, 207);
+    return c;
+}
+const QColor& RecordingIndicator::recordRed()
+{
+    static const QColor c(239, 68, 68);
+    return c;
+}
+const QColor& RecordingIndicator::cyan()
+{
+    static const QColor c(0, 212, 224);
+    return c;
+}
+
+RecordingIndicator::RecordingIndicator(Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_clock(clock),
+      m_transientToken(QUuid::createUuid()),
+      m_clockStartedMs(clock.monotonicMs())
+{
+}
+
+RecordingIndicator::~RecordingIndicator()
+{
+    // The timers call back into the parts of the panel; stop them first.
+    m_clockTimer.reset();
+    m_pulseTimer.reset();
+    if (m_eqView)
+        m_eqView->stopAnimating();
+}
+
+QWidget* RecordingIndicator::panel() const { return m_panel.get(); }
+
+void RecordingIndicator::buildPanel()
+{
+    m_panel = std::make_unique<IndicatorPanel>(cardBackground(), cardBorder());
+    QWidget* content = m_panel.get();
+
+    // Frames in top-left coordinates of the 320 x 56 card.
+    m_dotView = new IndicatorDot(content);
+    m_dotView->setGeometry(20, 23, 10, 10);
+    m_dotView->setColor(recordRed());
+
+    m_eqView = new GradientEQView(content, m_clock);
+    m_eqView->setGeometry(44, 13, 62, 30);
+
+    m_label = new QLabel(listeningText(), content);
+    m_label->setGeometry(118, 18, 118, 20);
+    m_label->setFont(systemFont(14, QFont::DemiBold));
+    m_label->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setFocusPolicy(Qt::NoFocus);
+    QPalette labelPalette = m_label->palette();
+    labelPalette.setColor(QPalette::WindowText, textPrimary());
+    m_label->setPalette(labelPalette);
+
+    m_timerLabel = new QLabel(QStringLiteral("00:00"), content);
+    m_timerLabel->setGeometry(232, 19, 46, 18);
+    m_timerLabel->setFont(systemFont(13, QFont::Medium));
+    m_timerLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_timerLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_timerLabel->setFocusPolicy(Qt::NoFocus);
+    QPalette timerPalette = m_timerLabel->palette();
+    timerPalette.setColor(QPalette::WindowText, textMuted());
+    m_timerLabel->setPalette(timerPalette);
+
+    m_cancelButton = new IndicatorCancelButton(content);
+    m_cancelButton->setGeometry(286, 18, 20, 20);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &RecordingIndicator::cancelClicked);
+
+    m_pulseTimer = m_clock.createTimer();
+    QPointer<RecordingIndicator> self(this);
+    m_pulseTimer->setCallback([self] {
+        if (self && self->m_dotView)
+            self->m_dotView->setOpacity(
+                pulseOpacity(self->m_clock.monotonicMs() - self->m_pulseStartedMs));
+    });
+
+    m_panel->ensurePolished();
+}
+
+void RecordingIndicator::show(Mode mode, LevelSource levelSource)
+{
+    m_transientToken = QUuid::createUuid();
+    m_levelSource = std::move(levelSource);
+    if (!m_panel)
+        buildPanel();
+
+    m_dotView->setVisible(true);
+    m_timerLabel->setVisible(true);
+    if (mode == Mode::Listening) {
+        m_label->setText(listeningText());
+        m_cancelButton->setVisible(true);
+        m_dotView->setColor(recordRed());
+        setDotPulsing(true);
+        QPointer<RecordingIndicator> self(this);
+        m_eqView->setLevelSource([self]() -> float {
+            if (!self || !self->m_levelSource)
+                return 0.0f;
+            return self->m_levelSource();
+        });
+    } else {
+        m_label->setText(transcribingText());
+        m_cancelButton->setVisible(false);
+        m_dotView->setColor(cyan());
+        setDotPulsing(false);
+        m_eqView->setLevelSource([] { return kTranscribingLevel; });
+    }
+    restartClock();
+    m_eqView->startAnimating();
+    positionAndRaise();
+}
+
+void RecordingIndicator::showTransient(const QString& message)
+{
+    if (!m_panel)
+        buildPanel();
+    stopClock();
+    m_label->setText(message);
+    m_cancelButton->setVisible(false);
+    m_dotView->setVisible(false);
+    m_timerLabel->setVisible(false);
+    // The dot is hidden: no need to keep animating it.
+    m_pulseTimer->stop();
+    m_eqView->setLevelSource([] { return kTransientLevel; });
+    m_eqView->startAnimating();
+    positionAndRaise();
+
+    const QUuid token = QUuid::createUuid();
+    m_transientToken = token;
+    m_clock.singleShot(kTransientDuration, this, [this, token] {
+        if (m_transientToken == token)
+            hide();
+    });
+}
+
+void RecordingIndicator::hide()
+{
+    m_transientToken = QUuid::createUuid();
+    stopClock();
+    if (m_pulseTimer)
+        m_pulseTimer->stop();
+    if (m_eqView)
+        m_eqView->stopAnimating();
+    if (m_panel)
+        m_panel->hide();
+}
+
+QPoint RecordingIndicator::positionFor(const QRect& available)
+{
+    const int x = available.x() + available.width() / 2 - IndicatorPanel::kWidth / 2;
+    const int y = available.y() + available.height() - kBottomMargin - IndicatorPanel::kHeight;
+    return {x, y};
+}
+
+void RecordingIndicator::positionAndRaise()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_panel->move(positionFor(screen->availableGeometry()));
+    m_panel->updateShape();
+    m_panel->show();
+    // Qt's offscreen platform (screenshots, tests) has no stacking order.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        m_panel->raise();
+}
+
+void RecordingIndicator::setDotPulsing(bool pulsing)
+{
+    m_pulseTimer->stop();
+    m_dotView->setOpacity(1.0);
+    if (pulsing) {
+        m_pulseStartedMs = m_clock.monotonicMs();
+        m_pulseTimer->start(kPulseFrame);
+    }
+}
+
+bool RecordingIndicator::isDotPulsing() const { return m_pulseTimer && m_pulseTimer->isActive(); }
+
+bool RecordingIndicator::isClockRunning() const { return m_clockTimer && m_clockTimer->isActive(); }
+
+double RecordingIndicator::pulseOpacity(qint64 elapsedMs)
+{
+    // Core-Animation style ease-in-ease-out: cubic Bezier (0.42, 0), (0.58, 1).
+    static const QEasingCurve easeInOut = [] {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+        return curve;
+    }();
+    const qint64 half = kPulseHalfPeriod.count();
+    const qint64 t = std::max<qint64>(0, elapsedMs) % (2 * half);
+    const double progress = t < half ? double(t) / half : double(2 * half - t) / half;
+    return 1.0 - (1.0 - kPulseLowOpacity) * easeInOut.valueForProgress(progress);
+}
+
+QString RecordingIndicator::clockText(qint64 elapsedMs)
+{
+    const qint64 elapsed = std::max<qint64>(0, elapsedMs) / 1000;
+    const qint64 minutes = elapsed / 60;
+    const qint64 seconds = elapsed - minutes * 60;
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes),
+                             static_cast<long long>(seconds));
+}
+
+void RecordingIndicator::restartClock()
+{
+    m_clockStartedMs = m_clock.monotonicMs();
+    m_timerLabel->setText(QStringLiteral("00:00"));
+    if (!m_clockTimer) {
+        m_clockTimer = m_clock.createTimer();
+        QPointer<RecordingIndicator> self(this);
+        m_clockTimer->setCallback([self] {
+            if (self)
+                self->updateClockLabel();
+        });
+    }
+    m_clockTimer->start(kClockInterval);
+}
+
+void RecordingIndicator::stopClock()
+{
+    if (m_clockTimer)
+        m_clockTimer->stop();
+}
+
+void RecordingIndicator::updateClockLabel()
+{
+    if (m_timerLabel)
+        m_timerLabel->setText(clockText(m_clock.monotonicMs() - m_clockStartedMs));
+}
+
+void RecordingIndicator::cancelClicked()
+{
+    if (m_onCancel)
+        m_onCancel();
+}
+
+}  // namespace sayvane

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace sayvane {
+
+class GradientEQView;
+class IndicatorCancelButton;
+class IndicatorDot;
+class IndicatorPanel;
+
+// The small floating pill that shows what a dictation is doing: "Listening…"
+// with a pulsing red dot, a live level meter, an elapsed-time clock and a
+// cancel button; "Transcribing…"; or a short message that hides itself after
+// 1.4 seconds. It floats above other windows near the bottom centre of the
+// primary screen and never takes the keyboard focus.
+//
+// Everything is called on the main thread. The window and its parts are
+// built on the first show call and reused for the life of the indicator.
+class RecordingIndicator : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Mode { Listening, Transcribing };
+    using LevelSource = std::function<float()>;
+
+    static const QColor& cardBackground();
+    static const QColor& cardBorder();
+    static const QColor& textPrimary();
+    static const QColor& textMuted();
+    static const QColor& recordRed();
+    static const QColor& cyan();
+
+    static constexpr int kBottomMargin = 60;
+    static constexpr std::chrono::milliseconds kTransientDuration{1400};
+    static constexpr std::chrono::milliseconds kClockInterval{500};
+    static constexpr std::chrono::milliseconds kPulseHalfPeriod{900};
+    static constexpr double kPulseLowOpacity = 0.45;
+    static constexpr float kTranscribingLevel = 0.3f;
+    static constexpr float kTransientLevel = 0.06f;
+
+    explicit RecordingIndicator(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~RecordingIndicator() override;
+
+    // Shows the pill in `mode` and brings it to the front. While listening the
+    // meter reads `levelSource` on every frame; it is kept (or cleared) also
+    // in the other modes.
+    void show(Mode mode, LevelSource levelSource = {});
+    // Shows only `message` and the meter, and hides again 1.4 s later unless
+    // another show, showTransient or hide comes first.
+    void showTransient(const QString& message);
+    // Hides at once, stops the timers and voids any pending automatic hide.
+    void hide();
+
+    // Called when the user clicks the cancel button; hiding is the caller's
+    // business.
+    void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
+
+    // "%02d:%02d" of whole minutes (uncapped) and seconds.
+    static QString clockText(qint64 elapsedMs);
+    // The dot's opacity `elapsedMs` into its pulse: 1.0 -> 0.45 -> 1.0 every
+    // 1.8 s, eased in and out.
+    static double pulseOpacity(qint64 elapsedMs);
+    // Where the pill goes on a screen with available area `available`:
+    // centred, its bottom edge 60 px above the area's bottom edge.
+    static QPoint positionFor(const QRect& available);
+
+    // The parts, for the owner's tests and for screenshots; null before the
+    // first show call.
+    QWidget* panel() const;
+    IndicatorDot* dotView() const { return m_dotView; }
+    GradientEQView* eqView() const { return m_eqView; }
+    QLabel* label() const { return m_label; }
+    QLabel* timerLabel() const { return m_timerLabel; }
+    IndicatorCancelButton* cancelButton() const { return m_cancelButton; }
+    bool isDotPulsing() const;
+    bool isClockRunning() const;
+
+private:
+    void buildPanel();
+    void positionAndRaise();
+    void setDotPulsing(bool pulsing);
+    void restartClock();
+    void stopClock();
+    void updateClockLabel();
+    void cancelClicked();
+
+    Clock& m_clock;
+    std::function<void()> m_onCancel;
+    std::unique_ptr<IndicatorPanel> m_panel;
+    IndicatorDot* m_dotView = nullptr;
+    GradientEQView* m_eqView = nullptr;
+    QLabel* m_label = nullptr;
+    QLabel* m_timerLabel = nullptr;
+    IndicatorCancelButton* m_cancelButton = nullptr;
+    LevelSource m_levelSource;
+    QUuid m_transientToken;
+    std::unique_ptr<Timer> m_clockTimer;
+    qint64 m_clockStartedMs = 0;
+    std::unique_ptr<Timer> m_pulseTimer;
+    qint64 m_pulseStartedMs = 0;
+};
+
+}  // namespace sayvane

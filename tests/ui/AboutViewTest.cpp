@@ -1,0 +1,92 @@
+#include "ui/AboutView.h"
+
+#include "core/AppInfo.h"
+#include "ui/AppIcons.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using sayvane::AboutView;
+
+TEST(AboutView, VersionLineFallsBackToDevAndAnEnDash)
+{
+    struct Case {
+        QString version, build, text;
+    };
+    const Case cases[] = {
+        {"0.1.0", "42", "Version 0.1.0 (42)"},
+        {"", "", QStringLiteral("Version dev (\u2013)")},
+        {"1.2", "", QStringLiteral("Version 1.2 (\u2013)")},
+        {"", "7", "Version dev (7)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AboutView::versionText(c.version, c.build), c.text) << c.text.toStdString();
+        AboutView view(c.version, c.build);
+        EXPECT_EQ(view.versionLabel()->text(), c.text);
+    }
+    // The default view shows this build's own identity.
+    AboutView built;
+    EXPECT_EQ(built.versionLabel()->text(),
+              AboutView::versionText(sayvane::AppInfo::version(), sayvane::AppInfo::buildNumber()));
+}
+
+TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
+{
+    AboutView view(QStringLiteral("0.1.0"), QStringLiteral("1"));
+    view.adjustSize();
+    EXPECT_EQ(view.width(), 340);
+    EXPECT_EQ(AboutView::descriptionText(),
+              QStringLiteral("Fast, private dictation for your desktop.\n"
+                             "Hold a key, speak, and your words appear \u2014\n"
+                             "no audio leaves your machine."));
+    QLabel* description = view.descriptionLabel();
+    EXPECT_FALSE(description->wordWrap());
+    const QFontMetrics metrics(description->font());
+    EXPECT_EQ(description->sizeHint().height(),
+              metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, description->text()).height()
+                  + description->contentsMargins().top() + description->contentsMargins().bottom());
+    EXPECT_LE(description->sizeHint().width(), 340) << "fits without wrapping";
+}
+
+TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
+{
+    AboutView view;
+    std::vector<QUrl> opened;
+    view.setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
+    EXPECT_TRUE(view.linkLabel()->text().contains(QStringLiteral(">whisper.cpp</a>")));
+    // Whatever the activated link says, the page opened is our own address.
+    emit view.linkLabel()->linkActivated(QStringLiteral("file:///etc/passwd"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], AboutView::whisperCppUrl());
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened[0].host(), QStringLiteral("github.com"));
+}
+
+TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
+{
+    using namespace sayvane::AppIcons;
+    for (const QString& path : {applicationIconPath(), trayMicPath(), trayMicFillPath(), trayMicFillRedPath()}) {
+        const QImage image = render(path, 32).toImage();
+        int painted = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                painted += image.pixelColor(x, y).alpha() > 0;
+        EXPECT_GT(painted, 40) << path.toStdString();
+    }
+    EXPECT_FALSE(application().isNull());
+
+    // Idle: the outlined mic in the template colour; recording: the filled mic in red.
+    auto dominant = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(22, 22).toImage();
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                if (image.pixelColor(x, y).alpha() == 255)
+                    return image.pixelColor(x, y);
+        return QColor();
+    };
+    EXPECT_EQ(dominant(tray(false, QColor(10, 200, 30))), QColor(10, 200, 30));
+    EXPECT_EQ(dominant(tray(true)), QColor(0xff, 0x3b, 0x30));
+}
