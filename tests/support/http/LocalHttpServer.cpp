@@ -150,7 +150,8 @@ LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent)
 
 LocalHttpServer::~LocalHttpServer() = default;
 
-bool LocalHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool LocalHttpServer::listen() { return listen(0); }
+bool LocalHttpServer::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
 quint16 LocalHttpServer::port() const { return m_server.serverPort(); }
 QString LocalHttpServer::baseUrl() const
 {

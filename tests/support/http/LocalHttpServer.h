@@ -50,6 +50,8 @@ public:
 
     // Listens on 127.0.0.1 on a free port. Returns false on failure.
     bool listen();
+    // Listens on 127.0.0.1 on the given port (0 picks a free one).
+    bool listen(quint16 port);
     quint16 port() const;
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;
