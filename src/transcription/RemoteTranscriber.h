@@ -1,0 +1,36 @@
+#pragma once
+
+#include "config/Config.h"
+#include "transcription/TranscriptionResult.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace sayvane {
+
+// Sends one recording to an OpenAI-compatible "audio/transcriptions" endpoint
+// (OpenAI, Groq or a custom base URL) and returns the cleaned transcript.
+// Stateless; called on the main thread.
+namespace RemoteTranscriber {
+
+// `completion` runs exactly once on the main thread. A missing base URL or
+// API key fails (code 20) before this returns, and nothing is sent.
+void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion);
+
+// The provider's base URL: the built-in one for openai and groq (see
+// ServiceSettings), customBaseURL for custom, empty for local.
+QString baseURL(const Config& config);
+// The base URL with "audio/transcriptions" appended to its path, or nothing
+// when the base is empty or not an absolute URL.
+std::optional<QUrl> transcriptionsURL(const QString& base);
+
+// The request time-out, 60 seconds unless a test changes it.
+void setRequestTimeout(std::chrono::milliseconds timeout);
+
+}  // namespace RemoteTranscriber
+
+}  // namespace sayvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace sayvane {
+
+// The outcome of one transcription: the cleaned text (possibly empty) or an
+// error value.
+class TranscriptionResult {
+public:
+    static TranscriptionResult success(QString text)
+    {
+        TranscriptionResult r;
+        r.m_ok = true;
+        r.m_text = std::move(text);
+        return r;
+    }
+    static TranscriptionResult failure(Error error)
+    {
+        TranscriptionResult r;
+        r.m_error = std::move(error);
+        return r;
+    }
+
+    bool isSuccess() const { return m_ok; }
+    // The text of a success; empty for a failure.
+    const QString& text() const { return m_text; }
+    // The error of a failure; empty for a success.
+    const Error& error() const { return m_error; }
+
+private:
+    TranscriptionResult() = default;
+
+    bool m_ok = false;
+    QString m_text;
+    Error m_error;
+};
+
+// Called exactly once per request, on the main thread.
+using TranscriptionCompletion = std::function<void(const TranscriptionResult&)>;
+
+}  // namespace sayvane
