@@ -1,0 +1,190 @@
+// The pill on a real X display with a window manager: whatever it shows and
+// however it is clicked, the keyboard focus stays in the text field of
+// another process, and keys typed afterwards land there.
+#include "ui/RecordingIndicator.h"
+
+#include "ui/DesktopCompositor.h"
+#include "ui/IndicatorCancelButton.h"
+
+#include "support/TestHome.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using sayvane::RecordingIndicator;
+using Mode = sayvane::RecordingIndicator::Mode;
+using sayvane::test::waitUntil;
+
+namespace {
+
+class IndicatorFocusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display (run inside scripts/test-session.sh)";
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+
+        m_probe.setProgram(sayvane::test::helperPath(QStringLiteral("sayvane-ui-focus-probe")));
+        m_probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_probe, &QProcess::readyReadStandardOutput, [this] {
+            while (m_probe.canReadLine())
+                m_lines << QString::fromUtf8(m_probe.readLine()).trimmed();
+        });
+        m_probe.start();
+        ASSERT_TRUE(m_probe.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([this] { return !probeWindowLine().isEmpty(); }, 10000))
+            << "the probe's field never got the focus";
+        m_probeWindow = probeWindowLine().section(QLatin1Char(' '), 1).toULong();
+        ASSERT_TRUE(waitUntil([this] { return focusedTopLevel() == m_probeWindow; }, 5000));
+    }
+
+    void TearDown() override
+    {
+        if (m_probe.state() != QProcess::NotRunning) {
+            m_probe.kill();
+            m_probe.waitForFinished(3000);
+        }
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    QString probeWindowLine() const
+    {
+        for (const QString& line : m_lines)
+            if (line.startsWith(QLatin1String("ready ")))
+                return line;
+        return {};
+    }
+
+    // The probe's window when the X input focus is on it or inside it,
+    // otherwise the focused window itself.
+    Window focusedTopLevel() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        const Window root = DefaultRootWindow(m_display);
+        for (Window w = focus; w != 0 && w != PointerRoot && w != root;) {
+            if (w == m_probeWindow)
+                return w;
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            w = parent;
+        }
+        return focus;
+    }
+
+    bool isViewable(Window window) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_display, window, &attributes)
+               && attributes.map_state == IsViewable;
+    }
+
+    // Gives the event loop `ms` to let anything misbehave, then checks that
+    // the probe still holds the focus.
+    void expectFocusStaysWithProbe(const char* step, int ms = 300)
+    {
+        waitUntil([] { return false; }, ms);
+        EXPECT_EQ(focusedTopLevel(), m_probeWindow) << step;
+        EXPECT_FALSE(m_lines.contains(QStringLiteral("focus-out"))) << step;
+        EXPECT_EQ(QGuiApplication::focusWindow(), nullptr) << step;
+    }
+
+    void click(QPoint global)
+    {
+        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c) {
+            const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(QByteArray(1, *c).constData()));
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        }
+        XFlush(m_display);
+    }
+
+    Display* m_display = nullptr;
+    QProcess m_probe;
+    QStringList m_lines;
+    Window m_probeWindow = 0;
+};
+
+}  // namespace
+
+TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherApplication)
+{
+    RecordingIndicator pill;
+    int cancels = 0;
+    pill.setOnCancel([&] { ++cancels; });
+
+    pill.show(Mode::Listening, [] { return 0.5f; });
+    ASSERT_TRUE(waitUntil([&] { return isViewable(Window(pill.panel()->winId())); }, 3000));
+    expectFocusStaysWithProbe("listening");
+
+    pill.show(Mode::Transcribing);
+    expectFocusStaysWithProbe("transcribing");
+
+    pill.showTransient(QStringLiteral("Copied"));
+    expectFocusStaysWithProbe("transient");
+
+    pill.show(Mode::Listening, [] { return 0.2f; });
+    expectFocusStaysWithProbe("listening again");
+
+    // A real click through the X server on the cancel button.
+    const QWidget* button = pill.cancelButton();
+    click(button->mapToGlobal(button->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return cancels == 1; }, 3000)) << "the click never reached the button";
+    expectFocusStaysWithProbe("after the cancel click");
+    // A click elsewhere on the pill does nothing either.
+    click(pill.panel()->mapToGlobal(QPoint(160, 28)));
+    expectFocusStaysWithProbe("after a click on the card");
+    EXPECT_EQ(cancels, 1);
+
+    pill.hide();
+    type("abc");
+    EXPECT_TRUE(waitUntil([&] { return m_lines.contains(QStringLiteral("text abc")); }, 3000))
+        << "typed keys did not reach the probe's field: " << m_lines.join(QLatin1String(" | ")).toStdString();
+}
+
+TEST_F(IndicatorFocusTest, WithoutACompositorThePillIsMaskedToItsRoundedCard)
+{
+    ASSERT_FALSE(sayvane::DesktopCompositor::isActive()) << "Xvfb runs no compositor";
+    RecordingIndicator pill;
+    pill.show(Mode::Transcribing);
+    const QRegion mask = pill.panel()->mask();
+    EXPECT_FALSE(mask.isEmpty());
+    EXPECT_FALSE(mask.contains(QPoint(1, 1)));
+    EXPECT_FALSE(mask.contains(QPoint(318, 54)));
+    EXPECT_TRUE(mask.contains(QPoint(160, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(0, 28)));
+    EXPECT_TRUE(mask.contains(QPoint(16, 16)));
+
+    // Centred, 60 px above the bottom of the primary screen's available area.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = pill.panel()->frameGeometry();
+    EXPECT_EQ(frame.size(), QSize(320, 56));
+    EXPECT_EQ(frame.x(), available.x() + (available.width() - 320) / 2);
+    EXPECT_EQ(frame.y() + 56 + 60, available.y() + available.height());
+    expectFocusStaysWithProbe("masked pill");
+}
