@@ -1,0 +1,104 @@
+#include "system/HotkeyMonitor.h"
+
+#include "config/Log.h"
+#include "system/SystemBackends.h"
+
+namespace sayvane {
+
+HotkeyMonitor::HotkeyMonitor(Clock& clock, SourceFactory factory, QObject* parent)
+    : QObject(parent), m_clock(clock), m_factory(std::move(factory))
+{
+    if (!m_factory)
+        m_factory = [&clock] { return SystemBackends::createKeyEventSource(clock); };
+}
+
+HotkeyMonitor::~HotkeyMonitor() { stop(); }
+
+int HotkeyMonitor::evdevCode(HotkeyChoice choice)
+{
+    switch (choice) {
+    case HotkeyChoice::rightOption: return 100;   // KEY_RIGHTALT
+    case HotkeyChoice::rightCommand: return 126;  // KEY_RIGHTMETA
+    case HotkeyChoice::rightControl: return 97;   // KEY_RIGHTCTRL
+    case HotkeyChoice::fnGlobe: return 464;       // KEY_FN
+    }
+    return -1;
+}
+
+bool HotkeyMonitor::start()
+{
+    std::unique_ptr<KeyEventSource> source = m_factory();
+    if (!source)
+        return false;
+    source->setHandler([this](const KeyEventSource::Event& event) { handle(event); });
+    if (!source->open())
+        return false;
+    if (m_source)
+        m_source->close();
+    m_source = std::move(source);
+    startWatchdog();
+    return true;
+}
+
+void HotkeyMonitor::stop()
+{
+    m_watchdog.reset();
+    if (m_source) {
+        m_source->close();
+        m_source.reset();
+    }
+}
+
+void HotkeyMonitor::handle(const KeyEventSource::Event& event)
+{
+    if (event.evdevCode == kEscapeEvdevCode) {
+        if (event.pressed && escapeEnabled)
+            queue(&HotkeyMonitor::onEscape);
+        return;
+    }
+    // Other keys, including the same modifier on the other side, never
+    // produce reports.
+    if (event.evdevCode != evdevCode(key))
+        return;
+    const bool down = event.pressed;
+    if (down == m_keyIsDown)
+        return;
+    m_keyIsDown = down;
+    queue(down ? &HotkeyMonitor::onPress : &HotkeyMonitor::onRelease);
+}
+
+void HotkeyMonitor::queue(std::function<void()> HotkeyMonitor::*callback)
+{
+    // Queued with this object as context: nothing runs once it is gone. The
+    // callback is looked up when it runs, as the owner may change it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, callback] {
+            if (auto& function = this->*callback)
+                function();
+        },
+        Qt::QueuedConnection);
+}
+
+void HotkeyMonitor::startWatchdog()
+{
+    m_watchdog = m_clock.createTimer();
+    m_watchdog->setCallback([this] { watchdogTick(); });
+    m_watchdog->start(kWatchdogPeriod);
+}
+
+void HotkeyMonitor::watchdogTick()
+{
+    if (!m_source || m_source->isHealthy())
+        return;
+    if (m_source->reenable()) {
+        Log::log(QStringLiteral("hotkey: event tap was disabled — re-enabled"));
+        return;
+    }
+    Log::log(QStringLiteral("hotkey: event tap dead — recreating"));
+    // Destroys this tick's timer; nothing of it is touched afterwards.
+    stop();
+    start();
+}
+
+}  // namespace sayvane

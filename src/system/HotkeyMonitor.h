@@ -1,0 +1,70 @@
+#pragma once
+
+#include "config/Config.h"
+#include "core/Clock.h"
+#include "system/KeyEventSource.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace sayvane {
+
+// Watches the keyboard system-wide for the one key chosen for dictation and
+// reports its presses and releases, and (while enabled) every Escape press,
+// auto-repeats included. It only listens: every key still reaches the
+// focused window. Callbacks are queued to the main thread, never called
+// from inside the event handler. A 30-second watchdog puts the listener back
+// when the window system dropped it, and recreates it when that fails.
+class HotkeyMonitor final : public QObject {
+    Q_OBJECT
+
+public:
+    using SourceFactory = std::function<std::unique_ptr<KeyEventSource>()>;
+
+    // `factory` makes the key source at each start(); by default the
+    // session's backend (SystemBackends::createKeyEventSource).
+    explicit HotkeyMonitor(Clock& clock = Clock::system(), SourceFactory factory = {},
+                           QObject* parent = nullptr);
+    ~HotkeyMonitor() override;
+
+    // Set by the owner at any time. `key` is read at every event, so a
+    // change takes effect at the next one.
+    HotkeyChoice key = HotkeyChoice::rightOption;
+    std::function<void()> onPress;
+    std::function<void()> onRelease;
+    bool escapeEnabled = false;
+    std::function<void()> onEscape;
+
+    // Opens the key source and starts the watchdog. False when no keyboard
+    // can be listened to (no X display with XInput2); nothing changes then.
+    bool start();
+    // Stops the watchdog and closes the key source. keyIsDown is kept.
+    void stop();
+
+    bool isListening() const { return m_source != nullptr; }
+    bool keyIsDown() const { return m_keyIsDown; }
+    bool hasWatchdog() const { return m_watchdog != nullptr; }
+    // The source of the running listener (null when stopped), for tests.
+    KeyEventSource* source() const { return m_source.get(); }
+
+    // The evdev code of each choice's key, and of Escape.
+    static int evdevCode(HotkeyChoice choice);
+    static constexpr int kEscapeEvdevCode = 1;
+    static constexpr std::chrono::seconds kWatchdogPeriod{30};
+
+private:
+    void handle(const KeyEventSource::Event& event);
+    void startWatchdog();
+    void watchdogTick();
+    void queue(std::function<void()> HotkeyMonitor::*callback);
+
+    Clock& m_clock;
+    SourceFactory m_factory;
+    std::unique_ptr<KeyEventSource> m_source;
+    bool m_keyIsDown = false;
+    std::unique_ptr<Timer> m_watchdog;
+};
+
+}  // namespace sayvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+namespace sayvane {
+
+// A system-wide, listen-only view of the keyboard: every press and release
+// of every key, identified by its Linux evdev code (KEY_* of
+// <linux/input-event-codes.h>). Nothing is grabbed or swallowed; the keys
+// still reach the focused window. Events are delivered on the thread that
+// opened the source (the main thread), from its event loop.
+class KeyEventSource {
+public:
+    struct Event {
+        int evdevCode = 0;
+        bool pressed = false;
+        // A press of a key that is already down: the keyboard's auto-repeat.
+        bool repeat = false;
+    };
+    using Handler = std::function<void(const Event&)>;
+
+    virtual ~KeyEventSource();
+
+    // Connects and starts listening. False when no keyboard can be listened
+    // to here (no display, missing extension, ...); nothing is left open then.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Whether events are still being delivered: the connection is alive and
+    // the event selection is in place.
+    virtual bool isHealthy() = 0;
+    // Tries to put the selection back on a live connection; returns
+    // isHealthy() afterwards.
+    virtual bool reenable() = 0;
+
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+protected:
+    void deliver(const Event& event)
+    {
+        if (m_handler)
+            m_handler(event);
+    }
+
+private:
+    Handler m_handler;
+};
+
+}  // namespace sayvane

@@ -1,0 +1,140 @@
+#include "system/x11/X11InputInjector.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace sayvane::x11 {
+
+namespace {
+
+// The window named by _NET_SUPPORTING_WM_CHECK on the root window, which
+// some window managers focus when no client has the focus.
+Window wmCheckWindow(Display* display)
+{
+    const Atom property = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (property == None)
+        return None;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Window result = None;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &remaining, &data)
+            == Success
+        && data) {
+        if (type == XA_WINDOW && format == 32 && count == 1)
+            result = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    return result;
+}
+
+}  // namespace
+
+X11InputInjector::X11InputInjector(QByteArray displayName) : m_display(std::move(displayName)) {}
+
+bool X11InputInjector::ensureOpen()
+{
+    if (m_display.isOpen() && !m_display.isDead())
+        return true;
+    if (!m_display.open())
+        return false;
+    m_hasXTest = hasXTest(m_display.get());
+    return true;
+}
+
+InputInjector::Focus X11InputInjector::focusedWindow()
+{
+    Focus focus;
+    if (!ensureOpen())
+        return focus;
+    Display* display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    m_display.trapErrors([&] {
+        Window window = None;
+        int revert = 0;
+        XGetInputFocus(display, &window, &revert);
+        if (window == None || window == PointerRoot || window == root
+            || window == wmCheckWindow(display))
+            return;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes)
+            || attributes.map_state != IsViewable)
+            return;
+        focus.exists = true;
+        // Walk up to the first window that names its class.
+        for (Window current = window; current != None && current != root;) {
+            XClassHint hint{nullptr, nullptr};
+            if (XGetClassHint(display, current, &hint)) {
+                const QString instance = QString::fromLocal8Bit(hint.res_name);
+                const QString className = QString::fromLocal8Bit(hint.res_class);
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+                focus.windowClass = instance + QLatin1Char('/') + className;
+                focus.isTerminal = isTerminalWindowClass(instance, className);
+                break;
+            }
+            Window rootReturn = None, parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            current = parent;
+        }
+    });
+    return focus;
+}
+
+bool X11InputInjector::anyModifierHeld()
+{
+    if (!ensureOpen())
+        return false;
+    Display* display = m_display.get();
+    bool held = false;
+    m_display.trapErrors([&] {
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        XModifierKeymap* map = XGetModifierMapping(display);
+        if (!map)
+            return;
+        for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+            const KeyCode code = map->modifiermap[i];
+            if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
+                held = true;
+        }
+        XFreeModifiermap(map);
+    });
+    return held;
+}
+
+void X11InputInjector::sendChord(Chord chord)
+{
+    if (!ensureOpen() || !m_hasXTest)
+        return;
+    Display* display = m_display.get();
+    m_display.trapErrors([&] {
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        const KeyCode shift = chord == Chord::ctrlShiftV ? XKeysymToKeycode(display, XK_Shift_L) : 0;
+        KeyCode v = XKeysymToKeycode(display, XK_v);
+        if (v == 0)
+            v = XKeysymToKeycode(display, XK_V);
+        if (control == 0 || v == 0)
+            return;
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, v, True, CurrentTime);
+        XTestFakeKeyEvent(display, v, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+    });
+}
+
+}  // namespace sayvane::x11

@@ -1,0 +1,216 @@
+#include "system/x11/X11KeyEventSource.h"
+
+#include "core/Clock.h"
+
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace sayvane {
+
+KeyEventSource::~KeyEventSource() = default;
+
+namespace x11 {
+
+namespace {
+
+// X11 key codes are the evdev codes shifted by 8.
+constexpr int kEvdevOffset = 8;
+
+}  // namespace
+
+X11KeyEventSource::X11KeyEventSource(Clock& clock, QByteArray displayName)
+    : m_clock(clock), m_display(std::move(displayName))
+{
+}
+
+X11KeyEventSource::~X11KeyEventSource() { close(); }
+
+bool X11KeyEventSource::open()
+{
+    close();
+    if (!m_display.open())
+        return false;
+    if (!hasXInput2(m_display.get(), &m_xiOpcode) || !select()) {
+        m_display.close();
+        return false;
+    }
+    refreshKeyboardControls();
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()),
+                                                   QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    m_repeatTimer = m_clock.createTimer();
+    m_repeatTimer->setSingleShot(true);
+    m_repeatTimer->setCallback([this] { repeatTick(); });
+    return true;
+}
+
+void X11KeyEventSource::close()
+{
+    stopRepeat();
+    m_repeatTimer.reset();
+    m_notifier.reset();
+    m_display.close();
+    m_down.reset();
+}
+
+bool X11KeyEventSource::select()
+{
+    Display* display = m_display.get();
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof(bits);
+    mask.mask = bits;
+    return m_display.trapErrors(
+        [&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
+}
+
+void X11KeyEventSource::dropSelectionForTesting()
+{
+    if (!m_display.isOpen() || m_display.isDead())
+        return;
+    Display* display = m_display.get();
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof(bits);
+    mask.mask = bits;
+    m_display.trapErrors([&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
+}
+
+bool X11KeyEventSource::isHealthy()
+{
+    if (!m_display.isOpen() || m_display.isDead())
+        return false;
+    Display* display = m_display.get();
+    bool selected = false;
+    m_display.trapErrors([&] {
+        int count = 0;
+        XIEventMask* masks = XIGetSelectedEvents(display, DefaultRootWindow(display), &count);
+        for (int i = 0; masks && i < count; ++i) {
+            if (masks[i].deviceid == XIAllMasterDevices
+                && masks[i].mask_len >= XIMaskLen(XI_RawKeyRelease)
+                && XIMaskIsSet(masks[i].mask, XI_RawKeyPress)
+                && XIMaskIsSet(masks[i].mask, XI_RawKeyRelease))
+                selected = true;
+        }
+        if (masks)
+            XFree(masks);
+    });
+    // The round trips may have moved events into Xlib's queue, where the
+    // socket notifier would not see them.
+    readEvents();
+    if (!m_display.isDead())
+        refreshKeyboardControls();
+    return selected && !m_display.isDead();
+}
+
+bool X11KeyEventSource::reenable()
+{
+    if (!m_display.isOpen() || m_display.isDead())
+        return false;
+    select();
+    return isHealthy();
+}
+
+void X11KeyEventSource::readEvents()
+{
+    Display* display = m_display.get();
+    if (!display)
+        return;
+    while (!m_display.isDead() && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode)
+            continue;
+        if (cookie->evtype != XI_RawKeyPress && cookie->evtype != XI_RawKeyRelease)
+            continue;
+        if (!XGetEventData(display, cookie))
+            continue;
+        const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+        const int keycode = raw->detail;
+        const bool pressed = cookie->evtype == XI_RawKeyPress;
+        XFreeEventData(display, cookie);
+        handleRawKey(keycode, pressed);
+    }
+    if (m_display.isDead()) {
+        // The server is gone: no more events, no key can still be held.
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        stopRepeat();
+        m_down.reset();
+    }
+}
+
+void X11KeyEventSource::handleRawKey(int keycode, bool pressed)
+{
+    if (keycode < kEvdevOffset || keycode > 255)
+        return;
+    const bool wasDown = m_down.test(keycode);
+    m_down.set(keycode, pressed);
+    if (pressed) {
+        if (m_repeats.test(keycode) && m_repeatTimer) {
+            m_repeatingKeycode = keycode;
+            m_repeatTimer->start(std::chrono::milliseconds(m_repeatDelayMs));
+        }
+    } else if (keycode == m_repeatingKeycode) {
+        stopRepeat();
+    }
+    deliver({keycode - kEvdevOffset, pressed, pressed && wasDown});
+}
+
+void X11KeyEventSource::repeatTick()
+{
+    const int keycode = m_repeatingKeycode;
+    if (keycode == 0 || !m_down.test(keycode))
+        return;
+    m_repeatTimer->start(std::chrono::milliseconds(m_repeatIntervalMs));
+    deliver({keycode - kEvdevOffset, true, true});
+}
+
+void X11KeyEventSource::stopRepeat()
+{
+    m_repeatingKeycode = 0;
+    if (m_repeatTimer)
+        m_repeatTimer->stop();
+}
+
+void X11KeyEventSource::refreshKeyboardControls()
+{
+    Display* display = m_display.get();
+    std::bitset<256> repeats;
+    m_display.trapErrors([&] {
+        XKeyboardState state;
+        XGetKeyboardControl(display, &state);
+        if (state.global_auto_repeat == AutoRepeatModeOn) {
+            for (int code = kEvdevOffset; code < 256; ++code) {
+                if (state.auto_repeats[code / 8] & (1 << (code % 8)))
+                    repeats.set(code);
+            }
+        }
+        // The server never repeats modifier keys.
+        if (XModifierKeymap* map = XGetModifierMapping(display)) {
+            for (int i = 0; i < 8 * map->max_keypermod; ++i) {
+                if (map->modifiermap[i] != 0)
+                    repeats.reset(map->modifiermap[i]);
+            }
+            XFreeModifiermap(map);
+        }
+        unsigned int delay = 0, interval = 0;
+        if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) && delay > 0
+            && interval > 0) {
+            m_repeatDelayMs = int(delay);
+            m_repeatIntervalMs = int(interval);
+        }
+    });
+    m_repeats = repeats;
+}
+
+}  // namespace x11
+}  // namespace sayvane

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "system/KeyEventSource.h"
+#include "system/x11/X11Display.h"
+
+#include <QByteArray>
+
+#include <bitset>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace sayvane {
+
+class Clock;
+class Timer;
+
+namespace x11 {
+
+// Listens to XInput2 raw key events (XI_RawKeyPress / XI_RawKeyRelease) on
+// the root window of a private connection. Raw events are copies of what
+// the keyboard sends, delivered to every client that selects them whoever
+// has the focus or a grab, so nothing is grabbed and every key still reaches
+// the focused window. Events are read through a socket notifier on the
+// thread that opened the source.
+//
+// The X server's software auto-repeat produces no raw events, so while a key
+// that auto-repeats is held this source repeats its press itself, with the
+// keyboard's repeat delay and interval (timers from `clock`).
+class X11KeyEventSource final : public KeyEventSource {
+public:
+    explicit X11KeyEventSource(Clock& clock, QByteArray displayName = QByteArray());
+    ~X11KeyEventSource() override;
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override { return m_display.isOpen(); }
+    bool isHealthy() override;
+    bool reenable() override;
+
+    // Removes the event selection, as a server reset would; for tests of the
+    // watchdog.
+    void dropSelectionForTesting();
+
+private:
+    bool select();
+    void readEvents();
+    void handleRawKey(int keycode, bool pressed);
+    void refreshKeyboardControls();
+    void repeatTick();
+    void stopRepeat();
+
+    Clock& m_clock;
+    X11Display m_display;
+    int m_xiOpcode = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<Timer> m_repeatTimer;
+    std::bitset<256> m_down;
+    // Keys the server auto-repeats (auto-repeat on, not a modifier).
+    std::bitset<256> m_repeats;
+    int m_repeatDelayMs = 660;
+    int m_repeatIntervalMs = 40;
+    int m_repeatingKeycode = 0;
+};
+
+}  // namespace x11
+}  // namespace sayvane

@@ -1,0 +1,234 @@
+#include "support/x11/X11TestKit.h"
+
+#include "support/TestHome.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace sayvane::test {
+
+FakeKeyboard::FakeKeyboard(const QByteArray& displayName)
+{
+    m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
+}
+
+FakeKeyboard::~FakeKeyboard()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+void FakeKeyboard::sync()
+{
+    XSync(m_display, False);
+}
+
+void FakeKeyboard::press(int keycode)
+{
+    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::release(int keycode)
+{
+    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::setFocus(FocusTarget target)
+{
+    Window window = None;
+    switch (target) {
+    case FocusTarget::none: window = None; break;
+    case FocusTarget::pointerRoot: window = PointerRoot; break;
+    case FocusTarget::root: window = DefaultRootWindow(m_display); break;
+    case FocusTarget::wmCheckWindow: {
+        const Atom property = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type;
+        int format;
+        unsigned long count, remaining;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &remaining, &data)
+                == Success
+            && data) {
+            if (count == 1)
+                window = *reinterpret_cast<Window*>(data);
+            XFree(data);
+        }
+        break;
+    }
+    }
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::setFocus(unsigned long window)
+{
+    XSetInputFocus(m_display, window, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
+unsigned long FakeKeyboard::focusedWindow()
+{
+    Window window = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &window, &revert);
+    return window;
+}
+
+bool FakeKeyboard::isDown(int keycode)
+{
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    return keys[keycode / 8] & (1 << (keycode % 8));
+}
+
+void FakeKeyboard::repeatRate(int* delayMs, int* intervalMs)
+{
+    unsigned int delay = 0, interval = 0;
+    XkbGetAutoRepeatRate(m_display, XkbUseCoreKbd, &delay, &interval);
+    *delayMs = int(delay);
+    *intervalMs = int(interval);
+}
+
+HelperProcess::~HelperProcess() { stop(); }
+
+bool HelperProcess::start(const QString& program, const QStringList& arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+        m_buffer += m_process.readAllStandardOutput();
+        int newline;
+        while ((newline = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.append(QString::fromUtf8(m_buffer.left(newline)));
+            m_buffer.remove(0, newline + 1);
+        }
+    });
+    m_process.start(program, arguments);
+    return m_process.waitForStarted(5000);
+}
+
+void HelperProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel();
+    m_process.terminate();
+    if (!m_process.waitForFinished(2000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+QString HelperProcess::waitForLine(const QString& prefix, int timeoutMs, int from)
+{
+    QString found;
+    waitUntil(
+        [&] {
+            for (int i = from; i < m_lines.size(); ++i) {
+                if (m_lines[i].startsWith(prefix)) {
+                    found = m_lines[i];
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool TextField::open()
+{
+    if (!start(helperPath(QStringLiteral("sayvane-textfield"))))
+        return false;
+    const QString window = waitForLine(QStringLiteral("WINDOW "));
+    m_window = window.mid(7).toULong();
+    if (waitForLine(QStringLiteral("FOCUS")).isEmpty())
+        return false;
+    // The window manager may hand the focus over a moment after the map.
+    FakeKeyboard keyboard;
+    return waitUntil([&] { return keyboard.focusedWindow() == m_window; }, 3000);
+}
+
+QString TextField::text() const
+{
+    const QStringList all = lines();
+    for (int i = all.size() - 1; i >= 0; --i) {
+        if (all[i].startsWith(QStringLiteral("TEXT ")))
+            return QString::fromUtf8(QByteArray::fromBase64(all[i].mid(5).toLatin1()));
+    }
+    return QString();
+}
+
+bool TextField::waitForText(const QString& expected, int timeoutMs)
+{
+    return waitUntil([&] { return text() == expected; }, timeoutMs);
+}
+
+QStringList TextField::keyEvents(int keycode) const
+{
+    QStringList events;
+    const QString prefix = QStringLiteral("KEY %1 ").arg(keycode);
+    for (const QString& line : lines()) {
+        if (line.startsWith(prefix))
+            events.append(line.mid(prefix.size()));
+    }
+    return events;
+}
+
+PrivateXServer::~PrivateXServer() { kill(); }
+
+bool PrivateXServer::start(const QStringList& extraArguments)
+{
+    // -displayfd 1: the server writes its display number to standard output
+    // once it accepts connections.
+    QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                             QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")};
+    arguments += extraArguments;
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("Xvfb"), arguments);
+    if (!m_process.waitForStarted(5000))
+        return false;
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains('\n') && timer.elapsed() < 10000) {
+        m_process.waitForReadyRead(200);
+        output += m_process.readAllStandardOutput();
+    }
+    if (!output.contains('\n'))
+        return false;
+    m_name = ':' + output.trimmed();
+    return true;
+}
+
+void PrivateXServer::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+int runProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+}  // namespace sayvane::test

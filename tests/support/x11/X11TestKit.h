@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+typedef struct _XDisplay Display;
+
+namespace sayvane::test {
+
+// Real key events through XTest on a connection of its own (the display in
+// $DISPLAY, or the one named), injected by X key code (evdev code + 8).
+class FakeKeyboard {
+public:
+    explicit FakeKeyboard(const QByteArray& displayName = QByteArray());
+    ~FakeKeyboard();
+    bool isOpen() const { return m_display != nullptr; }
+
+    void press(int keycode);
+    void release(int keycode);
+    void tap(int keycode)
+    {
+        press(keycode);
+        release(keycode);
+    }
+
+    enum class FocusTarget { none, pointerRoot, root, wmCheckWindow };
+    void setFocus(FocusTarget target);
+    void setFocus(unsigned long window);
+    unsigned long focusedWindow();
+    // Key codes currently down on the server (XQueryKeymap).
+    bool isDown(int keycode);
+    // The keyboard's auto-repeat delay and interval in milliseconds.
+    void repeatRate(int* delayMs, int* intervalMs);
+
+    static constexpr int kRightAlt = 108, kLeftAlt = 64, kRightCtrl = 105, kLeftCtrl = 37,
+                         kRightSuper = 134, kLeftSuper = 133, kEscape = 9, kA = 38;
+
+private:
+    void sync();
+    Display* m_display = nullptr;
+};
+
+// A helper program from tests/support read line by line.
+class HelperProcess {
+public:
+    HelperProcess() = default;
+    ~HelperProcess();
+
+    bool start(const QString& program, const QStringList& arguments = {});
+    void stop();
+    // Spins the event loop until a line starting with `prefix` arrives after
+    // line index `from` (default: any so far). Returns that line or empty.
+    QString waitForLine(const QString& prefix, int timeoutMs = 5000, int from = 0);
+    QStringList lines() const { return m_lines; }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+};
+
+// The text field program: a focused Qt line edit in its own process.
+class TextField : public HelperProcess {
+public:
+    // Starts it and waits until it holds the keyboard focus.
+    bool open();
+    // The field's text as last reported.
+    QString text() const;
+    bool waitForText(const QString& expected, int timeoutMs = 5000);
+    // KEY lines seen for `keycode` ("down", "up", "repeat").
+    QStringList keyEvents(int keycode) const;
+    unsigned long window() const { return m_window; }
+
+private:
+    unsigned long m_window = 0;
+};
+
+// An X server of a test's own (Xvfb), for what must not touch the shared
+// display: killing the server, leaving out extensions.
+class PrivateXServer {
+public:
+    ~PrivateXServer();
+    bool start(const QStringList& extraArguments = {});
+    void kill();
+    QByteArray name() const { return m_name; }
+
+private:
+    QProcess m_process;
+    QByteArray m_name;
+};
+
+// Runs a program to its end; its exit code, or -1 when it did not run.
+int runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
+
+}  // namespace sayvane::test

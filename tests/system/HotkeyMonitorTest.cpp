@@ -1,0 +1,238 @@
+// HotkeyMonitor's event rules and watchdog, driven through the recording key
+// source and a manual clock.
+#include "system/HotkeyMonitor.h"
+
+#include "LogLines.h"
+#include "core/ManualClock.h"
+#include "system/recording/RecordingKeyEventSource.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace sayvane;
+
+namespace {
+
+constexpr int kLeftAlt = 56, kLeftMeta = 125, kLeftCtrl = 29, kKeyA = 30, kEsc = 1;
+
+class HotkeyMonitorTest : public ::testing::Test {
+protected:
+    HotkeyMonitorTest()
+        : monitor(clock, [this] {
+              auto source = std::make_unique<RecordingKeyEventSource>();
+              source->opens = sourcesOpen;
+              ++sourcesMade;
+              return source;
+          })
+    {
+        monitor.onPress = [this] { events.append("press"); };
+        monitor.onRelease = [this] { events.append("release"); };
+        monitor.onEscape = [this] { events.append("escape"); };
+    }
+
+    RecordingKeyEventSource* source()
+    {
+        return static_cast<RecordingKeyEventSource*>(monitor.source());
+    }
+    void feed(int code, bool pressed, bool repeat = false)
+    {
+        source()->feed(code, pressed, repeat);
+    }
+    QStringList drained()
+    {
+        QCoreApplication::processEvents();
+        QStringList result = events;
+        events.clear();
+        return result;
+    }
+
+    ManualClock clock;
+    bool sourcesOpen = true;
+    int sourcesMade = 0;
+    HotkeyMonitor monitor;
+    QStringList events;
+};
+
+struct KeyCase {
+    HotkeyChoice choice;
+    int code;
+    int otherSide;
+};
+
+class HotkeyKeyTable : public HotkeyMonitorTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(HotkeyKeyTable, OnlyTheChosenKeyReportsOnePressAndOneRelease)
+{
+    const KeyCase c = GetParam();
+    monitor.key = c.choice;
+    ASSERT_TRUE(monitor.start());
+    EXPECT_EQ(HotkeyMonitor::evdevCode(c.choice), c.code);
+
+    for (int other : {c.otherSide, kKeyA, kLeftAlt, kLeftCtrl}) {
+        feed(other, true);
+        feed(other, false);
+    }
+    EXPECT_TRUE(drained().isEmpty());
+
+    feed(c.code, true);
+    feed(c.code, true, true);  // a second press without release
+    EXPECT_TRUE(events.isEmpty()) << "callbacks run from the event loop, not the handler";
+    EXPECT_EQ(drained(), QStringList{"press"});
+    EXPECT_TRUE(monitor.keyIsDown());
+    feed(c.code, false);
+    feed(c.code, false);
+    EXPECT_EQ(drained(), QStringList{"release"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryChoice, HotkeyKeyTable,
+    ::testing::Values(KeyCase{HotkeyChoice::rightOption, 100, kLeftAlt},
+                      KeyCase{HotkeyChoice::rightCommand, 126, kLeftMeta},
+                      KeyCase{HotkeyChoice::rightControl, 97, kLeftCtrl},
+                      KeyCase{HotkeyChoice::fnGlobe, 464, kLeftCtrl}));
+
+TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
+{
+    ASSERT_TRUE(monitor.start());
+    feed(kEsc, true);
+    feed(kEsc, false);
+    EXPECT_TRUE(drained().isEmpty());
+
+    monitor.escapeEnabled = true;
+    feed(kEsc, true);
+    feed(kEsc, true, true);
+    feed(kEsc, true, true);
+    feed(kEsc, false);
+    EXPECT_EQ(drained(), QStringList({"escape", "escape", "escape"}));
+    // Escape never counts as the hotkey, and the hotkey never as Escape.
+    feed(100, true);
+    EXPECT_EQ(drained(), QStringList{"press"});
+}
+
+TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
+{
+    monitor.onPress = nullptr;
+    ASSERT_TRUE(monitor.start());
+    feed(100, true);
+    monitor.onPress = [this] { events.append("new press"); };
+    EXPECT_EQ(drained(), QStringList{"new press"});
+}
+
+TEST_F(HotkeyMonitorTest, ChangingTheKeyWhileTheOldOneIsHeld)
+{
+    ASSERT_TRUE(monitor.start());
+    feed(100, true);
+    EXPECT_EQ(drained(), QStringList{"press"});
+
+    monitor.key = HotkeyChoice::rightControl;
+    feed(100, false);  // the old key's release is no longer seen
+    EXPECT_TRUE(drained().isEmpty());
+    EXPECT_TRUE(monitor.keyIsDown());
+
+    feed(97, true);  // first press of the new key: still "down", no report
+    EXPECT_TRUE(drained().isEmpty());
+    feed(97, false);
+    EXPECT_EQ(drained(), QStringList{"release"});
+    feed(97, true);
+    EXPECT_EQ(drained(), QStringList{"press"});
+}
+
+TEST_F(HotkeyMonitorTest, StartFailsCleanlyWhenNothingCanBeListenedTo)
+{
+    sourcesOpen = false;
+    EXPECT_FALSE(monitor.start());
+    EXPECT_FALSE(monitor.isListening());
+    EXPECT_FALSE(monitor.hasWatchdog());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+}
+
+TEST_F(HotkeyMonitorTest, StopEndsListeningButKeepsKeyState)
+{
+    ASSERT_TRUE(monitor.start());
+    feed(100, true);
+    drained();
+    monitor.stop();
+    EXPECT_FALSE(monitor.isListening());
+    EXPECT_FALSE(monitor.hasWatchdog());
+    EXPECT_EQ(clock.activeTimerCount(), 0);
+    EXPECT_TRUE(monitor.keyIsDown());
+
+    ASSERT_TRUE(monitor.start());
+    feed(100, true);
+    EXPECT_TRUE(drained().isEmpty());
+    feed(100, false);
+    EXPECT_EQ(drained(), QStringList{"release"});
+}
+
+TEST_F(HotkeyMonitorTest, WatchdogLeavesAHealthyListenerAlone)
+{
+    ASSERT_TRUE(monitor.start());
+    clock.advance(std::chrono::seconds(95));
+    EXPECT_EQ(source()->reenableCalls, 0);
+    EXPECT_EQ(sourcesMade, 1);
+    EXPECT_TRUE(test::logMessages().isEmpty());
+}
+
+TEST_F(HotkeyMonitorTest, WatchdogReenablesADroppedListener)
+{
+    ASSERT_TRUE(monitor.start());
+    source()->healthy = false;
+    clock.advance(std::chrono::milliseconds(29999));
+    EXPECT_EQ(source()->reenableCalls, 0);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(source()->reenableCalls, 1);
+    EXPECT_EQ(sourcesMade, 1);
+    EXPECT_EQ(test::logMessages(), QStringList{"hotkey: event tap was disabled — re-enabled"});
+    feed(100, true);
+    EXPECT_EQ(drained(), QStringList{"press"});
+}
+
+TEST_F(HotkeyMonitorTest, WatchdogRecreatesADeadListener)
+{
+    ASSERT_TRUE(monitor.start());
+    source()->healthy = false;
+    source()->reenableWorks = false;
+    clock.advance(std::chrono::seconds(30));
+    EXPECT_EQ(test::logMessages(), QStringList{"hotkey: event tap dead — recreating"});
+    EXPECT_EQ(sourcesMade, 2);
+    ASSERT_TRUE(monitor.isListening());
+    EXPECT_TRUE(monitor.hasWatchdog());
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+    feed(100, true);
+    EXPECT_EQ(drained(), QStringList{"press"});
+}
+
+TEST_F(HotkeyMonitorTest, WatchdogGivesUpWhenRecreatingFails)
+{
+    ASSERT_TRUE(monitor.start());
+    source()->healthy = false;
+    source()->reenableWorks = false;
+    sourcesOpen = false;
+    clock.advance(std::chrono::seconds(30));
+    EXPECT_EQ(test::logMessages(), QStringList{"hotkey: event tap dead — recreating"});
+    EXPECT_FALSE(monitor.isListening());
+    EXPECT_FALSE(monitor.hasWatchdog());
+    clock.advance(std::chrono::seconds(120));
+    EXPECT_EQ(sourcesMade, 2);
+    // Its owner can start it again.
+    sourcesOpen = true;
+    EXPECT_TRUE(monitor.start());
+}
+
+TEST_F(HotkeyMonitorTest, NoCallbackRunsAfterTheMonitorIsGone)
+{
+    auto owned = std::make_unique<HotkeyMonitor>(clock, [] {
+        return std::make_unique<RecordingKeyEventSource>();
+    });
+    bool called = false;
+    owned->onPress = [&] { called = true; };
+    ASSERT_TRUE(owned->start());
+    static_cast<RecordingKeyEventSource*>(owned->source())->feed(100, true);
+    owned.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "config/Log.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <ostream>
+
+namespace sayvane::test {
+
+// The messages of sayvane.log written so far (time stamps cut off).
+inline QStringList logMessages()
+{
+    Log::flush();
+    QFile file(Log::dir() + QStringLiteral("/sayvane.log"));
+    QStringList messages;
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.size() > 20)
+            messages.append(line.mid(20));
+    }
+    return messages;
+}
+
+}  // namespace sayvane::test
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& value, std::ostream* out)
+{
+    *out << '"' << value.toStdString() << '"';
+}
