@@ -13,13 +13,13 @@ std::unique_ptr<CaptureSession> PulseAudioBackend::createSession()
 
 std::optional<QString> PulseAudioBackend::defaultSourceId()
 {
-    PulseConnection connection("Sayvane device lookup");
+    PulseConnection connection;
     return connection.defaultSourceName();
 }
 
 std::optional<QString> PulseAudioBackend::defaultInputDeviceName()
 {
-    PulseConnection connection("Sayvane device lookup");
+    PulseConnection connection;
     const std::optional<QString> name = connection.defaultSourceName();
     if (!name)
         return std::nullopt;

@@ -25,7 +25,7 @@ std::optional<SampleType> sampleTypeOf(pa_sample_format_t format)
 
 }  // namespace
 
-PulseCaptureSession::PulseCaptureSession() : m_connection("Sayvane recording")
+PulseCaptureSession::PulseCaptureSession()
 {
     m_connection.setStateListener([this](pa_context_state_t state) {
         if (!PA_CONTEXT_IS_GOOD(state))

@@ -30,13 +30,15 @@ void onWaitTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* 
 
 }  // namespace
 
-PulseConnection::PulseConnection(const char* clientName, int timeoutMs) : m_timeoutMs(timeoutMs)
+PulseConnection::PulseConnection(int timeoutMs) : m_timeoutMs(timeoutMs)
 {
     m_mainloop = pa_threaded_mainloop_new();
     if (!m_mainloop)
         return;
     pa_proplist* props = clientProperties();
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), clientName, props);
+        // The context's name is the application name the server shows.
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop),
+                                             AppInfo::name().toUtf8().constData(), props);
     pa_proplist_free(props);
     if (!m_context)
         return;

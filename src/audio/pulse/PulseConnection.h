@@ -14,7 +14,7 @@ namespace sayvane::pulse {
 // synchronous and made from the caller's thread, never from the loop's.
 class PulseConnection {
 public:
-    explicit PulseConnection(const char* clientName, int timeoutMs = 2000);
+    explicit PulseConnection(int timeoutMs = 2000);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;
