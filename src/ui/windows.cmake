@@ -1,0 +1,11 @@
+# The Settings and Welcome windows' contents and the pieces they share.
+target_sources(sayvane_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsView.h ${CMAKE_CURRENT_LIST_DIR}/SettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.h ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.h ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/Languages.h ${CMAKE_CURRENT_LIST_DIR}/settings/Languages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.h ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.cpp
+)
+target_link_libraries(sayvane_ui PUBLIC sayvane_transcription sayvane_audio sayvane_system sayvane_models)
