@@ -5,43 +5,29 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
 #include <sys/stat.h>
 
 using namespace sayvane;
 
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
-
 TEST(ConfigStore, FirstLaunchWritesTheDefaults)
 {
     ConfigStore store;
     EXPECT_EQ(store.config(), Config::defaults());
-    EXPECT_EQ(Config::fromJson(readFile(Config::configURL())), Config::defaults());
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL())), Config::defaults());
 }
 
 TEST(ConfigStore, AnEmptyObjectFileIsUsedAsItIsAndNotRewritten)
 {
-    writeFile(Config::configURL(), "{}");
+    ASSERT_WRITE(Config::configURL(), "{}");
     ConfigStore store;
     EXPECT_EQ(store.config(), Config::defaults());
-    EXPECT_EQ(readFile(Config::configURL()), "{}");
+    EXPECT_EQ(test::readFile(Config::configURL()), "{}");
 }
 
 TEST(ConfigStore, PublishesTheCurrentValueThenEveryAssignmentBeforeItIsStored)
@@ -66,17 +52,17 @@ TEST(ConfigStore, PublishesTheCurrentValueThenEveryAssignmentBeforeItIsStored)
 
 TEST(ConfigStore, SavesOnlyWhenTheValueChangesAndDropsUnknownKeys)
 {
-    writeFile(Config::configURL(), R"({"language": "it", "someFutureKey": true})");
+    ASSERT_WRITE(Config::configURL(), R"({"language": "it", "someFutureKey": true})");
     ConfigStore store;
     EXPECT_EQ(store.config().language, "it");
 
     store.setConfig(store.config());
-    EXPECT_TRUE(readFile(Config::configURL()).contains("someFutureKey"));
+    EXPECT_TRUE(test::readFile(Config::configURL()).contains("someFutureKey"));
 
     Config c = store.config();
     c.playSoundCues = true;
     store.setConfig(c);
-    const QByteArray saved = readFile(Config::configURL());
+    const QByteArray saved = test::readFile(Config::configURL());
     EXPECT_FALSE(saved.contains("someFutureKey"));
     EXPECT_EQ(Config::fromJson(saved), c);
 }
@@ -84,12 +70,12 @@ TEST(ConfigStore, SavesOnlyWhenTheValueChangesAndDropsUnknownKeys)
 TEST(ConfigStore, AnUndecodableFileKeepsItsBytesAsideBeforeTheFirstSave)
 {
     const QByteArray original = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
-    writeFile(Config::configURL(), original);
+    ASSERT_WRITE(Config::configURL(), original);
 
     ConfigStore store;
     EXPECT_EQ(store.config(), Config::defaults());
     // Nothing is touched until something is saved.
-    EXPECT_EQ(readFile(Config::configURL()), original);
+    EXPECT_EQ(test::readFile(Config::configURL()), original);
 
     Config c = store.config();
     c.language = "es";
@@ -98,11 +84,11 @@ TEST(ConfigStore, AnUndecodableFileKeepsItsBytesAsideBeforeTheFirstSave)
     const QStringList aside =
         QDir(Paths::appFolder()).entryList({"config.json.unreadable-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(readFile(Paths::appFolder() + "/" + aside.first()), original);
-    EXPECT_EQ(Config::fromJson(readFile(Config::configURL())), c);
+    EXPECT_EQ(test::readFile(Paths::appFolder() + "/" + aside.first()), original);
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL())), c);
 
     Log::flush();
-    const QByteArray log = readFile(Log::dir() + "/sayvane.log");
+    const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
     EXPECT_TRUE(log.contains(aside.first().toUtf8())) << log.constData();
     EXPECT_FALSE(log.contains("sk-keep-me"));
 }

@@ -7,39 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
 #include <sys/stat.h>
 
 using namespace sayvane;
-
-namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-int modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return info.st_mode & 0777;
-}
-
-}  // namespace
 
 TEST(Config, DefaultsMatchTheDocumentedRecord)
 {
@@ -160,15 +136,15 @@ TEST(Config, SaveLeavesAnOwnerOnlyFileEvenWhenItWasWorldReadable)
 {
     const QString path = Config::configURL();
     Config::defaults().save();
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(Config::fromJson(readFile(path)), Config::defaults());
+    EXPECT_EQ(test::fileMode(path), 0600);
+    EXPECT_EQ(Config::fromJson(test::readFile(path)), Config::defaults());
 
-    writeFile(path, "{}", 0644);
+    ASSERT_WRITE(path, "{}", 0644);
     Config c = Config::defaults();
     c.apiKeys.insert("openai", "sk-secret");
     c.save();
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(Config::fromJson(readFile(path)), c);
+    EXPECT_EQ(test::fileMode(path), 0600);
+    EXPECT_EQ(Config::fromJson(test::readFile(path)), c);
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(Paths::appFolder()).entryList(QDir::Files), QStringList{"config.json"});
 }
@@ -177,42 +153,42 @@ TEST(ConfigMigration, MovesTheLegacyFolderAndRewritesItsPaths)
 {
     const QString legacy = Paths::legacyAppFolder();
     const QString oldModel = legacy + "/models/ggml-base.en.bin";
-    writeFile(oldModel, "weights");
-    writeFile(legacy + "/notes.txt", "kept");
+    ASSERT_WRITE(oldModel, "weights");
+    ASSERT_WRITE(legacy + "/notes.txt", "kept");
     QJsonObject o;
     o["modelPath"] = oldModel;
     o["whisperServerPath"] = legacy + "/bin/whisper-server";
     o["language"] = "fr";
-    writeFile(legacy + "/config.json", QJsonDocument(o).toJson());
+    ASSERT_WRITE(legacy + "/config.json", QJsonDocument(o).toJson());
 
     Config::migrateLegacyDataIfNeeded();
 
     EXPECT_FALSE(QFileInfo::exists(legacy));
-    EXPECT_EQ(readFile(Paths::appFolder() + "/notes.txt"), "kept");
-    EXPECT_EQ(readFile(Paths::modelsDir() + "/ggml-base.en.bin"), "weights");
-    const auto migrated = Config::fromJson(readFile(Config::configURL()));
+    EXPECT_EQ(test::readFile(Paths::appFolder() + "/notes.txt"), "kept");
+    EXPECT_EQ(test::readFile(Paths::modelsDir() + "/ggml-base.en.bin"), "weights");
+    const auto migrated = Config::fromJson(test::readFile(Config::configURL()));
     ASSERT_TRUE(migrated);
     EXPECT_EQ(migrated->modelPath, Paths::modelsDir() + "/ggml-base.en.bin");
     EXPECT_EQ(migrated->whisperServerPath, Paths::appFolder() + "/bin/whisper-server");
     EXPECT_EQ(migrated->language, "fr");
-    EXPECT_EQ(modeOf(Config::configURL()), 0600);
+    EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
 }
 
 TEST(ConfigMigration, LeavesBothFoldersAloneWhenTheNewOneExists)
 {
-    writeFile(Paths::legacyAppFolder() + "/config.json", R"({"language": "fr"})");
-    writeFile(Config::configURL(), R"({"language": "de"})");
+    ASSERT_WRITE(Paths::legacyAppFolder() + "/config.json", R"({"language": "fr"})");
+    ASSERT_WRITE(Config::configURL(), R"({"language": "de"})");
 
     Config::migrateLegacyDataIfNeeded();
 
-    EXPECT_EQ(readFile(Paths::legacyAppFolder() + "/config.json"), R"({"language": "fr"})");
-    EXPECT_EQ(readFile(Config::configURL()), R"({"language": "de"})");
+    EXPECT_EQ(test::readFile(Paths::legacyAppFolder() + "/config.json"), R"({"language": "fr"})");
+    EXPECT_EQ(test::readFile(Config::configURL()), R"({"language": "de"})");
 }
 
 TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
 {
-    writeFile(Paths::legacyAppFolder() + "/config.json", "not json");
+    ASSERT_WRITE(Paths::legacyAppFolder() + "/config.json", "not json");
     Config::migrateLegacyDataIfNeeded();
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyAppFolder()));
-    EXPECT_EQ(readFile(Config::configURL()), "not json");
+    EXPECT_EQ(test::readFile(Config::configURL()), "not json");
 }

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
+
+#define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
 #include <thread>
 #include <vector>
@@ -16,20 +20,6 @@ namespace {
 QString livePath() { return Log::dir() + "/sayvane.log"; }
 QString oldPath() { return Log::dir() + "/sayvane.log.1"; }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 const QRegularExpression kLine(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$)");
 
 }  // namespace
@@ -40,7 +30,7 @@ TEST(Log, FirstLineCreatesTheFolderAndFile)
     Log::log("app: hello ✓");
     Log::log("");
     Log::flush();
-    const QList<QByteArray> lines = readFile(livePath()).split('\n');
+    const QList<QByteArray> lines = test::readFile(livePath()).split('\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].isEmpty());  // ends in a line feed
     EXPECT_EQ(kLine.match(QString::fromUtf8(lines[0])).captured(1), "app: hello ✓");
@@ -51,18 +41,18 @@ TEST(Log, FirstLineCreatesTheFolderAndFile)
 TEST(Log, RotatesOnlyPastOneMillionBytes)
 {
     const QByteArray exactly(1'000'000, 'x');
-    writeFile(livePath(), exactly);
+    ASSERT_WRITE(livePath(), exactly);
     Log::log("first");
     Log::flush();
     EXPECT_FALSE(QFileInfo::exists(oldPath()));
-    EXPECT_TRUE(readFile(livePath()).startsWith(exactly));
+    EXPECT_TRUE(test::readFile(livePath()).startsWith(exactly));
 
-    writeFile(livePath(), QByteArray(1'000'001, 'y'));
-    writeFile(oldPath(), "an older generation");
+    ASSERT_WRITE(livePath(), QByteArray(1'000'001, 'y'));
+    ASSERT_WRITE(oldPath(), "an older generation");
     Log::log("second");
     Log::flush();
-    EXPECT_EQ(readFile(oldPath()), QByteArray(1'000'001, 'y'));
-    const QByteArray live = readFile(livePath());
+    EXPECT_EQ(test::readFile(oldPath()), QByteArray(1'000'001, 'y'));
+    const QByteArray live = test::readFile(livePath());
     EXPECT_EQ(live.count('\n'), 1);
     EXPECT_TRUE(live.endsWith(" second\n"));
 }
@@ -82,7 +72,7 @@ TEST(Log, ManyThreadsAtOnceGiveWholeLinesInPerThreadOrder)
         thread.join();
     Log::flush();
 
-    const QList<QByteArray> lines = readFile(livePath()).split('\n');
+    const QList<QByteArray> lines = test::readFile(livePath()).split('\n');
     ASSERT_EQ(lines.size(), kThreads * kLines + 1);
     const QRegularExpression body(R"(^test: thread (\d) line (\d+) z{40}$)");
     int next[kThreads] = {};
