@@ -77,7 +77,7 @@ void AudioRecorder::processBuffer(const InputBuffer& buffer)
     if (m_sessionPeak.load(std::memory_order_relaxed) < peak)
         m_sessionPeak.store(peak, std::memory_order_relaxed);
     std::lock_guard lock(m_samplesLock);
-    m_samples.insert(m_samples.end(), m_chunk.begin(), m_chunk.end());
+    m_samples.append(m_chunk);
 }
 
 std::vector<float> AudioRecorder::stop()
@@ -89,7 +89,7 @@ std::vector<float> AudioRecorder::stop()
     m_isRecording = false;
     m_currentLevel.store(0.0f, std::memory_order_relaxed);
     std::lock_guard lock(m_samplesLock);
-    return m_samples;
+    return m_samples.toVector();
 }
 
 std::size_t AudioRecorder::sampleCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioBackend.h"
+#include "audio/SampleBuffer.h"
 #include "audio/SampleConverter.h"
 #include "core/Error.h"
 
@@ -85,7 +86,7 @@ private:
     // Guards m_samples ("sayvane.audio.samples"); held only for short
     // clear, append and copy steps.
     mutable std::mutex m_samplesLock;
-    std::vector<float> m_samples;
+    SampleBuffer m_samples;
     std::vector<float> m_chunk;  // capture thread only
 
     bool m_isRecording = false;
