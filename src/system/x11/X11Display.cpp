@@ -1,5 +1,7 @@
 #include "system/x11/X11Display.h"
 
+#include <QSet>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -19,6 +21,21 @@ int countError(Display*, XErrorEvent*)
     return 0;
 }
 
+// Xlib's I/O error handler is process-wide too, and the usual one (Xlib's
+// or the toolkit's) ends the process. Ours returns for our own connections,
+// so that their exit handler runs instead, and hands every other
+// connection's error to the handler that was there before.
+QSet<Display*> g_ownDisplays;
+int (*g_previousIoHandler)(Display*) = nullptr;
+bool g_ioHandlerInstalled = false;
+
+int ioErrorHandler(Display* display)
+{
+    if (g_ownDisplays.contains(display))
+        return 0;
+    return g_previousIoHandler ? g_previousIoHandler(display) : 0;
+}
+
 }  // namespace
 
 X11Display::X11Display(QByteArray displayName) : m_name(std::move(displayName)) {}
@@ -33,6 +50,11 @@ bool X11Display::open()
     if (!m_display)
         return false;
     XSetIOErrorExitHandler(m_display, &X11Display::onIoError, this);
+    if (!g_ioHandlerInstalled) {
+        g_previousIoHandler = XSetIOErrorHandler(ioErrorHandler);
+        g_ioHandlerInstalled = true;
+    }
+    g_ownDisplays.insert(m_display);
     return true;
 }
 
@@ -40,6 +62,7 @@ void X11Display::close()
 {
     if (!m_display)
         return;
+    g_ownDisplays.remove(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

@@ -29,7 +29,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-            && watched->isWidgetType()) {
+            && watched->isWindowType()) {
             auto* key = static_cast<QKeyEvent*>(event);
             const char* kind = event->type() == QEvent::KeyRelease ? "up"
                                : key->isAutoRepeat()              ? "repeat"
