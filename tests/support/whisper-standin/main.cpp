@@ -25,7 +25,7 @@
 // Every event is appended as one JSON line to the file named by
 // SAYVANE_STANDIN_RECORD: {"event":"start","pid":..,"argv":[..]} at start and
 // {"event":"request","method":..,"path":..,"headers":{..},"parts":[..]} for
-// every request, each part with "name", "filename", "contentType", "size" and
+// every request ({"event":"listening"} once the port is bound), each part with "name", "filename", "contentType", "size" and
 // (for parts without a file name) "value".
 #include "support/http/LocalHttpServer.h"
 #include "support/http/Multipart.h"
@@ -231,6 +231,7 @@ int main(int argc, char** argv)
                          qPrintable(host), port);
             ::_exit(1);
         }
+        record(QJsonObject{{"event", "listening"}, {"pid", static_cast<qint64>(::getpid())}});
         std::printf("whisper-standin: listening at http://%s:%d\n", qPrintable(host), port);
         std::fflush(stdout);
     });

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "StandIn.h"
+
+#include "config/ConfigStore.h"
+#include "core/ManualClock.h"
+#include "support/TestHome.h"
+#include "transcription/WhisperEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+namespace sayvane::test {
+
+using namespace std::chrono_literals;
+using Kind = WhisperEngine::State::Kind;
+
+// Collects the one completion a request must produce.
+struct Outcome {
+    int calls = 0;
+    bool onMainThread = true;
+    std::optional<TranscriptionResult> result;
+
+    TranscriptionCompletion callback()
+    {
+        return [this](const TranscriptionResult& r) {
+            ++calls;
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            result = r;
+        };
+    }
+    bool done() const { return calls > 0; }
+};
+
+// A WhisperEngine on a manual clock, configured to launch the stand-in with a
+// model file in the test's home on a free port.
+class EngineFixture : public ::testing::Test {
+protected:
+    EngineFixture()
+    {
+        modelPath = TestHome::current()->path() + QStringLiteral("/model.bin");
+        QFile model(modelPath);
+        (void)model.open(QIODevice::WriteOnly);
+        port = freePort();
+        configure([&](Config& c) {
+            c.modelPath = modelPath;
+            c.whisperServerPath = StandIn::path();
+            c.serverPort = port;
+        });
+        engine = std::make_unique<WhisperEngine>(store, clock);
+        engine->setHttpTimeouts(300ms, 10s);
+        QObject::connect(engine.get(), &WhisperEngine::stateChanged, engine.get(),
+                         [this](const WhisperEngine::State& s) { states.append(s); });
+    }
+
+    ~EngineFixture() override
+    {
+        if (engine) {
+            engine->setOnStateChange(nullptr);
+            engine->shutdown(1s);
+        }
+    }
+
+    void configure(const std::function<void(Config&)>& change)
+    {
+        Config c = store.config();
+        change(c);
+        store.setConfig(c);
+    }
+
+    Kind kind() const { return engine->state().kind(); }
+
+    // Runs the event loop and moves the clock on by the poll spacing every few
+    // milliseconds, until `done` holds. Clock steps only fire timers that
+    // are due, so they never add polls or restarts of their own.
+    bool drive(const std::function<bool()>& done, int realTimeoutMs = 8000)
+    {
+        QDeadlineTimer deadline(realTimeoutMs);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            waitUntil([] { return false; }, 5);
+            if (!done())
+                clock.advance(500ms);
+        }
+        return true;
+    }
+
+    bool startAndWaitReady()
+    {
+        engine->start();
+        return drive([&] { return kind() == Kind::ready; });
+    }
+
+    // Ends the held server as a crash would, and waits until the engine saw it.
+    bool crashServer()
+    {
+        const qint64 pid = engine->processId();
+        if (pid <= 0)
+            return false;
+        const int crashesBefore = crashLines();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        return waitUntil([&] { return crashLines() > crashesBefore; }, 5000);
+    }
+
+    int crashLines() const
+    {
+        int n = 0;
+        for (const QString& line : logMessages())
+            n += line.startsWith(QStringLiteral("engine: whisper-server exited unexpectedly")) ? 1 : 0;
+        return n;
+    }
+
+    StandIn standIn;
+    ManualClock clock;
+    ConfigStore store;
+    QString modelPath;
+    int port = 0;
+    std::unique_ptr<WhisperEngine> engine;
+    QList<WhisperEngine::State> states;
+};
+
+// Running, and not a zombie waiting to be reaped.
+inline bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+}  // namespace sayvane::test

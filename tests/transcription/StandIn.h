@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace sayvane::test {
+
+// Steers the whisper-server stand-in (tests/support/whisper-standin) through
+// its control file and reads back its record. Every stand-in started while
+// this object lives uses them (they travel in the environment).
+class StandIn {
+public:
+    StandIn();
+    ~StandIn();
+
+    static QString path();
+
+    // Replaces the whole control file.
+    void control(const QJsonObject& settings);
+
+    QList<QJsonObject> events() const;
+    QList<QJsonObject> starts() const;
+    // How many stand-ins have bound their port so far.
+    int listening() const;
+    // Requests with this method and path, in order.
+    QList<QJsonObject> requests(const QString& method, const QString& path) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_inherited = false;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int freePort();
+// A free port P whose number followed by one more digit is free as well.
+int freePortWithFreeExtension(int digit);
+
+// The lines of sayvane.log written so far, without their time stamps.
+QStringList logMessages();
+
+// The names and values of a recorded request's parts, "name=value" (file
+// parts as "name;filename;contentType;size").
+QStringList partSummary(const QJsonObject& request);
+
+}  // namespace sayvane::test
