@@ -1,0 +1,47 @@
+# Debian package of Sayvane, built with CPack: `cpack -G DEB` in a build tree
+# (scripts/package.sh does the whole thing). The package installs under /usr
+# and holds nothing but what `cmake --install` lays out.
+
+set(SAYVANE_PACKAGE_CONTACT "The Sayvane developers <sayvane@localhost>" CACHE STRING
+    "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sayvane)
+set(CPACK_PACKAGE_VENDOR "The Sayvane developers")
+set(CPACK_PACKAGE_CONTACT "${SAYVANE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "push-to-talk dictation for the desktop")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME sayvane)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+if(SAYVANE_WEBSITE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SAYVANE_WEBSITE}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"push-to-talk dictation for the desktop
+ Hold one key anywhere (right Alt by default), speak, and let go: Sayvane
+ records the microphone, turns the speech into text with a local
+ whisper-server (whisper.cpp's HTTP server, which it launches and
+ supervises) or a remote OpenAI-compatible service, and pastes the text into
+ the focused text field, then restores the clipboard.
+ .
+ Sayvane lives in the system tray and needs an X11 session. whisper-server
+ itself is not part of this package: install it on PATH or set its path in
+ Settings. Sayvane downloads the speech model it needs.")
+
+# The libraries the program links are found by dpkg-shlibdeps. What it
+# cannot see is loaded at run time: Qt's SVG image and icon plugins (tray and
+# application icons), the xcb platform plugin, and canberra's PulseAudio
+# output for the cue sounds.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-qpa-plugins, libcanberra-pulse")
+# Recording and the cue sounds go through the desktop's sound server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+
+include(CPack)
