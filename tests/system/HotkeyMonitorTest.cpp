@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{HotkeyChoice::rightOption, 100, kLeftAlt},
                       KeyCase{HotkeyChoice::rightCommand, 126, kLeftMeta},
                       KeyCase{HotkeyChoice::rightControl, 97, kLeftCtrl},
-                      KeyCase{HotkeyChoice::fnGlobe, 464, kLeftCtrl}));
+                      KeyCase{HotkeyChoice::fnGlobe, 464, kLeftCtrl}),
+    [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
 {

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SideCase{HotkeyChoice::rightOption, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
         SideCase{HotkeyChoice::rightCommand, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
-        SideCase{HotkeyChoice::rightControl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}));
+        SideCase{HotkeyChoice::rightControl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
+    [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(X11HotkeyTest, RightAltOnAnAltGrLayout)
 {
