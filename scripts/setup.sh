@@ -5,7 +5,7 @@
 # only when something is missing.
 set -euo pipefail
 
-# Building and running.
+# Building, running and packaging (dpkg-dev and file make the .deb).
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
   libcanberra-pulse
+  dpkg-dev file
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,
