@@ -10,7 +10,8 @@ HttpAnswer HttpAnswer::read(QNetworkReply* reply)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     answer.hasResponse = status.isValid();
     answer.status = answer.hasResponse ? status.toInt() : 0;
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
 
     // Qt also reports HTTP error statuses as reply errors (codes 200 and up);
     // those are answers. Below 200 are the network-layer failures (refused,

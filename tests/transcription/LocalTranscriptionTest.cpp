@@ -1,0 +1,205 @@
+// Requests to the local engine, read back from the stand-in's record.
+#include "EngineFixture.h"
+
+#include "audio/WavEncoder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace sayvane::test {
+namespace {
+
+using LocalTranscription = EngineFixture;
+
+std::vector<float> someSamples(int n)
+{
+    std::vector<float> samples(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        samples[static_cast<size_t>(i)] = static_cast<float>((i % 200) - 100) / 100.0f;
+    return samples;
+}
+
+TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
+{
+    standIn.control(QJsonObject{{"recordBodies", true}});
+    configure([](Config& c) {
+        c.language = "auto";
+        c.customVocabulary = "Sayvane, Qt, \"quoted\"";
+    });
+    ASSERT_TRUE(startAndWaitReady());
+    const std::vector<float> samples = someSamples(1600);
+    Outcome outcome;
+    engine->transcribe(samples, outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+    EXPECT_EQ(outcome.result->text(), "hello world");
+
+    const QList<QJsonObject> posts = standIn.requests("POST", "/inference");
+    ASSERT_EQ(posts.size(), 1);
+    const QString contentType = posts[0]["headers"].toObject()["content-type"].toString();
+    const QRegularExpression form("^multipart/form-data; boundary=(sayvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$");
+    const auto match = form.match(contentType);
+    ASSERT_TRUE(match.hasMatch()) << contentType.toStdString();
+    const QByteArray b = match.captured(1).toLatin1();
+
+    QByteArray expected;
+    auto field = [&](const QByteArray& name, const QByteArray& value) {
+        expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    };
+    field("response_format", "json");
+    field("temperature", "0.0");
+    field("language", "auto");  // sent also when automatic
+    field("prompt", "Sayvane, Qt, \"quoted\"");
+    expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+                "Content-Type: audio/wav\r\n\r\n";
+    expected += WavEncoder::wavData(samples);
+    expected += "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(QByteArray::fromBase64(posts[0]["bodyBase64"].toString().toLatin1()), expected);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.onMainThread);
+
+    // Without vocabulary no prompt part; a second request has a new boundary.
+    configure([](Config& c) {
+        c.language = "de";
+        c.customVocabulary.clear();
+    });
+    Outcome second;
+    engine->transcribe(someSamples(10), second.callback());
+    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    const QList<QJsonObject> again = standIn.requests("POST", "/inference");
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(partSummary(again[1]), (QStringList{"response_format=json", "temperature=0.0", "language=de",
+                                                  "file;audio.wav;audio/wav;64"}));
+    EXPECT_NE(again[1]["headers"].toObject()["content-type"].toString(), contentType);
+}
+
+TEST_F(LocalTranscription, AnswersWithoutATextStringAreCode11)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    struct Case {
+        QJsonObject inference;
+        std::optional<QString> text;  // success with this text, else code 11
+    };
+    const QList<Case> cases{
+        {QJsonObject{{"body", "{\"text\": \"  word  \"}"}}, QString("word")},
+        {QJsonObject{{"body", "{\"text\": \" Thank you.\\n\"}"}}, QString("")},
+        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 500}}, QString("ok")},  // status is not looked at
+        {QJsonObject{{"body", "{\"text\": 5}"}}, std::nullopt},
+        {QJsonObject{{"body", "{\"result\": \"x\"}"}}, std::nullopt},
+        {QJsonObject{{"body", "[\"text\"]"}}, std::nullopt},
+        {QJsonObject{{"body", "{\"text\": \"unterminated"}}, std::nullopt},
+        {QJsonObject{{"body", ""}}, std::nullopt},
+        {QJsonObject{{"body", "Invalid request"}, {"status", 400}, {"contentType", "text/plain"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inference["body"].toString().toStdString());
+        standIn.control(QJsonObject{{"inference", c.inference}});
+        Outcome outcome;
+        engine->transcribe(someSamples(100), outcome.callback());
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(outcome.calls, 1);
+        if (c.text) {
+            ASSERT_TRUE(outcome.result->isSuccess());
+            EXPECT_EQ(outcome.result->text(), *c.text);
+        } else {
+            ASSERT_FALSE(outcome.result->isSuccess());
+            EXPECT_EQ(outcome.result->error(), Error::sayvane(11, "Unexpected response from whisper-server."));
+        }
+    }
+}
+
+TEST_F(LocalTranscription, StoppedOrFailedFailsBeforeReturning)
+{
+    Outcome outcome;
+    engine->transcribe(someSamples(10), outcome.callback());
+    ASSERT_EQ(outcome.calls, 1);  // before transcribe returned
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready yet."));
+    EXPECT_EQ(outcome.result->error().domain, "Sayvane");
+
+    configure([](Config& c) { c.modelPath = "/nonexistent/model.bin"; });
+    engine->start();
+    ASSERT_EQ(kind(), Kind::failed);
+    Outcome failed;
+    engine->transcribe(someSamples(10), failed.callback());
+    ASSERT_EQ(failed.calls, 1);
+    EXPECT_EQ(failed.result->error().code, 10);
+}
+
+TEST_F(LocalTranscription, WhileStartingItWaitsThenSends)
+{
+    standIn.control(QJsonObject{{"listenDelayMs", 300}});
+    engine->start();
+    Outcome outcome;
+    const QDateTime asked = clock.now();
+    engine->transcribe(someSamples(100), outcome.callback());
+    EXPECT_EQ(engine->lastActivity(), asked);
+    EXPECT_FALSE(outcome.done());
+    ASSERT_TRUE(drive([&] { return outcome.done(); }));
+    ASSERT_TRUE(outcome.result->isSuccess());
+    EXPECT_EQ(outcome.result->text(), "hello world");
+    EXPECT_TRUE(outcome.onMainThread);
+    clock.advance(100s);
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(standIn.requests("POST", "/inference").size(), 1);
+}
+
+TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)
+{
+    configure([](Config& c) { c.idleUnloadMinutes = 1; });
+    ASSERT_TRUE(startAndWaitReady());
+    clock.advance(121s);
+    ASSERT_EQ(kind(), Kind::idle);
+    Outcome outcome;
+    engine->transcribe(someSamples(100), outcome.callback());
+    EXPECT_EQ(kind(), Kind::starting);
+    ASSERT_TRUE(drive([&] { return outcome.done(); }));
+    EXPECT_TRUE(outcome.result->isSuccess());
+    EXPECT_EQ(standIn.starts().size(), 2);
+}
+
+TEST_F(LocalTranscription, ModelThatNeverLoadsIsCode12After90Seconds)
+{
+    standIn.control(QJsonObject{{"listenDelayMs", 600000}});
+    engine->start();
+    Outcome outcome;
+    engine->transcribe(someSamples(100), outcome.callback());
+    for (int step = 0; step < 179; ++step)
+        clock.advance(500ms);
+    EXPECT_FALSE(outcome.done());  // 89.5 s
+    clock.advance(500ms);
+    ASSERT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(12, "The model took too long to load."));
+}
+
+TEST_F(LocalTranscription, CrashWhileWaitingIsNotReady)
+{
+    standIn.control(QJsonObject{{"listenDelayMs", 600000}});
+    engine->start();
+    ASSERT_TRUE(waitUntil([&] { return standIn.starts().size() == 1; }));
+    Outcome outcome;
+    engine->transcribe(someSamples(100), outcome.callback());
+    ASSERT_TRUE(crashServer());
+    clock.advance(500ms);
+    ASSERT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready."));
+    clock.advance(3s);  // the automatic restart does not answer the request again
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+TEST_F(LocalTranscription, TransportErrorsPassThrough)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    standIn.control(QJsonObject{{"crashOn", "/inference"}});
+    Outcome outcome;
+    engine->transcribe(someSamples(100), outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    ASSERT_FALSE(outcome.result->isSuccess());
+    EXPECT_NE(outcome.result->error().domain, "Sayvane");
+    EXPECT_FALSE(outcome.result->error().message.isEmpty());
+}
+
+}  // namespace
+}  // namespace sayvane::test

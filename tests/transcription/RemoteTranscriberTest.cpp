@@ -1,0 +1,213 @@
+// The remote client against a real local HTTP server.
+#include "EngineFixture.h"
+
+#include "audio/WavEncoder.h"
+#include "core/ServiceSettings.h"
+#include "support/http/LocalHttpServer.h"
+#include "support/http/Multipart.h"
+#include "transcription/RemoteTranscriber.h"
+
+namespace sayvane::test {
+namespace {
+
+// The built-in base URLs point at the local server while a test runs.
+class RemoteTranscription : public ::testing::Test {
+protected:
+    RemoteTranscription()
+    {
+        EXPECT_TRUE(server.listen());
+        qputenv("SAYVANE_OPENAI_BASE_URL", (server.baseUrl() + "/v1").toUtf8());
+        qputenv("SAYVANE_GROQ_BASE_URL", (server.baseUrl() + "/openai/v1").toUtf8());
+        config.language = "en";
+    }
+    ~RemoteTranscription() override
+    {
+        qunsetenv("SAYVANE_OPENAI_BASE_URL");
+        qunsetenv("SAYVANE_GROQ_BASE_URL");
+        RemoteTranscriber::setRequestTimeout(60s);
+    }
+
+    Config withProvider(TranscriptionProvider provider, const QString& key = "sk-secret-123")
+    {
+        Config c = config;
+        c.provider = provider;
+        c.customBaseURL = server.baseUrl() + "/custom/v1/";
+        if (!key.isEmpty())
+            c.apiKeys.insert(rawValue(provider), key);
+        return c;
+    }
+
+    Outcome run(const Config& c)
+    {
+        Outcome outcome;
+        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), c, outcome.callback());
+        EXPECT_TRUE(waitUntil([&] { return outcome.done(); }));
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.onMainThread);
+        return outcome;
+    }
+
+    static QList<QByteArray> fieldsOf(const HttpRequest& request)
+    {
+        QList<QByteArray> list;
+        const auto parts = parseMultipart(request.body, boundaryOf(request.header("content-type")));
+        if (!parts)
+            return {"<not multipart>"};
+        for (const MultipartPart& p : *parts)
+            list.append(p.filename.isEmpty() ? p.name + '=' + p.data
+                                             : p.name + ';' + p.filename + ';' + p.headers.value("content-type"));
+        return list;
+    }
+
+    LocalHttpServer server;
+    Config config;
+};
+
+TEST_F(RemoteTranscription, OpenAIRequestHeadersFieldsAndCleanedText)
+{
+    server.route("POST", "/v1/audio/transcriptions", HttpResponse::json("{\"text\": \"  Hi there  \"}"));
+    const Outcome outcome = run(withProvider(TranscriptionProvider::openai));
+    ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+    EXPECT_EQ(outcome.result->text(), "Hi there");
+
+    ASSERT_EQ(server.requestCount(), 1);
+    const HttpRequest request = server.requests()[0];
+    EXPECT_EQ(request.path, "/v1/audio/transcriptions");
+    EXPECT_EQ(request.header("authorization"), "Bearer sk-secret-123");
+    EXPECT_TRUE(request.header("content-type").startsWith("multipart/form-data; boundary=sayvane-"));
+    EXPECT_EQ(fieldsOf(request), (QList<QByteArray>{"model=whisper-1", "response_format=json", "language=en",
+                                                   "file;audio.wav;audio/wav"}));
+    const auto parts = parseMultipart(request.body, boundaryOf(request.header("content-type")));
+    EXPECT_EQ(parts->last().data, WavEncoder::wavData(std::vector<float>(160, 0.25f)));
+}
+
+TEST_F(RemoteTranscription, FieldConditionsAndProviderPaths)
+{
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"ok\"}"); });
+    Config groq = withProvider(TranscriptionProvider::groq);
+    groq.language = "auto";
+    groq.customVocabulary = "Sayvane";
+    run(groq);
+    Config custom = withProvider(TranscriptionProvider::custom);
+    custom.apiModelOverride = "my-model";
+    run(custom);
+
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests()[0].path, "/openai/v1/audio/transcriptions");
+    EXPECT_EQ(fieldsOf(server.requests()[0]), (QList<QByteArray>{"model=whisper-large-v3-turbo", "response_format=json",
+                                                                "prompt=Sayvane", "file;audio.wav;audio/wav"}));
+    EXPECT_EQ(server.requests()[1].path, "/custom/v1/audio/transcriptions");
+    EXPECT_EQ(fieldsOf(server.requests()[1]), (QList<QByteArray>{"model=my-model", "response_format=json", "language=en",
+                                                                "file;audio.wav;audio/wav"}));
+    EXPECT_NE(server.requests()[0].header("content-type"), server.requests()[1].header("content-type"));
+}
+
+TEST(RemoteTranscriberURLs, BuiltInBaseURLs)
+{
+    EXPECT_STREQ(ServiceSettings::kOpenAIBaseURL, "https://api.openai.com/v1");
+    EXPECT_STREQ(ServiceSettings::kGroqBaseURL, "https://api.groq.com/openai/v1");
+    Config c;
+    c.provider = TranscriptionProvider::openai;
+    EXPECT_EQ(RemoteTranscriber::transcriptionsURL(RemoteTranscriber::baseURL(c))->toString(),
+              "https://api.openai.com/v1/audio/transcriptions");
+    c.provider = TranscriptionProvider::groq;
+    EXPECT_EQ(RemoteTranscriber::transcriptionsURL(RemoteTranscriber::baseURL(c))->toString(),
+              "https://api.groq.com/openai/v1/audio/transcriptions");
+    c.provider = TranscriptionProvider::local;
+    EXPECT_EQ(RemoteTranscriber::baseURL(c), "");
+}
+
+TEST_F(RemoteTranscription, FailuresBeforeSendingAreImmediate)
+{
+    struct Case {
+        Config config;
+        QString message;
+    };
+    Config noBase = withProvider(TranscriptionProvider::custom, "");
+    noBase.customBaseURL.clear();
+    Config badBase = withProvider(TranscriptionProvider::custom);
+    badBase.customBaseURL = "not a url";
+    Config relative = withProvider(TranscriptionProvider::custom);
+    relative.customBaseURL = "api.example.com/v1";
+    const QString setBase = "Set the base URL for the custom provider in Settings.";
+    const QList<Case> cases{
+        {noBase, setBase},  // even with no key either
+        {badBase, setBase},
+        {relative, setBase},
+        {withProvider(TranscriptionProvider::local), setBase},
+        {withProvider(TranscriptionProvider::groq, ""), "Add your Groq API key in Settings."},
+        {withProvider(TranscriptionProvider::openai, ""), "Add your OpenAI API key in Settings."},
+        {withProvider(TranscriptionProvider::custom, ""), "Add your Custom (OpenAI-compatible) API key in Settings."},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        RemoteTranscriber::transcribe({0.0f}, c.config, outcome.callback());
+        ASSERT_EQ(outcome.calls, 1) << c.message.toStdString();  // before transcribe returned
+        EXPECT_EQ(outcome.result->error(), Error::sayvane(20, c.message));
+    }
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(RemoteTranscription, AnswerFailureTable)
+{
+    struct Case {
+        TranscriptionProvider provider;
+        HttpResponse response;
+        QString message;
+    };
+    const QList<Case> cases{
+        {TranscriptionProvider::openai,
+         HttpResponse::json("{\"error\": {\"message\": \"Invalid file format.\", \"type\": \"x\"}}", 400),
+         "Invalid file format."},
+        {TranscriptionProvider::openai, HttpResponse::json("{\"error\": {\"message\": \"Bad key\"}}", 401), "Bad key"},
+        {TranscriptionProvider::custom, HttpResponse::json("{\"error\": {\"message\": \"quota\"}}", 200), "quota"},
+        {TranscriptionProvider::groq, HttpResponse::text(500, "<html><body>oops</body></html>", "text/html"),
+         "Groq request failed (HTTP 500)."},
+        {TranscriptionProvider::openai, HttpResponse::text(401, ""), "OpenAI request failed (HTTP 401)."},
+        {TranscriptionProvider::custom, HttpResponse::json(""), "Custom (OpenAI-compatible) request failed (HTTP 200)."},
+        {TranscriptionProvider::groq, HttpResponse::json("{\"text\": 3}"), "Groq request failed (HTTP 200)."},
+        {TranscriptionProvider::groq, HttpResponse::json("{\"error\": {\"message\": 7}}", 429),
+         "Groq request failed (HTTP 429)."},
+        {TranscriptionProvider::groq, HttpResponse::json("{\"error\": \"plain\"}", 503), "Groq request failed (HTTP 503)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        server.setFallback([&](const HttpRequest&) { return c.response; });
+        const Outcome outcome = run(withProvider(c.provider));
+        ASSERT_FALSE(outcome.result->isSuccess());
+        EXPECT_EQ(outcome.result->error(), Error::sayvane(20, c.message));
+    }
+}
+
+TEST_F(RemoteTranscription, HallucinatedTextIsCleanedAway)
+{
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"Thank you.\"}"); });
+    const Outcome outcome = run(withProvider(TranscriptionProvider::openai));
+    ASSERT_TRUE(outcome.result->isSuccess());
+    EXPECT_EQ(outcome.result->text(), "");
+}
+
+TEST_F(RemoteTranscription, TransportErrorsPassThroughAndNeverShowTheKey)
+{
+    RemoteTranscriber::setRequestTimeout(200ms);
+    server.setFallback([](const HttpRequest&) {
+        HttpResponse slow = HttpResponse::json("{\"text\": \"late\"}");
+        slow.delayMs = 3000;
+        return slow;
+    });
+    Outcome timedOut = run(withProvider(TranscriptionProvider::openai));
+    ASSERT_FALSE(timedOut.result->isSuccess());
+    EXPECT_NE(timedOut.result->error().domain, "Sayvane");
+
+    // A service that echoes the key back gets it masked.
+    server.setFallback([](const HttpRequest&) {
+        return HttpResponse::json("{\"error\": {\"message\": \"Incorrect API key provided: sk-secret-123.\"}}", 401);
+    });
+    const Outcome echoed = run(withProvider(TranscriptionProvider::openai));
+    EXPECT_EQ(echoed.result->error().message, "Incorrect API key provided: ….");
+}
+
+}  // namespace
+}  // namespace sayvane::test
