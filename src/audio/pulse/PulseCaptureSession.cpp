@@ -93,7 +93,9 @@ std::optional<Error> PulseCaptureSession::start(const InputFormat& format, std::
     attr.tlength = std::uint32_t(-1);
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(m_blockBytes);
+    // Smaller transfers than the block, so a block is handed on as soon as
+    // it is full rather than one transfer later.
+    attr.fragsize = std::uint32_t(m_blockBytes / 4);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const QByteArray source = m_sourceName.toUtf8();
     if (pa_stream_connect_record(m_stream, source.constData(), &attr, flags) < 0) {
