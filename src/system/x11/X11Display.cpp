@@ -25,13 +25,19 @@ int countError(Display*, XErrorEvent*)
 // or the toolkit's) ends the process. Ours returns for our own connections,
 // so that their exit handler runs instead, and hands every other
 // connection's error to the handler that was there before.
-QSet<Display*> g_ownDisplays;
+// Never destroyed: connections held by other static objects close after
+// this file's statics are gone.
+QSet<Display*>& ownDisplays()
+{
+    static auto* displays = new QSet<Display*>;
+    return *displays;
+}
 int (*g_previousIoHandler)(Display*) = nullptr;
 bool g_ioHandlerInstalled = false;
 
 int ioErrorHandler(Display* display)
 {
-    if (g_ownDisplays.contains(display))
+    if (ownDisplays().contains(display))
         return 0;
     return g_previousIoHandler ? g_previousIoHandler(display) : 0;
 }
@@ -54,7 +60,7 @@ bool X11Display::open()
         g_previousIoHandler = XSetIOErrorHandler(ioErrorHandler);
         g_ioHandlerInstalled = true;
     }
-    g_ownDisplays.insert(m_display);
+    ownDisplays().insert(m_display);
     return true;
 }
 
@@ -62,7 +68,7 @@ void X11Display::close()
 {
     if (!m_display)
         return;
-    g_ownDisplays.remove(m_display);
+    ownDisplays().remove(m_display);
     XCloseDisplay(m_display);
     m_display = nullptr;
 }

@@ -44,6 +44,7 @@ bool X11KeyEventSource::open()
     m_repeatTimer = m_clock.createTimer();
     m_repeatTimer->setSingleShot(true);
     m_repeatTimer->setCallback([this] { repeatTick(); });
+    readEvents();
     return true;
 }
 
@@ -170,8 +171,24 @@ void X11KeyEventSource::repeatTick()
     const int keycode = m_repeatingKeycode;
     if (keycode == 0 || !m_down.test(keycode))
         return;
+    // A release missed while the selection was gone must not repeat the key
+    // forever: ask the server whether it is still down.
+    bool stillDown = false;
+    Display* display = m_display.get();
+    m_display.trapErrors([&] {
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        stillDown = keys[keycode / 8] & (1 << (keycode % 8));
+    });
+    if (!stillDown) {
+        m_down.reset(keycode);
+        stopRepeat();
+        return;
+    }
     m_repeatTimer->start(std::chrono::milliseconds(m_repeatIntervalMs));
     deliver({keycode - kEvdevOffset, true, true});
+    // The round trips above may have queued events the notifier won't see.
+    readEvents();
 }
 
 void X11KeyEventSource::stopRepeat()
