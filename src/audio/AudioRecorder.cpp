@@ -43,8 +43,10 @@ std::optional<Error> AudioRecorder::start()
     m_lossReported = false;
 
     const InputFormat format = m_session->inputFormat();
-    if (!(format.sampleRate > 0))
+    if (!(format.sampleRate > 0)) {
+        m_session.reset();  // nothing was started on it; let its connection go
         return Error::sayvane(kErrorNoInputDevice, QStringLiteral("No audio input device available."));
+    }
     // The target format (float, 16 kHz, mono) is fixed; it exists on every build.
     static_assert(kTargetSampleRate > 0 && kTargetChannels == 1);
 
@@ -58,8 +60,11 @@ std::optional<Error> AudioRecorder::start()
         [this, generation] {
             QMetaObject::invokeMethod(this, [this, generation] { handleLost(generation); }, Qt::QueuedConnection);
         });
-    if (error)
+    if (error) {
+        m_session.reset();
+        m_converter.reset();
         return error;
+    }
     m_isRecording = true;
     return std::nullopt;
 }

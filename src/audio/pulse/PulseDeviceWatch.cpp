@@ -77,6 +77,7 @@ void PulseDeviceWatch::connect()
     m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), AppInfo::name().toUtf8().constData(), props);
     pa_proplist_free(props);
     if (!m_context) {
+        update(std::nullopt);
         scheduleReconnect();
         return;
     }
