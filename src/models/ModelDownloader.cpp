@@ -13,11 +13,19 @@
 
 namespace sayvane {
 
+namespace {
+
+// How much of a body may wait in memory before the network side pauses.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+}  // namespace
+
 struct ModelDownloader::Transfer {
     WhisperModel model;
     QNetworkReply* reply = nullptr;
     std::unique_ptr<QTemporaryFile> file;  // removes itself unless renamed into place
     QString failure;                       // a file error found while the body streamed
+    qint64 written = 0;                    // body bytes in the file so far
 };
 
 ModelDownloader::ModelDownloader(QObject* parent) : QObject(parent) {}
@@ -63,12 +71,18 @@ void ModelDownloader::download(const WhisperModel& model)
     QNetworkRequest request(model.downloadURL());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_transferTimeoutMs);
+    // The body as stored, so its length can be checked against Content-Length.
+    request.setRawHeader("Accept-Encoding", "identity");
+    // HTTP/1.1, where the read buffer limit below pauses the socket; the body
+    // then never piles up in memory when the disk is slower than the network.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     const quint64 id = m_nextId++;
     auto transfer = std::make_unique<Transfer>();
     transfer->model = model;
     transfer->reply = session()->get(request);
     QNetworkReply* reply = transfer->reply;
+    reply->setReadBufferSize(kReadBufferBytes);
     m_transfers.emplace(id, std::move(transfer));
 
     connect(reply, &QIODevice::readyRead, this, [this, id] { onReadyRead(id); });
@@ -91,7 +105,9 @@ bool ModelDownloader::ensureFile(Transfer& transfer)
         transfer.failure = QString::fromStdString(error.message());
         return false;
     }
-    // Hidden, and not ending in ".bin", so it is never taken for a model.
+    // Where the system allows it the file has no name at all until it is
+    // renamed into place; otherwise this hidden name, which does not end in
+    // ".bin" and so is never taken for a model.
     auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") + transfer.model.fileName
                                                  + QStringLiteral(".XXXXXX.download"));
     if (!file->open()) {
@@ -128,6 +144,7 @@ void ModelDownloader::onReadyRead(quint64 id)
             reply->abort();
             return;
         }
+        transfer.written += chunk.size();
     }
 }
 
@@ -135,6 +152,10 @@ void ModelDownloader::onProgress(quint64 id, qint64 received, qint64 total)
 {
     const auto it = m_transfers.find(id);
     if (it == m_transfers.end() || total < 1)
+        return;
+    // Without a length Qt still reports received/received as the body ends;
+    // that is not a known length, so the entry stays 0 until the transfer ends.
+    if (!it->second->reply->header(QNetworkRequest::ContentLengthHeader).isValid())
         return;
     const double fraction = qBound(0.0, static_cast<double>(received) / static_cast<double>(total), 1.0);
     m_progress.insert(it->second->model.fileName, fraction);
@@ -167,6 +188,11 @@ void ModelDownloader::onFinished(quint64 id)
         failure = reply->errorString();
     } else if (status == 0) {
         failure = QStringLiteral("Download failed (HTTP 0)");
+    } else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+               length.isValid() && length.toLongLong() != transfer->written) {
+        // Qt does not always notice a connection that is cut before the
+        // promised length; this is its own text for when it does.
+        failure = QStringLiteral("Connection closed");
     } else {
         if (!ensureFile(*transfer)) {
             failure = transfer->failure;
@@ -175,13 +201,10 @@ void ModelDownloader::onFinished(quint64 id)
         } else {
             const QString destination = transfer->model.path();
             QFile::remove(destination);  // an older file of the same name; a failure shows in the rename
-            std::error_code error;
-            std::filesystem::rename(QFile::encodeName(transfer->file->fileName()).toStdString(),
-                                    QFile::encodeName(destination).toStdString(), error);
-            if (error)
-                failure = QString::fromStdString(error.message());
-            else
+            if (transfer->file->rename(destination))
                 transfer->file->setAutoRemove(false);
+            else
+                failure = transfer->file->errorString();
         }
     }
     transfer->file.reset();  // closes, and removes the temporary file unless it was moved

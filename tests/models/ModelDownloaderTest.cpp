@@ -1,0 +1,324 @@
+#include "models/ModelDownloader.h"
+
+#include "DripServer.h"
+#include "QtPrinters.h"
+#include "ScopedEnv.h"
+#include "support/TestHome.h"
+#include "support/http/LocalHttpServer.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sayvane;
+using sayvane::test::HttpResponse;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(generator.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry in the models folder, hidden ones included.
+QStringList modelsFolderEntries()
+{
+    return QDir(Config::modelsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+}
+
+class ModelDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        repository = std::make_unique<test::ScopedEnv>("SAYVANE_MODEL_REPOSITORY_URL",
+                                                       (server.baseUrl() + "/repo/").toUtf8());
+        downloader.onModelInstalled = [this](const WhisperModel& model) {
+            installed.append(model);
+            sizeAtCallback = QFile(model.path()).size();
+            entriesAtCallback = modelsFolderEntries();
+        };
+        QObject::connect(&downloader, &ModelDownloader::progressChanged, [this] {
+            if (downloader.progress().contains(model.fileName))
+                seen.append(downloader.progress().value(model.fileName));
+        });
+    }
+
+    static QByteArray pathOf(const WhisperModel& m) { return "/repo/resolve/main/" + m.fileName.toUtf8(); }
+
+    void serve(const HttpResponse& response) { server.route("GET", pathOf(model), response); }
+
+    bool waitUntilIdle(int timeoutMs = 10000)
+    {
+        return test::waitUntil([this] { return downloader.progress().isEmpty(); }, timeoutMs);
+    }
+
+    // The error text Qt's own client gives for the same response.
+    QString plainClientError(const QUrl& url)
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return reply->errorString();
+    }
+
+    test::LocalHttpServer server;
+    std::unique_ptr<test::ScopedEnv> repository;
+    ModelDownloader downloader;
+    const WhisperModel& model = WhisperModel::catalog()[4];
+    QList<WhisperModel> installed;
+    qint64 sizeAtCallback = -1;
+    QStringList entriesAtCallback;
+    QList<double> seen;  // progress values of `model`, in order
+};
+
+TEST_F(ModelDownloaderTest, DownloadWithALengthReportsRisingProgressAndInstallsOnce)
+{
+    test::DripServer drip;  // 10 pieces over about 600 ms
+    ASSERT_TRUE(drip.listen());
+    test::ScopedEnv dripRepository("SAYVANE_MODEL_REPOSITORY_URL", (drip.baseUrl() + "/repo/").toUtf8());
+
+    downloader.download(model);
+    EXPECT_EQ(downloader.progress().value(model.fileName, -1), 0.0);
+    EXPECT_EQ(downloader.tasks().size(), 1);
+    ASSERT_TRUE(waitUntilIdle());
+
+    EXPECT_EQ(readFile(model.path()), drip.body());
+    ASSERT_EQ(installed.size(), 1);
+    EXPECT_EQ(installed[0], model);
+    EXPECT_EQ(sizeAtCallback, drip.body().size());
+    EXPECT_EQ(entriesAtCallback, QStringList{model.fileName});  // in place, no temporary file left
+    EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
+    EXPECT_TRUE(downloader.tasks().isEmpty());
+    EXPECT_TRUE(downloader.errors().isEmpty());
+
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double f) { return f > 0.0 && f < 1.0; }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(installed.size(), 1);
+}
+
+TEST_F(ModelDownloaderTest, ALargeBodyArrivesIntact)
+{
+    const QByteArray body = randomBytes(8 << 20);
+    serve(HttpResponse::text(200, body, "application/octet-stream"));
+    downloader.download(model);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(readFile(model.path()), body);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
+}
+
+TEST_F(ModelDownloaderTest, WithoutALengthProgressStaysAtZeroUntilTheEnd)
+{
+    const QByteArray body = randomBytes(2 << 20);
+    HttpResponse response = HttpResponse::text(200, body, "application/octet-stream");
+    response.noContentLength = true;
+    serve(response);
+
+    downloader.download(model);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(seen, QList<double>{0.0});
+    EXPECT_EQ(readFile(model.path()), body);
+    EXPECT_EQ(installed.size(), 1);
+}
+
+TEST_F(ModelDownloaderTest, FollowsARedirectToTheFile)
+{
+    const QByteArray body = randomBytes(100000);
+    serve(HttpResponse::redirect("/cdn/blob/1234"));
+    server.route("GET", "/cdn/blob/1234", HttpResponse::text(200, body, "application/octet-stream"));
+
+    downloader.download(model);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(downloader.errors().isEmpty()) << downloader.errors().value(model.fileName).toStdString();
+    EXPECT_EQ(readFile(model.path()), body);
+    EXPECT_EQ(installed.size(), 1);
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST_F(ModelDownloaderTest, AFinalStatusOtherThan200FailsWithTheStatusAndLeavesNoFile)
+{
+    struct Case {
+        QList<QPair<QByteArray, HttpResponse>> routes;
+        QString message;
+    };
+    const QList<Case> cases{
+        {{{pathOf(model), HttpResponse::text(404, "<html><body>Entry not found</body></html>", "text/html")}},
+         "Download failed (HTTP 404)"},
+        {{{pathOf(model), HttpResponse::text(503, "busy")}}, "Download failed (HTTP 503)"},
+        {{{pathOf(model), HttpResponse::text(204, "")}}, "Download failed (HTTP 204)"},
+        {{{pathOf(model), HttpResponse::redirect("/gone")}, {"/gone", HttpResponse::text(410, "gone")}},
+         "Download failed (HTTP 410)"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, response] : c.routes)
+            server.route("GET", path, response);
+        downloader.download(model);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(downloader.errors().value(model.fileName), c.message);
+        EXPECT_TRUE(modelsFolderEntries().isEmpty()) << modelsFolderEntries().join(' ').toStdString();
+        EXPECT_FALSE(model.isInstalled());
+        EXPECT_TRUE(downloader.tasks().isEmpty());
+    }
+    EXPECT_TRUE(installed.isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, AnInterruptedTransferFailsWithItsOwnErrorAndLeavesNoTemporaryFile)
+{
+    HttpResponse truncated = HttpResponse::text(200, randomBytes(4 << 20), "application/octet-stream");
+    truncated.sendOnlyBytes = 1 << 20;
+    HttpResponse dropped;
+    dropped.dropConnection = true;
+    HttpResponse slow = HttpResponse::text(200, "late");
+    slow.delayMs = 1500;
+    server.route("GET", "/dropped", dropped);
+
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        QString message;
+        int transferTimeoutMs = 60000;
+    };
+    const QList<Case> cases{
+        // Qt itself reports this cut only some of the time, so it runs a few times.
+        {"cut short 1", truncated, "Connection closed"},
+        {"cut short 2", truncated, "Connection closed"},
+        {"cut short 3", truncated, "Connection closed"},
+        {"cut short 4", truncated, "Connection closed"},
+        {"cut short 5", truncated, "Connection closed"},
+        {"dropped", dropped, plainClientError(QUrl(server.baseUrl() + "/dropped"))},
+        {"stalled", slow, "Operation canceled", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.response);
+        downloader.setTransferTimeout(c.transferTimeoutMs);
+        downloader.download(model);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(downloader.errors().value(model.fileName), c.message);
+        EXPECT_TRUE(modelsFolderEntries().isEmpty()) << modelsFolderEntries().join(' ').toStdString();
+    }
+    EXPECT_TRUE(installed.isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, AModelsFolderThatCannotBeMadeIsReported)
+{
+    QDir().mkpath(QFileInfo(Config::modelsDir()).absolutePath());
+    QFile blocker(Config::modelsDir());  // a plain file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    server.route("GET", pathOf(WhisperModel::catalog()[3]), HttpResponse::text(200, "model"));
+
+    downloader.download(WhisperModel::catalog()[3]);
+    ASSERT_TRUE(waitUntilIdle());
+    const QString message = downloader.errors().value(WhisperModel::catalog()[3].fileName);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(message.startsWith("Download failed"));
+    EXPECT_TRUE(installed.isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, TwoModelsDownloadSideBySideAndOneModelOnlyOnce)
+{
+    const WhisperModel& other = WhisperModel::catalog()[3];
+    HttpResponse first = HttpResponse::text(200, "first model");
+    first.delayMs = 300;
+    HttpResponse second = HttpResponse::text(200, "second model");
+    second.delayMs = 300;
+    serve(first);
+    server.route("GET", pathOf(other), second);
+
+    downloader.download(model);
+    downloader.download(other);
+    downloader.download(model);
+    EXPECT_EQ(downloader.progress().keys(), QStringList({model.fileName, other.fileName}));
+    EXPECT_EQ(downloader.tasks().size(), 2);
+    ASSERT_TRUE(server.waitForRequests(2));
+    downloader.download(model);
+    ASSERT_TRUE(waitUntilIdle());
+
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(readFile(model.path()), "first model");
+    EXPECT_EQ(readFile(other.path()), "second model");
+    EXPECT_EQ(installed.size(), 2);
+}
+
+TEST_F(ModelDownloaderTest, AnInstalledModelIsNotFetchedAndARetryClearsTheOldError)
+{
+    serve(HttpResponse::text(500, "oops"));
+    downloader.download(model);
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(downloader.errors().value(model.fileName), "Download failed (HTTP 500)");
+
+    // A retry clears the message at once and starts from scratch.
+    serve(HttpResponse::text(200, "model bytes"));
+    downloader.download(model);
+    EXPECT_FALSE(downloader.errors().contains(model.fileName));
+    EXPECT_EQ(downloader.progress().value(model.fileName, -1), 0.0);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(readFile(model.path()), "model bytes");
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // Installed: nothing is requested, nothing is called, an old error stays.
+    const WhisperModel& other = WhisperModel::catalog()[0];
+    server.route("GET", pathOf(other), HttpResponse::text(404, "no"));
+    downloader.download(other);
+    ASSERT_TRUE(waitUntilIdle());
+    QFile placed(other.path());
+    ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+    placed.close();
+    const int requests = server.requestCount();
+    const int calls = installed.size();
+    downloader.download(other);
+    downloader.download(model);
+    EXPECT_TRUE(downloader.progress().isEmpty());
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_EQ(installed.size(), calls);
+    EXPECT_EQ(downloader.errors().value(other.fileName), "Download failed (HTTP 404)");
+}
+
+TEST_F(ModelDownloaderTest, GoingAwayMidDownloadLeavesNoTemporaryFile)
+{
+    test::DripServer drip;
+    drip.stallAfter = 2;
+    ASSERT_TRUE(drip.listen());
+    test::ScopedEnv dripRepository("SAYVANE_MODEL_REPOSITORY_URL", (drip.baseUrl() + "/repo/").toUtf8());
+    {
+        ModelDownloader shortLived;
+        bool called = false;
+        shortLived.onModelInstalled = [&](const WhisperModel&) { called = true; };
+        QObject::connect(&shortLived, &ModelDownloader::errorsChanged, [&] { called = true; });
+        shortLived.download(model);
+        // Two of ten pieces arrive, then the server falls silent.
+        ASSERT_TRUE(test::waitUntil([&] { return shortLived.progress().value(model.fileName) >= 0.2; }));
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(shortLived.progress().size(), 1);
+        EXPECT_FALSE(called);
+    }
+    EXPECT_TRUE(modelsFolderEntries().isEmpty()) << modelsFolderEntries().join(' ').toStdString();
+}
+
+}  // namespace
