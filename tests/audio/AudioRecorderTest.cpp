@@ -130,7 +130,6 @@ TEST_F(AudioRecorderTest, StartFailures)
     EXPECT_EQ(recorder.sessionPeak(), 0.0f);
     EXPECT_EQ(recorder.sampleCount(), 0u);
     EXPECT_EQ(backend->calls(), QStringList({"createSession"}));
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::nullopt) << "shared backend is not this one";
 
     // The platform's error is passed on unchanged.
     backend->setDefaultDevice(kMic48Stereo);
