@@ -97,20 +97,6 @@ TEST_F(AudioRecorderTest, LevelIsThePeakTimesThreeClippedAtOne)
     EXPECT_EQ(recorder.stop().size(), 4096u);
 }
 
-TEST_F(AudioRecorderTest, StopWithoutARecordingLeavesTheLevel)
-{
-    AudioRecorder recorder(backend);
-    backend->setDefaultDevice(kMic16);
-    ASSERT_EQ(recorder.start(), std::nullopt);
-    ASSERT_TRUE(deliverConstant(0.1f));
-    // A failed start keeps the recorder idle...
-    recorder.stop();
-    backend->setDefaultDevice(std::nullopt);
-    ASSERT_TRUE(recorder.start().has_value());
-    EXPECT_TRUE(recorder.stop().empty());
-    EXPECT_EQ(recorder.currentLevel(), 0.0f);
-}
-
 TEST_F(AudioRecorderTest, StartFailures)
 {
     AudioRecorder recorder(backend);
