@@ -36,7 +36,11 @@ void restore(const ClipboardSnapshot& snapshot, quint64 expectedCount)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Someone wrote to the clipboard since our write: their contents win.
+    // Another client's write shows as lost ownership at once, before its
+    // change notice has arrived; a write from this process only counts.
     if (!clipboard || clipboardChangeCount() != expectedCount)
+        return;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard())
         return;
     if (snapshot.isEmpty())
         clipboard->clear();

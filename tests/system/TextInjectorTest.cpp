@@ -115,19 +115,25 @@ TEST_F(TextInjectorTest, AnEmptyEarlierClipboardEndsEmpty)
     EXPECT_TRUE(clipboardText().isEmpty());
 }
 
-TEST_F(TextInjectorTest, AClipboardWrittenByAnotherClientMeanwhileIsLeftAlone)
+TEST_F(TextInjectorTest, AClipboardWrittenMeanwhileIsLeftAlone)
 {
     test::TextField field;
     ASSERT_TRUE(field.open());
-    clipboard()->setText("before");
-
-    EXPECT_EQ(TextInjector::insert("dictated"), Outcome::pasted);
-    EXPECT_TRUE(field.waitForText("dictated"));
-    clock.advance(std::chrono::milliseconds(500));
-    test::HelperProcess other;
-    ownClipboardElsewhere(other, {"text/plain", "copied meanwhile"});
-    clock.advance(std::chrono::milliseconds(500));
-    EXPECT_EQ(clipboardText(), "copied meanwhile");
+    for (bool byAnotherClient : {true, false}) {
+        SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
+        clipboard()->setText("before");
+        const QString text = byAnotherClient ? "dictated" : " again";
+        EXPECT_EQ(TextInjector::insert(text), Outcome::pasted);
+        EXPECT_TRUE(field.waitForText(byAnotherClient ? "dictated" : "dictated again"));
+        clock.advance(std::chrono::milliseconds(500));
+        test::HelperProcess other;
+        if (byAnotherClient)
+            ownClipboardElsewhere(other, {"text/plain", "copied meanwhile"});
+        else
+            clipboard()->setText("copied meanwhile");
+        clock.advance(std::chrono::milliseconds(500));
+        EXPECT_EQ(clipboardText(), "copied meanwhile");
+    }
 }
 
 TEST_F(TextInjectorTest, ATerminalGetsCtrlShiftV)
