@@ -17,9 +17,11 @@ namespace sayvane {
 // Fetches catalog models from the model repository into the models folder.
 // Lives on the main thread; every published change happens there.
 //
-// Each body is streamed to a hidden temporary file inside the models folder
-// and renamed into place only when the final response (after redirects) is a
-// complete 200; anything else removes the temporary file. Downloads cannot be
+// Each body is streamed to a temporary file inside the models folder (an
+// unnamed one where the system allows it, so not even a crash leaves it
+// behind) and renamed into place only when the final response, after
+// redirects, is a 200 whose body arrived in full; anything else discards the
+// temporary file. At most 1 MB of a body waits in memory. Downloads cannot be
 // cancelled and are not resumed after the program ends.
 class ModelDownloader final : public QObject {
     Q_OBJECT
