@@ -4,7 +4,6 @@
 //   FOCUS                     whenever the field holds the keyboard focus
 //   TEXT <base64 of UTF-8>    the field's whole text, after each change
 //   KEY <native key code> <down|up|repeat>   every key event it receives
-// Arguments: an optional window class (WM_CLASS instance name).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,8 +44,6 @@ protected:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc > 1)
-        QApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
     KeyReporter reporter;
     app.installEventFilter(&reporter);
 
