@@ -23,24 +23,25 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(SAYVANE_WEBSITE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SAYVANE_WEBSITE}")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"push-to-talk dictation for the desktop
- Hold one key anywhere (right Alt by default), speak, and let go: Sayvane
- records the microphone, turns the speech into text with a local
- whisper-server (whisper.cpp's HTTP server, which it launches and
- supervises) or a remote OpenAI-compatible service, and pastes the text into
- the focused text field, then restores the clipboard.
- .
- Sayvane lives in the system tray and needs an X11 session. whisper-server
- itself is not part of this package: install it on PATH or set its path in
- Settings. Sayvane downloads the speech model it needs.")
+# CPack puts the summary first and indents these lines itself.
+set(CPACK_PACKAGE_DESCRIPTION
+"Hold one key anywhere (right Alt by default), speak, and let go: Sayvane
+records the microphone, turns the speech into text with a local
+whisper-server (whisper.cpp's HTTP server, which it launches and
+supervises) or a remote OpenAI-compatible service, and pastes the text into
+the focused text field, then restores the clipboard.
 
-# The libraries the program links are found by dpkg-shlibdeps. What it
-# cannot see is loaded at run time: Qt's SVG image and icon plugins (tray and
-# application icons), the xcb platform plugin, and canberra's PulseAudio
+Sayvane lives in the system tray and needs an X11 session. whisper-server
+itself is not part of this package: install it on PATH or set its path in
+Settings. Sayvane downloads the speech model it needs.")
+
+# The libraries the program links (Qt, libpulse, libsoxr, libcanberra, the
+# X11 libraries) are found by dpkg-shlibdeps; linking Qt Svg brings in
+# libqt6svg6, which also holds the SVG icon plugins. What it cannot see is
+# loaded at run time: the xcb platform plugin and canberra's PulseAudio
 # output for the cue sounds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-qpa-plugins, libcanberra-pulse")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcanberra-pulse")
 # Recording and the cue sounds go through the desktop's sound server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
 
