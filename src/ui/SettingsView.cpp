@@ -571,6 +571,7 @@ void SettingsView::rebuildCustomModelRows()
         connect(use, &QPushButton::clicked, this, [this, path] { write([path](Config& c) { c.modelPath = path; }); });
         layout->addWidget(use, 0, Qt::AlignVCenter);
         m_customLayout->addWidget(row);
+        row->show();
     }
     m_customRows->setVisible(!m_extraModels.isEmpty());
     refreshModels(m_store.config());

@@ -1,0 +1,553 @@
+#include "WindowsFixture.h"
+
+#include "config/ConfigStore.h"
+#include "core/ManualClock.h"
+#include "core/Paths.h"
+#include "core/PlatformTexts.h"
+#include "support/http/LocalHttpServer.h"
+#include "models/ModelDownloader.h"
+#include "models/WhisperModel.h"
+#include "support/TestHome.h"
+#include "transcription/WhisperEngine.h"
+#include "ui/SettingsView.h"
+#include "ui/settings/AutostartEntry.h"
+#include "ui/settings/FormStyle.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sayvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Mic = Permissions::MicrophoneStatus;
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    ~SettingsViewTest() override
+    {
+        view.reset();
+        engine.shutdown(1s);
+    }
+
+    void open()
+    {
+        view = std::make_unique<SettingsView>(store, engine, downloader, clock, &services);
+        view->show();
+    }
+
+    void configure(const std::function<void(Config&)>& change)
+    {
+        Config c = store.config();
+        change(c);
+        store.setConfig(c);
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        T* widget = view->findChild<T*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+    // A named child of a named row (model rows share their children's names).
+    template <typename T = QWidget>
+    T* inRow(const QString& row, const QString& name) const
+    {
+        QWidget* r = find(row);
+        T* widget = r ? r->findChild<T*>(name) : nullptr;
+        EXPECT_NE(widget, nullptr) << row.toStdString() << "/" << name.toStdString();
+        return widget;
+    }
+    bool visible(const QString& name) const { return shown(find(name), view.get()); }
+    bool visibleIn(const QString& row, const QString& name) const { return shown(inRow(row, name), view.get()); }
+    QString text(const QString& name) const
+    {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+    ConfigStore store;
+    ManualClock clock;
+    WhisperEngine engine{store, clock};
+    ModelDownloader downloader;
+    FakeServices services;
+    std::unique_ptr<SettingsView> view;
+};
+
+// ---------------------------------------------------------------- sections
+
+struct ProviderCase {
+    TranscriptionProvider provider;
+    bool local;
+    bool baseURL;
+    const char* modelPlaceholder;
+    QString footer;
+};
+
+TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
+{
+    open();
+    const ProviderCase cases[] = {
+        {TranscriptionProvider::openai, false, false, "whisper-1",
+         QStringLiteral("Your audio is sent to OpenAI for transcription. Keys are stored in Sayvane's config file, "
+                        "readable only by your user account.")},
+        {TranscriptionProvider::custom, false, true, "whisper-1",
+         QStringLiteral("Your audio is sent to Custom (OpenAI-compatible) for transcription. Keys are stored in "
+                        "Sayvane's config file, readable only by your user account.")},
+        {TranscriptionProvider::groq, false, false, "whisper-large-v3-turbo",
+         QStringLiteral("Your audio is sent to Groq for transcription. Keys are stored in Sayvane's config file, "
+                        "readable only by your user account.")},
+        {TranscriptionProvider::local, true, false, "", PlatformTexts::localPrivacy()},
+    };
+    for (const ProviderCase& c : cases) {
+        SCOPED_TRACE(rawValue(c.provider).toStdString());
+        // Picked in the form, as the user does.
+        choose(find<QComboBox>(QStringLiteral("servicePicker")), int(allTranscriptionProviders().indexOf(c.provider)));
+        EXPECT_EQ(store.config().provider, c.provider);
+
+        EXPECT_EQ(visible(QStringLiteral("modelSection")), c.local);
+        EXPECT_EQ(visible(QStringLiteral("engineSection")), c.local);
+        EXPECT_EQ(visible(QStringLiteral("apiKeyRow")), !c.local);
+        EXPECT_EQ(visible(QStringLiteral("apiModelRow")), !c.local);
+        EXPECT_EQ(visible(QStringLiteral("baseURLRow")), c.baseURL);
+        EXPECT_EQ(text(QStringLiteral("transcriptionFooter")), c.footer);
+        if (!c.local) {
+            EXPECT_EQ(find<QLineEdit>(QStringLiteral("apiModel"))->placeholderText(),
+                      QString::fromUtf8(c.modelPlaceholder));
+        }
+    }
+    // Every section but the two local ones stays.
+    for (const char* header : {"Permissions", "Dictation", "Transcription", "General"}) {
+        bool found = false;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            found = found || (label->text() == QLatin1String(header) && shown(label, view.get()));
+        EXPECT_TRUE(found) << header;
+    }
+}
+
+TEST_F(SettingsViewTest, ActivationModeShowsItsOwnSliderAndHint)
+{
+    open();
+    EXPECT_TRUE(visible(QStringLiteral("minHoldRow")));
+    EXPECT_FALSE(visible(QStringLiteral("maxDictationRow")));
+    EXPECT_EQ(text(QStringLiteral("activationHint")),
+              QStringLiteral("Keep the key held while you speak; release to insert the text."));
+
+    find<QAbstractButton>(QStringLiteral("activation:toggle"))->click();
+    EXPECT_EQ(store.config().activationMode, ActivationMode::toggle);
+    EXPECT_FALSE(visible(QStringLiteral("minHoldRow")));
+    EXPECT_TRUE(visible(QStringLiteral("maxDictationRow")));
+    EXPECT_EQ(text(QStringLiteral("activationHint")),
+              QStringLiteral("Press once to start, speak as long as you like, press again to finish. "
+                             "Click \u2715 on the pill to discard."));
+}
+
+TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
+{
+    open();
+    auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
+    ASSERT_EQ(picker->count(), 4);
+    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightOption());
+    for (HotkeyChoice key : allHotkeyChoices()) {
+        choose(picker, int(allHotkeyChoices().indexOf(key)));
+        EXPECT_EQ(store.config().hotkey, key);
+        EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fnGlobe) << rawValue(key).toStdString();
+    }
+    EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
+}
+
+TEST_F(SettingsViewTest, EnglishOnlyWarningFollowsModelAndLanguage)
+{
+    configure([](Config& c) {
+        c.modelPath = WhisperModel::pathFor(QStringLiteral("ggml-small.en.bin"));
+        c.language = QStringLiteral("en");
+    });
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("englishOnlyWarningRow")));
+
+    auto* languages = find<QComboBox>(QStringLiteral("languagePicker"));
+    ASSERT_EQ(languages->count(), 29);
+    choose(languages, 0);
+    EXPECT_EQ(store.config().language, QStringLiteral("auto"));
+    EXPECT_TRUE(visible(QStringLiteral("englishOnlyWarningRow")));
+    EXPECT_TRUE(text(QStringLiteral("englishOnlyWarning"))
+                    .startsWith(QStringLiteral("The current model (ggml-small.en.bin) is English-only.")));
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(SettingsViewTest, ApiKeyEditsTheChosenProvidersEntryAndIsMasked)
+{
+    configure([](Config& c) { c.provider = TranscriptionProvider::groq; });
+    open();
+    auto* key = find<QLineEdit>(QStringLiteral("apiKey"));
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(key->placeholderText().endsWith(QStringLiteral("\u2026")));
+
+    QTest::keyClicks(key, QStringLiteral("gsk_one"));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("groq")), QStringLiteral("gsk_one"));
+    EXPECT_FALSE(store.config().apiKeys.contains(QStringLiteral("openai")));
+
+    auto* service = find<QComboBox>(QStringLiteral("servicePicker"));
+    choose(service, int(allTranscriptionProviders().indexOf(TranscriptionProvider::openai)));
+    EXPECT_EQ(key->text(), QString());  // no OpenAI entry yet
+    QTest::keyClicks(key, QStringLiteral("sk-two"));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("openai")), QStringLiteral("sk-two"));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("groq")), QStringLiteral("gsk_one"));
+
+    choose(service, int(allTranscriptionProviders().indexOf(TranscriptionProvider::groq)));
+    EXPECT_EQ(key->text(), QStringLiteral("gsk_one"));
+
+    // Emptying the field keeps an empty entry.
+    key->selectAll();
+    QTest::keyClick(key, Qt::Key_Backspace);
+    ASSERT_TRUE(store.config().apiKeys.contains(QStringLiteral("groq")));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("groq")), QString());
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("openai")), QStringLiteral("sk-two"));
+}
+
+TEST_F(SettingsViewTest, SliderValueTexts)
+{
+    EXPECT_EQ(SettingsView::minHoldText(0.3), QStringLiteral("0.30s"));
+    EXPECT_EQ(SettingsView::minHoldText(0.25), QStringLiteral("0.25s"));
+    EXPECT_EQ(SettingsView::minHoldText(0.0), QStringLiteral("0.00s"));
+    EXPECT_EQ(SettingsView::maxDictationText(90), QStringLiteral("1m 30s"));
+    EXPECT_EQ(SettingsView::maxDictationText(150), QStringLiteral("2m 30s"));
+    EXPECT_EQ(SettingsView::maxDictationText(300), QStringLiteral("5m 0s"));
+    EXPECT_EQ(SettingsView::maxDictationText(60), QStringLiteral("1m 0s"));
+}
+
+TEST_F(SettingsViewTest, SlidersWriteInTheirStepsAndShowTheValue)
+{
+    configure([](Config& c) {
+        c.minHoldSeconds = 0.3;
+        c.maxDictationSeconds = 90;
+    });
+    open();
+    EXPECT_EQ(text(QStringLiteral("minHoldValue")), QStringLiteral("0.30s"));
+    EXPECT_EQ(text(QStringLiteral("maxDictationValue")), QStringLiteral("1m 30s"));
+
+    auto* hold = find<QSlider>(QStringLiteral("minHoldSlider"));
+    EXPECT_EQ(hold->value(), 6);
+    hold->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_DOUBLE_EQ(store.config().minHoldSeconds, 0.35);
+    EXPECT_EQ(text(QStringLiteral("minHoldValue")), QStringLiteral("0.35s"));
+    hold->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(store.config().minHoldSeconds, 1.0);
+
+    auto* cap = find<QSlider>(QStringLiteral("maxDictationSlider"));
+    cap->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(store.config().maxDictationSeconds, 300.0);
+    EXPECT_EQ(text(QStringLiteral("maxDictationValue")), QStringLiteral("5m 0s"));
+    cap->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_DOUBLE_EQ(store.config().maxDictationSeconds, 60.0);
+}
+
+TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
+{
+    open();
+    QTest::keyClicks(find<QPlainTextEdit>(QStringLiteral("customVocabulary")), QStringLiteral("Orv"));
+    EXPECT_EQ(store.config().customVocabulary, QStringLiteral("Orv"));
+
+    find<QCheckBox>(QStringLiteral("removeFillerWords"))->click();
+    EXPECT_TRUE(store.config().removeFillerWords);
+    find<QCheckBox>(QStringLiteral("playSoundCues"))->click();
+    EXPECT_TRUE(store.config().playSoundCues);
+    find<QCheckBox>(QStringLiteral("checkForUpdates"))->click();
+    EXPECT_FALSE(store.config().checkForUpdates);
+
+    auto* idle = find<QComboBox>(QStringLiteral("idleUnloadPicker"));
+    ASSERT_EQ(idle->count(), 5);
+    EXPECT_EQ(idle->itemText(4), QStringLiteral("1 hour"));
+    choose(idle, 4);
+    EXPECT_EQ(store.config().idleUnloadMinutes, 60);
+
+    auto* path = find<QLineEdit>(QStringLiteral("whisperServerPath"));
+    EXPECT_EQ(path->placeholderText(), QStringLiteral("Auto (bundled engine)"));
+    QTest::keyClicks(path, QStringLiteral("/opt/w"));
+    EXPECT_EQ(store.config().whisperServerPath, QStringLiteral("/opt/w"));
+
+    // The port takes plain integers; other text leaves it alone.
+    auto* port = find<QLineEdit>(QStringLiteral("serverPort"));
+    EXPECT_EQ(port->text(), QStringLiteral("8698"));
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("9100"));
+    EXPECT_EQ(store.config().serverPort, 9100);
+    QTest::keyClicks(port, QStringLiteral("x"));
+    EXPECT_EQ(store.config().serverPort, 9100);
+    emit port->editingFinished();
+    EXPECT_EQ(port->text(), QStringLiteral("9100"));
+
+    // A change from elsewhere shows up in the form.
+    configure([](Config& c) { c.serverPort = 12000; });
+    EXPECT_EQ(port->text(), QStringLiteral("12000"));
+}
+
+// ---------------------------------------------------------------- permissions
+
+TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
+{
+    services.mic = Mic::denied;
+    services.trusted = true;
+    services.device.reset();
+    open();
+    const QString mic = QStringLiteral("microphoneRow");
+    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
+              QStringLiteral("Denied or stuck \u2014 use Reset & Relaunch"));
+    EXPECT_FALSE(visibleIn(mic, QStringLiteral("enableMicrophone")));
+    EXPECT_TRUE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
+    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+    EXPECT_FALSE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
+    EXPECT_TRUE(visible(QStringLiteral("permissionsFooter")));
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
+    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("None found"));
+
+    inRow<QPushButton>(mic, QStringLiteral("fixMicrophone"))->click();
+    inRow<QPushButton>(mic, QStringLiteral("openMicrophoneSettings"))->click();
+    EXPECT_EQ(services.calls, QStringList({QStringLiteral("fix:Microphone"), QStringLiteral("open:Privacy_Microphone")}));
+
+    // Granted in the system's settings: the next tick, within 2 s, shows it.
+    services.mic = Mic::authorized;
+    services.device = QStringLiteral("USB Headset");
+    clock.advance(1900ms);
+    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+    clock.advance(100ms);
+    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(), QStringLiteral("Granted"));
+    EXPECT_TRUE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
+    EXPECT_FALSE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
+    EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+    EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
+    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("USB Headset"));
+}
+
+TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)
+{
+    services.mic = Mic::notDetermined;
+    services.trusted = false;
+    open();
+    const QString mic = QStringLiteral("microphoneRow");
+    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
+              QStringLiteral("Not requested yet \u2014 click Enable"));
+    EXPECT_TRUE(visibleIn(mic, QStringLiteral("enableMicrophone")));
+    EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+
+    services.mic = Mic::restricted;
+    view->refreshPermissions();
+    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
+              QStringLiteral("Restricted by a management profile"));
+    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+
+    const QString ax = QStringLiteral("accessibilityRow");
+    EXPECT_EQ(inRow<QLabel>(ax, QStringLiteral("detail"))->text(),
+              QStringLiteral("Needed for the dictation key and text insertion"));
+    inRow<QPushButton>(ax, QStringLiteral("enableAccessibility"))->click();
+    inRow<QPushButton>(ax, QStringLiteral("openAccessibilitySettings"))->click();
+    inRow<QPushButton>(ax, QStringLiteral("fixAccessibility"))->click();
+    EXPECT_EQ(services.calls, QStringList({QStringLiteral("promptAccessibility"),
+                                           QStringLiteral("open:Privacy_Accessibility"),
+                                           QStringLiteral("fix:Accessibility")}));
+
+    services.trusted = true;
+    services.mic = Mic::authorized;
+    clock.advance(2s);
+    EXPECT_EQ(inRow<QLabel>(ax, QStringLiteral("detail"))->text(), QStringLiteral("Granted"));
+    EXPECT_FALSE(visibleIn(ax, QStringLiteral("enableAccessibility")));
+    EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
+}
+
+// ---------------------------------------------------------------- models
+
+TEST_F(SettingsViewTest, ModelRowsShowDownloadUseAndInUse)
+{
+    const WhisperModel& small = *WhisperModel::find(QStringLiteral("ggml-small.bin"));
+    const WhisperModel& base = *WhisperModel::find(QStringLiteral("ggml-base.en.bin"));
+    touch(small.path());
+    touch(base.path());
+    configure([&](Config& c) { c.modelPath = base.path(); });
+    open();
+
+    const QString smallRow = QStringLiteral("model:ggml-small.bin");
+    const QString baseRow = QStringLiteral("model:ggml-base.en.bin");
+    const QString turboRow = QStringLiteral("model:ggml-large-v3-turbo.bin");
+    EXPECT_TRUE(visibleIn(turboRow, QStringLiteral("download")));
+    EXPECT_FALSE(visibleIn(turboRow, QStringLiteral("use")));
+    EXPECT_TRUE(visibleIn(baseRow, QStringLiteral("inUse")));
+    EXPECT_FALSE(visibleIn(baseRow, QStringLiteral("use")));
+    EXPECT_TRUE(visibleIn(smallRow, QStringLiteral("use")));
+    EXPECT_FALSE(visibleIn(smallRow, QStringLiteral("download")));
+
+    bool detailShown = false;
+    for (QLabel* label : find(baseRow)->findChildren<QLabel*>())
+        detailShown = detailShown || label->text() == QStringLiteral("Fastest, lighter accuracy \u00B7 148 MB");
+    EXPECT_TRUE(detailShown);
+
+    inRow<QPushButton>(smallRow, QStringLiteral("use"))->click();
+    EXPECT_EQ(store.config().modelPath, small.path());
+    EXPECT_TRUE(visibleIn(smallRow, QStringLiteral("inUse")));
+    EXPECT_TRUE(visibleIn(baseRow, QStringLiteral("use")));
+
+    find<QPushButton>(QStringLiteral("openModelsFolder"))->click();
+    emit find<QLabel>(QStringLiteral("browseModels"))->linkActivated(QStringLiteral("https://elsewhere.example/"));
+    EXPECT_EQ(services.calls, QStringList({QStringLiteral("openModelsFolder"),
+                                           QStringLiteral("url:") + modelRepositoryListingURL().toString()}));
+}
+
+TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
+{
+    StallingServer stalling;
+    stalling.length = 1000;
+    stalling.sent = 257;
+    ASSERT_TRUE(stalling.listen());
+    EnvOverride repository("SAYVANE_MODEL_REPOSITORY_URL", stalling.repositoryUrl());
+    open();
+
+    const QString row = QStringLiteral("model:ggml-small.en.bin");
+    inRow<QPushButton>(row, QStringLiteral("download"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return downloader.progress().value(QStringLiteral("ggml-small.en.bin")) > 0.2;
+    }));
+    EXPECT_TRUE(visibleIn(row, QStringLiteral("progress")));
+    EXPECT_EQ(inRow<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("25%"));
+    EXPECT_FALSE(visibleIn(row, QStringLiteral("download")));
+
+    // A failing server: the message in red under the row, and "Download" again.
+    LocalHttpServer failing;
+    ASSERT_TRUE(failing.listen());
+    failing.setFallback([](const HttpRequest&) { return HttpResponse::text(404, "no such file"); });
+    EnvOverride failingRepository("SAYVANE_MODEL_REPOSITORY_URL", (failing.baseUrl() + "/repo/").toUtf8());
+    const QString other = QStringLiteral("model:ggml-base.en.bin");
+    inRow<QPushButton>(other, QStringLiteral("download"))->click();
+    ASSERT_TRUE(waitUntil([&] { return downloader.errors().contains(QStringLiteral("ggml-base.en.bin")); }));
+    EXPECT_TRUE(visibleIn(other, QStringLiteral("error")));
+    EXPECT_EQ(inRow<QLabel>(other, QStringLiteral("error"))->text(), QStringLiteral("Download failed (HTTP 404)"));
+    EXPECT_TRUE(visibleIn(other, QStringLiteral("download")));
+    EXPECT_FALSE(visibleIn(other, QStringLiteral("progress")));
+    EXPECT_FALSE(visibleIn(row, QStringLiteral("error")));
+}
+
+TEST_F(SettingsViewTest, CustomModelsAreListedWhenTheFormIsShown)
+{
+    touch(WhisperModel::pathFor(QStringLiteral("mine.bin")));
+    touch(WhisperModel::pathFor(QStringLiteral("notes.txt")));
+    open();
+    EXPECT_EQ(view->extraModels(), QStringList({QStringLiteral("mine.bin")}));
+    const QString row = QStringLiteral("custom:mine.bin");
+    EXPECT_TRUE(visibleIn(row, QStringLiteral("use")));
+    EXPECT_FALSE(visibleIn(row, QStringLiteral("inUse")));
+    inRow<QPushButton>(row, QStringLiteral("use"))->click();
+    EXPECT_EQ(store.config().modelPath, Config::modelsDir() + QStringLiteral("/mine.bin"));
+    EXPECT_TRUE(visibleIn(row, QStringLiteral("inUse")));
+
+    // A file dropped in while the form is open appears once it is shown anew.
+    touch(WhisperModel::pathFor(QStringLiteral("Zeta.bin")));
+    view->refresh();
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")), nullptr);
+    view->hide();
+    view->show();
+    EXPECT_EQ(view->extraModels(), QStringList({QStringLiteral("Zeta.bin"), QStringLiteral("mine.bin")}));
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")), nullptr);
+    EXPECT_TRUE(visibleIn(QStringLiteral("custom:mine.bin"), QStringLiteral("inUse")));
+}
+
+// ---------------------------------------------------------------- engine
+
+TEST_F(SettingsViewTest, EngineStatusRowFollowsTheEngine)
+{
+    const QString model = TestHome::current()->path() + QStringLiteral("/model.bin");
+    configure([&](Config& c) {
+        c.whisperServerPath = helperPath(QStringLiteral("whisper-standin/whisper-server"));
+        c.modelPath = model;
+    });
+    open();
+    EXPECT_EQ(text(QStringLiteral("engineStatus")), QStringLiteral("Stopped"));
+    EXPECT_EQ(find(QStringLiteral("engineDot"))->property("color").toString(), FormStyle::gray().name());
+
+    // No model file: the engine fails with its message, in red.
+    find<QPushButton>(QStringLiteral("restartEngine"))->click();
+    EXPECT_EQ(engine.state().kind(), WhisperEngine::State::Kind::failed);
+    EXPECT_EQ(text(QStringLiteral("engineStatus")), engine.state().message());
+    EXPECT_EQ(find(QStringLiteral("engineDot"))->property("color").toString(), FormStyle::red().name());
+
+    touch(model);
+    find<QPushButton>(QStringLiteral("restartEngine"))->click();
+    EXPECT_EQ(text(QStringLiteral("engineStatus")), QStringLiteral("Loading model\u2026"));
+    EXPECT_EQ(find(QStringLiteral("engineDot"))->property("color").toString(), FormStyle::yellow().name());
+
+    const bool ready = waitUntil(
+        [&] {
+            clock.advance(500ms);
+            return engine.state().kind() == WhisperEngine::State::Kind::ready;
+        },
+        10000);
+    ASSERT_TRUE(ready) << engine.state().displayText().toStdString();
+    EXPECT_EQ(text(QStringLiteral("engineStatus")), QStringLiteral("Ready"));
+    EXPECT_EQ(find(QStringLiteral("engineDot"))->property("color").toString(), FormStyle::green().name());
+}
+
+// ---------------------------------------------------------------- general
+
+TEST_F(SettingsViewTest, UpdatesFooterNamesTheManifestHost)
+{
+    {
+        EnvOverride host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
+        EXPECT_EQ(SettingsView::updatesFooter(),
+                  QStringLiteral("Update checks fetch a small version file from updates.example.org once a day. "
+                                 "No audio, text, or personal data is ever sent."));
+    }
+    EnvOverride none("SAYVANE_UPDATE_HOST", "");
+    EXPECT_EQ(SettingsView::updatesFooter(),
+              QStringLiteral("Update checks fetch a small version file once a day. No audio, text, or personal data "
+                             "is ever sent."));
+}
+
+TEST_F(SettingsViewTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
+{
+    open();
+    auto* launch = find<QCheckBox>(QStringLiteral("launchAtLogin"));
+    EXPECT_FALSE(launch->isChecked());
+
+    launch->click();
+    EXPECT_TRUE(view->launchAtLogin());
+    QFile entry(Paths::autostartFile());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    entry.close();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + QCoreApplication::applicationFilePath() + "\"\n"))
+        << text.toStdString();
+
+    launch->click();
+    EXPECT_FALSE(view->launchAtLogin());
+    EXPECT_FALSE(QFileInfo::exists(Paths::autostartFile()));
+
+    // A second form reads the real state.
+    ASSERT_TRUE(AutostartEntry::enable());
+    SettingsView second(store, engine, downloader, clock, &services);
+    EXPECT_TRUE(second.launchAtLogin());
+    EXPECT_TRUE(second.findChild<QCheckBox*>(QStringLiteral("launchAtLogin"))->isChecked());
+}
+
+TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheEntryCannotBeWritten)
+{
+    // A file where the autostart folder should be: nothing can be written.
+    const QString folder = QFileInfo(Paths::autostartFile()).absolutePath();
+    touch(folder);
+    open();
+    auto* launch = find<QCheckBox>(QStringLiteral("launchAtLogin"));
+    launch->click();
+    EXPECT_FALSE(launch->isChecked());
+    EXPECT_FALSE(view->launchAtLogin());
+    EXPECT_FALSE(QFileInfo(Paths::autostartFile()).exists());
+}
+
+}  // namespace
+}  // namespace sayvane::test
