@@ -16,12 +16,15 @@ out=${1:-$build/screenshots}
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" >/dev/null
 fi
-cmake --build "$build" --target sayvane-ui-screenshots -j"$(nproc)" >/dev/null
+cmake --build "$build" --target sayvane-ui-screenshots sayvane-render-windows -j"$(nproc)" >/dev/null
 
 export QT_SCALE_FACTOR=${SCALE:-2}
 program="$build/tests/support/sayvane-ui-screenshots"
+windows="$build/tests/ui/windows/sayvane-render-windows"  # Settings and Welcome
 if [[ "${X11:-0}" == 1 ]]; then
   "$root/scripts/test-session.sh" "$program" "$out"
+  "$root/scripts/test-session.sh" "$windows" "$out"
 else
   QT_QPA_PLATFORM=offscreen "$program" "$out"
+  QT_QPA_PLATFORM=offscreen "$windows" "$out"
 fi

@@ -1,7 +1,7 @@
 // Renders the Settings and Welcome windows' contents to PNG files, so anyone
 // can look at them without a desktop session:
 //
-//   sayvane-render-windows <output folder>
+//   sayvane-render-windows <output folder>   (scripts/render-screenshots.sh runs it)
 //
 // Runs in a throw-away home (config, models and autostart entry never touch
 // the real ones), with the desktop's real permission checks.
