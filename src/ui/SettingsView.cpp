@@ -135,6 +135,7 @@ SettingsView::SettingsView(ConfigStore& store, WhisperEngine& engine, ModelDownl
       m_launchAtLogin(AutostartEntry::isEnabled()),
       m_micStatus(m_services.microphoneStatus()),
       m_axTrusted(m_services.accessibilityTrusted()),
+      m_inputDeviceName(m_services.defaultInputDeviceName()),
       m_microphoneRow(std::make_unique<PermissionRow>()),
       m_accessibilityRow(std::make_unique<PermissionRow>())
 {
@@ -745,6 +746,7 @@ void SettingsView::refreshPermissions()
 {
     m_micStatus = m_services.microphoneStatus();
     m_axTrusted = m_services.accessibilityTrusted();
+    m_inputDeviceName = m_services.defaultInputDeviceName();
     refreshPermissionRows();
 }
 
@@ -782,7 +784,7 @@ void SettingsView::refreshPermissionRows()
     m_accessibilityRow->show(m_axTrusted, m_axTrusted ? QStringLiteral("Granted")
                                                       : QStringLiteral("Needed for the dictation key and text insertion"));
 
-    const std::optional<QString> device = m_services.defaultInputDeviceName();
+    const std::optional<QString>& device = m_inputDeviceName;
     m_inputDevice->setText(device && !device->isEmpty() ? *device : QStringLiteral("None found"));
 
     m_permissionsSection->setFooter(micGranted && m_axTrusted ? QString() : PlatformTexts::permissionsFooter());

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -77,8 +78,8 @@ public:
 
     // Redraws the form from the current values.
     void refresh();
-    // Reads the microphone status and accessibility trust again (what the
-    // 2-second ticker does), then redraws.
+    // Reads the microphone status, accessibility trust and input device name
+    // again (what the 2-second ticker does), then redraws those rows.
     void refreshPermissions();
 
     // The custom models listed now (refreshed each time the form is shown).
@@ -140,6 +141,9 @@ private:
     QStringList m_extraModels;
     Permissions::MicrophoneStatus m_micStatus;
     bool m_axTrusted = false;
+    // Asking the sound server takes a round trip, so the name is read with
+    // the permission states (on show and every 2 s), not on every keystroke.
+    std::optional<QString> m_inputDeviceName;
     std::unique_ptr<Timer> m_permissionTicker;
 
     QScrollArea* m_scroll = nullptr;

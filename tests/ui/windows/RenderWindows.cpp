@@ -4,7 +4,7 @@
 //   sayvane-render-windows <output folder>   (scripts/render-screenshots.sh runs it)
 //
 // Runs in a throw-away home (config, models and autostart entry never touch
-// the real ones), with the desktop's real permission checks.
+// the real ones), with permission states of its own choosing.
 #include "config/ConfigStore.h"
 #include "core/ManualClock.h"
 #include "models/ModelDownloader.h"
