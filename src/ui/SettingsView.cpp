@@ -227,7 +227,7 @@ QWidget* SettingsView::permissionRow(PermissionRow& row, const QString& objectNa
     column->addWidget(row.detail);
     layout->addLayout(column, 1);
 
-    row.actions = hbox(row.widget, 6, &row.actionsLayout);
+    row.actions = hbox(row.widget, 4, &row.actionsLayout);
     row.actionsLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(row.actions, 0, Qt::AlignVCenter);
     return row.widget;
@@ -245,8 +245,10 @@ QWidget* SettingsView::permissionsSection()
                                       m_microphoneRow->actions);
     m_fixMicrophone = button(QStringLiteral("Fix Microphone"), QStringLiteral("fixMicrophone"),
                              m_microphoneRow->actions, true);
-    for (QPushButton* b : {m_enableMicrophone, m_openMicrophoneSettings, m_fixMicrophone})
+    for (QPushButton* b : {m_enableMicrophone, m_openMicrophoneSettings, m_fixMicrophone}) {
+        b->setFont(FormStyle::callout());
         m_microphoneRow->actionsLayout->addWidget(b);
+    }
     connect(m_enableMicrophone, &QPushButton::clicked, this, [this] { m_services.requestMicrophone(); });
     connect(m_openMicrophoneSettings, &QPushButton::clicked, this,
             [this] { m_services.openSystemSettings(PermissionFixer::kMicrophonePane); });
@@ -261,8 +263,11 @@ QWidget* SettingsView::permissionsSection()
                           m_accessibilityRow->actions);
     auto* fixAx = button(QStringLiteral("Fix Accessibility"), QStringLiteral("fixAccessibility"),
                          m_accessibilityRow->actions);
-    for (QPushButton* b : {enableAx, openAx, fixAx})
+    for (QPushButton* b : {enableAx, openAx, fixAx}) {
+        // Three buttons share the row with the detail text: a size smaller.
+        b->setFont(FormStyle::callout());
         m_accessibilityRow->actionsLayout->addWidget(b);
+    }
     connect(enableAx, &QPushButton::clicked, this, [this] {
         m_services.promptAccessibility();
         refreshPermissions();

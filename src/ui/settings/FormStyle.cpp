@@ -88,7 +88,7 @@ void makeProminent(QPushButton* button)
     const QColor text = QApplication::palette().color(QPalette::HighlightedText);
     button->setProperty("prominent", true);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                         " border-radius: 5px; padding: 4px 12px; }"
+                                         " border-radius: 5px; padding: 4px 10px; }"
                                          "QPushButton:pressed { background-color: %3; }")
                               .arg(accent.name(), text.name(), accent.darker(120).name()));
 }
