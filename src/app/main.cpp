@@ -1,16 +1,76 @@
-#include "config/ConfigStore.h"
+#include "app/AppDelegate.h"
+#include "app/SelfCheck.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
+#include "ui/AppIcons.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The application object and its one delegate, reachable process-wide; both
+// live until main() returns.
+QApplication* g_application = nullptr;
+sayvane::AppDelegate* g_delegate = nullptr;
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+void printLine(const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    app.setApplicationName(sayvane::AppInfo::name());
-    app.setQuitOnLastWindowClosed(false);
+    if (hasArgument(argc, argv, "--version")) {
+        printLine(sayvane::SelfCheck::versionLine());
+        return 0;
+    }
+    const bool check = hasArgument(argc, argv, "--check");
+    // Without a display --check still answers, with widgets off screen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && check)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    sayvane::ConfigStore store;
-    sayvane::Log::log(QStringLiteral("app: launched Sayvane ") + sayvane::AppInfo::version());
-    return app.exec();
+    QApplication application(argc, argv);
+    g_application = &application;
+    QApplication::setApplicationName(sayvane::AppInfo::name());
+    QApplication::setApplicationVersion(sayvane::AppInfo::version());
+    QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (check) {
+        const auto report = sayvane::SelfCheck::run();
+        for (const QString& line : report.lines)
+            printLine(line);
+        sayvane::Log::flush();
+        return report.canDictate ? 0 : 1;
+    }
+
+    QApplication::setWindowIcon(sayvane::AppIcons::application());
+    // The delegate goes before the application object: its components talk
+    // to the sound server and the X display.
+    auto delegate = std::make_unique<sayvane::AppDelegate>();
+    g_delegate = delegate.get();
+    QTimer::singleShot(0, g_delegate, [] { g_delegate->applicationDidFinishLaunching(); });
+    application.exec();
+    sayvane::Log::flush();
+    delegate.reset();
+    g_delegate = nullptr;
+    return 0;
 }

@@ -1,0 +1,117 @@
+#include "app/AppEnvironment.h"
+
+#include "app/AudioRecorderControl.h"
+#include "app/CuePlayer.h"
+#include "app/WhisperEngineControl.h"
+#include "system/PermissionFixer.h"
+#include "system/Permissions.h"
+#include "system/TextInjector.h"
+#include "transcription/RemoteTranscriber.h"
+#include "transcription/WhisperEngine.h"
+#include "ui/AboutView.h"
+#include "ui/SettingsView.h"
+#include "ui/WelcomeView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+
+namespace sayvane {
+
+namespace {
+
+// With SAYVANE_TEST_EVENTS naming a file, every alert is appended to it as a
+// JSON line instead of being shown, and every beep is noted there as well, so
+// that a test driving the real program can read them without a modal loop.
+bool recordTestEvent(const QJsonObject& event)
+{
+    const QString path = qEnvironmentVariable("SAYVANE_TEST_EVENTS");
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+    return true;
+}
+
+// A warning with one OK button, raised above every other window first so a
+// user who is typing elsewhere sees it.
+void showWarningAlert(const QString& message, const QString& informative)
+{
+    if (recordTestEvent({{"event", "alert"}, {"message", message}, {"informative", informative}}))
+        return;
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Sayvane"));
+    box.setText(message);
+    box.setInformativeText(informative);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+CuePlayer& cuePlayer()
+{
+    static CuePlayer player;
+    return player;
+}
+
+}  // namespace
+
+AppEnvironment AppEnvironment::production()
+{
+    AppEnvironment env;
+    env.makeEngine = [](ConfigStore& store) -> std::unique_ptr<EngineControl> {
+        return std::make_unique<WhisperEngineControl>(store);
+    };
+    env.makeRecorder = [] { return std::make_unique<AudioRecorderControl>(); };
+    env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
+                              EngineControl::Completion completion) {
+        RemoteTranscriber::transcribe(samples, config,
+                                      [completion = std::move(completion)](const TranscriptionResult& result) {
+                                          completion(WhisperEngineControl::toResult(result));
+                                      });
+    };
+    env.insertText = [](const QString& text) {
+        return TextInjector::insert(text) == TextInjector::Outcome::pasted ? InsertOutcome::pasted
+                                                                          : InsertOutcome::copiedToClipboard;
+    };
+    env.playSound = [](const QString& name) { cuePlayer().play(name); };
+    env.beep = [] {
+        recordTestEvent({{"event", "beep"}});
+        cuePlayer().beep();
+    };
+    env.showAlert = showWarningAlert;
+    env.openUrl = [](const QUrl& url) {
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("file"))
+            QDesktopServices::openUrl(url);
+    };
+    env.accessibilityTrusted = [](bool prompt) {
+        return prompt ? Permissions::accessibilityTrustedWithPrompt() : Permissions::accessibilityTrusted();
+    };
+    env.completePendingPermissionFix = [] { PermissionFixer::completePendingFixIfNeeded(); };
+    env.makeSettingsView = [](ConfigStore& store, EngineControl& engine,
+                              ModelDownloader& downloader) -> QWidget* {
+        auto* whisper = qobject_cast<WhisperEngine*>(engine.object());
+        if (!whisper)
+            return nullptr;
+        return new SettingsView(store, *whisper, downloader);
+    };
+    env.makeWelcomeView = [](ConfigStore& store, ModelDownloader& downloader,
+                             std::function<void()> onDone) -> QWidget* {
+        return new WelcomeView(store, downloader, std::move(onDone));
+    };
+    env.makeAboutView = []() -> QWidget* { return new AboutView(); };
+    return env;
+}
+
+}  // namespace sayvane

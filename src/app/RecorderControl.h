@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sayvane {
+
+// What the shell needs of the microphone recorder. The production
+// implementation forwards to AudioRecorder; tests script one.
+class RecorderControl {
+public:
+    virtual ~RecorderControl() = default;
+
+    // Nothing on success, otherwise the reason the capture could not start.
+    virtual std::optional<Error> start() = 0;
+    // Ends the capture; the samples are 16 kHz mono float.
+    virtual std::vector<float> stop() = 0;
+    // The live 0…1 level while recording.
+    virtual float currentLevel() const = 0;
+    // Largest absolute sample since the last start (0 for digital silence).
+    virtual float sessionPeak() const = 0;
+
+    // Name of the default input device, or nothing when there is none.
+    virtual std::optional<QString> defaultInputDeviceName() = 0;
+    // Installs the callback (main thread) for changes of the default input
+    // device, then starts watching for them.
+    virtual void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) = 0;
+
+    // True when the user has never been asked for microphone access.
+    virtual bool permissionUndetermined() { return false; }
+    // Asks for microphone access; the answer arrives on the main thread.
+    virtual void requestPermission(std::function<void(bool)> completion)
+    {
+        if (completion)
+            completion(true);
+    }
+    // True when microphone access is granted.
+    virtual bool permissionAuthorized() { return true; }
+};
+
+}  // namespace sayvane

@@ -1,0 +1,84 @@
+#include "app/SelfCheck.h"
+
+#include "audio/AudioRecorder.h"
+#include "config/ConfigStore.h"
+#include "config/Log.h"
+#include "core/AppInfo.h"
+#include "core/Paths.h"
+#include "core/PlatformTexts.h"
+#include "system/Permissions.h"
+#include "transcription/WhisperEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+
+namespace sayvane {
+
+QString SelfCheck::versionLine()
+{
+    const QString version = AppInfo::version();
+    const QString build = AppInfo::buildNumber();
+    return AppInfo::name() + QLatin1Char(' ') + (version.isEmpty() ? QStringLiteral("dev") : version)
+           + QStringLiteral(" (build ") + (build.isEmpty() ? QStringLiteral("–") : build)
+           + QLatin1Char(')');
+}
+
+SelfCheck::Report SelfCheck::run()
+{
+    Report report;
+    ConfigStore store;
+    const Config& config = store.config();
+    bool transcriberOk = false;
+
+    report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
+    report.lines << QStringLiteral("log: ")
+                        + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
+
+    if (config.provider == TranscriptionProvider::local) {
+        const auto server = WhisperEngine::resolveServerPath(config.whisperServerPath);
+        if (server) {
+            report.lines << QStringLiteral("whisper-server: ") + *server;
+        } else {
+            report.lines << QStringLiteral("whisper-server: none — ") + PlatformTexts::serverNotFound()
+                                + QStringLiteral(" (looked at ")
+                                + WhisperEngine::serverPathCandidates(config.whisperServerPath)
+                                      .join(QStringLiteral(", "))
+                                + QLatin1Char(')');
+        }
+        const bool modelExists = QFileInfo(config.modelPath).isFile();
+        report.lines << QStringLiteral("model: ") + Paths::withTilde(config.modelPath)
+                            + (modelExists ? QStringLiteral(" (present)") : QStringLiteral(" (missing)"));
+        transcriberOk = server.has_value() && modelExists;
+    } else {
+        const bool hasKey = !config.apiKeys.value(rawValue(config.provider)).isEmpty();
+        report.lines << QStringLiteral("whisper-server: not used (provider ") + title(config.provider)
+                            + QLatin1Char(')');
+        report.lines << QStringLiteral("api key: ")
+                            + (hasKey ? QStringLiteral("present") : QStringLiteral("missing — add it in Settings"));
+        transcriberOk = hasKey;
+    }
+
+    const auto input = AudioRecorder::defaultInputDeviceName();
+    report.lines << QStringLiteral("audio input: ") + (input ? *input : QStringLiteral("none"));
+
+    const bool keys = Permissions::accessibilityTrusted();
+    report.lines << QStringLiteral("global keys: ")
+                        + (keys ? QStringLiteral("available")
+                                : QStringLiteral("unavailable — needs an X11 session with XInput2"));
+    report.lines << QStringLiteral("paste: ")
+                        + (keys ? QStringLiteral("available")
+                                : QStringLiteral("unavailable — text would stay on the clipboard"));
+
+    const bool tray = QGuiApplication::platformName() != QLatin1String("offscreen")
+                      && QSystemTrayIcon::isSystemTrayAvailable();
+    report.lines << QStringLiteral("tray: ") + (tray ? QStringLiteral("present") : QStringLiteral("absent"));
+
+    report.canDictate = transcriberOk && input.has_value() && keys;
+    report.lines << QStringLiteral("dictation: ")
+                        + (report.canDictate ? QStringLiteral("ready") : QStringLiteral("not possible yet"));
+    return report;
+}
+
+}  // namespace sayvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace sayvane {
+
+// `sayvane --check`: what a user needs to know before the first dictation,
+// one line per item, and whether dictation can work in this session.
+class SelfCheck final {
+public:
+    struct Report {
+        QStringList lines;
+        bool canDictate = false;
+    };
+
+    // Looks at the configuration, the files, the sound server and the
+    // desktop session of this process. Needs an application object.
+    static Report run();
+
+    // "Sayvane 0.1.0 (build 1)", with "dev" and "–" for what is missing.
+    static QString versionLine();
+};
+
+}  // namespace sayvane

@@ -1,0 +1,250 @@
+#pragma once
+
+// A shell wired to scripted parts: an engine and a recorder the test steers,
+// a key source it feeds, and records of every alert, sound, paste and page
+// opened. Time is a ManualClock.
+
+#include "app/AppDelegate.h"
+#include "config/Log.h"
+#include "core/ManualClock.h"
+#include "system/recording/RecordingKeyEventSource.h"
+#include "support/TestHome.h"
+#include "ui/RecordingIndicator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace sayvane::test {
+
+class FakeEngine final : public EngineControl {
+public:
+    State current = State::stopped;
+    int starts = 0;
+    int stops = 0;
+    std::vector<std::pair<std::vector<float>, Completion>> requests;
+    std::function<void()> onChange;
+
+    State state() const override { return current; }
+    void start() override
+    {
+        ++starts;
+        if (current != State::starting && current != State::ready)
+            setState(State::ready);
+    }
+    void stop() override
+    {
+        ++stops;
+        setState(State::stopped);
+    }
+    void transcribe(const std::vector<float>& samples, Completion completion) override
+    {
+        requests.emplace_back(samples, std::move(completion));
+    }
+    void setOnStateChange(std::function<void()> callback) override { onChange = std::move(callback); }
+    void setState(State state)
+    {
+        current = state;
+        if (onChange)
+            onChange();
+    }
+};
+
+class FakeRecorder final : public RecorderControl {
+public:
+    std::optional<Error> startError;
+    std::vector<float> samples = std::vector<float>(16000, 0.2f);
+    float peak = 0.2f;
+    std::optional<QString> deviceName = QStringLiteral("Virtual Microphone");
+    int starts = 0;
+    int stops = 0;
+    bool recording = false;
+    std::function<void()> onDeviceChanged;
+
+    std::optional<Error> start() override
+    {
+        ++starts;
+        if (startError)
+            return startError;
+        recording = true;
+        return std::nullopt;
+    }
+    std::vector<float> stop() override
+    {
+        ++stops;
+        recording = false;
+        return samples;
+    }
+    float currentLevel() const override { return recording ? 0.5f : 0.0f; }
+    float sessionPeak() const override { return peak; }
+    std::optional<QString> defaultInputDeviceName() override { return deviceName; }
+    void startDeviceChangeMonitoring(std::function<void()> callback) override
+    {
+        onDeviceChanged = std::move(callback);
+    }
+};
+
+struct Alert {
+    QString message;
+    QString informative;
+};
+
+class AppShellTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    FakeEngine* engine = nullptr;
+    FakeRecorder* recorder = nullptr;
+    RecordingKeyEventSource* keys = nullptr;
+    std::vector<Alert> alerts;
+    QStringList sounds;
+    int beeps = 0;
+    QStringList inserted;
+    AppEnvironment::InsertOutcome insertOutcome = AppEnvironment::InsertOutcome::pasted;
+    QList<QUrl> openedUrls;
+    bool trusted = true;
+    QList<bool> trustPrompts;
+    std::unique_ptr<AppDelegate> app;
+
+    // Writes config.json before the shell reads it.
+    void writeConfig(const Config& config)
+    {
+        QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+        config.save();
+    }
+
+    AppEnvironment environment()
+    {
+        AppEnvironment env;
+        env.clock = &clock;
+        env.makeEngine = [this](ConfigStore&) {
+            auto made = std::make_unique<FakeEngine>();
+            engine = made.get();
+            return made;
+        };
+        env.makeRecorder = [this] {
+            auto made = std::make_unique<FakeRecorder>();
+            recorder = made.get();
+            return made;
+        };
+        env.keySourceFactory = [this] {
+            auto made = std::make_unique<RecordingKeyEventSource>();
+            keys = made.get();
+            return made;
+        };
+        env.transcribeRemote = [this](const std::vector<float>& samples, const Config&,
+                                      EngineControl::Completion completion) {
+            // Remote requests land in the same list as local ones.
+            app->engine();
+            engine->requests.emplace_back(samples, std::move(completion));
+        };
+        env.insertText = [this](const QString& text) {
+            inserted << text;
+            return insertOutcome;
+        };
+        env.playSound = [this](const QString& name) { sounds << name; };
+        env.beep = [this] { ++beeps; };
+        env.showAlert = [this](const QString& message, const QString& informative) {
+            alerts.push_back({message, informative});
+        };
+        env.openUrl = [this](const QUrl& url) { openedUrls << url; };
+        env.accessibilityTrusted = [this](bool prompt) {
+            trustPrompts << prompt;
+            return trusted;
+        };
+        env.completePendingPermissionFix = [] {};
+        env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
+            return new QLabel(QStringLiteral("settings"));
+        };
+        env.makeWelcomeView = [](ConfigStore&, ModelDownloader&, std::function<void()>) -> QWidget* {
+            return new QLabel(QStringLiteral("welcome"));
+        };
+        env.makeAboutView = []() -> QWidget* { return new QLabel(QStringLiteral("about")); };
+        env.watchSystemSleep = false;
+        return env;
+    }
+
+    // Constructs and launches the shell. The first-run and update steps are
+    // still pending afterwards (they wait on the clock).
+    void launch()
+    {
+        app = std::make_unique<AppDelegate>(environment());
+        app->applicationDidFinishLaunching();
+    }
+
+    void SetUp() override
+    {
+        // Model downloads go to a closed loopback port, never the internet.
+        qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");
+        qunsetenv("SAYVANE_UPDATE_HOST");
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Log::flush();
+    }
+
+    Config config() { return app->store().config(); }
+    void setConfig(const std::function<void(Config&)>& change)
+    {
+        Config c = app->store().config();
+        change(c);
+        app->store().setConfig(c);
+    }
+
+    // Key press and release of the configured key, as the listener reports
+    // them (queued to the event loop).
+    void pressKey(int code = 100) { feed(code, true); }
+    void releaseKey(int code = 100) { feed(code, false); }
+    void feed(int code, bool pressed)
+    {
+        ASSERT_NE(keys, nullptr);
+        keys->feed(code, pressed);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // A press, `heldMs` of time, and a release.
+    void dictate(int heldMs = 1000)
+    {
+        pressKey();
+        clock.advance(std::chrono::milliseconds(heldMs));
+        releaseKey();
+    }
+
+    bool pillVisible() { return app->indicator().panel() && app->indicator().panel()->isVisible(); }
+    QString pillText() { return app->indicator().label() ? app->indicator().label()->text() : QString(); }
+
+    static QStringList logLines()
+    {
+        Log::flush();
+        QFile file(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.mid(20);  // without the time stamp
+        return lines;
+    }
+    static QStringList logLinesStartingWith(const QString& prefix)
+    {
+        return logLines().filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    }
+};
+
+}  // namespace sayvane::test

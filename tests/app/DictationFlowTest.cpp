@@ -1,0 +1,386 @@
+#include "AppShellFixture.h"
+
+#include "core/PlatformTexts.h"
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+class DictationFlowTest : public AppShellTest {
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        Config c = Config::defaults();
+        c.playSoundCues = true;
+        writeConfig(c);
+    }
+};
+
+TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
+{
+    launch();
+    pressKey();
+    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(recorder->recording);
+    EXPECT_TRUE(pillVisible());
+    EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
+    EXPECT_TRUE(app->iconShowsRecording());
+    EXPECT_TRUE(app->hotkey().escapeEnabled);
+    EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
+
+    clock.advance(1000ms);
+    releaseKey();
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->iconShowsRecording());
+    EXPECT_FALSE(app->hotkey().escapeEnabled);
+    EXPECT_EQ(sounds.last(), QStringLiteral("Tink"));
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
+    ASSERT_EQ(engine->requests.size(), 1u);
+    EXPECT_EQ(engine->requests[0].first.size(), 16000u);
+
+    clock.advance(800ms);
+    engine->requests[0].second({std::nullopt, QStringLiteral("Hello wörld, this is Sayvane.")});
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Hello wörld, this is Sayvane.")});
+    EXPECT_EQ(app->history(), inserted);
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
+              QStringList{QStringLiteral("dictation: 1.0s audio → 29 chars in 0.8s")});
+    clock.advance(1500ms);
+    EXPECT_FALSE(pillVisible());
+}
+
+TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
+{
+    struct Case {
+        const char* name;
+        int heldMs;
+        size_t samples;
+        float peak;
+        bool sent;
+        const char* alert;     // or null
+        const char* transient; // pill text left, or null when hidden
+    };
+    const Case cases[] = {
+        {"tap shorter than minHoldSeconds", 200, 16000, 0.2f, false, nullptr, nullptr},
+        {"held exactly minHoldSeconds", 250, 16000, 0.2f, true, nullptr, "Transcribing…"},
+        {"short tap of digital silence: the hold test comes first", 200, 16000, 0.0f, false, nullptr, nullptr},
+        {"fewer than 4800 samples", 1000, 4799, 0.2f, false, nullptr, nullptr},
+        {"few samples of digital silence: the count comes first", 1000, 100, 0.0f, false, nullptr, nullptr},
+        {"exactly 4800 samples", 1000, 4800, 0.2f, true, nullptr, "Transcribing…"},
+        {"digital silence", 1000, 16000, 0.0f, false, "Sayvane can't hear anything", nullptr},
+        {"quiet recording", 1000, 16000, 0.0149f, false, nullptr, "Didn't hear anything"},
+        {"just loud enough", 1000, 16000, 0.015f, true, nullptr, "Transcribing…"},
+    };
+    launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->requests.clear();
+        alerts.clear();
+        sounds.clear();
+        recorder->samples.assign(c.samples, c.peak);
+        recorder->peak = c.peak;
+        dictate(c.heldMs);
+        EXPECT_EQ(engine->requests.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(sounds, (QStringList{QStringLiteral("Pop"), QStringLiteral("Tink")}));
+        if (c.alert) {
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].message, QString::fromUtf8(c.alert));
+            EXPECT_EQ(alerts[0].informative, PlatformTexts::silentMicrophone());
+        } else {
+            EXPECT_TRUE(alerts.empty());
+        }
+        if (c.transient) {
+            EXPECT_TRUE(pillVisible());
+            EXPECT_EQ(pillText(), QString::fromUtf8(c.transient));
+        } else {
+            EXPECT_FALSE(pillVisible());
+        }
+        EXPECT_FALSE(app->iconShowsRecording());
+        app->indicator().hide();
+    }
+    EXPECT_TRUE(logLinesStartingWith(QStringLiteral("dictation: ")).isEmpty());
+}
+
+TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
+{
+    Config c = Config::defaults();
+    c.activationMode = ActivationMode::toggle;
+    c.maxDictationSeconds = 180;
+    writeConfig(c);
+    launch();
+
+    // Two presses 0.1 s apart: no hold test, but only 1600 samples.
+    recorder->samples.assign(1600, 0.2f);
+    pressKey();
+    releaseKey();
+    EXPECT_TRUE(app->isDictating()) << "a release does nothing in toggle mode";
+    clock.advance(100ms);
+    pressKey();
+    releaseKey();
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_TRUE(engine->requests.empty());
+    EXPECT_FALSE(pillVisible());
+
+    // A long one ends by itself at the cap.
+    recorder->samples.assign(16000, 0.2f);
+    pressKey();
+    releaseKey();
+    clock.advance(179999ms);
+    EXPECT_TRUE(app->isDictating());
+    clock.advance(1ms);
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_EQ(engine->requests.size(), 1u);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
+              QStringList{QStringLiteral("dictation: auto-stopped at 180s cap")});
+
+    // A dictation finished by hand leaves no armed cap behind.
+    pressKey();
+    releaseKey();
+    clock.advance(1s);
+    pressKey();
+    releaseKey();
+    EXPECT_FALSE(app->isDictating());
+    clock.advance(200s);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: auto")).size(), 1);
+}
+
+TEST_F(DictationFlowTest, HoldModeHasNoCap)
+{
+    launch();
+    pressKey();
+    clock.advance(600s);
+    EXPECT_TRUE(app->isDictating());
+}
+
+TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
+{
+    launch();
+    engine->setState(EngineControl::State::failed);
+    pressKey();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(recorder->starts, 0);
+    EXPECT_EQ(app->settingsWindow(), nullptr) << "the local engine only beeps";
+
+    Config c = config();
+    c.provider = TranscriptionProvider::groq;
+    c.apiKeys[QStringLiteral("groq")] = QString();
+    c.apiKeys[QStringLiteral("openai")] = QStringLiteral("sk-not-this-one");
+    app->store().setConfig(c);
+    releaseKey();
+    pressKey();
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(recorder->starts, 0);
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    EXPECT_TRUE(sounds.isEmpty()) << "the beep is not a cue";
+
+    // A key of one space counts as present.
+    c.apiKeys[QStringLiteral("groq")] = QStringLiteral(" ");
+    app->store().setConfig(c);
+    releaseKey();
+    pressKey();
+    EXPECT_TRUE(app->isDictating());
+}
+
+TEST_F(DictationFlowTest, AnIdleEngineIsWokenByTheKeyPress)
+{
+    launch();
+    engine->setState(EngineControl::State::idle);
+    const int starts = engine->starts;
+    pressKey();
+    EXPECT_EQ(engine->starts, starts + 1);
+    EXPECT_TRUE(app->isDictating());
+}
+
+TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
+{
+    launch();
+    recorder->startError = Error::sayvane(1, QStringLiteral("No audio input device available."));
+    pressKey();
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(pillVisible());
+    EXPECT_TRUE(sounds.isEmpty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Could not start recording"));
+    EXPECT_EQ(alerts[0].informative, QStringLiteral("No audio input device available."));
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("audio: recording failed to start — No audio input device available.")));
+}
+
+TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
+{
+    Config c = Config::defaults();
+    c.removeFillerWords = true;
+    writeConfig(c);
+    launch();
+    recorder->samples.assign(16000, 0.2f);
+    dictate();
+    clock.advance(400ms);
+    engine->requests.back().second({Error::sayvane(12, QStringLiteral("whisper-server answered 500")), {}});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(alerts[0].informative, QStringLiteral("whisper-server answered 500"));
+    EXPECT_FALSE(pillVisible());
+
+    dictate();
+    clock.advance(400ms);
+    engine->requests.back().second({std::nullopt, QString()});
+    EXPECT_FALSE(pillVisible());
+
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("Um, uh.")});
+    EXPECT_FALSE(pillVisible());
+
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(app->history().isEmpty());
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
+              (QStringList{QStringLiteral("dictation: failed after 0.4s — whisper-server answered 500"),
+                           QStringLiteral("dictation: 1.0s audio → empty in 0.4s")}));
+}
+
+TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
+{
+    launch();
+    insertOutcome = AppEnvironment::InsertOutcome::copiedToClipboard;
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
+    EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+    EXPECT_EQ(app->history(), QStringList{QStringLiteral("hello")});
+}
+
+TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
+{
+    launch();
+    for (int i = 1; i <= 11; ++i) {
+        dictate();
+        engine->requests.back().second({std::nullopt, QStringLiteral("text %1").arg(i)});
+    }
+    ASSERT_EQ(app->history().size(), 10);
+    EXPECT_EQ(app->history().first(), QStringLiteral("text 11"));
+    EXPECT_EQ(app->history().last(), QStringLiteral("text 2"));
+}
+
+TEST_F(DictationFlowTest, AnEarlierCompletionLeavesTheNewerRecordingsPillAlone)
+{
+    launch();
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 1u);
+    pressKey();  // the next dictation starts before the text arrives
+    ASSERT_TRUE(app->isDictating());
+    engine->requests[0].second({std::nullopt, QStringLiteral("first")});
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(app->history(), QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(pillVisible());
+    EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
+
+    // A failure of the earlier request still tells the user, pill untouched.
+    clock.advance(1s);
+    releaseKey();
+    pressKey();
+    engine->requests[1].second({Error::sayvane(10, QStringLiteral("not ready")), {}});
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
+}
+
+TEST_F(DictationFlowTest, EscapeCancelsOnlyWhileRecording)
+{
+    launch();
+    pressKey();
+    feed(1, true);  // Escape
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_EQ(recorder->stops, 1);
+    EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
+    EXPECT_EQ(pillText(), QStringLiteral("Cancelled"));
+    EXPECT_FALSE(app->iconShowsRecording());
+    releaseKey();
+    EXPECT_TRUE(engine->requests.empty()) << "the release after a cancel does nothing";
+
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 1u);
+    sounds.clear();
+    feed(1, true);
+    EXPECT_TRUE(sounds.isEmpty());
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
+}
+
+TEST_F(DictationFlowTest, ThePillsCancelButtonShowsNoMessage)
+{
+    launch();
+    pressKey();
+    ASSERT_NE(app->indicator().panel(), nullptr);
+    app->cancelDictation();
+    EXPECT_FALSE(pillVisible());
+    EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
+}
+
+TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
+{
+    launch();
+    app->handleWake();
+    EXPECT_FALSE(pillVisible());
+    pressKey();
+    app->handleWake();
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_EQ(pillText(), PlatformTexts::cancelledSleep());
+
+    releaseKey();
+    pressKey();
+    recorder->deviceName = std::nullopt;
+    ASSERT_TRUE(recorder->onDeviceChanged);
+    recorder->onDeviceChanged();
+    EXPECT_FALSE(app->isDictating());
+    EXPECT_EQ(pillText(), QStringLiteral("Cancelled — microphone changed"));
+    recorder->deviceName = QStringLiteral("USB Mic");
+    recorder->onDeviceChanged();
+    EXPECT_TRUE(engine->requests.empty());
+
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("app: system woke from sleep")).size(), 2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("audio: default input device changed to none")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("audio: default input device changed to USB Mic")));
+}
+
+TEST_F(DictationFlowTest, CuesFollowTheSetting)
+{
+    Config c = Config::defaults();
+    c.playSoundCues = false;
+    writeConfig(c);
+    launch();
+    dictate();
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+TEST_F(DictationFlowTest, AChangedKeyTakesEffectWithoutRestartingTheListener)
+{
+    launch();
+    const int opens = keys->openCalls;
+    setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightControl; });
+    pressKey(100);
+    EXPECT_FALSE(app->isDictating());
+    pressKey(97);
+    EXPECT_TRUE(app->isDictating());
+    EXPECT_EQ(keys->openCalls, opens);
+}
+
+TEST_F(DictationFlowTest, AListenerThatCannotStartIsReported)
+{
+    app = std::make_unique<AppDelegate>([this] {
+        AppEnvironment env = environment();
+        env.keySourceFactory = [this] {
+            auto made = std::make_unique<RecordingKeyEventSource>();
+            made->opens = false;
+            keys = made.get();
+            return made;
+        };
+        return env;
+    }());
+    app->applicationDidFinishLaunching();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Could not listen for the hotkey"));
+    EXPECT_EQ(alerts[0].informative, PlatformTexts::keyListenerFailed());
+}
+
+}  // namespace
+}  // namespace sayvane::test

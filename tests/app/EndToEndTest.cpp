@@ -1,0 +1,410 @@
+// The built `sayvane` program as a user runs it: its own HOME, the shared
+// Xvfb display with a window manager and a tray host, the PulseAudio virtual
+// microphone, the whisper-server stand-in as its engine, a text field of
+// another process holding the focus, and real key events through XTest.
+#include "support/TestHome.h"
+#include "support/x11/X11TestKit.h"
+
+#include "config/Config.h"
+#include "core/Paths.h"
+#include "core/UserDefaults.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace sayvane::test {
+namespace {
+
+constexpr int kRightAlt = FakeKeyboard::kRightAlt;
+constexpr int kEscape = FakeKeyboard::kEscape;
+const QString kTranscript = QStringLiteral("Hello from the stand-in.");
+
+QList<QJsonObject> readJsonLines(const QString& path)
+{
+    QList<QJsonObject> list;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            list << QJsonDocument::fromJson(line).object();
+    }
+    return list;
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    // A zombie still answers kill(0); look at its state.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    QTemporaryDir work;
+    QString controlPath, recordPath, eventsPath, speechPath;
+    QProcess sayvane;
+    Config config;
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("SAYVANE_TEST_SESSION"))
+            GTEST_SKIP() << "needs scripts/test-session.sh";
+        controlPath = work.filePath(QStringLiteral("control.json"));
+        recordPath = work.filePath(QStringLiteral("record.jsonl"));
+        eventsPath = work.filePath(QStringLiteral("events.jsonl"));
+        speechPath = work.filePath(QStringLiteral("speech.wav"));
+        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
+                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
+                                                         {"contentType", "application/json"}}}});
+
+        // A model file of our own, so no first download starts.
+        QDir().mkpath(Config::modelsDir());
+        const QString model = QDir(Config::modelsDir()).filePath(QStringLiteral("ggml-standin.bin"));
+        QFile modelFile(model);
+        ASSERT_TRUE(modelFile.open(QIODevice::WriteOnly));
+        modelFile.write("not a real model");
+        modelFile.close();
+
+        config = Config::defaults();
+        config.modelPath = model;
+        config.whisperServerPath = QStringLiteral(SAYVANE_WHISPER_STANDIN);
+        config.serverPort = freePort();
+        config.playSoundCues = true;
+        config.checkForUpdates = false;
+        // The Welcome window would take the focus from the text field.
+        UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
+    }
+
+    void TearDown() override
+    {
+        if (sayvane.state() != QProcess::NotRunning) {
+            sayvane.terminate();
+            if (!sayvane.waitForFinished(3000)) {
+                sayvane.kill();
+                sayvane.waitForFinished(1000);
+            }
+        }
+        for (qint64 pid : serverPids()) {
+            if (processAlive(pid))
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+
+    void setControl(const QJsonObject& control)
+    {
+        QFile file(controlPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(control).toJson());
+    }
+
+    void launch(const QProcessEnvironment& extra = {})
+    {
+        QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+        config.save();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SAYVANE_STANDIN_CONTROL"), controlPath);
+        env.insert(QStringLiteral("SAYVANE_STANDIN_RECORD"), recordPath);
+        env.insert(QStringLiteral("SAYVANE_TEST_EVENTS"), eventsPath);
+        env.insert(QStringLiteral("SAYVANE_MODEL_REPOSITORY_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        env.remove(QStringLiteral("SAYVANE_UPDATE_HOST"));
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        sayvane.setProcessEnvironment(env);
+        sayvane.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sayvane.start(QStringLiteral(SAYVANE_BINARY), {});
+        ASSERT_TRUE(sayvane.waitForStarted(5000));
+        ASSERT_TRUE(waitForLog(QStringLiteral("app: launched Sayvane"), 10000));
+        if (config.provider == TranscriptionProvider::local)
+            ASSERT_TRUE(waitForLog(QStringLiteral("engine: Ready"), 10000)) << logText().toStdString();
+        else
+            waitMs(500);
+    }
+
+    static QString logText()
+    {
+        QFile file(QDir(Paths::logDir()).filePath(QStringLiteral("sayvane.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static bool waitForLog(const QString& needle, int timeoutMs = 5000)
+    {
+        return waitUntil([&] { return logText().contains(needle); }, timeoutMs);
+    }
+    static void waitMs(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
+    }
+
+    int inferenceRequests() const
+    {
+        int count = 0;
+        for (const QJsonObject& event : readJsonLines(recordPath)) {
+            if (event.value("event") == "request" && event.value("path") == "/inference")
+                ++count;
+        }
+        return count;
+    }
+    QList<qint64> serverPids() const
+    {
+        QList<qint64> pids;
+        for (const QJsonObject& event : readJsonLines(recordPath)) {
+            if (event.value("event") == "start")
+                pids << event.value("pid").toInteger();
+        }
+        return pids;
+    }
+    QList<QJsonObject> events(const QString& kind) const
+    {
+        QList<QJsonObject> list;
+        for (const QJsonObject& event : readJsonLines(eventsPath)) {
+            if (event.value("event") == kind)
+                list << event;
+        }
+        return list;
+    }
+
+    // Speech into the virtual microphone, in real time.
+    void speak(const QString& words = QStringLiteral("this is a dictation test of sayvane"))
+    {
+        if (!QFile::exists(speechPath)) {
+            ASSERT_EQ(runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), speechPath, words}), 0);
+        }
+        QProcess play;
+        play.start(QStringLiteral("paplay"),
+                   {QStringLiteral("--latency-msec=20"),
+                    QStringLiteral("--device=") + qEnvironmentVariable("SAYVANE_TEST_VSINK", QStringLiteral("vsink")),
+                    speechPath});
+        ASSERT_TRUE(play.waitForStarted(3000));
+        ASSERT_TRUE(waitUntil([&] { return play.state() == QProcess::NotRunning; }, 15000));
+    }
+
+    bool windowNamed(const QString& title)
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        search.waitForFinished(3000);
+        return !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+};
+
+TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+    FakeKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+
+    keyboard.press(kRightAlt);
+    waitMs(150);
+    speak();
+    keyboard.release(kRightAlt);
+
+    ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+    EXPECT_EQ(inferenceRequests(), 1);
+    waitMs(1300);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+    EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
+    EXPECT_TRUE(logText().contains(QRegularExpression(
+        QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+}
+
+TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
+{
+    config.activationMode = ActivationMode::toggle;
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+    keyboard.tap(kRightAlt);
+    waitMs(150);
+    speak();
+    keyboard.tap(kRightAlt);
+    ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+}
+
+TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+
+    // A tap shorter than minHoldSeconds.
+    keyboard.tap(kRightAlt);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+
+    // A second of digital silence from the virtual microphone.
+    keyboard.press(kRightAlt);
+    waitMs(1000);
+    keyboard.release(kRightAlt);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    const auto alerts = events(QStringLiteral("alert"));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0].value("message").toString(), QStringLiteral("Sayvane can't hear anything"));
+
+    // Escape during a recording.
+    keyboard.press(kRightAlt);
+    waitMs(150);
+    speak();
+    keyboard.tap(kEscape);
+    keyboard.release(kRightAlt);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+}
+
+TEST_F(EndToEndTest, ARemoteProviderWithoutAKeyBeepsAndOpensSettings)
+{
+    config.provider = TranscriptionProvider::openai;
+    launch();
+    EXPECT_FALSE(windowNamed(QStringLiteral("Sayvane Settings")));
+    FakeKeyboard keyboard;
+    keyboard.press(kRightAlt);
+    waitMs(300);
+    keyboard.release(kRightAlt);
+    EXPECT_TRUE(waitUntil([&] { return !events(QStringLiteral("beep")).isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
+    EXPECT_EQ(inferenceRequests(), 0);
+}
+
+TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailed)
+{
+    setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+    keyboard.press(kRightAlt);
+    waitMs(150);
+    speak();
+    keyboard.release(kRightAlt);
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
+    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
+    EXPECT_TRUE(field.text().isEmpty());
+    EXPECT_TRUE(logText().contains(QStringLiteral("dictation: failed after ")));
+}
+
+TEST_F(EndToEndTest, SigtermEndsSayvaneAndItsServerWithinASecond)
+{
+    launch();
+    const QList<qint64> pids = serverPids();
+    ASSERT_EQ(pids.size(), 1);
+    ASSERT_TRUE(processAlive(pids[0]));
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(sayvane.processId()), SIGTERM);
+    ASSERT_TRUE(sayvane.waitForFinished(3000));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(sayvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sayvane.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(pids[0]); }, 1000 - std::min<qint64>(timer.elapsed(), 900)));
+}
+
+TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)
+{
+    // A private system bus with the logind stand-in on it.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--config-file=") + helperPath(QStringLiteral("system-bus.conf")),
+               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(3000));
+    ASSERT_TRUE(waitUntil([&] { return bus.canReadLine(); }, 5000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    HelperProcess logind;
+    logind.process().setProcessEnvironment([&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        return env;
+    }());
+    ASSERT_TRUE(logind.start(helperPath(QStringLiteral("sayvane-logind-standin"))));
+    ASSERT_FALSE(logind.waitForLine(QStringLiteral("ready")).isEmpty());
+
+    launch(extra);
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+    keyboard.press(kRightAlt);
+    waitMs(150);
+    speak();
+    ::kill(static_cast<pid_t>(logind.process().processId()), SIGUSR1);
+    EXPECT_TRUE(waitForLog(QStringLiteral("app: system woke from sleep"), 3000));
+    keyboard.release(kRightAlt);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(field.text().isEmpty());
+
+    logind.stop();
+    bus.terminate();
+    bus.waitForFinished(2000);
+}
+
+TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
+{
+    QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+    config.save();
+    QProcess check;
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
+    for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
+                              "audio input: Virtual_Microphone", "global keys: available", "paste: available",
+                              "tray: present"})
+        EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
+            << start << "\n" << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("(present)")));
+
+    QFile::remove(config.modelPath);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("(missing)")));
+
+    QProcess version;
+    version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});
+    ASSERT_TRUE(version.waitForFinished(5000));
+    EXPECT_EQ(QString::fromUtf8(version.readAllStandardOutput()).trimmed(), QStringLiteral("Sayvane 0.1.0 (build 1)"));
+}
+
+}  // namespace
+}  // namespace sayvane::test

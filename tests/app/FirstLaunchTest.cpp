@@ -1,0 +1,219 @@
+#include "AppShellFixture.h"
+
+#include "core/PlatformTexts.h"
+#include "core/UserDefaults.h"
+#include "models/ModelDownloader.h"
+#include "models/UpdateChecker.h"
+#include "models/WhisperModel.h"
+#include "support/http/LocalHttpServer.h"
+
+#include <QAction>
+#include <QFile>
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+using FirstLaunchTest = AppShellTest;
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
+{
+    launch();
+    const QString first = WhisperModel::firstLaunchModel().fileName;
+    EXPECT_EQ(first, QStringLiteral("ggml-large-v3-turbo-q5_0.bin"));
+    EXPECT_TRUE(app->downloader().progress().contains(first) || app->downloader().errors().contains(first));
+    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    clock.advance(999ms);
+    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    clock.advance(1ms);
+    ASSERT_NE(app->welcomeWindow(), nullptr);
+    EXPECT_TRUE(app->welcomeWindow()->isVisible());
+    EXPECT_EQ(app->welcomeWindow()->windowTitle(), QStringLiteral("Welcome to Sayvane"));
+    EXPECT_TRUE(UserDefaults::boolValue(QStringLiteral("hasSeenWelcome")));
+    EXPECT_EQ(app->settingsWindow(), nullptr);
+}
+
+TEST_F(FirstLaunchTest, LaterLaunchesOpenSettingsOnlyWhileAPermissionIsMissing)
+{
+    UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
+    launch();
+    clock.advance(1s);
+    EXPECT_EQ(app->settingsWindow(), nullptr);
+    EXPECT_EQ(app->welcomeWindow(), nullptr);
+
+    app.reset();
+    trusted = false;
+    launch();
+    clock.advance(1s);
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_EQ(app->settingsWindow()->windowTitle(), QStringLiteral("Sayvane Settings"));
+    EXPECT_EQ(app->welcomeWindow(), nullptr);
+}
+
+TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
+{
+    const QString first = WhisperModel::firstLaunchModel().fileName;
+    struct Case {
+        const char* name;
+        QStringList files;  // in the models folder
+        bool configuredExists;
+        TranscriptionProvider provider;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"empty folder", {}, false, TranscriptionProvider::local, true},
+        {"only a text file", {"notes.txt"}, false, TranscriptionProvider::local, true},
+        {"an upper-case .BIN does not count", {"x.BIN"}, false, TranscriptionProvider::local, true},
+        {"any .bin", {"other.bin"}, false, TranscriptionProvider::local, false},
+        {"configured model elsewhere", {}, true, TranscriptionProvider::local, false},
+        {"remote provider", {}, false, TranscriptionProvider::openai, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        QDir(Config::modelsDir()).removeRecursively();
+        for (const QString& f : c.files)
+            touch(QDir(Config::modelsDir()).filePath(f));
+        Config config = Config::defaults();
+        config.provider = c.provider;
+        config.modelPath = QDir(TestHome::current()->path()).filePath(QStringLiteral("elsewhere/m.bin"));
+        QFile::remove(config.modelPath);
+        if (c.configuredExists)
+            touch(config.modelPath);
+        writeConfig(config);
+        launch();
+        const bool started = app->downloader().progress().contains(first)
+                             || app->downloader().errors().contains(first);
+        EXPECT_EQ(started, c.downloads);
+    }
+}
+
+TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMissing)
+{
+    Config c = Config::defaults();
+    c.modelPath = QStringLiteral("/nowhere/missing.bin");
+    writeConfig(c);
+    launch();
+    clock.advance(2s);
+    const WhisperModel& model = WhisperModel::catalog().first();
+    ASSERT_NE(config().modelPath, model.path());
+    app->onModelInstalled(model);
+    EXPECT_EQ(config().modelPath, QDir(Config::modelsDir()).filePath(model.fileName));
+    EXPECT_EQ(app->engineRelaunches(), 0);
+    clock.advance(1s);
+    EXPECT_EQ(app->engineRelaunches(), 1);
+
+    touch(config().modelPath);
+    app->onModelInstalled(WhisperModel::catalog().last());
+    EXPECT_EQ(config().modelPath, QDir(Config::modelsDir()).filePath(model.fileName));
+}
+
+TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheFifteenth)
+{
+    UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
+    trusted = false;
+    launch();
+    EXPECT_EQ(app->axPollCount(), 1);
+    EXPECT_FALSE(app->hotkey().isListening());
+    clock.advance(2999ms);
+    EXPECT_EQ(app->axPollCount(), 1);
+    clock.advance(1ms);
+    EXPECT_EQ(app->axPollCount(), 2);
+    auto axAlerts = [this] {
+        return std::count_if(alerts.begin(), alerts.end(), [](const Alert& a) {
+            return a.message == QStringLiteral("Accessibility permission needs a reset");
+        });
+    };
+    clock.advance(3s * 12);
+    EXPECT_EQ(app->axPollCount(), 14);
+    EXPECT_EQ(axAlerts(), 0);
+    clock.advance(3s);
+    EXPECT_EQ(app->axPollCount(), 15);
+    ASSERT_EQ(axAlerts(), 1);
+    EXPECT_EQ(alerts.back().informative, PlatformTexts::accessibilityStillMissing());
+    clock.advance(3s * 10);
+    EXPECT_EQ(axAlerts(), 1);
+    EXPECT_EQ(app->axPollCount(), 25);
+    EXPECT_TRUE(trustPrompts.first());
+    EXPECT_EQ(trustPrompts.mid(1).count(true), 0) << "only the very first check prompts";
+
+    trusted = true;
+    clock.advance(3s);
+    EXPECT_TRUE(app->hotkey().isListening());
+    EXPECT_EQ(app->axPollCount(), 25);
+    clock.advance(30s);
+    EXPECT_EQ(app->axPollCount(), 25) << "the poll ends once trusted";
+}
+
+TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
+{
+    launch();
+    app->openAbout();
+    QWidget* about = app->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Sayvane"));
+    about->close();
+    EXPECT_FALSE(about->isVisible());
+    app->openAbout();
+    EXPECT_EQ(app->aboutWindow(), about);
+    EXPECT_TRUE(about->isVisible());
+    app->openSettings();
+    QWidget* settings = app->settingsWindow();
+    app->openSettings();
+    EXPECT_EQ(app->settingsWindow(), settings);
+}
+
+TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
+{
+    launch();
+    setConfig([](Config& c) { c.checkForUpdates = false; });
+    app->checkForUpdatesNow();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Update checks are turned off"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(
+        QStringLiteral("Enable “Check for updates automatically” in Settings")));
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("lastUpdateCheck")));
+
+    setConfig([](Config& c) { c.checkForUpdates = true; });
+    app->checkForUpdatesNow();
+    clock.advance(2499ms);
+    EXPECT_EQ(alerts.size(), 1u);
+    clock.advance(1ms);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].message, QStringLiteral("You're up to date"));
+    EXPECT_EQ(alerts[1].informative, QStringLiteral("Sayvane 0.1.0 is the latest version."));
+}
+
+TEST_F(FirstLaunchTest, AFoundUpdateShowsTheEntryAndAManualCheckOpensItsPage)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route("GET", "/sayvane-version.json",
+                 HttpResponse::json(R"({"version":"9.0.0","build":999,"url":"https://example.org/get","notes":""})"));
+    qputenv("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
+    launch();
+    clock.advance(4s);  // the automatic check
+    ASSERT_TRUE(waitUntil([this] { return app->updateChecker().available().has_value(); }, 5000));
+    EXPECT_TRUE(app->updateMenuItem()->isVisible());
+    EXPECT_TRUE(app->updateSeparator()->isVisible());
+    EXPECT_EQ(app->updateMenuItem()->text(), QStringLiteral("Update to 9.0.0 →"));
+
+    app->updateMenuItem()->trigger();
+    EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/get"))});
+    app->checkForUpdatesNow();
+    EXPECT_EQ(openedUrls.size(), 2);
+    clock.advance(3s);
+    EXPECT_TRUE(alerts.empty());
+    qunsetenv("SAYVANE_UPDATE_HOST");
+}
+
+}  // namespace
+}  // namespace sayvane::test

@@ -1,0 +1,139 @@
+#include "AppShellFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+using StatusMenuTest = AppShellTest;
+
+QStringList titles(QMenu* menu)
+{
+    QStringList list;
+    for (QAction* action : menu->actions())
+        list << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return list;
+}
+
+TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
+{
+    launch();
+    QMenu* menu = app->statusMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (QStringList{
+                                "Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
+                                "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "---",
+                                "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
+                                "Quit Sayvane"}));
+    EXPECT_FALSE(app->updateMenuItem()->isVisible());
+    EXPECT_FALSE(app->updateSeparator()->isVisible());
+    EXPECT_FALSE(app->statusMenuItem()->isEnabled());
+    EXPECT_FALSE(app->hintMenuItem()->isEnabled());
+    EXPECT_FALSE(app->micMenuItem()->isEnabled());
+    EXPECT_EQ(menu->actions()[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(menu->actions()[14]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
+{
+    launch();
+    setConfig([](Config& c) { c.modelPath = QStringLiteral("/m/ggml-base.en.bin"); });
+    const std::pair<EngineControl::State, const char*> local[] = {
+        {EngineControl::State::stopped, "Engine stopped"},
+        {EngineControl::State::starting, "Loading model (ggml-base.en.bin)…"},
+        {EngineControl::State::ready, "Ready — ggml-base.en.bin"},
+        {EngineControl::State::idle, "Idle — wakes on dictation"},
+        {EngineControl::State::failed, "Engine problem — open Settings"},
+    };
+    for (const auto& [state, text] : local) {
+        engine->setState(state);
+        EXPECT_EQ(app->statusMenuItem()->text(), QString::fromUtf8(text));
+    }
+
+    engine->setState(EngineControl::State::ready);
+    setConfig([](Config& c) { c.provider = TranscriptionProvider::groq; });
+    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Groq: add API key in Settings"))
+        << "the line follows the value being assigned";
+    setConfig([](Config& c) { c.apiKeys[QStringLiteral("groq")] = QStringLiteral("gsk"); });
+    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
+    setConfig([](Config& c) {
+        c.provider = TranscriptionProvider::custom;
+        c.apiKeys[QStringLiteral("custom")] = QStringLiteral("k");
+        c.apiModelOverride = QStringLiteral("my-model");
+    });
+    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
+    setConfig([](Config& c) { c.provider = TranscriptionProvider::openai; });
+    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
+}
+
+TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
+{
+    EXPECT_EQ(AppDelegate::hintText(HotkeyChoice::rightControl, ActivationMode::hold),
+              QStringLiteral("Hold Right Ctrl to dictate"));
+    launch();
+    setConfig([](Config& c) {
+        c.hotkey = HotkeyChoice::fnGlobe;
+        c.activationMode = ActivationMode::toggle;
+    });
+    EXPECT_EQ(app->hintMenuItem()->text(),
+              QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
+    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fnGlobe);
+}
+
+TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
+{
+    launch();
+    app->menuWillOpen();
+    EXPECT_EQ(app->micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
+    EXPECT_EQ(titles(app->historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    EXPECT_FALSE(app->historyMenu()->actions()[0]->isEnabled());
+
+    recorder->deviceName = std::nullopt;
+    const QString fifty(50, QLatin1Char('a'));
+    const QString fiftyOne = QStringLiteral("b") + fifty;
+    for (const QString& text : {fifty, fiftyOne}) {
+        dictate();
+        engine->requests.back().second({std::nullopt, text});
+    }
+    app->menuWillOpen();
+    EXPECT_EQ(app->micMenuItem()->text(), QStringLiteral("Mic: no input device"));
+    EXPECT_EQ(titles(app->historyMenu()),
+              (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
+                           QStringLiteral("---"), QStringLiteral("Clear History")}));
+    QAction* newest = app->historyMenu()->actions()[0];
+    EXPECT_EQ(newest->toolTip(), QStringLiteral("Click to copy the full text"));
+
+    newest->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), fiftyOne);
+    EXPECT_EQ(pillText(), QStringLiteral("Copied ✓"));
+
+    app->historyMenu()->actions().last()->trigger();  // Clear History
+    EXPECT_TRUE(app->history().isEmpty());
+    app->menuWillOpen();
+    EXPECT_EQ(titles(app->historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+}
+
+TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)
+{
+    const QString flag = QStringLiteral("🇩🇪");  // one character, four code units
+    EXPECT_EQ(AppDelegate::historyTitle(flag.repeated(50)), flag.repeated(50));
+    EXPECT_EQ(AppDelegate::historyTitle(flag.repeated(51)), flag.repeated(50) + QStringLiteral("…"));
+    EXPECT_EQ(AppDelegate::historyTitle(QStringLiteral("two\nlines")), QStringLiteral("two\nlines"));
+}
+
+TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
+{
+    launch();
+    QAction stray(QStringLiteral("stray"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+    app->copyHistoryItem(&stray);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+}
+
+}  // namespace
+}  // namespace sayvane::test
