@@ -435,6 +435,26 @@ TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
     EXPECT_FALSE(visibleIn(row, QStringLiteral("error")));
 }
 
+TEST_F(SettingsViewTest, ACompletedDownloadOffersUse)
+{
+    StallingServer server;
+    server.length = 1000;
+    server.sent = 1000;  // the whole body
+    ASSERT_TRUE(server.listen());
+    EnvOverride repository("SAYVANE_MODEL_REPOSITORY_URL", server.repositoryUrl());
+    open();
+
+    const QString row = QStringLiteral("model:ggml-small.bin");
+    inRow<QPushButton>(row, QStringLiteral("download"))->click();
+    EXPECT_TRUE(visibleIn(row, QStringLiteral("progress")));
+    EXPECT_EQ(inRow<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("0%"));
+    ASSERT_TRUE(waitUntil([&] { return downloader.progress().isEmpty(); }));
+    EXPECT_TRUE(QFileInfo::exists(WhisperModel::pathFor(QStringLiteral("ggml-small.bin"))));
+    EXPECT_FALSE(visibleIn(row, QStringLiteral("progress")));
+    EXPECT_FALSE(visibleIn(row, QStringLiteral("download")));
+    EXPECT_TRUE(visibleIn(row, QStringLiteral("use")));
+}
+
 TEST_F(SettingsViewTest, CustomModelsAreListedWhenTheFormIsShown)
 {
     touch(WhisperModel::pathFor(QStringLiteral("mine.bin")));
