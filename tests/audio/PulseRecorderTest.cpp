@@ -96,12 +96,12 @@ protected:
     static QString recordStreamSpec()
     {
         const QStringList lines = pactl({"list", "source-outputs"}).split('\n');
-        QString spec;
+        QString sampleSpec;
         for (const QString& line : lines) {
             if (line.trimmed().startsWith("Sample Specification:"))
-                spec = line.section(':', 1).trimmed();
+                sampleSpec = line.section(':', 1).trimmed();
             if (line.contains("application.name = \"Sayvane\""))
-                return spec;
+                return sampleSpec;
         }
         return {};
     }

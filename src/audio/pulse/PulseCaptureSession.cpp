@@ -46,10 +46,10 @@ InputFormat PulseCaptureSession::inputFormat()
         return {};
     const std::optional<PulseConnection::SourceInfo> info = m_connection.sourceInfo(*name);
     // A monitor of an output is not a microphone.
-    if (!info || info->isMonitor || !pa_sample_spec_valid(&info->spec))
+    if (!info || info->isMonitor || !pa_sample_spec_valid(&info->sampleSpec))
         return {};
     m_sourceName = info->name;
-    m_spec = info->spec;
+    m_spec = info->sampleSpec;
     m_channelMap = info->channelMap;
     std::optional<SampleType> type = sampleTypeOf(m_spec.format);
     if (!type) {

@@ -8,7 +8,7 @@
 namespace sayvane::pulse {
 
 // A record stream on the server's default source, in that source's own
-// sample spec (formats the recorder cannot read are asked for as float).
+// sample format (formats the recorder cannot read are asked for as float).
 // The stream is pinned to its source: when the source goes away, is
 // suspended or the server is lost, the capture reports itself lost instead
 // of being moved or running dry. Buffers are handed on in blocks of exactly

@@ -187,7 +187,7 @@ std::optional<PulseConnection::SourceInfo> PulseConnection::sourceInfo(const QSt
             SourceInfo s;
             s.name = QString::fromUtf8(info->name);
             s.description = QString::fromUtf8(info->description ? info->description : "");
-            s.spec = info->sample_spec;
+            s.sampleSpec = info->sample_spec;
             s.channelMap = info->channel_map;
             s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
             q->source = s;

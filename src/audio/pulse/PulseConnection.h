@@ -50,7 +50,7 @@ public:
     struct SourceInfo {
         QString name;
         QString description;
-        pa_sample_spec spec{};
+        pa_sample_spec sampleSpec{};
         pa_channel_map channelMap{};
         bool isMonitor = false;
     };
