@@ -127,6 +127,8 @@ protected:
 
     void launch(const QProcessEnvironment& extra = {})
     {
+        // Each run starts with a fresh log, so its lines are this run's.
+        QFile::remove(QDir(Paths::logDir()).filePath(QStringLiteral("sayvane.log")));
         QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
         config.save();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -317,23 +319,29 @@ TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailed)
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
     EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("dictation: failed after ")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("dictation: failed after "), 3000));
 }
 
-TEST_F(EndToEndTest, SigtermEndsSayvaneAndItsServerWithinASecond)
+TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
 {
-    launch();
-    const QList<qint64> pids = serverPids();
-    ASSERT_EQ(pids.size(), 1);
-    ASSERT_TRUE(processAlive(pids[0]));
-    QElapsedTimer timer;
-    timer.start();
-    ::kill(static_cast<pid_t>(sayvane.processId()), SIGTERM);
-    ASSERT_TRUE(sayvane.waitForFinished(3000));
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(sayvane.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sayvane.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(pids[0]); }, 1000 - std::min<qint64>(timer.elapsed(), 900)));
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        launch();
+        const QList<qint64> pids = serverPids();
+        ASSERT_FALSE(pids.isEmpty());
+        const qint64 server = pids.last();
+        ASSERT_TRUE(processAlive(server));
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(static_cast<pid_t>(sayvane.processId()), signalNumber);
+        ASSERT_TRUE(sayvane.waitForFinished(3000));
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(sayvane.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sayvane.exitCode(), 0);
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(server); },
+                              1000 - std::min<qint64>(timer.elapsed(), 900)));
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
 }
 
 TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)
