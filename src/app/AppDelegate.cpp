@@ -68,6 +68,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
+    // The tray item goes before the menu it shows.
+    delete m_statusItem;
+    m_statusItem = nullptr;
     // The windows are top-levels without a parent.
     delete m_settingsWindow.data();
     delete m_welcomeWindow.data();
@@ -796,7 +799,7 @@ void AppDelegate::onModelInstalled(const WhisperModel& model)
     if (QFileInfo::exists(m_store->config().modelPath))
         return;
     Config config = m_store->config();
-    config.modelPath = QDir(Config::modelsDir()).filePath(model.fileName);
+    config.modelPath = WhisperModel::pathFor(model.fileName);
     m_store->setConfig(config);
 }
 

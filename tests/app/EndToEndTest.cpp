@@ -97,7 +97,9 @@ protected:
         config.modelPath = model;
         config.whisperServerPath = QStringLiteral(SAYVANE_WHISPER_STANDIN);
         config.serverPort = freePort();
-        config.playSoundCues = true;
+        // The cues would play into the sink that feeds the virtual
+        // microphone and end up in the recordings.
+        config.playSoundCues = false;
         config.checkForUpdates = false;
         // The Welcome window would take the focus from the text field.
         UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);

@@ -106,14 +106,14 @@ TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMis
     const WhisperModel& model = WhisperModel::catalog().first();
     ASSERT_NE(config().modelPath, model.path());
     app->onModelInstalled(model);
-    EXPECT_EQ(config().modelPath, QDir(Config::modelsDir()).filePath(model.fileName));
+    EXPECT_EQ(config().modelPath, WhisperModel::pathFor(model.fileName));
     EXPECT_EQ(app->engineRelaunches(), 0);
     clock.advance(1s);
     EXPECT_EQ(app->engineRelaunches(), 1);
 
     touch(config().modelPath);
     app->onModelInstalled(WhisperModel::catalog().last());
-    EXPECT_EQ(config().modelPath, QDir(Config::modelsDir()).filePath(model.fileName));
+    EXPECT_EQ(config().modelPath, WhisperModel::pathFor(model.fileName));
 }
 
 TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheFifteenth)
