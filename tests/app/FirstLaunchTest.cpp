@@ -41,6 +41,37 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
     EXPECT_EQ(app->settingsWindow(), nullptr);
 }
 
+TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
+{
+    std::function<void()> done;
+    app = std::make_unique<AppDelegate>([&] {
+        AppEnvironment env = environment();
+        env.makeWelcomeView = [&](ConfigStore&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
+            done = std::move(onDone);
+            return new QLabel(QStringLiteral("welcome"));
+        };
+        return env;
+    }());
+    app->applicationDidFinishLaunching();
+    clock.advance(1s);
+    QWidget* welcome = app->welcomeWindow();
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(done);
+    done();
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_EQ(app->welcomeWindow(), welcome);
+}
+
+TEST_F(FirstLaunchTest, TheAutomaticUpdateCheckFollowsTheSettingFourSecondsAfterLaunch)
+{
+    Config c = Config::defaults();
+    c.checkForUpdates = false;
+    writeConfig(c);
+    launch();
+    clock.advance(10s);
+    EXPECT_FALSE(UserDefaults::contains(QStringLiteral("lastUpdateCheck")));
+}
+
 TEST_F(FirstLaunchTest, LaterLaunchesOpenSettingsOnlyWhileAPermissionIsMissing)
 {
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
