@@ -89,7 +89,13 @@ timeout 3 sh -c 'head -c 32000 /dev/zero | pacat --device=vsink --format=s16le -
 kill "$warm" 2>/dev/null || true
 wait "$warm" 2>/dev/null || true
 
-wait_for 10 sh -c 'xprop -root | grep -q _NET_ACTIVE_WINDOW'  || true
+# An idle null sink renders in bursts of about two seconds, so a capture of
+# its monitor would get nothing for long stretches. A stream of digital
+# silence keeps it rendering in small steps; it adds exact zeros to whatever
+# the tests play.
+pacat --playback --device=vsink --format=s16le --rate=16000 --channels=1 --latency-msec=20 \
+  </dev/zero >/dev/null 2>&1 &
+pids+=($!)
 
 export SAYVANE_TEST_SESSION=1 SAYVANE_TEST_VSINK=vsink
 # The tray host needs a moment to claim the XEmbed selection.

@@ -272,11 +272,12 @@ TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
     EXPECT_EQ(inferenceRequests(), 0);
     EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
 
-    // A second of digital silence from the virtual microphone.
+    // Digital silence from the virtual microphone, held long enough that even
+    // a slow first buffer leaves more than the 0.3 s minimum of samples.
     keyboard.press(kRightAlt);
-    waitMs(1000);
+    waitMs(1500);
     keyboard.release(kRightAlt);
-    waitMs(800);
+    EXPECT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 5000));
     EXPECT_EQ(inferenceRequests(), 0);
     const auto alerts = events(QStringLiteral("alert"));
     ASSERT_EQ(alerts.size(), 1);
