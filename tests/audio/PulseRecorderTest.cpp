@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,15 +95,16 @@ protected:
     static void setDefault(const QString& source) { ASSERT_FALSE(pactl({"set-default-source", source}).contains("Failure")); }
 
     // "s16le 2ch 48000Hz" of our record stream, from the server's own list.
-    static QString recordStreamSpec()
+    static QString recordStreamFormat()
     {
+        static const QRegularExpression formatLine(R"(^\s*Sample \w+:\s*(\w+ \d+ch \d+Hz)\s*$)");
         const QStringList lines = pactl({"list", "source-outputs"}).split('\n');
-        QString sampleSpec;
+        QString format;
         for (const QString& line : lines) {
-            if (line.trimmed().startsWith("Sample Specification:"))
-                sampleSpec = line.section(':', 1).trimmed();
+            if (const auto match = formatLine.match(line); match.hasMatch())
+                format = match.captured(1);
             if (line.contains("application.name = \"Sayvane\""))
-                return sampleSpec;
+                return format;
         }
         return {};
     }
@@ -134,7 +137,7 @@ TEST_F(PulseRecorderTest, ToneAt48kStereoBecomes16kMonoWithItsFrequencyAndLevel)
     ASSERT_EQ(recorder.start(), std::nullopt);
     EXPECT_EQ(recorder.start(), std::nullopt) << "a second start changes nothing";
     EXPECT_TRUE(recorder.isRecording());
-    EXPECT_EQ(recordStreamSpec(), "s16le 2ch 48000Hz") << "records in the source's own format";
+    EXPECT_EQ(recordStreamFormat(), "s16le 2ch 48000Hz") << "records in the source's own format";
 
     const InputFormat format{48000, 2, SampleType::Int16};
     ASSERT_TRUE(writeFifo(fifo, test::sineBytes(format, 440, 0.2, 48000)));
@@ -218,7 +221,7 @@ TEST_F(PulseRecorderTest, DefaultInputChangesAreReportedOnceEachAndTheNextStartF
     EXPECT_EQ(changes, 2);
 
     ASSERT_EQ(recorder.start(), std::nullopt);
-    EXPECT_EQ(recordStreamSpec(), "s16le 1ch 48000Hz") << "recording from micB";
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 48000Hz") << "recording from micB";
     ASSERT_TRUE(writeFifo(fifoB, test::sineBytes({48000, 1, SampleType::Int16}, 300, 0.3, 4 * 4096)));
     EXPECT_TRUE(gather(recorder, 4000));
     recorder.stop();
