@@ -363,11 +363,7 @@ void AppDelegate::finishDictation()
 {
     if (!m_isDictating)
         return;
-    m_isDictating = false;
-    if (m_maxDurationTimer)
-        m_maxDurationTimer->stop();
-    m_hotkey->escapeEnabled = false;
-    playCue(QStringLiteral("Tink"));
+    endListening(QStringLiteral("Tink"));
 
     const double held =
         m_pressStartedMs ? (m_clock.monotonicMs() - *m_pressStartedMs) / 1000.0 : 0.0;
@@ -397,15 +393,20 @@ void AppDelegate::finishDictation()
     transcribe(samples);
 }
 
-void AppDelegate::cancelDictation()
+void AppDelegate::endListening(const QString& cue)
 {
-    if (!m_isDictating)
-        return;
     m_isDictating = false;
     if (m_maxDurationTimer)
         m_maxDurationTimer->stop();
     m_hotkey->escapeEnabled = false;
-    playCue(QStringLiteral("Bottle"));
+    playCue(cue);
+}
+
+void AppDelegate::cancelDictation()
+{
+    if (!m_isDictating)
+        return;
+    endListening(QStringLiteral("Bottle"));
     (void)m_recorder->stop();
     setIcon(false);
     m_indicator->hide();

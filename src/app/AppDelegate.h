@@ -143,6 +143,9 @@ private:
     void startEngine();
     void startHotkey();
     void playCue(const QString& name);
+    // What finishing and cancelling share: the recording state ends, the
+    // toggle cap and Escape are disarmed, and the cue plays.
+    void endListening(const QString& cue);
     void setIcon(bool recording);
     void alert(const QString& message, const QString& informative);
     void showUpdate(const QString& version);
