@@ -3,10 +3,10 @@
 #include "core/AppInfo.h"
 #include "core/PlatformTexts.h"
 #include "ui/AppIcons.h"
+#include "ui/settings/FormStyle.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -113,13 +113,7 @@ void AboutView::build(const QString& version, const QString& build)
     m_descriptionLabel->setContentsMargins(16, 0, 16, 0);
     layout->addWidget(m_descriptionLabel, 0, Qt::AlignHCenter);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(40, 0, 40, 0);
-    dividerRow->addWidget(divider);
-    layout->addLayout(dividerRow);
+    layout->addLayout(FormStyle::insetDivider(this));
 
     auto* credits = new QVBoxLayout;
     credits->setSpacing(4);

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -179,13 +178,7 @@ void WelcomeView::build()
     steps->addWidget(stepRow(*m_steps[2], 3, QStringLiteral("Get the speech model"), modelActions));
     layout->addLayout(steps);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(40, 0, 40, 0);
-    dividerRow->addWidget(divider);
-    layout->addLayout(dividerRow);
+    layout->addLayout(FormStyle::insetDivider(this));
 
     auto* hints = new QVBoxLayout;
     hints->setSpacing(4);

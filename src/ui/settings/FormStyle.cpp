@@ -1,7 +1,9 @@
 #include "ui/settings/FormStyle.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +82,17 @@ QLabel* footnote(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     setTextColor(label, secondary(parent));
     return label;
+}
+
+QHBoxLayout* insetDivider(QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(40, 0, 40, 0);
+    row->addWidget(divider);
+    return row;
 }
 
 void makeProminent(QPushButton* button)

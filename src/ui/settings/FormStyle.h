@@ -9,6 +9,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+class QHBoxLayout;
+
 namespace sayvane {
 
 // Fonts, colours and small drawn symbols shared by the Settings and Welcome
@@ -40,6 +42,9 @@ void setTextColor(QLabel* label, const QColor& color);
 
 // A caption-sized, secondary, word-wrapped label (section footers, hints).
 QLabel* footnote(const QString& text, QWidget* parent = nullptr);
+
+// A horizontal rule inset 40 points from both sides, as a layout row.
+QHBoxLayout* insetDivider(QWidget* parent);
 
 // Marks a button as the prominent (accent-coloured) action of its row.
 void makeProminent(QPushButton* button);
