@@ -8,6 +8,7 @@
 #include "config/Log.h"
 #include "core/ManualClock.h"
 #include "system/recording/RecordingKeyEventSource.h"
+#include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "ui/RecordingIndicator.h"
 
@@ -19,16 +20,6 @@
 
 #include <gtest/gtest.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* out)
-{
-    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
-}
-QT_END_NAMESPACE
 
 namespace sayvane::test {
 

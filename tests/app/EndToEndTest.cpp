@@ -2,6 +2,7 @@
 // Xvfb display with a window manager and a tray host, the PulseAudio virtual
 // microphone, the whisper-server stand-in as its engine, a text field of
 // another process holding the focus, and real key events through XTest.
+#include "support/Processes.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 
@@ -51,19 +52,6 @@ quint16 freePort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    // A zombie still answers kill(0); look at its state.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
 class EndToEndTest : public ::testing::Test {

@@ -1,8 +1,8 @@
 #include "models/ModelDownloader.h"
 
 #include "DripServer.h"
-#include "QtPrinters.h"
-#include "ScopedEnv.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
 

@@ -1,7 +1,7 @@
 #include "models/UpdateChecker.h"
 
-#include "QtPrinters.h"
-#include "ScopedEnv.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "config/Log.h"
 #include "core/ManualClock.h"
 #include "core/UserDefaults.h"

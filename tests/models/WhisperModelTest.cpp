@@ -1,7 +1,7 @@
 #include "models/WhisperModel.h"
 
-#include "QtPrinters.h"
-#include "ScopedEnv.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "core/ServiceSettings.h"
 
 #include <QDesktopServices>

@@ -2,7 +2,8 @@
 // source and a manual clock.
 #include "system/HotkeyMonitor.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
+#include "support/QtPrinters.h"
 #include "core/ManualClock.h"
 #include "system/recording/RecordingKeyEventSource.h"
 #include "support/TestHome.h"

@@ -2,7 +2,8 @@
 // relaunch, with the outside effects recorded (and one real relaunch).
 #include "system/PermissionFixer.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
+#include "support/QtPrinters.h"
 #include "core/ManualClock.h"
 #include "core/UserDefaults.h"
 #include "support/TestHome.h"

@@ -3,7 +3,8 @@
 // by another client with several formats), and the no-focus path.
 #include "system/TextInjector.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
+#include "support/QtPrinters.h"
 #include "core/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"

@@ -2,7 +2,8 @@
 // key code, a real focused client window, private servers for failures.
 #include "system/HotkeyMonitor.h"
 
-#include "LogLines.h"
+#include "support/LogLines.h"
+#include "support/QtPrinters.h"
 #include "core/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "support/Processes.h"
+
 namespace sayvane::test {
 
 using namespace std::chrono_literals;
@@ -126,18 +128,5 @@ protected:
     std::unique_ptr<WhisperEngine> engine;
     QList<WhisperEngine::State> states;
 };
-
-// Running, and not a zombie waiting to be reaped.
-inline bool processAlive(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) != "Z";
-}
 
 }  // namespace sayvane::test

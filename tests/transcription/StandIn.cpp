@@ -119,20 +119,6 @@ int freePortWithFreeExtension(int digit)
     }
 }
 
-QStringList logMessages()
-{
-    Log::flush();
-    QStringList messages;
-    QFile file(Log::dir() + QStringLiteral("/sayvane.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return messages;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.size() > 20)
-            messages.append(line.mid(20));
-    }
-    return messages;
-}
-
 QStringList partSummary(const QJsonObject& request)
 {
     QStringList list;

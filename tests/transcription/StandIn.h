@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LogLines.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -38,8 +40,6 @@ int freePort();
 // A free port P whose number followed by one more digit is free as well.
 int freePortWithFreeExtension(int digit);
 
-// The lines of sayvane.log written so far, without their time stamps.
-QStringList logMessages();
 
 // The names and values of a recorded request's parts, "name=value" (file
 // parts as "name;filename;contentType;size").

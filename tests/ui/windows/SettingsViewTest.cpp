@@ -408,7 +408,7 @@ TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
     stalling.length = 1000;
     stalling.sent = 257;
     ASSERT_TRUE(stalling.listen());
-    EnvOverride repository("SAYVANE_MODEL_REPOSITORY_URL", stalling.repositoryUrl());
+    ScopedEnv repository("SAYVANE_MODEL_REPOSITORY_URL", stalling.repositoryUrl());
     open();
 
     const QString row = QStringLiteral("model:ggml-small.en.bin");
@@ -424,7 +424,7 @@ TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
     LocalHttpServer failing;
     ASSERT_TRUE(failing.listen());
     failing.setFallback([](const HttpRequest&) { return HttpResponse::text(404, "no such file"); });
-    EnvOverride failingRepository("SAYVANE_MODEL_REPOSITORY_URL", (failing.baseUrl() + "/repo/").toUtf8());
+    ScopedEnv failingRepository("SAYVANE_MODEL_REPOSITORY_URL", (failing.baseUrl() + "/repo/").toUtf8());
     const QString other = QStringLiteral("model:ggml-base.en.bin");
     inRow<QPushButton>(other, QStringLiteral("download"))->click();
     ASSERT_TRUE(waitUntil([&] { return downloader.errors().contains(QStringLiteral("ggml-base.en.bin")); }));
@@ -441,7 +441,7 @@ TEST_F(SettingsViewTest, ACompletedDownloadOffersUse)
     server.length = 1000;
     server.sent = 1000;  // the whole body
     ASSERT_TRUE(server.listen());
-    EnvOverride repository("SAYVANE_MODEL_REPOSITORY_URL", server.repositoryUrl());
+    ScopedEnv repository("SAYVANE_MODEL_REPOSITORY_URL", server.repositoryUrl());
     open();
 
     const QString row = QStringLiteral("model:ggml-small.bin");
@@ -519,12 +519,12 @@ TEST_F(SettingsViewTest, EngineStatusRowFollowsTheEngine)
 TEST_F(SettingsViewTest, UpdatesFooterNamesTheManifestHost)
 {
     {
-        EnvOverride host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
+        ScopedEnv host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
         EXPECT_EQ(SettingsView::updatesFooter(),
                   QStringLiteral("Update checks fetch a small version file from updates.example.org once a day. "
                                  "No audio, text, or personal data is ever sent."));
     }
-    EnvOverride none("SAYVANE_UPDATE_HOST", "");
+    ScopedEnv none("SAYVANE_UPDATE_HOST", "");
     EXPECT_EQ(SettingsView::updatesFooter(),
               QStringLiteral("Update checks fetch a small version file once a day. No audio, text, or personal data "
                              "is ever sent."));

@@ -143,7 +143,7 @@ TEST_F(WelcomeViewTest, DownloadShowsItsProgressAsATruncatedPercentage)
     server.length = 1000;
     server.sent = 999;
     ASSERT_TRUE(server.listen());
-    EnvOverride repository("SAYVANE_MODEL_REPOSITORY_URL", server.repositoryUrl());
+    ScopedEnv repository("SAYVANE_MODEL_REPOSITORY_URL", server.repositoryUrl());
     open();
 
     view->findChild<QPushButton*>(QStringLiteral("download"))->click();

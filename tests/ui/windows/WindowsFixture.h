@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScopedEnv.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QAbstractButton>
@@ -37,30 +38,6 @@ public:
     std::optional<QString> defaultInputDeviceName() override { return device; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
-};
-
-// Sets an environment variable for the lifetime of the object.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_saved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* m_name;
-    bool m_wasSet;
-    QByteArray m_saved;
 };
 
 // Answers every request with a 200 announcing `length` bytes, sends `sent`
