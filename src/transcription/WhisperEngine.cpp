@@ -7,6 +7,7 @@
 #include "core/PlatformTexts.h"
 #include "transcription/HttpAnswer.h"
 #include "transcription/ListeningSockets.h"
+#include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
 #include "transcription/TranscriptCleaner.h"
 
@@ -107,7 +108,8 @@ WhisperEngine::WhisperEngine(ConfigStore& store, Clock& clock, QObject* parent)
       m_clock(clock),
       m_lastActivity(clock.now()),
       m_lastActivityMs(clock.monotonicMs()),
-      m_network(new QNetworkAccessManager(this))
+      m_network(new QNetworkAccessManager(this)),
+      m_http(new LoopbackHttpClient(clock, this))
 {
     m_idleTimer = m_clock.createTimer();
     m_idleTimer->setCallback([this] { unloadIfIdle(); });
@@ -529,22 +531,17 @@ void WhisperEngine::performTranscription(const Samples& samples, TranscriptionCo
         form.addField(QStringLiteral("prompt"), config.customVocabulary);
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
 
-    QNetworkRequest request(routeURL(QStringLiteral("/inference")));
-    request.setRawHeader("Content-Type", form.contentType());
     // A local server computes before it answers, and sends nothing meanwhile:
     // the stall limit is the whole limit.
     const std::chrono::milliseconds limit = inferenceLimit(samples->size());
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
-    QPointer<WhisperEngine> self(this);
-    HttpExchange::post(*m_network, request, form.finished(), limits, m_clock,
-                       [self, limit, completion = std::move(completion)](const HttpAnswer& answer) {
-                           if (self) {
-                               --self->m_requestsInFlight;
-                               self->noteActivity();
-                           }
-                           completion(readInferenceAnswer(answer, limit));
-                       });
+    m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
+                 limits, [this, limit, completion = std::move(completion)](const HttpAnswer& answer) {
+                     --m_requestsInFlight;
+                     noteActivity();
+                     completion(readInferenceAnswer(answer, limit));
+                 });
 }
 
 TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)

@@ -23,6 +23,7 @@ class QProcess;
 namespace sayvane {
 
 class ConfigStore;
+class LoopbackHttpClient;
 struct HttpAnswer;
 
 // Owns the local whisper-server: finds it, launches it on the loopback
@@ -176,7 +177,8 @@ private:
     int m_requestsInFlight = 0;
 
     quint64 m_launch = 0;  // counts launches, so a poll of an earlier one is ignored
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network;  // readiness polls
+    LoopbackHttpClient* m_http;        // transcription requests
     QList<QPointer<QProcess>> m_retiring;
     std::chrono::milliseconds m_pollTimeout{2000};
     std::chrono::milliseconds m_inferenceBase{120000};

@@ -149,6 +149,38 @@ TEST_F(LocalTranscription, AnOversizedAnswerIsRejected)
     EXPECT_EQ(outcome.result->error(), Error::sayvane(11, "whisper-server sent an answer larger than 4 MB."));
 }
 
+TEST_F(LocalTranscription, RequestsShareAKeptAliveConnectionAndSurviveItsClosing)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    for (int i = 0; i < 3; ++i) {
+        Outcome outcome;
+        engine->transcribe(someSamples(100), outcome.callback());
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+        ASSERT_TRUE(outcome.result->isSuccess());
+    }
+    QList<QJsonObject> sent = posts();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0]["connection"], sent[1]["connection"]);
+    EXPECT_EQ(sent[1]["connection"], sent[2]["connection"]);
+
+    // The server closes the connection right after answering, and the next
+    // request is made before that close has been noticed: it goes once more
+    // on a new connection, and only once.
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"closeAfter", true}}}});
+    Outcome first;
+    Outcome second;
+    engine->transcribe(someSamples(100), [&](const TranscriptionResult& r) {
+        first.callback()(r);
+        engine->transcribe(someSamples(100), second.callback());
+    });
+    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    EXPECT_TRUE(first.result->isSuccess());
+    ASSERT_TRUE(second.result->isSuccess()) << second.result->error().message.toStdString();
+    sent = posts();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_NE(sent[4]["connection"], sent[3]["connection"]);
+}
+
 TEST_F(LocalTranscription, StoppedOrFailedFailsBeforeReturning)
 {
     Outcome outcome;

@@ -66,7 +66,8 @@ QByteArray reasonPhrase(int status)
 // Reads one request at a time from a connection and answers it.
 class Connection final : public QObject {
 public:
-    Connection(QTcpSocket* socket, LocalHttpServer* server) : QObject(socket), m_socket(socket), m_server(server)
+    Connection(QTcpSocket* socket, LocalHttpServer* server, int number)
+        : QObject(socket), m_socket(socket), m_server(server), m_number(number)
     {
         connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -106,6 +107,7 @@ private:
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count();
         request.body = m_buffer.mid(headerEnd + 4, length);
+        request.connection = m_number;
         m_buffer.remove(0, headerEnd + 4 + length);
 
         m_busy = true;
@@ -176,7 +178,7 @@ private:
             return;
         }
         writeBody(response.body);
-        finish(open);
+        finish(open && !response.closeAfterSend);
     }
 
     void writeBody(const QByteArray& bytes)
@@ -214,6 +216,7 @@ private:
 
     QTcpSocket* m_socket;
     LocalHttpServer* m_server;
+    int m_number;
     QByteArray m_buffer;
     bool m_busy = false;
     int m_served = 0;
@@ -278,8 +281,7 @@ bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        ++m_connections;
-        new Connection(socket, this);
+        new Connection(socket, this, ++m_connections);
     }
 }
 

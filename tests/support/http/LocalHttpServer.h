@@ -22,6 +22,7 @@ struct HttpRequest {
     // When the whole request had arrived, in nanoseconds of the monotonic
     // clock (the same clock in every process of the machine).
     qint64 receivedAtNs = 0;
+    int connection = 0;  // which connection it came on, counted from 1
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
@@ -36,6 +37,7 @@ struct HttpResponse {
     bool noContentLength = false;  // end the body by closing the connection
     int trickleIntervalMs = 0;     // send the body one byte at a time, this far apart
     qint64 generatedBytes = -1;    // a body of this many bytes, made as the socket drains
+    bool closeAfterSend = false;   // close once answered, even when keep-alive was announced
 
     static HttpResponse text(int status, const QByteArray& body,
                              const QByteArray& contentType = "text/plain");

@@ -21,10 +21,12 @@
 //                   "silent" keeps the connection open without answering,
 //                   "drop" closes it without an answer
 //   inference       {"status": 200, "body": "...", "contentType": "...",
-//                    "delayMs": 0, "trickleMs": 0, "generatedBytes": -1,
+//                    "delayMs": 0, "trickleMs": 0, "generatedBytes": -1, "closeAfter": false,
 //                    "headers": {"Name": "value"}}
 //                   "trickleMs" sends the body one byte at a time, that far
-//                   apart; "generatedBytes" sends a body of that many bytes
+//                   apart; "generatedBytes" sends a body of that many bytes;
+//                   "closeAfter" closes the connection once answered, although
+//                   the answer said it stays open
 //   crashOn         a route ("/", "/inference") or "*": the process
 //                   kills itself with SIGKILL when such a request arrives
 //   hangOn          the same, but the process stops serving for good
@@ -33,10 +35,11 @@
 // Every event is appended as one JSON line to the file named by
 // SAYVANE_STANDIN_RECORD: {"event":"start","pid":..,"argv":[..]} at start and
 // {"event":"request","method":..,"path":..,"headers":{..},"parts":[..],
-// "receivedNs":..} for every request ({"event":"listening"} once the port is
+// "receivedNs":.., "connection":..} for every request ({"event":"listening"} once the port is
 // bound), each part with "name", "filename", "contentType", "size" and (for
 // parts without a file name) "value"; "receivedNs" is when the whole request
-// had arrived, on the monotonic clock.
+// had arrived, on the monotonic clock, and "connection" numbers the
+// connections from 1.
 #include "support/http/LocalHttpServer.h"
 #include "support/http/Multipart.h"
 
@@ -94,7 +97,8 @@ void recordRequest(const HttpRequest& request, bool withBody)
     QJsonObject event{{"event", "request"},
                       {"method", QString::fromUtf8(request.method)},
                       {"path", QString::fromUtf8(request.path)},
-                      {"receivedNs", request.receivedAtNs}};
+                      {"receivedNs", request.receivedAtNs},
+                      {"connection", request.connection}};
     QJsonObject headers;
     for (auto it = request.headers.begin(); it != request.headers.end(); ++it)
         headers.insert(QString::fromUtf8(it.key()), QString::fromUtf8(it.value()));
@@ -184,6 +188,7 @@ HttpResponse answer(const HttpRequest& request)
         r.delayMs = inference.value("delayMs").toInt(0);
         r.trickleIntervalMs = inference.value("trickleMs").toInt(0);
         r.generatedBytes = inference.value("generatedBytes").toInteger(-1);
+        r.closeAfterSend = inference.value("closeAfter").toBool();
         return r;
     }
     if (request.path == p + "/load" && request.method == "POST") {
