@@ -33,6 +33,8 @@ SelfCheck::Report SelfCheck::run()
     bool transcriberOk = false;
 
     report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
+    if (!store.loadProblem().isEmpty())
+        report.lines << QStringLiteral("config: ") + store.loadProblem();
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
@@ -78,6 +80,9 @@ SelfCheck::Report SelfCheck::run()
     report.canDictate = transcriberOk && input.has_value() && keys;
     report.lines << QStringLiteral("dictation: ")
                         + (report.canDictate ? QStringLiteral("ready") : QStringLiteral("not possible yet"));
+    // The user's own settings are not in use: that needs their attention first.
+    if (!store.loadProblem().isEmpty())
+        report.canDictate = false;
     return report;
 }
 
