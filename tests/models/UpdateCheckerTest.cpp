@@ -228,6 +228,16 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         {R"([{"version": "1.5", "build": 43, "url": "https://example.org/get"}])", "42", "", std::nullopt},
         {"<html><body>Internal error</body></html>", "42", "", std::nullopt, 500},
         {"", "42", "", std::nullopt},
+        // A version string longer than 64 characters is no version.
+        {R"({"version": ")" + QByteArray(65, '9') + R"(", "build": 43, "url": "https://example.org/get"})", "42", "",
+         std::nullopt},
+        {R"({"version": ")" + QByteArray(64, '9') + R"(", "build": 43, "url": "https://example.org/get"})", "42",
+         "update: build 43 (" + QString(64, '9') + ") available \u2014 running 42",
+         UpdateChecker::Available{QString(64, '9'), 43, url, ""}},
+        // Nor is a manifest beyond 64 KB, whatever it holds.
+        {R"({"version": "1.5", "build": 43, "url": "https://example.org/get", "notes": ")" + QByteArray(70000, 'n')
+             + R"("})",
+         "42", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest.toStdString() + " running " + c.runningBuild.toStdString());
@@ -249,6 +259,24 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         EXPECT_EQ(logMessages().mid(before.size()), c.logLine.isEmpty() ? QStringList() : QStringList{c.logLine});
         EXPECT_EQ(offered, c.offer);
         EXPECT_EQ(fresh.available(), c.offer);
+    }
+}
+
+TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
+{
+    for (const bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "with a length" : "without a length");
+        HttpResponse huge = HttpResponse::json("");
+        huge.generatedBytes = qint64(200) << 20;
+        huge.noContentLength = !withLength;
+        server.route("GET", "/sayvane-version.json", huge);
+        const qint64 sentBefore = server.bodyBytesSent();
+        const int requests = server.requestCount();
+        checker.checkIfDue(true, true);
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
+        settle();
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(32) << 20);  // of 200 MB
+        EXPECT_FALSE(checker.available());
     }
 }
 
