@@ -4,6 +4,7 @@
 #include "config/Log.h"
 #include "core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@ namespace sayvane {
 // ---- enums ---------------------------------------------------------------
 
 namespace {
+
 
 struct HotkeyRow {
     HotkeyChoice value;
@@ -69,27 +71,30 @@ QString rawValue(TranscriptionProvider value)
 QString title(HotkeyChoice value)
 {
     switch (value) {
-    case HotkeyChoice::rightOption: return QStringLiteral("Right Alt");
-    case HotkeyChoice::rightCommand: return QStringLiteral("Right Super");
-    case HotkeyChoice::rightControl: return QStringLiteral("Right Ctrl");
-    case HotkeyChoice::fnGlobe: return QStringLiteral("Fn (if your keyboard reports it)");
+    case HotkeyChoice::rightOption: return QCoreApplication::translate("Config", "Right Alt");
+    case HotkeyChoice::rightCommand: return QCoreApplication::translate("Config", "Right Super");
+    case HotkeyChoice::rightControl: return QCoreApplication::translate("Config", "Right Ctrl");
+    case HotkeyChoice::fnGlobe:
+        return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
     }
     return {};
 }
 
 QString title(ActivationMode value)
 {
-    return value == ActivationMode::hold ? QStringLiteral("Hold to talk")
-                                         : QStringLiteral("Press to start / stop");
+    return value == ActivationMode::hold ? QCoreApplication::translate("Config", "Hold to talk")
+                                         : QCoreApplication::translate("Config", "Press to start / stop");
 }
 
 QString title(TranscriptionProvider value)
 {
     switch (value) {
-    case TranscriptionProvider::local: return QStringLiteral("On-device (private)");
-    case TranscriptionProvider::openai: return QStringLiteral("OpenAI");
-    case TranscriptionProvider::groq: return QStringLiteral("Groq");
-    case TranscriptionProvider::custom: return QStringLiteral("Custom (OpenAI-compatible)");
+    case TranscriptionProvider::local:
+        return QCoreApplication::translate("Config", "On-device (private)");
+    case TranscriptionProvider::openai: return QCoreApplication::translate("Config", "OpenAI");
+    case TranscriptionProvider::groq: return QCoreApplication::translate("Config", "Groq");
+    case TranscriptionProvider::custom:
+        return QCoreApplication::translate("Config", "Custom (OpenAI-compatible)");
     }
     return {};
 }
@@ -410,7 +415,8 @@ void Config::migrateLegacyDataIfNeeded()
         if (::rename(QFile::encodeName(legacy).constData(), QFile::encodeName(current).constData()) == 0)
             movedLegacyFolder = true;
         else
-            systemLog(QStringLiteral("Sayvane: legacy data migration failed: ") + QString::fromLocal8Bit(strerror(errno)));
+            systemLog(QStringLiteral("Sayvane: legacy data migration failed: ")
+                      + QString::fromLocal8Bit(strerror(errno)));
     }
 
     // Then the settings move to the config folder, keys and all.

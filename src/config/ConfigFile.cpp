@@ -108,8 +108,9 @@ QString writeTarget(const QString& path)
         if (n <= 0)
             return current;
         const QString target = QFile::decodeName(QByteArray(buffer, n));
-        current = QDir::isAbsolutePath(target) ? target
-                                               : QDir::cleanPath(QFileInfo(current).absolutePath() + QLatin1Char('/') + target);
+        current = QDir::isAbsolutePath(target)
+                      ? target
+                      : QDir::cleanPath(QFileInfo(current).absolutePath() + QLatin1Char('/') + target);
     }
     return current;
 }

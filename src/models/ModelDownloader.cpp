@@ -34,11 +34,10 @@ constexpr qint64 kBytesPerMB = 1000 * 1000;
 QString neededLabel(qint64 bytes) { return sizeLabel((bytes + kBytesPerMB - 1) / kBytesPerMB); }
 QString freeLabel(qint64 bytes) { return sizeLabel(bytes / kBytesPerMB); }
 
-QString tr(const char* text) { return ModelDownloader::tr(text); }
-
 QString notEnoughSpace(qint64 needed, qint64 free)
 {
-    return tr("Not enough disk space for the model: %1 needed, %2 free.").arg(neededLabel(needed), freeLabel(free));
+    return ModelDownloader::tr("Not enough disk space for the model: %1 needed, %2 free.")
+        .arg(neededLabel(needed), freeLabel(free));
 }
 
 // What a body that is not a model was instead.
@@ -46,8 +45,8 @@ QString notAModel(const QByteArray& head, const QNetworkReply* reply)
 {
     const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray().toLower();
     if (type.startsWith("text/html") || head.trimmed().startsWith('<'))
-        return tr("The server sent a web page instead of the model");
-    return tr("The server sent something that is not a whisper model");
+        return ModelDownloader::tr("The server sent a web page instead of the model");
+    return ModelDownloader::tr("The server sent something that is not a whisper model");
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ void UpdateChecker::fetch()
     auto tooLarge = std::make_shared<bool>(false);
     auto checkSize = [reply, tooLarge] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if ((length.isValid() && length.toLongLong() > kMaxManifestBytes) || reply->bytesAvailable() > kMaxManifestBytes) {
+        const bool announced = length.isValid() && length.toLongLong() > kMaxManifestBytes;
+        if (announced || reply->bytesAvailable() > kMaxManifestBytes) {
             *tooLarge = true;
             reply->abort();
         }

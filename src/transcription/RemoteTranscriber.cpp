@@ -28,7 +28,6 @@ Clock* g_clock = nullptr;
 
 Error err(const QString& message) { return Error::sayvane(20, message); }
 
-QString tr(const char* text) { return QCoreApplication::translate("RemoteTranscriber", text); }
 
 int wholeSeconds(std::chrono::milliseconds limit) { return static_cast<int>((limit.count() + 999) / 1000); }
 
@@ -58,7 +57,8 @@ void setClock(Clock* clock) { g_clock = clock; }
 std::chrono::milliseconds deadlineFor(size_t sampleCount)
 {
     const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / kAudioRate;
-    return g_limits.deadlineBase + std::chrono::milliseconds(static_cast<qint64>(audioMs * g_limits.deadlinePerAudioSecond));
+    const auto perAudio = static_cast<qint64>(static_cast<double>(audioMs) * g_limits.deadlinePerAudioSecond);
+    return g_limits.deadlineBase + std::chrono::milliseconds(perAudio);
 }
 
 QString baseURL(const Config& config)
@@ -96,11 +96,18 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, c
     case HttpAnswer::Cut::none:
         break;
     case HttpAnswer::Cut::deadline:
-        return fail(tr("The transcription by %1 took longer than %2 seconds.").arg(title).arg(wholeSeconds(deadline)));
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "The transcription by %1 took longer than %2 seconds.")
+                        .arg(title)
+                        .arg(wholeSeconds(deadline)));
     case HttpAnswer::Cut::stall:
-        return fail(tr("The connection to %1 stalled for %2 seconds.").arg(title).arg(wholeSeconds(stall)));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "The connection to %1 stalled for %2 seconds.")
+                        .arg(title)
+                        .arg(wholeSeconds(stall)));
     case HttpAnswer::Cut::tooLarge:
-        return fail(tr("%1 sent an answer larger than %2 MB.").arg(title).arg(kMaxAnswerBytes >> 20));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "%1 sent an answer larger than %2 MB.")
+                        .arg(title)
+                        .arg(kMaxAnswerBytes >> 20));
     }
     if (answer.transportError) {
         Error error = *answer.transportError;
@@ -109,10 +116,11 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, c
     }
     // Neither the recording nor the key is sent anywhere but the configured address.
     if (answer.isRedirect())
-        return fail(tr("%1 redirected the request to %2; the recording was not sent there.")
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "%1 redirected the request to %2; the recording was not sent there.")
                         .arg(title, answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
     if (!answer.hasResponse && answer.body.isNull())
-        return fail(tr("Empty response from %1.").arg(title));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "Empty response from %1.").arg(title));
     const QJsonDocument json = QJsonDocument::fromJson(answer.body);
     const QJsonObject object = json.object();
     // The status comes first: an error answer is a failure whatever its body holds.
@@ -122,7 +130,9 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, c
     const QJsonValue message = object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
     if (message.isString())
         return fail(withoutKey(message.toString(), key));
-    return fail(tr("%1 request failed (HTTP %2).").arg(title).arg(answer.status));
+    return fail(QCoreApplication::translate("RemoteTranscriber", "%1 request failed (HTTP %2).")
+                    .arg(title)
+                    .arg(answer.status));
 }
 
 }  // namespace
@@ -132,12 +142,14 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     const QString title = sayvane::title(config.provider);
     const std::optional<QUrl> url = transcriptionsURL(baseURL(config));
     if (!url) {
-        completion(TranscriptionResult::failure(err(tr("Set the base URL for the custom provider in Settings."))));
+        completion(TranscriptionResult::failure(err(QCoreApplication::translate(
+            "RemoteTranscriber", "Set the base URL for the custom provider in Settings."))));
         return;
     }
     const QString key = config.apiKeys.value(rawValue(config.provider));
     if (key.isEmpty()) {
-        completion(TranscriptionResult::failure(err(tr("Add your %1 API key in Settings.").arg(title))));
+        completion(TranscriptionResult::failure(
+            err(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title))));
         return;
     }
 

@@ -48,8 +48,8 @@ constexpr auto kWaitStep = 500ms;
 constexpr qint64 kLoadDeadlineMs = 90'000;
 // A request that finds the engine restarting waits as long as the engine
 // itself would: the restart delay and every readiness poll.
-constexpr qint64 kRestartDeadlineMs =
-    std::chrono::milliseconds(kRestartDelay).count() + kMaxPollAttempts * std::chrono::milliseconds(kPollSpacing).count();
+constexpr qint64 kRestartDeadlineMs = std::chrono::milliseconds(kRestartDelay).count()
+                                      + kMaxPollAttempts * std::chrono::milliseconds(kPollSpacing).count();
 // How long a server asked to terminate may take before it is killed.
 constexpr auto kTerminateGrace = 5s;
 // How long our own earlier server may take to let go of the port.

@@ -270,7 +270,8 @@ TEST_F(FullDisk, ItSaysSoAndHowMuchIsNeededAndKeepsWhatWasThere)
 
     // Before anything is fetched: the catalog size does not fit.
     downloader.download(model);
-    EXPECT_EQ(downloader.errors().value(model.fileName), "Not enough disk space for the model: 148 MB needed, 2 MB free.");
+    EXPECT_EQ(downloader.errors().value(model.fileName),
+              "Not enough disk space for the model: 148 MB needed, 2 MB free.");
     EXPECT_TRUE(downloader.progress().isEmpty());
 
     struct Case {

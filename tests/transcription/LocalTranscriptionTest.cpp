@@ -92,7 +92,8 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
         {QJsonObject{{"body", "{\"text\": \"unterminated"}}, std::nullopt, unexpected},
         {QJsonObject{{"body", ""}}, std::nullopt, unexpected},
         // An error status is a failure even with a text in the body.
-        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 500}}, std::nullopt, "whisper-server failed (HTTP 500)."},
+        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 500}}, std::nullopt,
+         "whisper-server failed (HTTP 500)."},
         {QJsonObject{{"body", "Invalid request"}, {"status", 400}, {"contentType", "text/plain"}}, std::nullopt,
          "whisper-server failed (HTTP 400): Invalid request"},
         {QJsonObject{{"body", "{\"error\": \"failed to read audio\"}"}, {"status", 500}}, std::nullopt,

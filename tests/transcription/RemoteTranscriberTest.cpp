@@ -173,9 +173,10 @@ TEST_F(RemoteTranscription, AnswerFailureTable)
          "Groq request failed (HTTP 429)."},
         {TranscriptionProvider::groq, HttpResponse::json("{\"error\": \"plain\"}", 503), "Groq request failed (HTTP 503)."},
         // The status comes first: a text in an error answer is no transcript.
-        {TranscriptionProvider::groq, HttpResponse::json("{\"text\": \"pasted?\"}", 500), "Groq request failed (HTTP 500)."},
-        {TranscriptionProvider::openai, HttpResponse::json("{\"text\": \"x\", \"error\": {\"message\": \"Server busy\"}}", 503),
-         "Server busy"},
+        {TranscriptionProvider::groq, HttpResponse::json("{\"text\": \"pasted?\"}", 500),
+         "Groq request failed (HTTP 500)."},
+        {TranscriptionProvider::openai,
+         HttpResponse::json("{\"text\": \"x\", \"error\": {\"message\": \"Server busy\"}}", 503), "Server busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -207,7 +208,8 @@ TEST_F(RemoteTranscription, RedirectsAreNeverFollowedAndTheKeyGoesNowhereElse)
     };
     const QString here = server.baseUrl();
     const QList<Case> cases{
-        {301, elsewhere.baseUrl().toUtf8() + "/v1/audio/transcriptions", elsewhere.baseUrl() + "/v1/audio/transcriptions"},
+        {301, elsewhere.baseUrl().toUtf8() + "/v1/audio/transcriptions",
+         elsewhere.baseUrl() + "/v1/audio/transcriptions"},
         {302, "/other/path", here + "/other/path"},
         {307, elsewhere.baseUrl().toUtf8() + "/x", elsewhere.baseUrl() + "/x"},
         {308, path, here + QString::fromUtf8(path)},  // a loop onto itself

@@ -179,7 +179,8 @@ TEST(ListeningSocketsTable, ReadsLoopbackListenersOfThePortOnly)
 {
     // Lines as /proc/net/tcp and tcp6 print them (port 8698 is 21FA).
     const QByteArray head = "   0: ";
-    const QByteArray tail = " 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 100 0 0 10 0";
+    const QByteArray tail =
+        " 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 100 0 0 10 0";
     struct Row {
         QByteArray local;
         QByteArray state;
