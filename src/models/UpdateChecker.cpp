@@ -128,6 +128,8 @@ void UpdateChecker::fetch()
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
     connect(reply, &QIODevice::readyRead, this, checkSize);
+    // The time-out above is for a silent server; one that trickles is cut too.
+    m_clock.singleShot(std::chrono::milliseconds(requestTimeoutMs), reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
         reply->deleteLater();
         if (*tooLarge)

@@ -25,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ constexpr auto kReleaseGrace = 2s;
 // An inference answer is a line of text; anything bigger is not one.
 constexpr qint64 kMaxAnswerBytes = 4 << 20;
 constexpr int kAudioRate = 16000;
+constexpr qint64 kPollBufferBytes = 64 * 1024;
 constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
 
 const QString kServerName = QStringLiteral("whisper-server");
@@ -399,17 +401,29 @@ void WhisperEngine::waitUntilReady(int attempt, quint64 launch)
     request.setTransferTimeout(static_cast<int>(m_pollTimeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, attempt, launch] {
+    // The status line is all a poll needs: the body is never read, and a poll
+    // ends within its time-out even when an answer trickles in.
+    reply->setReadBufferSize(kPollBufferBytes);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, reply, attempt, launch, settled] {
+        if (*settled)
+            return;
+        *settled = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        reply->disconnect(this);
+        reply->abort();
         reply->deleteLater();
         if (m_state.kind() != State::Kind::starting || launch != m_launch)
             return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() < 500) {
             confirmReady();
             return;
         }
         m_clock.singleShot(kPollSpacing, this, [this, attempt, launch] { waitUntilReady(attempt + 1, launch); });
-    });
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, settle);
+    connect(reply, &QNetworkReply::finished, this, settle);
+    QTimer::singleShot(m_pollTimeout, reply, settle);
 }
 
 void WhisperEngine::confirmReady()

@@ -280,6 +280,19 @@ TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
     }
 }
 
+TEST_F(UpdateCheckerTest, AManifestThatTricklesIsCutAtItsDeadline)
+{
+    HttpResponse trickle = HttpResponse::json(R"({"version": "1.5", "build": 43, "url": "https://example.org/get"})");
+    trickle.trickleIntervalMs = 10;
+    server.route("GET", "/sayvane-version.json", trickle);
+    checker.checkIfDue(true, true);
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(std::chrono::milliseconds(UpdateChecker::requestTimeoutMs));
+    test::waitUntil([] { return false; }, 1200);  // the whole manifest would have arrived by now
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_FALSE(checker.available());
+}
+
 TEST_F(UpdateCheckerTest, RunningBuildAndUserAgent)
 {
     const QList<QPair<QString, qint64>> builds{{"42", 42}, {"+7", 7}, {"-3", -3}, {"1.2.3", 0},
