@@ -453,7 +453,7 @@ void AppDelegate::completeTranscription(const EngineControl::Result& result, qin
         return;
     }
     if (m_store->config().removeFillerWords) {
-        text = TranscriptCleaner::removeFillerWords(text);
+        text = TranscriptCleaner::removeFillerWords(text, m_store->config().language);
         if (text.isEmpty()) {
             if (pillIsOurs)
                 m_indicator->hide();

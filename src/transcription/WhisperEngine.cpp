@@ -496,6 +496,9 @@ void WhisperEngine::performTranscription(const Samples& samples, TranscriptionCo
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
 
-QString WhisperEngine::removeFillerWords(const QString& text) { return TranscriptCleaner::removeFillerWords(text); }
+QString WhisperEngine::removeFillerWords(const QString& text, const QString& language)
+{
+    return TranscriptCleaner::removeFillerWords(text, language);
+}
 
 }  // namespace sayvane

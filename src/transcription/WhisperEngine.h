@@ -112,7 +112,7 @@ public:
 
     // Transcript clean-up, see TranscriptCleaner.
     static QString cleanTranscript(const QString& text);
-    static QString removeFillerWords(const QString& text);
+    static QString removeFillerWords(const QString& text, const QString& language);
 
     // Time-outs of the readiness poll (2 s) and of an inference request
     // (120 s). Tests shorten them.

@@ -240,6 +240,18 @@ TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
                            QStringLiteral("dictation: 1.0s audio → empty in 0.4s")}));
 }
 
+TEST_F(DictationFlowTest, FillerRemovalFollowsTheDictationLanguage)
+{
+    Config c = Config::defaults();
+    c.removeFillerWords = true;
+    c.language = QStringLiteral("de");
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+}
+
 TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
 {
     launch();
