@@ -124,6 +124,8 @@ void AboutView::build(const QString& version, const QString& build)
     credits->addWidget(makeLabel(QStringLiteral("\u00A9 2026 the Sayvane maintainers. All rights reserved."),
                                  scaledFont(10.0 / 13.0), true, this),
                        0, Qt::AlignHCenter);
+    m_licenceLabel = makeLabel(tr("Licensed under the GNU GPL v3 or later"), scaledFont(10.0 / 13.0), true, this);
+    credits->addWidget(m_licenceLabel, 0, Qt::AlignHCenter);
     layout->addLayout(credits);
 
     const QFont caption = scaledFont(10.0 / 13.0);

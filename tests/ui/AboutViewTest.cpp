@@ -49,6 +49,9 @@ TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
               metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, description->text()).height()
                   + description->contentsMargins().top() + description->contentsMargins().bottom());
     EXPECT_LE(description->sizeHint().width(), 340) << "fits without wrapping";
+    // The licence line sits with the credits and fits as well.
+    EXPECT_EQ(view.licenceLabel()->text(), QStringLiteral("Licensed under the GNU GPL v3 or later"));
+    EXPECT_LE(view.licenceLabel()->sizeHint().width(), 340);
 }
 
 TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
