@@ -17,11 +17,12 @@ BUILD_PACKAGES=(
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,
-# sound server, session bus, and tools that make test sounds and read screens.
+# sound server, session bus, and tools that make test sounds and read screens;
+# git makes the local repository the whisper-server install script builds from.
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file git
 )
 
 want=("${BUILD_PACKAGES[@]}")

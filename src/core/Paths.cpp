@@ -43,6 +43,8 @@ QString modelsDir() { return appFolder() + QStringLiteral("/models"); }
 QString logDir() { return stateHome() + QStringLiteral("/Sayvane"); }
 QString defaultsFile() { return logDir() + QStringLiteral("/defaults.ini"); }
 
+QString userServerFile() { return home() + QStringLiteral("/.local/lib/sayvane/whisper-server"); }
+
 QString autostartFile()
 {
     return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId()

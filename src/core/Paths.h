@@ -31,6 +31,9 @@ QString modelsDir();
 QString logDir();
 // <state home>/Sayvane/defaults.ini: the small user-defaults store.
 QString defaultsFile();
+// ~/.local/lib/sayvane/whisper-server: where scripts/install-whisper-server.sh
+// puts the whisper-server it builds for this user.
+QString userServerFile();
 // <config home>/autostart/app.sayvane.Sayvane.desktop
 QString autostartFile();
 

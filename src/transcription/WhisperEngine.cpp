@@ -131,6 +131,7 @@ QStringList WhisperEngine::serverPathCandidates(const QString& configured)
     const QString appDir = applicationDir();
     if (!appDir.isEmpty())
         candidates << QDir::cleanPath(appDir + QStringLiteral("/../libexec/sayvane/whisper-server"));
+    candidates << Paths::userServerFile();
     candidates << QStringLiteral("/usr/local/bin/whisper-server") << QStringLiteral("/usr/bin/whisper-server");
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("whisper-server"));
     if (!onPath.isEmpty())
