@@ -2,6 +2,7 @@
 #include "app/SelfCheck.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
+#include "system/platform/PlatformLoader.h"
 #include "ui/AppIcons.h"
 
 #include <QApplication>
@@ -54,8 +55,12 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The session is looked at once, here; every platform service comes
+    // from this choice.
+    sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
+
     if (check) {
-        const auto report = sayvane::SelfCheck::run();
+        const auto report = sayvane::SelfCheck::run(platform);
         for (const QString& line : report.lines)
             printLine(line);
         sayvane::Log::flush();
@@ -65,9 +70,10 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(sayvane::AppIcons::application());
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
-    auto delegate = std::make_unique<sayvane::AppDelegate>();
+    platform.log();
+    auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
     g_delegate = delegate.get();
-    QTimer::singleShot(0, g_delegate, [] { g_delegate->applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
     application.exec();
     sayvane::Log::flush();
     delegate.reset();

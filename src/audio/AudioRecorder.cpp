@@ -128,11 +128,6 @@ void AudioRecorder::startDeviceChangeMonitoring()
     }));
 }
 
-std::optional<QString> AudioRecorder::defaultInputDeviceName()
-{
-    return AudioBackend::shared()->defaultInputDeviceName();
-}
-
 AudioRecorder::MicrophoneAuthorization AudioRecorder::authorizationStatus()
 {
     return MicrophoneAuthorization::Authorized;

@@ -1,15 +1,12 @@
 #include "system/HotkeyMonitor.h"
 
 #include "config/Log.h"
-#include "system/SystemBackends.h"
 
 namespace sayvane {
 
 HotkeyMonitor::HotkeyMonitor(Clock& clock, SourceFactory factory, QObject* parent)
     : QObject(parent), m_clock(clock), m_factory(std::move(factory))
 {
-    if (!m_factory)
-        m_factory = [&clock] { return SystemBackends::createKeyEventSource(clock); };
 }
 
 HotkeyMonitor::~HotkeyMonitor() { stop(); }
@@ -27,10 +24,11 @@ int HotkeyMonitor::evdevCode(HotkeyChoice choice)
 
 bool HotkeyMonitor::start()
 {
-    std::unique_ptr<KeyEventSource> source = m_factory();
+    std::unique_ptr<KeyEventSource> source = m_factory ? m_factory() : nullptr;
     if (!source)
         return false;
     source->setHandler([this](const KeyEventSource::Event& event) { handle(event); });
+    source->setActivationHandler([this](KeyEventSource::Activation activation) { handle(activation); });
     if (!source->open())
         return false;
     if (m_source)
@@ -60,7 +58,24 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
     // produce reports.
     if (event.evdevCode != evdevCode(key))
         return;
-    const bool down = event.pressed;
+    keyWent(event.pressed);
+}
+
+void HotkeyMonitor::handle(KeyEventSource::Activation activation)
+{
+    switch (activation) {
+    case KeyEventSource::Activation::press: keyWent(true); break;
+    case KeyEventSource::Activation::release: keyWent(false); break;
+    case KeyEventSource::Activation::toggle: queue(&HotkeyMonitor::onToggle); break;
+    case KeyEventSource::Activation::cancel:
+        if (escapeEnabled)
+            queue(&HotkeyMonitor::onEscape);
+        break;
+    }
+}
+
+void HotkeyMonitor::keyWent(bool down)
+{
     if (down == m_keyIsDown)
         return;
     m_keyIsDown = down;

@@ -6,7 +6,7 @@
 #include "models/WhisperModel.h"
 #include "system/PermissionFixer.h"
 #include "ui/AppIcons.h"
-#include "ui/SettingsView.h"
+#include "ui/settings/ModelPage.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
 
@@ -52,13 +52,13 @@ struct WelcomeView::StepRow {
     }
 };
 
-WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, std::function<void()> onDone,
-                         Clock& clock, WindowServices* services, QWidget* parent)
+WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, WindowServices& services,
+                         std::function<void()> onDone, Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_store(store),
       m_downloader(downloader),
       m_onDone(std::move(onDone)),
-      m_services(services ? *services : WindowServices::system()),
+      m_services(services),
       m_micStatus(m_services.microphoneStatus()),
       m_axTrusted(m_services.accessibilityTrusted())
 {
@@ -243,7 +243,7 @@ void WelcomeView::refresh()
     m_downloadProgress->setVisible(downloading);
     if (downloading) {
         m_progressBar->setValue(int(qBound(0.0, *running, 1.0) * 1000));
-        m_percent->setText(SettingsView::percentText(*running));
+        m_percent->setText(ModelPage::percentText(*running));
     }
 
     const bool finished = allDone();

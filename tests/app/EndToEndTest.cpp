@@ -9,8 +9,8 @@
 #include "config/Config.h"
 #include "core/Paths.h"
 #include "core/UserDefaults.h"
+#include "system/x11/X11Clipboard.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -214,7 +214,8 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     launch();
     TextField field;
     ASSERT_TRUE(field.open());
-    QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+    x11::X11Clipboard clipboard;
+    clipboard.setText(QStringLiteral("earlier clipboard"));
     FakeKeyboard keyboard;
     ASSERT_TRUE(keyboard.isOpen());
 
@@ -226,7 +227,9 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
     EXPECT_EQ(inferenceRequests(), 1);
     waitMs(1300);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+    QString restored;
+    clipboard.snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot now) { restored = now.text(); });
+    EXPECT_EQ(restored, QStringLiteral("earlier clipboard"));
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
@@ -387,7 +390,7 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
     for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
-                              "audio input: Virtual_Microphone", "global keys: available", "paste: available",
+                              "audio input: Virtual_Microphone", "global keys: available", "paste: x11",
                               "tray: present"})
         EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
             << start << "\n" << out.toStdString();

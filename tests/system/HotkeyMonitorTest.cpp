@@ -5,7 +5,7 @@
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
 #include "core/ManualClock.h"
-#include "system/recording/RecordingKeyEventSource.h"
+#include "support/doubles/RecordingKeyEventSource.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>

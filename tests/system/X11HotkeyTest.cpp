@@ -1,6 +1,7 @@
 // HotkeyMonitor on the real X server: key events injected through XTest by
 // key code, a real focused client window, private servers for failures.
 #include "system/HotkeyMonitor.h"
+#include "system/platform/PlatformLoader.h"
 
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
@@ -165,10 +166,10 @@ TEST_F(X11HotkeyTest, StartFailsWithoutAReachableDisplayAndLeavesNoWatchdog)
     EXPECT_FALSE(dead->hasWatchdog());
     EXPECT_EQ(clock.activeTimerCount(), 0);
 
-    // The session's default backend, with DISPLAY pointing nowhere.
+    // The platform's key source, with DISPLAY pointing nowhere.
     const QByteArray saved = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":987");
-    HotkeyMonitor byDefault(clock);
+    HotkeyMonitor byDefault(clock, PlatformLoader::load(Session::detect(), clock, QString()).makeKeySource);
     const bool started = byDefault.start();
     qputenv("DISPLAY", saved);
     EXPECT_FALSE(started);
