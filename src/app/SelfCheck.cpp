@@ -61,10 +61,13 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     const auto input = platform.audio->defaultInputDeviceName();
     report.lines << QStringLiteral("audio input: ") + (input ? *input : QStringLiteral("none"));
 
-    const bool keys = platform.permissions->keyboardAccess(false) && platform.keys.isAvailable();
-    report.lines << QStringLiteral("global keys: ")
-                        + (keys ? QStringLiteral("available")
-                                : QStringLiteral("unavailable — needs an X11 session with XInput2"));
+    const bool keys = platform.keys.isAvailable() && platform.permissions->keyboardAccess(false);
+    QString keysText = QStringLiteral("available");
+    if (!platform.keys.isAvailable())
+        keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
+    else if (!keys)
+        keysText = QStringLiteral("unavailable — needs an X11 session with XInput2");
+    report.lines << QStringLiteral("global keys: ") + keysText;
     // The backend of each platform service, with the reason where one
     // cannot work here.
     report.lines << platform.describe();

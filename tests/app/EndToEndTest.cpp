@@ -380,6 +380,43 @@ TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)
     bus.waitForFinished(2000);
 }
 
+TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
+{
+    // A remote provider with a key: no engine to wait for.
+    config.provider = TranscriptionProvider::openai;
+    config.apiKeys.insert(QStringLiteral("openai"), QStringLiteral("sk-test"));
+    struct Case {
+        const char* service;
+        const char* area;
+    };
+    const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
+                          {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
+                          {"audio", "audio"}};
+    const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
+    for (const Case& c : cases) {
+        const QString service = QString::fromLatin1(c.service);
+        SCOPED_TRACE(c.service);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("SAYVANE_BACKENDS"), service + QStringLiteral("=none"));
+        launch(extra);
+        const QString logged = QString::fromLatin1(c.area) + QStringLiteral(": no ") + service + reason;
+        EXPECT_TRUE(waitForLog(logged, 3000)) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(service + QStringLiteral(" none"))) << "the choice line names it";
+        EXPECT_EQ(sayvane.state(), QProcess::Running);
+        sayvane.terminate();
+        EXPECT_TRUE(sayvane.waitForFinished(3000));
+        EXPECT_EQ(sayvane.exitCode(), 0);
+
+        QProcess check;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SAYVANE_BACKENDS"), service + QStringLiteral("=none"));
+        check.setProcessEnvironment(env);
+        check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(service + QStringLiteral(": none") + reason));
+    }
+}
+
 TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
 {
     QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
