@@ -113,6 +113,26 @@ TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
     EXPECT_EQ(drained(), QStringList{"press"});
 }
 
+TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
+{
+    using Activation = KeyEventSource::Activation;
+    monitor.onToggle = [this] { events.append("toggle"); };
+    ASSERT_TRUE(monitor.start());
+    source()->activate(Activation::cancel);  // Escape is not enabled yet
+    source()->activate(Activation::press);
+    source()->activate(Activation::press);
+    EXPECT_EQ(drained(), QStringList{"press"});
+    EXPECT_TRUE(monitor.keyIsDown());
+    // A key event and an activation of the same key are one key.
+    feed(100, true);
+    monitor.escapeEnabled = true;
+    source()->activate(Activation::cancel);
+    source()->activate(Activation::release);
+    feed(100, false);
+    source()->activate(Activation::toggle);
+    EXPECT_EQ(drained(), QStringList({"escape", "release", "toggle"}));
+}
+
 TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
 {
     monitor.onPress = nullptr;
