@@ -1,5 +1,7 @@
 #include "app/CuePlayer.h"
 
+#include "core/Paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +18,7 @@ CuePlayer::~CuePlayer()
         ca_context_destroy(m_context);
 }
 
-QString CuePlayer::dataDir()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/sayvane"));
-}
+QString CuePlayer::dataDir() { return Paths::programDataDir(); }
 
 QString CuePlayer::soundName(Cue cue)
 {

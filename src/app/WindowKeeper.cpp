@@ -9,12 +9,6 @@
 
 namespace sayvane {
 
-namespace {
-
-QString tr(const char* text) { return QCoreApplication::translate("WindowKeeper", text); }
-
-}  // namespace
-
 WindowKeeper::WindowKeeper(Views views) : m_views(std::move(views)) {}
 
 WindowKeeper::~WindowKeeper()

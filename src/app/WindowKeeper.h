@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,8 @@ namespace sayvane {
 // process; closing one only hides it, and opening it again brings the same
 // window to the front.
 class WindowKeeper final {
+    Q_DECLARE_TR_FUNCTIONS(WindowKeeper)
+
 public:
     // Each factory is called at most once; a null result leaves the window
     // empty. The Welcome view's `onDone` closes the Welcome window.

@@ -2,10 +2,13 @@
 #include "app/SelfCheck.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
+#include "core/Paths.h"
 #include "system/platform/PlatformLoader.h"
 #include "ui/AppIcons.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,6 +57,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(sayvane::AppInfo::version());
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The texts in the system's language, where a translation is installed
+    // (<data>/translations/sayvane_<locale>.qm); otherwise as written.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("sayvane"), QStringLiteral("_"),
+                        sayvane::Paths::programDataDir() + QStringLiteral("/translations")))
+        QApplication::installTranslator(&translator);
 
     // The session is looked at once, here; every platform service comes
     // from this choice.

@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <pwd.h>
@@ -47,6 +48,11 @@ QString autostartFile()
 {
     return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId()
            + QStringLiteral(".desktop");
+}
+
+QString programDataDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sayvane"));
 }
 
 QString withTilde(const QString& path)

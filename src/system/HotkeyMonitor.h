@@ -31,7 +31,7 @@ public:
 
     // Set by the owner at any time. `key` is read at every event, so a
     // change takes effect at the next one.
-    HotkeyChoice key = HotkeyChoice::rightOption;
+    HotkeyChoice key = HotkeyChoice::rightAlt;
     std::function<void()> onPress;
     std::function<void()> onRelease;
     bool escapeEnabled = false;

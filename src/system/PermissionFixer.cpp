@@ -17,8 +17,6 @@ namespace sayvane {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PermissionFixer", text); }
-
 // The desktops' sound settings, in order of preference.
 struct SoundSettingsTool {
     const char* program;

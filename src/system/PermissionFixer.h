@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ class PermissionProbe;
 // entry to reset; "opening a pane" opens the desktop's sound settings for
 // the microphone and a short help dialog for keyboard access.
 class PermissionFixer final {
+    Q_DECLARE_TR_FUNCTIONS(PermissionFixer)
+
 public:
     static inline const QString kMicrophone = QStringLiteral("Microphone");
     static inline const QString kAccessibility = QStringLiteral("Accessibility");

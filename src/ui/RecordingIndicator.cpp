@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kPulseFrame{33};
 
-QString listeningText() { return QStringLiteral("Listening\u2026"); }
-QString transcribingText() { return QStringLiteral("Transcribing\u2026"); }
+QString listeningText() { return QCoreApplication::translate("RecordingIndicator", "Listening\u2026"); }
+QString transcribingText() { return QCoreApplication::translate("RecordingIndicator", "Transcribing\u2026"); }
 
 QFont systemFont(int pixelSize, QFont::Weight weight)
 {

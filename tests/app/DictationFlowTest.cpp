@@ -356,7 +356,7 @@ TEST_F(DictationFlowTest, AChangedKeyTakesEffectWithoutRestartingTheListener)
 {
     launch();
     const int opens = keys()->openCalls;
-    setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightControl; });
+    setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightCtrl; });
     pressKey(100);
     EXPECT_FALSE(app->dictation().isDictating());
     pressKey(97);

@@ -417,6 +417,39 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
     }
 }
 
+TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
+{
+#ifndef SAYVANE_LRELEASE
+    GTEST_SKIP() << "needs Qt's lrelease";
+#else
+    // A one-entry translation to Esperanto, installed where the program
+    // looks for its data.
+    const QString ts = work.filePath(QStringLiteral("sayvane_eo.ts"));
+    QFile source(ts);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS><TS version="2.1" language="eo"><context><name>PlatformLoader</name>
+<message><source>turned off by SAYVANE_BACKENDS</source><translation>malŝaltita de SAYVANE_BACKENDS</translation></message>
+</context></TS>)");
+    source.close();
+    const QString folder = QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath() + QStringLiteral("/../share/sayvane/translations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString qm = folder + QStringLiteral("/sayvane_eo.qm");
+    ASSERT_EQ(runProgram(QStringLiteral(SAYVANE_LRELEASE), {ts, QStringLiteral("-qm"), qm}), 0);
+
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SAYVANE_BACKENDS"), QStringLiteral("sleep=none"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("eo"));
+    check.setProcessEnvironment(env);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    QFile::remove(qm);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
+                    .contains(QStringLiteral("sleep: none — malŝaltita de SAYVANE_BACKENDS")));
+#endif
+}
+
 TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
 {
     QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());

@@ -71,16 +71,16 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
 
 TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
 {
-    EXPECT_EQ(TrayMenu::hintText(HotkeyChoice::rightControl, ActivationMode::hold),
+    EXPECT_EQ(TrayMenu::hintText(HotkeyChoice::rightCtrl, ActivationMode::hold),
               QStringLiteral("Hold Right Ctrl to dictate"));
     launch();
     setConfig([](Config& c) {
-        c.hotkey = HotkeyChoice::fnGlobe;
+        c.hotkey = HotkeyChoice::fn;
         c.activationMode = ActivationMode::toggle;
     });
     EXPECT_EQ(app->tray().hintMenuItem()->text(),
               QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
-    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fnGlobe);
+    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fn);
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)

@@ -89,10 +89,10 @@ TEST_P(HotkeyKeyTable, OnlyTheChosenKeyReportsOnePressAndOneRelease)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryChoice, HotkeyKeyTable,
-    ::testing::Values(KeyCase{HotkeyChoice::rightOption, 100, kLeftAlt},
-                      KeyCase{HotkeyChoice::rightCommand, 126, kLeftMeta},
-                      KeyCase{HotkeyChoice::rightControl, 97, kLeftCtrl},
-                      KeyCase{HotkeyChoice::fnGlobe, 464, kLeftCtrl}),
+    ::testing::Values(KeyCase{HotkeyChoice::rightAlt, 100, kLeftAlt},
+                      KeyCase{HotkeyChoice::rightSuper, 126, kLeftMeta},
+                      KeyCase{HotkeyChoice::rightCtrl, 97, kLeftCtrl},
+                      KeyCase{HotkeyChoice::fn, 464, kLeftCtrl}),
     [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
@@ -148,7 +148,7 @@ TEST_F(HotkeyMonitorTest, ChangingTheKeyWhileTheOldOneIsHeld)
     feed(100, true);
     EXPECT_EQ(drained(), QStringList{"press"});
 
-    monitor.key = HotkeyChoice::rightControl;
+    monitor.key = HotkeyChoice::rightCtrl;
     feed(100, false);  // the old key's release is no longer seen
     EXPECT_TRUE(drained().isEmpty());
     EXPECT_TRUE(monitor.keyIsDown());

@@ -95,9 +95,9 @@ TEST_P(X11HotkeySides, RightKeyReportsOncePerChangeOtherKeysNothingAndAllReachTh
 INSTANTIATE_TEST_SUITE_P(
     EachModifier, X11HotkeySides,
     ::testing::Values(
-        SideCase{HotkeyChoice::rightOption, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
-        SideCase{HotkeyChoice::rightCommand, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
-        SideCase{HotkeyChoice::rightControl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
+        SideCase{HotkeyChoice::rightAlt, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
+        SideCase{HotkeyChoice::rightSuper, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
+        SideCase{HotkeyChoice::rightCtrl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
     [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(X11HotkeyTest, RightAltOnAnAltGrLayout)

@@ -1,5 +1,7 @@
 #include "audio/null/NullAudioBackend.h"
 
+#include <QCoreApplication>
+
 namespace sayvane {
 
 namespace {
@@ -10,7 +12,7 @@ public:
     QString sourceId() const override { return {}; }
     std::optional<Error> start(const InputFormat&, std::uint32_t, BufferHandler, LostHandler) override
     {
-        return Error::sayvane(1, QStringLiteral("No audio input device available."));
+        return Error::sayvane(1, QCoreApplication::translate("AudioRecorder", "No audio input device available."));
     }
     void stop() override {}
 };

@@ -23,8 +23,6 @@ namespace sayvane {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("PlatformLoader", text); }
-
 // The choice for one service: the backend asked for by SAYVANE_BACKENDS
 // (empty: none asked for), and why the service has to be a null backend
 // (empty: it does not).
@@ -45,7 +43,7 @@ public:
         Choice choice;
         choice.wanted = m_overrides.value(service);
         if (choice.wanted == QLatin1String("none"))
-            choice.reason = tr("turned off by SAYVANE_BACKENDS");
+            choice.reason = PlatformLoader::tr("turned off by SAYVANE_BACKENDS");
         return choice;
     }
 
@@ -55,7 +53,7 @@ public:
         if (!choice.reason.isEmpty())
             return choice.reason;
         if (!choice.wanted.isEmpty())
-            return tr("no backend named “%1” for this service").arg(choice.wanted);
+            return PlatformLoader::tr("no backend named “%1” for this service").arg(choice.wanted);
         return usual;
     }
 

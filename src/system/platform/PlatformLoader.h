@@ -2,6 +2,7 @@
 
 #include "system/platform/PlatformServices.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QString>
 
@@ -27,6 +28,8 @@ class Clock;
 // built in or cannot work here becomes the service's null backend with the
 // reason.
 class PlatformLoader final {
+    Q_DECLARE_TR_FUNCTIONS(PlatformLoader)
+
 public:
     static PlatformServices load(Clock& clock);
     static PlatformServices load(const Session& session, Clock& clock, const QString& overrides);

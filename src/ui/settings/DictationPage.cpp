@@ -188,7 +188,7 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_hotkey);
         m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
     }
-    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fnGlobe);
+    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn);
 
     const bool hold = config.activationMode == ActivationMode::hold;
     if (QAbstractButton* segment = m_activation->button(int(allActivationModes().indexOf(config.activationMode)))) {
@@ -234,13 +234,13 @@ void DictationPage::refresh(const Config& config)
     m_maxDictationValue->setText(maxDictationText(config.maxDictationSeconds));
 }
 
-QString DictationPage::minHoldText(double seconds) { return QString::asprintf("%.2fs", seconds); }
+QString DictationPage::minHoldText(double seconds) { return tr("%1s").arg(QString::asprintf("%.2f", seconds)); }
 
 QString DictationPage::maxDictationText(double seconds)
 {
     const qint64 minutes = qint64(seconds / 60.0);
     const qint64 rest = qint64(std::fmod(seconds, 60.0));
-    return QString::number(minutes) + QStringLiteral("m ") + QString::number(rest) + QStringLiteral("s");
+    return tr("%1m %2s").arg(minutes).arg(rest);
 }
 
 }  // namespace sayvane

@@ -21,11 +21,11 @@ struct IdleOption {
     qint64 minutes;
 };
 constexpr IdleOption kIdleOptions[] = {
-    {QT_TRANSLATE_NOOP("EnginePage", "Never"), 0},
-    {QT_TRANSLATE_NOOP("EnginePage", "5 minutes"), 5},
-    {QT_TRANSLATE_NOOP("EnginePage", "15 minutes"), 15},
-    {QT_TRANSLATE_NOOP("EnginePage", "30 minutes"), 30},
-    {QT_TRANSLATE_NOOP("EnginePage", "1 hour"), 60},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "Never"), 0},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "5 minutes"), 5},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "15 minutes"), 15},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "30 minutes"), 30},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "1 hour"), 60},
 };
 
 }  // namespace

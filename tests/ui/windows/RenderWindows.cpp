@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     setConfig(store, [](Config& c) {
         c.provider = TranscriptionProvider::custom;
         c.activationMode = ActivationMode::toggle;
-        c.hotkey = HotkeyChoice::fnGlobe;
+        c.hotkey = HotkeyChoice::fn;
         c.maxDictationSeconds = 150;
         c.apiKeys.insert(QStringLiteral("custom"), QStringLiteral("sk-example"));
     });

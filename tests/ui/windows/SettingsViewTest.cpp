@@ -161,11 +161,11 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     open();
     auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
     ASSERT_EQ(picker->count(), 4);
-    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightOption());
+    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightAlt());
     for (HotkeyChoice key : allHotkeyChoices()) {
         choose(picker, int(allHotkeyChoices().indexOf(key)));
         EXPECT_EQ(store.config().hotkey, key);
-        EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fnGlobe) << rawValue(key).toStdString();
+        EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fn) << rawValue(key).toStdString();
     }
     EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
 }
