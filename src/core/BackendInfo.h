@@ -8,14 +8,24 @@ namespace sayvane {
 // "logind", "pulse", "none", ...) and, when it cannot work here, a sentence
 // the user can act on. Shown by `sayvane --check` and logged at start-up.
 struct BackendInfo {
+    BackendInfo() = default;
+    BackendInfo(QString name, QString unavailableReason = {}, QString note = {})
+        : name(std::move(name)), unavailableReason(std::move(unavailableReason)), note(std::move(note))
+    {
+    }
+
     QString name;
     QString unavailableReason;
+    // What a user should know about a backend that works, but not fully.
+    QString note;
 
     bool isAvailable() const { return unavailableReason.isEmpty(); }
-    // "x11", or "none — <reason>".
+    // "x11", "x11 (<note>)", or "none — <reason>".
     QString describe() const
     {
-        return isAvailable() ? name : name + QStringLiteral(" — ") + unavailableReason;
+        if (!isAvailable())
+            return name + QStringLiteral(" — ") + unavailableReason;
+        return note.isEmpty() ? name : name + QStringLiteral(" (") + note + QLatin1Char(')');
     }
 };
 

@@ -43,14 +43,16 @@ protected:
     QStringList clipboardFormats()
     {
         QStringList formats;
-        for (const auto& [format, bytes] : clipboardNow().formats())
+        const ClipboardSnapshot now = clipboardNow();
+        for (const auto& [format, bytes] : now.formats())
             formats << format;
         return formats;
     }
 
     QByteArray clipboardData(const QString& format)
     {
-        for (const auto& [name, bytes] : clipboardNow().formats())
+        const ClipboardSnapshot now = clipboardNow();
+        for (const auto& [name, bytes] : now.formats())
             if (name == format)
                 return bytes;
         return {};

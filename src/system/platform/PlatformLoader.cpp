@@ -113,7 +113,9 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
                 services.makeKeySource = [time]() -> std::unique_ptr<KeyEventSource> {
                     return std::make_unique<x11::X11KeyEventSource>(*time);
                 };
-                services.keys = {QStringLiteral("x11"), {}};
+                services.keys = {QStringLiteral("x11"), {}, {}};
+                if (session.kind == Session::Kind::wayland)
+                    services.keys.note = tr("through XWayland: only keys typed into X11 windows are heard");
             }
         }
 #endif
