@@ -104,7 +104,7 @@ void AppDelegate::launch()
     askForMicrophoneOnce();         // 12
     watchSleep();                   // 13
     watchInputDevice();             // 14
-    ensureAccessibilityAndStartHotkey(); // 15
+    startHotkeyOnceKeyboardAccessIsGranted(); // 15
     runFirstLaunchFlowIfNeeded();   // 16
     showUpdatesWhenFound();         // 17
     scheduleUpdateCheck();          // 18
@@ -133,14 +133,16 @@ void AppDelegate::refreshStatusOnEngineChanges()
 
 void AppDelegate::listenForConfiguredKey() { m_hotkey->key = m_store->config().hotkey; }
 
-void AppDelegate::cancelOnPillButton()
+std::function<void()> AppDelegate::toDictation(void (DictationController::*step)())
 {
     QPointer<DictationController> dictation(m_dictation.get());
-    m_indicator->setOnCancel([dictation] {
+    return [dictation, step] {
         if (dictation)
-            dictation->cancel();
-    });
+            (dictation.data()->*step)();
+    };
 }
+
+void AppDelegate::cancelOnPillButton() { m_indicator->setOnCancel(toDictation(&DictationController::cancel)); }
 
 void AppDelegate::adoptInstalledModels()
 {
@@ -170,22 +172,11 @@ void AppDelegate::askForMicrophoneOnce()
         m_recorder->requestPermission([](bool) {});
 }
 
-void AppDelegate::watchSleep()
-{
-    QPointer<DictationController> dictation(m_dictation.get());
-    m_env.platform.sleep->start([dictation] {
-        if (dictation)
-            dictation->handleWake();
-    });
-}
+void AppDelegate::watchSleep() { m_env.platform.sleep->start(toDictation(&DictationController::handleWake)); }
 
 void AppDelegate::watchInputDevice()
 {
-    QPointer<DictationController> dictation(m_dictation.get());
-    m_recorder->startDeviceChangeMonitoring([dictation] {
-        if (dictation)
-            dictation->handleInputDeviceChanged();
-    });
+    m_recorder->startDeviceChangeMonitoring(toDictation(&DictationController::handleInputDeviceChanged));
 }
 
 void AppDelegate::showUpdatesWhenFound()
@@ -335,16 +326,16 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
     m_downloader->download(WhisperModel::firstLaunchModel());
 }
 
-void AppDelegate::ensureAccessibilityAndStartHotkey()
+void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
 {
-    if (m_env.platform.permissions->keyboardAccess(m_axPollCount == 0)) {
+    if (m_env.platform.permissions->keyboardAccess(m_failedKeyboardAccessChecks == 0)) {
         startHotkey();
         return;
     }
-    ++m_axPollCount;
-    if (m_axPollCount == kAccessibilityAlertAt)
+    ++m_failedKeyboardAccessChecks;
+    if (m_failedKeyboardAccessChecks == kAccessibilityAlertAt)
         alert(tr("Accessibility permission needs a reset"), PlatformTexts::accessibilityStillMissing());
-    m_clock.singleShot(kAccessibilityPoll, this, [this] { ensureAccessibilityAndStartHotkey(); });
+    m_clock.singleShot(kAccessibilityPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }
 
 void AppDelegate::onModelInstalled(const WhisperModel& model)

@@ -76,7 +76,7 @@ public:
     // Windows and first launch.
     void runFirstRunWindowRule();
     void runFirstLaunchFlowIfNeeded();
-    void ensureAccessibilityAndStartHotkey();
+    void startHotkeyOnceKeyboardAccessIsGranted();
     void onModelInstalled(const WhisperModel& model);
     void checkForUpdatesNow();
     void openUpdate();
@@ -92,7 +92,7 @@ public:
     WindowKeeper& windows() { return *m_windows; }
     const DictationHistory& history() const { return m_history; }
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
-    qint64 axPollCount() const { return m_axPollCount; }
+    qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
     // Number of times the engine observer stopped and restarted the engine.
     int engineRelaunches() const { return m_engineRelaunches; }
 
@@ -115,6 +115,9 @@ private:
 
     void startEngine();
     void startHotkey();
+    // A call of one of the dictation controller's steps, which does nothing
+    // once the controller is gone.
+    std::function<void()> toDictation(void (DictationController::*step)());
     void alert(const QString& message, const QString& informative);
     void engineKeyPassed(const EngineKey& key);
 
@@ -136,7 +139,7 @@ private:
     std::unique_ptr<WindowKeeper> m_windows;
     std::optional<EngineKey> m_runningEngineKey;
     std::vector<std::unique_ptr<SignalBridge>> m_signalSources;
-    qint64 m_axPollCount = 0;
+    qint64 m_failedKeyboardAccessChecks = 0;
 
     // The observers' memories and the engine key's debounce.
     std::optional<std::pair<HotkeyChoice, ActivationMode>> m_lastKeyPair;

@@ -82,7 +82,7 @@ void TrayMenu::setup()
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quit, &QAction::triggered, this, run(m_commands.quit));
 
-    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { aboutToShow(); });
     m_statusItem->setContextMenu(m_menu.get());
     // A left click opens the same menu.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -151,7 +151,7 @@ void TrayMenu::showUpdate(const QString& version)
         m_updateSeparator->setVisible(true);
 }
 
-void TrayMenu::menuWillOpen()
+void TrayMenu::aboutToShow()
 {
     if (m_micMenuItem) {
         const auto name = m_parts.recorder.defaultInputDeviceName();

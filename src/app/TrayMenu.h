@@ -76,7 +76,7 @@ public:
     void showUpdate(const QString& version);
 
     // What opening the menu does: the microphone line and the history.
-    void menuWillOpen();
+    void aboutToShow();
     void rebuildHistoryMenu();
     void copyHistoryItem(QAction* sender);
     void clearHistory();

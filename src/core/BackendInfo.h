@@ -36,4 +36,16 @@ public:
     virtual BackendInfo backendInfo() const = 0;
 };
 
+// The base of a service's null backend: the name "none" and the reason the
+// service cannot work here.
+template <typename Service>
+class NullBackend : public Service {
+public:
+    explicit NullBackend(QString reason) : m_reason(std::move(reason)) {}
+    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+
+private:
+    QString m_reason;
+};
+
 }  // namespace sayvane

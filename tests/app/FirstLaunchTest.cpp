@@ -152,36 +152,36 @@ TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheF
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
     platform.permissions->trusted = false;
     launch();
-    EXPECT_EQ(app->axPollCount(), 1);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     EXPECT_FALSE(app->hotkey().isListening());
     clock.advance(2999ms);
-    EXPECT_EQ(app->axPollCount(), 1);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     clock.advance(1ms);
-    EXPECT_EQ(app->axPollCount(), 2);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 2);
     auto axAlerts = [this] {
         return std::count_if(alerts.begin(), alerts.end(), [](const Alert& a) {
             return a.message == QStringLiteral("Accessibility permission needs a reset");
         });
     };
     clock.advance(3s * 12);
-    EXPECT_EQ(app->axPollCount(), 14);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 14);
     EXPECT_EQ(axAlerts(), 0);
     clock.advance(3s);
-    EXPECT_EQ(app->axPollCount(), 15);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 15);
     ASSERT_EQ(axAlerts(), 1);
     EXPECT_EQ(alerts.back().informative, PlatformTexts::accessibilityStillMissing());
     clock.advance(3s * 10);
     EXPECT_EQ(axAlerts(), 1);
-    EXPECT_EQ(app->axPollCount(), 25);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
     EXPECT_TRUE(platform.permissions->prompts.first());
     EXPECT_EQ(platform.permissions->prompts.mid(1).count(true), 0) << "only the very first check prompts";
 
     platform.permissions->trusted = true;
     clock.advance(3s);
     EXPECT_TRUE(app->hotkey().isListening());
-    EXPECT_EQ(app->axPollCount(), 25);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
     clock.advance(30s);
-    EXPECT_EQ(app->axPollCount(), 25) << "the poll ends once trusted";
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25) << "the poll ends once trusted";
 }
 
 TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)

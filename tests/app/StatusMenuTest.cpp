@@ -86,7 +86,7 @@ TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
 {
     launch();
-    app->tray().menuWillOpen();
+    app->tray().aboutToShow();
     EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
     EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
     EXPECT_FALSE(app->tray().historyMenu()->actions()[0]->isEnabled());
@@ -98,7 +98,7 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
         dictate();
         engine->requests.back().second({std::nullopt, text});
     }
-    app->tray().menuWillOpen();
+    app->tray().aboutToShow();
     EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
     EXPECT_EQ(titles(app->tray().historyMenu()),
               (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
@@ -112,7 +112,7 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
 
     app->tray().historyMenu()->actions().last()->trigger();  // Clear History
     EXPECT_TRUE(app->history().texts().isEmpty());
-    app->tray().menuWillOpen();
+    app->tray().aboutToShow();
     EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
 }
 

@@ -15,38 +15,29 @@ namespace sayvane::null {
 // nothing, the pill is never shown, no wake is reported and keyboard access
 // is missing.
 
-class NullKeyEventSource final : public KeyEventSource {
+class NullKeyEventSource final : public NullBackend<KeyEventSource> {
 public:
-    explicit NullKeyEventSource(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     bool open() override { return false; }
     void close() override {}
     bool isOpen() const override { return false; }
     bool isHealthy() override { return false; }
     bool reenable() override { return false; }
-
-private:
-    QString m_reason;
 };
 
-class NullInputInjector final : public InputInjector {
+class NullInputInjector final : public NullBackend<InputInjector> {
 public:
-    explicit NullInputInjector(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     // The absent focus is known for certain: nothing can be pasted.
     Capabilities capabilities() const override { return {true, false, false}; }
     Focus focusedWindow() override { return {}; }
     bool anyModifierHeld() override { return false; }
     void sendChord(Chord) override {}
-
-private:
-    QString m_reason;
 };
 
-class NullClipboard final : public Clipboard {
+class NullClipboard final : public NullBackend<Clipboard> {
 public:
-    explicit NullClipboard(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     void snapshot(Selection, SnapshotDone done) override
     {
         if (done)
@@ -55,42 +46,27 @@ public:
     Mark setText(const QString&, Selection, ReadHandler) override { return {}; }
     bool stillOurs(const Mark&, Selection) override { return false; }
     void restore(const ClipboardSnapshot&, Selection) override {}
-
-private:
-    QString m_reason;
 };
 
-class NullPillPlacement final : public PillPlacement {
+class NullPillPlacement final : public NullBackend<PillPlacement> {
 public:
-    explicit NullPillPlacement(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     bool canShow() const override { return false; }
     bool compositing() const override { return false; }
     bool bypassWindowManager() const override { return false; }
     bool raisesWindows() const override { return false; }
-
-private:
-    QString m_reason;
 };
 
-class NullPermissionProbe final : public PermissionProbe {
+class NullPermissionProbe final : public NullBackend<PermissionProbe> {
 public:
-    explicit NullPermissionProbe(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     bool keyboardAccess(bool) override { return false; }
-
-private:
-    QString m_reason;
 };
 
-class NullSleepWatcher final : public SleepWatcher {
+class NullSleepWatcher final : public NullBackend<SleepWatcher> {
 public:
-    explicit NullSleepWatcher(QString reason) : m_reason(std::move(reason)) {}
-    BackendInfo backendInfo() const override { return {QStringLiteral("none"), m_reason}; }
+    using NullBackend::NullBackend;
     void start(std::function<void()>) override {}
-
-private:
-    QString m_reason;
 };
 
 }  // namespace sayvane::null
