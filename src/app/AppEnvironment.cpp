@@ -90,11 +90,8 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
             || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
-    // The probe is shared, so the fixer's effects keep it alive.
-    const std::shared_ptr<PermissionProbe> probe = env.platform.permissions;
-    PermissionFixer::Effects effects = PermissionFixer::desktopEffects(*probe);
-    effects.accessibilityTrusted = [probe](bool prompt) { return probe->keyboardAccess(prompt); };
-    env.permissionFixer = std::make_shared<PermissionFixer>(std::move(effects));
+    env.permissionFixer =
+        std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
     const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);
     Clock* clock = env.clock;
     env.makeSettingsView = [services, clock](ConfigStore& store, EngineControl& engine,

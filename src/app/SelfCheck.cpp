@@ -66,7 +66,10 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     if (!platform.keys.isAvailable())
         keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
     else if (!keys)
-        keysText = QStringLiteral("unavailable — needs an X11 session with XInput2");
+        keysText = QStringLiteral("unavailable — ")
+                   + (platform.permissions->backendInfo().isAvailable()
+                          ? QStringLiteral("needs an X11 session with XInput2")
+                          : platform.permissions->backendInfo().unavailableReason);
     report.lines << QStringLiteral("global keys: ") + keysText;
     // The backend of each platform service, with the reason where one
     // cannot work here.

@@ -78,9 +78,9 @@ int main(int argc, char* argv[])
     }
 
     QApplication::setWindowIcon(sayvane::AppIcons::application());
+    platform.log();
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
-    platform.log();
     auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
     g_delegate = delegate.get();
     QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });

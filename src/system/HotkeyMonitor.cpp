@@ -14,10 +14,10 @@ HotkeyMonitor::~HotkeyMonitor() { stop(); }
 int HotkeyMonitor::evdevCode(HotkeyChoice choice)
 {
     switch (choice) {
-    case HotkeyChoice::rightAlt: return 100;   // KEY_RIGHTALT
+    case HotkeyChoice::rightAlt: return 100;    // KEY_RIGHTALT
     case HotkeyChoice::rightSuper: return 126;  // KEY_RIGHTMETA
-    case HotkeyChoice::rightCtrl: return 97;   // KEY_RIGHTCTRL
-    case HotkeyChoice::fn: return 464;       // KEY_FN
+    case HotkeyChoice::rightCtrl: return 97;    // KEY_RIGHTCTRL
+    case HotkeyChoice::fn: return 464;          // KEY_FN
     }
     return -1;
 }

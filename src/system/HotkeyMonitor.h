@@ -14,8 +14,8 @@ namespace sayvane {
 // Watches the keyboard system-wide for the one key chosen for dictation and
 // reports its presses and releases, and (while enabled) every Escape press,
 // auto-repeats included. The key source may deliver raw key events or
-// named activations; the filtering here is the same for both. It only listens: every key still reaches the
-// focused window. Callbacks are queued to the main thread, never called
+// named activations; the filtering here is the same for both. It only
+// listens: every key still reaches the focused window. Callbacks are queued to the main thread, never called
 // from inside the event handler. A 30-second watchdog puts the listener back
 // when the window system dropped it, and recreates it when that fails.
 class HotkeyMonitor final : public QObject {

@@ -25,7 +25,7 @@ struct SoundSettingsTool {
 
 }  // namespace
 
-PermissionFixer::Effects PermissionFixer::desktopEffects(PermissionProbe& probe)
+PermissionFixer::Effects PermissionFixer::desktopEffects(std::shared_ptr<PermissionProbe> probe)
 {
     Effects e;
     e.startDetached = [](const QString& program, const QStringList& arguments) {
@@ -47,7 +47,7 @@ PermissionFixer::Effects PermissionFixer::desktopEffects(PermissionProbe& probe)
     e.requestMicrophoneAccess = [](std::function<void(bool)> done) {
         Permissions::requestMicrophoneAccess(nullptr, std::move(done));
     };
-    e.accessibilityTrusted = [&probe](bool prompt) { return probe.keyboardAccess(prompt); };
+    e.accessibilityTrusted = [probe](bool prompt) { return probe->keyboardAccess(prompt); };
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace sayvane {
 
@@ -50,9 +51,8 @@ public:
         Clock* clock = nullptr;
     };
 
-    // The real effects on this desktop, with keyboard access from `probe`
-    // (which must outlive the fixer).
-    static Effects desktopEffects(PermissionProbe& probe);
+    // The real effects on this desktop, with keyboard access from `probe`.
+    static Effects desktopEffects(std::shared_ptr<PermissionProbe> probe);
 
     explicit PermissionFixer(Effects effects);
 

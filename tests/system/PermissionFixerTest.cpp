@@ -115,8 +115,7 @@ TEST_F(PermissionFixerTest, RelaunchRunsAnExecutableWhosePathHoldsShellCharacter
         script.write("#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.toUtf8() + "'\n");
     }
     QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    null::NullPermissionProbe probe{QString()};
-    fixer.effects() = PermissionFixer::desktopEffects(probe);
+    fixer.effects() = PermissionFixer::desktopEffects(std::make_shared<null::NullPermissionProbe>(QString()));
     fixer.effects().quit = [this] { ++quits; };
     fixer.effects().executablePath = [executable] { return executable; };
 
