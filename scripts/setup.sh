@@ -5,10 +5,12 @@
 # only when something is missing.
 set -euo pipefail
 
-# Building, running and packaging (dpkg-dev and file make the .deb).
+# Building, running and packaging (dpkg-dev and file make the .deb;
+# qt6-tools-dev and qt6-l10n-tools extract and compile the translations).
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-tools-dev qt6-l10n-tools
   libpulse-dev libsoxr-dev libcanberra-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
   libgtest-dev libgmock-dev

@@ -30,10 +30,10 @@ struct HotkeyRow {
     const char* raw;
 };
 constexpr HotkeyRow kHotkeys[] = {
-    {HotkeyChoice::rightOption, "rightOption"},
-    {HotkeyChoice::rightCommand, "rightCommand"},
-    {HotkeyChoice::rightControl, "rightControl"},
-    {HotkeyChoice::fnGlobe, "fnGlobe"},
+    {HotkeyChoice::rightAlt, "rightOption"},
+    {HotkeyChoice::rightSuper, "rightCommand"},
+    {HotkeyChoice::rightCtrl, "rightControl"},
+    {HotkeyChoice::fn, "fnGlobe"},
 };
 
 }  // namespace
@@ -65,10 +65,10 @@ QString rawValue(TranscriptionProvider value)
 QString title(HotkeyChoice value)
 {
     switch (value) {
-    case HotkeyChoice::rightOption: return QStringLiteral("Right Alt");
-    case HotkeyChoice::rightCommand: return QStringLiteral("Right Super");
-    case HotkeyChoice::rightControl: return QStringLiteral("Right Ctrl");
-    case HotkeyChoice::fnGlobe: return QStringLiteral("Fn (if your keyboard reports it)");
+    case HotkeyChoice::rightAlt: return QStringLiteral("Right Alt");
+    case HotkeyChoice::rightSuper: return QStringLiteral("Right Super");
+    case HotkeyChoice::rightCtrl: return QStringLiteral("Right Ctrl");
+    case HotkeyChoice::fn: return QStringLiteral("Fn (if your keyboard reports it)");
     }
     return {};
 }
@@ -116,8 +116,8 @@ std::optional<TranscriptionProvider> transcriptionProviderFromRaw(const QString&
 
 const QList<HotkeyChoice>& allHotkeyChoices()
 {
-    static const QList<HotkeyChoice> all{HotkeyChoice::rightOption, HotkeyChoice::rightCommand,
-                                         HotkeyChoice::rightControl, HotkeyChoice::fnGlobe};
+    static const QList<HotkeyChoice> all{HotkeyChoice::rightAlt, HotkeyChoice::rightSuper,
+                                         HotkeyChoice::rightCtrl, HotkeyChoice::fn};
     return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <pwd.h>
@@ -49,6 +50,11 @@ QString autostartFile()
 {
     return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId()
            + QStringLiteral(".desktop");
+}
+
+QString programDataDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sayvane"));
 }
 
 QString withTilde(const QString& path)

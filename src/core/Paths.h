@@ -37,6 +37,10 @@ QString userServerFile();
 // <config home>/autostart/app.sayvane.Sayvane.desktop
 QString autostartFile();
 
+// The program's own data, <executable dir>/../share/sayvane (in the build
+// tree and in an installed prefix alike): sounds, translations, ...
+QString programDataDir();
+
 // The path with the home folder written as "~" when it lies inside it.
 QString withTilde(const QString& path);
 
