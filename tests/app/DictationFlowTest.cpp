@@ -249,7 +249,7 @@ TEST_F(DictationFlowTest, FillerRemovalFollowsTheDictationLanguage)
     launch();
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
-    EXPECT_EQ(inserted, QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
 }
 
 TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
