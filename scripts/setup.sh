@@ -5,10 +5,12 @@
 # only when something is missing.
 set -euo pipefail
 
-# Building, running and packaging (dpkg-dev and file make the .deb).
+# Building, running and packaging (dpkg-dev and file make the .deb;
+# qt6-tools-dev and qt6-l10n-tools extract and compile the translations).
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  qt6-tools-dev qt6-l10n-tools
   libpulse-dev libsoxr-dev libcanberra-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
   libgtest-dev libgmock-dev
@@ -17,11 +19,12 @@ BUILD_PACKAGES=(
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,
-# sound server, session bus, and tools that make test sounds and read screens.
+# sound server, session bus, and tools that make test sounds and read screens;
+# git makes the local repository the whisper-server install script builds from.
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file git
 )
 
 want=("${BUILD_PACKAGES[@]}")

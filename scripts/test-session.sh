@@ -37,7 +37,7 @@ export XDG_STATE_HOME="$HOME/.local/state" XDG_CACHE_HOME="$HOME/.cache"
 export XDG_RUNTIME_DIR="$session/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE SAYVANE_BACKENDS
 
 wait_for() {  # wait_for SECONDS COMMAND...: retry COMMAND until it succeeds
   local deadline=$((SECONDS + $1)); shift

@@ -8,7 +8,8 @@
 //
 //   scripts/test-session.sh build/bench/audio/bench_audio
 #include "audio/AudioRecorder.h"
-#include "audio/RecordingAudioBackend.h"
+#include "audio/pulse/PulseAudioBackend.h"
+#include "support/doubles/RecordingAudioBackend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -141,7 +142,7 @@ void latency()
     {
         std::vector<double> startMs, firstMs;
         for (int i = 0; i < 5; ++i) {
-            AudioRecorder recorder;
+            AudioRecorder recorder(std::make_shared<pulse::PulseAudioBackend>());
             const auto t0 = Clock::now();
             if (recorder.start()) {
                 std::printf("latency: start failed\n");
@@ -164,7 +165,7 @@ void latency()
         const QString sink = qEnvironmentVariable("SAYVANE_TEST_VSINK", "vsink");
         std::vector<double> delays;
         for (int i = 0; i < 5; ++i) {
-            AudioRecorder recorder;
+            AudioRecorder recorder(std::make_shared<pulse::PulseAudioBackend>());
             recorder.start();
             spinUntil([&] { return recorder.sampleCount() > 0; });
             QProcess player;
@@ -190,7 +191,7 @@ void latency()
         const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
         std::vector<double> delays;
         for (int i = 0; i < 10 && fd >= 0; ++i) {
-            AudioRecorder recorder;
+            AudioRecorder recorder(std::make_shared<pulse::PulseAudioBackend>());
             recorder.start();
             const std::vector<float> tone = stereoTone(4096, 0);
             const auto t0 = Clock::now();

@@ -11,6 +11,10 @@
 #include "support/x11/X11TestKit.h"
 #include "system/HotkeyMonitor.h"
 #include "system/TextInjector.h"
+#include "system/x11/X11Clipboard.h"
+#include "system/x11/X11InputInjector.h"
+#include "system/x11/X11KeyEventSource.h"
+#include "core/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +66,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    HotkeyMonitor monitor;
+    HotkeyMonitor monitor(sayvane::Clock::system(), [] {
+        return std::make_unique<sayvane::x11::X11KeyEventSource>(sayvane::Clock::system());
+    });
     QElapsedTimer clock;
     double pressedAt = 0;
     std::vector<double> keyMs;
@@ -92,13 +98,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the text field did not start\n");
         return 1;
     }
+    x11::X11Clipboard clipboard;
+    x11::X11InputInjector input;
+    TextInjector injector(clipboard, input, sayvane::Clock::system());
     std::vector<double> insertMs;
     QString expected;
     for (int i = 0; i < inserts; ++i) {
         const QString text = QStringLiteral("sample %1 ").arg(i);
         expected += text;
         const double start = clock.nsecsElapsed() / 1e6;
-        TextInjector::insert(text);
+        injector.insert(text);
         if (field.waitForText(expected, 3000))
             insertMs.push_back(clock.nsecsElapsed() / 1e6 - start);
     }

@@ -1,16 +1,13 @@
 #include "app/AppEnvironment.h"
 
-#include "app/AudioRecorderControl.h"
-#include "app/CuePlayer.h"
-#include "app/WhisperEngineControl.h"
+#include "audio/AudioRecorderControl.h"
 #include "system/PermissionFixer.h"
-#include "system/Permissions.h"
-#include "system/TextInjector.h"
 #include "transcription/RemoteTranscriber.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
 #include "ui/AboutView.h"
 #include "ui/SettingsView.h"
 #include "ui/WelcomeView.h"
+#include "ui/settings/WindowServices.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -65,13 +62,15 @@ CuePlayer& cuePlayer()
 
 }  // namespace
 
-AppEnvironment AppEnvironment::production()
+AppEnvironment AppEnvironment::production(PlatformServices platform)
 {
     AppEnvironment env;
+    env.platform = std::move(platform);
     env.makeEngine = [](ConfigStore& store) -> std::unique_ptr<EngineControl> {
         return std::make_unique<WhisperEngineControl>(store);
     };
-    env.makeRecorder = [] { return std::make_unique<AudioRecorderControl>(); };
+    const std::shared_ptr<AudioBackend> audio = env.platform.audio;
+    env.makeRecorder = [audio] { return std::make_unique<AudioRecorderControl>(audio); };
     env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
                               EngineControl::Completion completion) {
         RemoteTranscriber::transcribe(samples, config,
@@ -79,11 +78,7 @@ AppEnvironment AppEnvironment::production()
                                           completion(WhisperEngineControl::toResult(result));
                                       });
     };
-    env.insertText = [](const QString& text) {
-        return TextInjector::insert(text) == TextInjector::Outcome::pasted ? InsertOutcome::pasted
-                                                                          : InsertOutcome::copiedToClipboard;
-    };
-    env.playSound = [](const QString& name) { cuePlayer().play(name); };
+    env.playSound = [](CuePlayer::Cue cue) { cuePlayer().play(cue); };
     env.beep = [] {
         recordTestEvent({{"event", "beep"}});
         cuePlayer().beep();
@@ -95,20 +90,17 @@ AppEnvironment AppEnvironment::production()
             || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
-    env.accessibilityTrusted = [](bool prompt) {
-        return prompt ? Permissions::accessibilityTrustedWithPrompt() : Permissions::accessibilityTrusted();
+    env.permissionFixer =
+        std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
+    const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);
+    Clock* clock = env.clock;
+    env.makeSettingsView = [services, clock](ConfigStore& store, EngineControl& engine,
+                                             ModelDownloader& downloader) -> QWidget* {
+        return new SettingsView(store, engine, downloader, *services, *clock);
     };
-    env.completePendingPermissionFix = [] { PermissionFixer::completePendingFixIfNeeded(); };
-    env.makeSettingsView = [](ConfigStore& store, EngineControl& engine,
-                              ModelDownloader& downloader) -> QWidget* {
-        auto* whisper = qobject_cast<WhisperEngine*>(engine.object());
-        if (!whisper)
-            return nullptr;
-        return new SettingsView(store, *whisper, downloader);
-    };
-    env.makeWelcomeView = [](ConfigStore& store, ModelDownloader& downloader,
-                             std::function<void()> onDone) -> QWidget* {
-        return new WelcomeView(store, downloader, std::move(onDone));
+    env.makeWelcomeView = [services, clock](ConfigStore& store, ModelDownloader& downloader,
+                                            std::function<void()> onDone) -> QWidget* {
+        return new WelcomeView(store, downloader, *services, std::move(onDone), *clock);
     };
     env.makeAboutView = []() -> QWidget* { return new AboutView(); };
     return env;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/EngineControl.h"
-#include "app/RecorderControl.h"
+#include "app/CuePlayer.h"
+#include "audio/RecorderControl.h"
 #include "config/Config.h"
 #include "core/Clock.h"
-#include "system/HotkeyMonitor.h"
+#include "system/platform/PlatformServices.h"
+#include "transcription/EngineControl.h"
 
 #include <QString>
 #include <QUrl>
@@ -19,31 +20,29 @@ namespace sayvane {
 
 class ConfigStore;
 class ModelDownloader;
+class PermissionFixer;
+class WindowServices;
 
-// Everything the shell reaches outside itself, in one place. The program
-// uses production(); tests replace the parts they need to observe or steer
-// (the recorder, the engine, alerts, sounds, the accessibility answer, ...).
+// Everything the shell reaches outside itself, in one place: the platform
+// services, and the parts of the application that tests replace to observe
+// or steer them (the recorder, the engine, alerts, sounds, ...). The program
+// uses production(); tests build one from doubles.
 struct AppEnvironment {
-    enum class InsertOutcome { pasted, copiedToClipboard };
-
     Clock* clock = &Clock::system();
+
+    // Keys, paste, clipboard, pill, keyboard access, sleep and audio.
+    PlatformServices platform;
 
     // The local engine, made on its first use with the shell's store.
     std::function<std::unique_ptr<EngineControl>(ConfigStore&)> makeEngine;
     std::function<std::unique_ptr<RecorderControl>()> makeRecorder;
-    // The key source the key listener opens at each start (empty: the
-    // session's own backend).
-    HotkeyMonitor::SourceFactory keySourceFactory;
 
     // A request to the remote provider of `config`.
     std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)>
         transcribeRemote;
-    // Pastes `text` into the focused field (clipboard, then restore).
-    std::function<InsertOutcome(const QString&)> insertText;
 
-    // A named cue ("Pop", "Tink", "Bottle"); subject to playSoundCues by
-    // the caller.
-    std::function<void(const QString&)> playSound;
+    // A cue; subject to playSoundCues by the caller.
+    std::function<void(CuePlayer::Cue)> playSound;
     // The alert beep.
     std::function<void()> beep;
     // A warning alert with one OK button: message text and informative text.
@@ -51,11 +50,9 @@ struct AppEnvironment {
     std::function<void(const QString&, const QString&)> showAlert;
     std::function<void(const QUrl&)> openUrl;
 
-    // Whether global keys can be listened to and paste synthesised;
-    // `prompt` asks the system to prompt the user where it can.
-    std::function<bool(bool prompt)> accessibilityTrusted;
-    // Completes a permission repair left pending by the previous run.
-    std::function<void()> completePendingPermissionFix;
+    // Repairs of permissions; completes a repair left pending by the
+    // previous run at launch (none: nothing to complete).
+    std::shared_ptr<PermissionFixer> permissionFixer;
 
     // Window contents. Each is called at most once; the shell keeps the
     // window. `onDone` closes the Welcome window.
@@ -64,11 +61,8 @@ struct AppEnvironment {
         makeWelcomeView;
     std::function<QWidget*()> makeAboutView;
 
-    // Watch logind on the system bus for the end of a sleep.
-    bool watchSystemSleep = true;
-
-    // The real parts of this platform.
-    static AppEnvironment production();
+    // The real parts of this platform, over `platform` (from PlatformLoader).
+    static AppEnvironment production(PlatformServices platform);
 };
 
 }  // namespace sayvane

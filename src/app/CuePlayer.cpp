@@ -1,5 +1,7 @@
 #include "app/CuePlayer.h"
 
+#include "core/Paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,19 +18,21 @@ CuePlayer::~CuePlayer()
         ca_context_destroy(m_context);
 }
 
-QString CuePlayer::dataDir()
+QString CuePlayer::dataDir() { return Paths::programDataDir(); }
+
+QString CuePlayer::soundName(Cue cue)
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath()
-                           + QStringLiteral("/../share/sayvane"));
+    switch (cue) {
+    case Cue::start: return QStringLiteral("Pop");
+    case Cue::stop: return QStringLiteral("Tink");
+    case Cue::cancel: return QStringLiteral("Bottle");
+    }
+    return {};
 }
 
-QString CuePlayer::soundFile(const QString& name)
+QString CuePlayer::soundFile(Cue cue)
 {
-    static const QStringList known{QStringLiteral("Pop"), QStringLiteral("Tink"),
-                                   QStringLiteral("Bottle")};
-    if (!known.contains(name))
-        return {};
-    return dataDir() + QStringLiteral("/sounds/") + name.toLower() + QStringLiteral(".wav");
+    return dataDir() + QStringLiteral("/sounds/") + soundName(cue).toLower() + QStringLiteral(".wav");
 }
 
 bool CuePlayer::ensureContext()
@@ -47,10 +51,11 @@ bool CuePlayer::ensureContext()
     return true;
 }
 
-void CuePlayer::play(const QString& name)
+void CuePlayer::play(Cue cue)
 {
-    const QString file = soundFile(name);
-    if (file.isEmpty() || !QFileInfo::exists(file) || !ensureContext())
+    const QString file = soundFile(cue);
+    const QString name = soundName(cue);
+    if (!QFileInfo::exists(file) || !ensureContext())
         return;
     const QByteArray path = QFile::encodeName(file);
     const QByteArray id = name.toUtf8();

@@ -11,19 +11,24 @@ namespace sayvane {
 // <prefix>/share/sayvane/sounds/; a missing file plays nothing.
 class CuePlayer final {
 public:
+    // The cues of a dictation: it started listening, it stopped (the
+    // recording goes on to transcription), it was cancelled.
+    enum class Cue { start, stop, cancel };
+
     CuePlayer();
     ~CuePlayer();
     CuePlayer(const CuePlayer&) = delete;
     CuePlayer& operator=(const CuePlayer&) = delete;
 
-    // "Pop", "Tink" or "Bottle"; any other name plays nothing.
-    void play(const QString& name);
+    void play(Cue cue);
     // The desktop's alert sound (canberra's "bell" event).
     void beep();
 
-    // The file a cue name maps to ("Pop" -> .../sounds/pop.wav), or empty
-    // for an unknown name. The file may not exist.
-    static QString soundFile(const QString& name);
+    // The name of a cue's sound: "Pop", "Tink" or "Bottle".
+    static QString soundName(Cue cue);
+    // The file a cue's sound is in (.../sounds/pop.wav for start). The file
+    // may not exist.
+    static QString soundFile(Cue cue);
     // <executable dir>/../share/sayvane
     static QString dataDir();
 

@@ -1,17 +1,15 @@
 #include "app/SelfCheck.h"
 
-#include "audio/AudioRecorder.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
-#include "system/Permissions.h"
+#include "system/platform/PlatformServices.h"
 #include "transcription/WhisperEngine.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 namespace sayvane {
@@ -25,7 +23,7 @@ QString SelfCheck::versionLine()
            + QLatin1Char(')');
 }
 
-SelfCheck::Report SelfCheck::run()
+SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
 {
     Report report;
     ConfigStore store;
@@ -62,19 +60,24 @@ SelfCheck::Report SelfCheck::run()
         transcriberOk = hasKey;
     }
 
-    const auto input = AudioRecorder::defaultInputDeviceName();
+    const auto input = platform.audio->defaultInputDeviceName();
     report.lines << QStringLiteral("audio input: ") + (input ? *input : QStringLiteral("none"));
 
-    const bool keys = Permissions::accessibilityTrusted();
-    report.lines << QStringLiteral("global keys: ")
-                        + (keys ? QStringLiteral("available")
-                                : QStringLiteral("unavailable — needs an X11 session with XInput2"));
-    report.lines << QStringLiteral("paste: ")
-                        + (keys ? QStringLiteral("available")
-                                : QStringLiteral("unavailable — text would stay on the clipboard"));
+    const bool keys = platform.keys.isAvailable() && platform.permissions->keyboardAccess(false);
+    QString keysText = QStringLiteral("available");
+    if (!platform.keys.isAvailable())
+        keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
+    else if (!keys)
+        keysText = QStringLiteral("unavailable — ")
+                   + (platform.permissions->backendInfo().isAvailable()
+                          ? QStringLiteral("needs an X11 session with XInput2")
+                          : platform.permissions->backendInfo().unavailableReason);
+    report.lines << QStringLiteral("global keys: ") + keysText;
+    // The backend of each platform service, with the reason where one
+    // cannot work here.
+    report.lines << platform.describe();
 
-    const bool tray = QGuiApplication::platformName() != QLatin1String("offscreen")
-                      && QSystemTrayIcon::isSystemTrayAvailable();
+    const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
     report.lines << QStringLiteral("tray: ") + (tray ? QStringLiteral("present") : QStringLiteral("absent"));
 
     report.canDictate = transcriberOk && input.has_value() && keys;

@@ -5,6 +5,8 @@
 
 namespace sayvane {
 
+struct PlatformServices;
+
 // `sayvane --check`: what a user needs to know before the first dictation,
 // one line per item, and whether dictation can work in this session.
 class SelfCheck final {
@@ -17,8 +19,8 @@ public:
     };
 
     // Looks at the configuration, the files, the sound server and the
-    // desktop session of this process. Needs an application object.
-    static Report run();
+    // platform services chosen for this session. Needs an application object.
+    static Report run(const PlatformServices& platform);
 
     // "Sayvane 0.1.0 (build 1)", with "dev" and "–" for what is missing.
     static QString versionLine();

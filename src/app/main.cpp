@@ -2,9 +2,13 @@
 #include "app/SelfCheck.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
+#include "core/Paths.h"
+#include "system/platform/PlatformLoader.h"
 #include "ui/AppIcons.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,8 +58,19 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The texts in the system's language, where a translation is installed
+    // (<data>/translations/sayvane_<locale>.qm); otherwise as written.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("sayvane"), QStringLiteral("_"),
+                        sayvane::Paths::programDataDir() + QStringLiteral("/translations")))
+        QApplication::installTranslator(&translator);
+
+    // The session is looked at once, here; every platform service comes
+    // from this choice.
+    sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
+
     if (check) {
-        const auto report = sayvane::SelfCheck::run();
+        const auto report = sayvane::SelfCheck::run(platform);
         for (const QString& line : report.lines)
             printLine(line);
         sayvane::Log::flush();
@@ -63,11 +78,12 @@ int main(int argc, char* argv[])
     }
 
     QApplication::setWindowIcon(sayvane::AppIcons::application());
+    platform.log();
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
-    auto delegate = std::make_unique<sayvane::AppDelegate>();
+    auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
     g_delegate = delegate.get();
-    QTimer::singleShot(0, g_delegate, [] { g_delegate->applicationDidFinishLaunching(); });
+    QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
     application.exec();
     sayvane::Log::flush();
     delegate.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/CaptureSession.h"
+#include "core/BackendInfo.h"
 
 #include <QString>
 
@@ -19,11 +20,11 @@ public:
 
 // The platform's audio system as the recorder sees it: fresh captures of the
 // default input device, the default device's identity and name, and
-// notifications when the default changes. The Linux backend talks to the
-// sound server through libpulse; tests use RecordingAudioBackend.
-class AudioBackend {
+// notifications when the default changes. Backends: pulse/ (libpulse),
+// null/ (no input device), and the tests' recording double.
+class AudioBackend : public PlatformBackend {
 public:
-    virtual ~AudioBackend();
+    ~AudioBackend() override;
 
     virtual std::unique_ptr<CaptureSession> createSession() = 0;
 
@@ -37,13 +38,6 @@ public:
     // blocking on the main thread) each time the default input device has
     // really changed, including to or from "none".
     virtual std::unique_ptr<DeviceWatch> watchDefaultInput(std::function<void()> onChanged) = 0;
-
-    // The backend for this platform: libpulse.
-    static std::shared_ptr<AudioBackend> createDefault();
-    // The process's backend, used by the recorder's static lookups and by
-    // recorders made without one (created on first use). Tests may replace it.
-    static std::shared_ptr<AudioBackend> shared();
-    static void setShared(std::shared_ptr<AudioBackend> backend);
 };
 
 }  // namespace sayvane

@@ -45,7 +45,7 @@ std::optional<Error> AudioRecorder::start()
     const InputFormat format = m_session->inputFormat();
     if (!(format.sampleRate > 0)) {
         m_session.reset();  // nothing was started on it; let its connection go
-        return Error::sayvane(kErrorNoInputDevice, QStringLiteral("No audio input device available."));
+        return Error::sayvane(kErrorNoInputDevice, QCoreApplication::translate("AudioRecorder", "No audio input device available."));
     }
     // The target format (float, 16 kHz, mono) is fixed; it exists on every build.
     static_assert(kTargetSampleRate > 0 && kTargetChannels == 1);
@@ -126,11 +126,6 @@ void AudioRecorder::startDeviceChangeMonitoring()
     m_watches.push_back(m_backend->watchDefaultInput([this] {
         QMetaObject::invokeMethod(this, [this] { notifyDeviceChanged(); }, Qt::QueuedConnection);
     }));
-}
-
-std::optional<QString> AudioRecorder::defaultInputDeviceName()
-{
-    return AudioBackend::shared()->defaultInputDeviceName();
 }
 
 AudioRecorder::MicrophoneAuthorization AudioRecorder::authorizationStatus()

@@ -30,7 +30,7 @@ class AudioRecorder : public QObject {
 public:
     enum class MicrophoneAuthorization { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
-    explicit AudioRecorder(std::shared_ptr<AudioBackend> backend = AudioBackend::shared(), QObject* parent = nullptr);
+    explicit AudioRecorder(std::shared_ptr<AudioBackend> backend, QObject* parent = nullptr);
     ~AudioRecorder() override;
 
     // Begins a recording on the current default input device. Fails with
@@ -59,7 +59,8 @@ public:
     std::function<void()> onInputDeviceChanged;
 
     // Display name of the default input device, or nothing.
-    static std::optional<QString> defaultInputDeviceName();
+    std::optional<QString> defaultInputDeviceName() const { return m_backend->defaultInputDeviceName(); }
+    AudioBackend& backend() const { return *m_backend; }
 
     // Linux desktops have no per-application microphone consent: always
     // authorized, and a request completes with true on the next turn of the

@@ -36,10 +36,10 @@ struct HotkeyRow {
     const char* raw;
 };
 constexpr HotkeyRow kHotkeys[] = {
-    {HotkeyChoice::rightOption, "rightOption"},
-    {HotkeyChoice::rightCommand, "rightCommand"},
-    {HotkeyChoice::rightControl, "rightControl"},
-    {HotkeyChoice::fnGlobe, "fnGlobe"},
+    {HotkeyChoice::rightAlt, "rightOption"},
+    {HotkeyChoice::rightSuper, "rightCommand"},
+    {HotkeyChoice::rightCtrl, "rightControl"},
+    {HotkeyChoice::fn, "fnGlobe"},
 };
 
 }  // namespace
@@ -71,11 +71,10 @@ QString rawValue(TranscriptionProvider value)
 QString title(HotkeyChoice value)
 {
     switch (value) {
-    case HotkeyChoice::rightOption: return QCoreApplication::translate("Config", "Right Alt");
-    case HotkeyChoice::rightCommand: return QCoreApplication::translate("Config", "Right Super");
-    case HotkeyChoice::rightControl: return QCoreApplication::translate("Config", "Right Ctrl");
-    case HotkeyChoice::fnGlobe:
-        return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
+    case HotkeyChoice::rightAlt: return QCoreApplication::translate("Config", "Right Alt");
+    case HotkeyChoice::rightSuper: return QCoreApplication::translate("Config", "Right Super");
+    case HotkeyChoice::rightCtrl: return QCoreApplication::translate("Config", "Right Ctrl");
+    case HotkeyChoice::fn: return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
     }
     return {};
 }
@@ -125,8 +124,8 @@ std::optional<TranscriptionProvider> transcriptionProviderFromRaw(const QString&
 
 const QList<HotkeyChoice>& allHotkeyChoices()
 {
-    static const QList<HotkeyChoice> all{HotkeyChoice::rightOption, HotkeyChoice::rightCommand,
-                                         HotkeyChoice::rightControl, HotkeyChoice::fnGlobe};
+    static const QList<HotkeyChoice> all{HotkeyChoice::rightAlt, HotkeyChoice::rightSuper,
+                                         HotkeyChoice::rightCtrl, HotkeyChoice::fn};
     return all;
 }
 

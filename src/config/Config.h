@@ -9,7 +9,7 @@
 
 namespace sayvane {
 
-enum class HotkeyChoice { rightOption, rightCommand, rightControl, fnGlobe };
+enum class HotkeyChoice { rightAlt, rightSuper, rightCtrl, fn };
 enum class ActivationMode { hold, toggle };
 enum class TranscriptionProvider { local, openai, groq, custom };
 
@@ -37,7 +37,7 @@ struct Config {
     QString language = QStringLiteral("en");
     double minHoldSeconds = 0.25;
     double maxDictationSeconds = 180.0;
-    HotkeyChoice hotkey = HotkeyChoice::rightOption;
+    HotkeyChoice hotkey = HotkeyChoice::rightAlt;
     ActivationMode activationMode = ActivationMode::hold;
     TranscriptionProvider provider = TranscriptionProvider::local;
     QMap<QString, QString> apiKeys;  // keyed by the provider's raw value

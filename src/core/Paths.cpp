@@ -2,6 +2,7 @@
 
 #include "core/AppInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <pwd.h>
@@ -45,10 +46,17 @@ QString modelsDir() { return appFolder() + QStringLiteral("/models"); }
 QString logDir() { return stateHome() + QStringLiteral("/Sayvane"); }
 QString defaultsFile() { return logDir() + QStringLiteral("/defaults.ini"); }
 
+QString userServerFile() { return home() + QStringLiteral("/.local/lib/sayvane/whisper-server"); }
+
 QString autostartFile()
 {
     return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId()
            + QStringLiteral(".desktop");
+}
+
+QString programDataDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/sayvane"));
 }
 
 QString withTilde(const QString& path)

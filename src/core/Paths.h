@@ -36,8 +36,15 @@ QString modelsDir();
 QString logDir();
 // <state home>/Sayvane/defaults.ini: the small user-defaults store.
 QString defaultsFile();
+// ~/.local/lib/sayvane/whisper-server: where scripts/install-whisper-server.sh
+// puts the whisper-server it builds for this user.
+QString userServerFile();
 // <config home>/autostart/app.sayvane.Sayvane.desktop
 QString autostartFile();
+
+// The program's own data, <executable dir>/../share/sayvane (in the build
+// tree and in an installed prefix alike): sounds, translations, ...
+QString programDataDir();
 
 // The path with the home folder written as "~" when it lies inside it.
 QString withTilde(const QString& path);

@@ -1,79 +1,83 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace sayvane {
 
 // The user-facing texts whose wording depends on the desktop Sayvane runs on
 // (they give advice about system settings, keys or install commands). Every
-// other text lives beside the code that shows it.
-namespace PlatformTexts {
+// other text lives beside the code that shows it. Static functions only.
+class PlatformTexts final {
+    Q_DECLARE_TR_FUNCTIONS(PlatformTexts)
 
-inline QString cancelledSleep() { return QStringLiteral("Cancelled — computer went to sleep"); }
+public:
 
-inline QString keyListenerFailed()
+    static QString cancelledSleep() { return tr("Cancelled — computer went to sleep"); }
+
+    static QString keyListenerFailed()
 {
-    return QStringLiteral(
+    return tr(
         "Sayvane could not create its keyboard listener. Make sure it runs in an X11 session "
         "(or has access to /dev/input under Wayland), then relaunch.");
 }
 
-inline QString silentMicrophone()
+    static QString silentMicrophone()
 {
-    return QStringLiteral(
+    return tr(
         "The microphone is delivering pure silence, which usually means the input is muted or "
         "the wrong input is selected. Check the input in your sound settings, then try again.");
 }
 
-inline QString accessibilityStillMissing()
+    static QString accessibilityStillMissing()
 {
-    return QStringLiteral(
+    return tr(
         "Sayvane still cannot listen to the keyboard. Global keys need an X11 session (or access "
         "to /dev/input under Wayland). Log in to such a session, then relaunch Sayvane.");
 }
 
-inline QString serverNotFound()
+    static QString serverNotFound()
 {
-    return QStringLiteral(
+    return tr(
         "whisper-server not found. Install whisper.cpp's whisper-server, or set its path in "
         "Settings.");
 }
 
 // `logPathWithTilde` is the real whisper-server.log path with ~ for the home folder.
-inline QString serverKeepsCrashing(const QString& logPathWithTilde)
+    static QString serverKeepsCrashing(const QString& logPathWithTilde)
 {
-    return QStringLiteral("whisper-server keeps crashing — see ") + logPathWithTilde;
+    return tr("whisper-server keeps crashing — see %1").arg(logPathWithTilde);
 }
 
-inline QString hotkeyRightOption() { return QStringLiteral("Right Alt"); }
-inline QString hotkeyRightCommand() { return QStringLiteral("Right Super"); }
-inline QString hotkeyRightControl() { return QStringLiteral("Right Ctrl"); }
-inline QString hotkeyFnGlobe() { return QStringLiteral("Fn (if your keyboard reports it)"); }
+    static QString hotkeyRightAlt() { return tr("Right Alt"); }
+    static QString hotkeyRightSuper() { return tr("Right Super"); }
+    static QString hotkeyRightCtrl() { return tr("Right Ctrl"); }
+    static QString hotkeyFn() { return tr("Fn (if your keyboard reports it)"); }
 
-inline QString welcomeHoldKey() { return QStringLiteral("hold Right Alt"); }
+    static QString welcomeHoldKey() { return tr("hold Right Alt"); }
 
-inline QString fnGlobeTip()
+    static QString fnGlobeTip()
 {
-    return QStringLiteral(
+    return tr(
         "Tip: most PC keyboards handle Fn inside the keyboard and never report it; pick another "
         "key if nothing happens.");
 }
 
-inline QString permissionsFooter()
+    static QString permissionsFooter()
 {
-    return QStringLiteral(
+    return tr(
         "“Fix” relaunches Sayvane and checks again — if keys still are not heard, log in to an "
         "X11 session or give Sayvane access to /dev/input.");
 }
 
-inline QString localPrivacy()
+    static QString localPrivacy()
 {
-    return QStringLiteral(
+    return tr(
         "Everything runs on this computer — no audio or text ever leaves the machine.");
 }
 
-inline QString aboutTagline() { return QStringLiteral("Fast, private dictation for your desktop."); }
+    static QString aboutTagline() { return tr("Fast, private dictation for your desktop."); }
 
-}  // namespace PlatformTexts
+};
 
 }  // namespace sayvane

@@ -1,7 +1,5 @@
 #include "system/ClipboardSnapshot.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QSet>
 
@@ -48,18 +46,25 @@ QMimeData* ClipboardSnapshot::toMimeData() const
     return data;
 }
 
-quint64 clipboardChangeCount()
+ClipboardSnapshot ClipboardSnapshot::of(QList<QPair<QString, QByteArray>> formats)
 {
-    static quint64 count = 0;
-    static const bool connected = [] {
-        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-            QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { ++count; });
-            return true;
-        }
-        return false;
-    }();
-    Q_UNUSED(connected);
-    return count;
+    ClipboardSnapshot snapshot;
+    snapshot.m_formats = std::move(formats);
+    return snapshot;
+}
+
+ClipboardSnapshot ClipboardSnapshot::ofText(const QString& text)
+{
+    return of({{QStringLiteral("text/plain"), text.toUtf8()}});
+}
+
+QString ClipboardSnapshot::text() const
+{
+    for (const auto& [format, bytes] : m_formats) {
+        if (format == QLatin1String("text/plain") || format == QLatin1String("text/plain;charset=utf-8"))
+            return QString::fromUtf8(bytes);
+    }
+    return {};
 }
 
 }  // namespace sayvane

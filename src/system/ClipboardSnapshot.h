@@ -17,18 +17,21 @@ public:
     // Copies every readable format of `data` (null: an empty snapshot).
     // Formats that yield no data are left out.
     static ClipboardSnapshot take(const QMimeData* data);
+    // A snapshot of these formats and their data, in this order.
+    static ClipboardSnapshot of(QList<QPair<QString, QByteArray>> formats);
+    // A snapshot of one plain text.
+    static ClipboardSnapshot ofText(const QString& text);
 
     bool isEmpty() const { return m_formats.isEmpty(); }
     const QList<QPair<QString, QByteArray>>& formats() const { return m_formats; }
+    // The plain text it holds (text/plain, UTF-8), or an empty text.
+    QString text() const;
+    bool operator==(const ClipboardSnapshot& other) const = default;
     // A fresh QMimeData with the same formats and data; the caller owns it.
     QMimeData* toMimeData() const;
 
 private:
     QList<QPair<QString, QByteArray>> m_formats;
 };
-
-// Counts changes of the clipboard: advanced on every QClipboard::dataChanged,
-// from this process or another. Starts counting on the first call.
-quint64 clipboardChangeCount();
 
 }  // namespace sayvane

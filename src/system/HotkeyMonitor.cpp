@@ -1,15 +1,12 @@
 #include "system/HotkeyMonitor.h"
 
 #include "config/Log.h"
-#include "system/SystemBackends.h"
 
 namespace sayvane {
 
 HotkeyMonitor::HotkeyMonitor(Clock& clock, SourceFactory factory, QObject* parent)
     : QObject(parent), m_clock(clock), m_factory(std::move(factory))
 {
-    if (!m_factory)
-        m_factory = [&clock] { return SystemBackends::createKeyEventSource(clock); };
 }
 
 HotkeyMonitor::~HotkeyMonitor() { stop(); }
@@ -17,20 +14,21 @@ HotkeyMonitor::~HotkeyMonitor() { stop(); }
 int HotkeyMonitor::evdevCode(HotkeyChoice choice)
 {
     switch (choice) {
-    case HotkeyChoice::rightOption: return 100;   // KEY_RIGHTALT
-    case HotkeyChoice::rightCommand: return 126;  // KEY_RIGHTMETA
-    case HotkeyChoice::rightControl: return 97;   // KEY_RIGHTCTRL
-    case HotkeyChoice::fnGlobe: return 464;       // KEY_FN
+    case HotkeyChoice::rightAlt: return 100;    // KEY_RIGHTALT
+    case HotkeyChoice::rightSuper: return 126;  // KEY_RIGHTMETA
+    case HotkeyChoice::rightCtrl: return 97;    // KEY_RIGHTCTRL
+    case HotkeyChoice::fn: return 464;          // KEY_FN
     }
     return -1;
 }
 
 bool HotkeyMonitor::start()
 {
-    std::unique_ptr<KeyEventSource> source = m_factory();
+    std::unique_ptr<KeyEventSource> source = m_factory ? m_factory() : nullptr;
     if (!source)
         return false;
     source->setHandler([this](const KeyEventSource::Event& event) { handle(event); });
+    source->setActivationHandler([this](KeyEventSource::Activation activation) { handle(activation); });
     if (!source->open())
         return false;
     if (m_source)
@@ -60,7 +58,24 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
     // produce reports.
     if (event.evdevCode != evdevCode(key))
         return;
-    const bool down = event.pressed;
+    keyWent(event.pressed);
+}
+
+void HotkeyMonitor::handle(KeyEventSource::Activation activation)
+{
+    switch (activation) {
+    case KeyEventSource::Activation::press: keyWent(true); break;
+    case KeyEventSource::Activation::release: keyWent(false); break;
+    case KeyEventSource::Activation::toggle: queue(&HotkeyMonitor::onToggle); break;
+    case KeyEventSource::Activation::cancel:
+        if (escapeEnabled)
+            queue(&HotkeyMonitor::onEscape);
+        break;
+    }
+}
+
+void HotkeyMonitor::keyWent(bool down)
+{
     if (down == m_keyIsDown)
         return;
     m_keyIsDown = down;

@@ -13,8 +13,9 @@ namespace sayvane {
 
 // Watches the keyboard system-wide for the one key chosen for dictation and
 // reports its presses and releases, and (while enabled) every Escape press,
-// auto-repeats included. It only listens: every key still reaches the
-// focused window. Callbacks are queued to the main thread, never called
+// auto-repeats included. The key source may deliver raw key events or
+// named activations; the filtering here is the same for both. It only
+// listens: every key still reaches the focused window. Callbacks are queued to the main thread, never called
 // from inside the event handler. A 30-second watchdog puts the listener back
 // when the window system dropped it, and recreates it when that fails.
 class HotkeyMonitor final : public QObject {
@@ -23,19 +24,20 @@ class HotkeyMonitor final : public QObject {
 public:
     using SourceFactory = std::function<std::unique_ptr<KeyEventSource>()>;
 
-    // `factory` makes the key source at each start(); by default the
-    // session's backend (SystemBackends::createKeyEventSource).
-    explicit HotkeyMonitor(Clock& clock = Clock::system(), SourceFactory factory = {},
-                           QObject* parent = nullptr);
+    // `factory` makes the key source at each start() (the platform's
+    // PlatformServices::makeKeySource, or a test's).
+    HotkeyMonitor(Clock& clock, SourceFactory factory, QObject* parent = nullptr);
     ~HotkeyMonitor() override;
 
     // Set by the owner at any time. `key` is read at every event, so a
     // change takes effect at the next one.
-    HotkeyChoice key = HotkeyChoice::rightOption;
+    HotkeyChoice key = HotkeyChoice::rightAlt;
     std::function<void()> onPress;
     std::function<void()> onRelease;
     bool escapeEnabled = false;
     std::function<void()> onEscape;
+    // A "toggle" activation (a trigger that cannot hold a key down).
+    std::function<void()> onToggle;
 
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
@@ -56,6 +58,8 @@ public:
 
 private:
     void handle(const KeyEventSource::Event& event);
+    void handle(KeyEventSource::Activation activation);
+    void keyWent(bool down);
     void startWatchdog();
     void watchdogTick();
     void queue(std::function<void()> HotkeyMonitor::*callback);

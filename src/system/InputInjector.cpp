@@ -4,8 +4,6 @@
 
 namespace sayvane {
 
-InputInjector::~InputInjector() = default;
-
 bool isTerminalWindowClass(const QString& instanceName, const QString& className)
 {
     // WM_CLASS instance and class names of the common terminal emulators,

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/BackendInfo.h"
+
 #include <QString>
 
 namespace sayvane {
 
 // What TextInjector needs from the window system besides the clipboard: who
 // has the keyboard focus, whether a modifier key is physically held, and a
-// synthetic paste chord sent to the focused window.
-class InputInjector {
+// synthetic paste chord sent to the focused window. Backends say which of
+// the three they can do: a focus that cannot be asked counts as a focused
+// window, modifiers that cannot be asked count as released.
+class InputInjector : public PlatformBackend {
 public:
     struct Focus {
         // A real window has the keyboard focus.
@@ -19,10 +23,17 @@ public:
         bool isTerminal = false;
     };
 
+    struct Capabilities {
+        bool queryFocus = false;
+        bool queryModifiers = false;
+        bool sendChord = false;
+    };
+
     enum class Chord { ctrlV, ctrlShiftV };
 
-    virtual ~InputInjector();
+    ~InputInjector() override;
 
+    virtual Capabilities capabilities() const = 0;
     virtual Focus focusedWindow() = 0;
     virtual bool anyModifierHeld() = 0;
     // Sends key-down and key-up of the chord, in order, without delay.

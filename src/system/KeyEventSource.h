@@ -1,15 +1,23 @@
 #pragma once
 
+#include "core/BackendInfo.h"
+
 #include <functional>
 
 namespace sayvane {
 
-// A system-wide, listen-only view of the keyboard: every press and release
-// of every key, identified by its Linux evdev code (KEY_* of
-// <linux/input-event-codes.h>). Nothing is grabbed or swallowed; the keys
-// still reach the focused window. Events are delivered on the thread that
-// opened the source (the main thread), from its event loop.
-class KeyEventSource {
+// A system-wide, listen-only view of the keyboard. A backend delivers one
+// of two kinds of input:
+//  - raw key events (X11, evdev): every press and release of every key,
+//    identified by its Linux evdev code (KEY_* of
+//    <linux/input-event-codes.h>);
+//  - named activations (a compositor key binding, a D-Bus trigger, a
+//    shortcuts portal): the dictation key went down or up, was toggled, or
+//    dictation should be cancelled.
+// Nothing is grabbed or swallowed; the keys still reach the focused window.
+// Events are delivered on the thread that opened the source (the main
+// thread), from its event loop. HotkeyMonitor does all the filtering.
+class KeyEventSource : public PlatformBackend {
 public:
     struct Event {
         int evdevCode = 0;
@@ -17,9 +25,12 @@ public:
         // A press of a key that is already down: the keyboard's auto-repeat.
         bool repeat = false;
     };
-    using Handler = std::function<void(const Event&)>;
+    enum class Activation { press, release, toggle, cancel };
 
-    virtual ~KeyEventSource();
+    using Handler = std::function<void(const Event&)>;
+    using ActivationHandler = std::function<void(Activation)>;
+
+    ~KeyEventSource() override;
 
     // Connects and starts listening. False when no keyboard can be listened
     // to here (no display, missing extension, ...); nothing is left open then.
@@ -35,6 +46,7 @@ public:
     virtual bool reenable() = 0;
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    void setActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
 
 protected:
     void deliver(const Event& event)
@@ -42,9 +54,15 @@ protected:
         if (m_handler)
             m_handler(event);
     }
+    void deliver(Activation activation)
+    {
+        if (m_activationHandler)
+            m_activationHandler(activation);
+    }
 
 private:
     Handler m_handler;
+    ActivationHandler m_activationHandler;
 };
 
 }  // namespace sayvane

@@ -4,28 +4,38 @@
 #include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
+#include "system/PermissionProbe.h"
 #include "system/Permissions.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace sayvane::PermissionFixer {
+namespace sayvane {
 
 namespace {
 
-Hooks defaultHooks()
+// The desktops' sound settings, in order of preference.
+struct SoundSettingsTool {
+    const char* program;
+    QStringList arguments;
+};
+
+}  // namespace
+
+PermissionFixer::Effects PermissionFixer::desktopEffects(std::shared_ptr<PermissionProbe> probe)
 {
-    Hooks h;
-    h.startDetached = [](const QString& program, const QStringList& arguments) {
+    Effects e;
+    e.startDetached = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
-    h.quit = [] { QCoreApplication::quit(); };
-    h.executablePath = [] { return QCoreApplication::applicationFilePath(); };
-    h.applicationId = [] { return AppInfo::applicationId(); };
-    h.findExecutable = [](const QString& name) { return QStandardPaths::findExecutable(name); };
-    h.showHelp = [](const QString& title, const QString& text) {
+    e.quit = [] { QCoreApplication::quit(); };
+    e.executablePath = [] { return QCoreApplication::applicationFilePath(); };
+    e.applicationId = [] { return AppInfo::applicationId(); };
+    e.findExecutable = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+    e.showHelp = [](const QString& title, const QString& text) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
         auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
@@ -34,29 +44,16 @@ Hooks defaultHooks()
         box->raise();
         box->activateWindow();
     };
-    h.requestMicrophoneAccess = [](std::function<void(bool)> done) {
+    e.requestMicrophoneAccess = [](std::function<void(bool)> done) {
         Permissions::requestMicrophoneAccess(nullptr, std::move(done));
     };
-    h.accessibilityTrusted = [](bool prompt) {
-        return prompt ? Permissions::accessibilityTrustedWithPrompt()
-                      : Permissions::accessibilityTrusted();
-    };
-    return h;
+    e.accessibilityTrusted = [probe](bool prompt) { return probe->keyboardAccess(prompt); };
+    return e;
 }
 
-Hooks& current()
-{
-    static Hooks h = defaultHooks();
-    return h;
-}
+PermissionFixer::PermissionFixer(Effects effects) : m_effects(std::move(effects)) {}
 
-// The desktops' sound settings, in order of preference.
-struct SoundSettingsTool {
-    const char* program;
-    QStringList arguments;
-};
-
-void openSoundSettings()
+void PermissionFixer::openSoundSettings()
 {
     const SoundSettingsTool tools[] = {
         {"gnome-control-center", {QStringLiteral("sound")}},
@@ -64,52 +61,44 @@ void openSoundSettings()
         {"pavucontrol", {}},
     };
     for (const SoundSettingsTool& tool : tools) {
-        const QString path = current().findExecutable(QString::fromLatin1(tool.program));
-        if (!path.isEmpty() && current().startDetached(path, tool.arguments))
+        const QString path = m_effects.findExecutable(QString::fromLatin1(tool.program));
+        if (!path.isEmpty() && m_effects.startDetached(path, tool.arguments))
             return;
     }
-    current().showHelp(
-        QStringLiteral("Microphone"),
-        QStringLiteral("Open your desktop's sound settings and check that the right input is "
-                       "selected and not muted."));
+    m_effects.showHelp(tr("Microphone"),
+                       tr("Open your desktop's sound settings and check that the right input is "
+                          "selected and not muted."));
 }
 
-void showKeyboardHelp()
+void PermissionFixer::showKeyboardHelp()
 {
-    current().showHelp(
-        QStringLiteral("Keyboard access"),
-        QStringLiteral("Sayvane hears its key and pastes text through the X11 session it runs "
-                       "in. Under Wayland it needs access to /dev/input instead. Log in to an "
-                       "X11 session (or give Sayvane access to /dev/input), then relaunch "
-                       "Sayvane."));
+    m_effects.showHelp(tr("Keyboard access"),
+                       tr("Sayvane hears its key and pastes text through the X11 session it runs "
+                          "in. Under Wayland it needs access to /dev/input instead. Log in to an "
+                          "X11 session (or give Sayvane access to /dev/input), then relaunch "
+                          "Sayvane."));
 }
 
-void relaunch()
+void PermissionFixer::relaunch()
 {
-    const QString executable = current().executablePath();
+    const QString executable = m_effects.executablePath();
     // A failure to start is ignored: the application still quits, and the
     // fix completes at its next launch.
-    current().startDetached(QStringLiteral("/bin/sh"), relaunchArguments(executable));
-    current().quit();
+    m_effects.startDetached(QStringLiteral("/bin/sh"), relaunchArguments(executable));
+    m_effects.quit();
 }
 
-}  // namespace
-
-Hooks& hooks() { return current(); }
-
-void resetHooks() { current() = defaultHooks(); }
-
-QStringList relaunchArguments(const QString& executable)
+QStringList PermissionFixer::relaunchArguments(const QString& executable)
 {
     return {QStringLiteral("-c"), QStringLiteral("sleep 0.7; exec \"$0\""), executable};
 }
 
-void requestMicrophone()
+void PermissionFixer::requestMicrophone()
 {
-    current().requestMicrophoneAccess([](bool) {});
+    m_effects.requestMicrophoneAccess([](bool) {});
 }
 
-void openSystemSettings(const QString& pane)
+void PermissionFixer::openSystemSettings(const QString& pane)
 {
     if (pane == kMicrophonePane)
         openSoundSettings();
@@ -117,9 +106,9 @@ void openSystemSettings(const QString& pane)
         showKeyboardHelp();
 }
 
-void resetAndRelaunch(const QString& service)
+void PermissionFixer::resetAndRelaunch(const QString& service)
 {
-    if (current().applicationId().isEmpty())
+    if (m_effects.applicationId().isEmpty())
         return;
     Log::log(QStringLiteral("permissions: user triggered fix for ") + service
              + QStringLiteral(" — resetting and relaunching"));
@@ -129,7 +118,7 @@ void resetAndRelaunch(const QString& service)
     relaunch();
 }
 
-void completePendingFixIfNeeded()
+void PermissionFixer::completePendingFixIfNeeded()
 {
     const QString key = QString::fromLatin1(UserDefaults::kPendingPermissionFix);
     if (!UserDefaults::contains(key))
@@ -138,18 +127,18 @@ void completePendingFixIfNeeded()
     UserDefaults::remove(key);
 
     if (service == kMicrophone) {
-        current().requestMicrophoneAccess([](bool granted) {
+        m_effects.requestMicrophoneAccess([this](bool granted) {
             if (!granted)
                 openSystemSettings(kMicrophonePane);
         });
     } else if (service == kAccessibility) {
-        current().accessibilityTrusted(true);
-        Clock& clock = current().clock ? *current().clock : Clock::system();
-        clock.singleShot(std::chrono::seconds(1), QCoreApplication::instance(), [] {
-            if (!current().accessibilityTrusted(false))
+        m_effects.accessibilityTrusted(true);
+        Clock& clock = m_effects.clock ? *m_effects.clock : Clock::system();
+        clock.singleShot(std::chrono::seconds(1), &m_context, [this] {
+            if (!m_effects.accessibilityTrusted(false))
                 openSystemSettings(kAccessibilityPane);
         });
     }
 }
 
-}  // namespace sayvane::PermissionFixer
+}  // namespace sayvane

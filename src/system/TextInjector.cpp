@@ -2,113 +2,63 @@
 
 #include "config/Log.h"
 #include "core/Clock.h"
-#include "system/ClipboardSnapshot.h"
-#include "system/SystemBackends.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+namespace sayvane {
 
-#include <memory>
-
-namespace sayvane::TextInjector {
-
-namespace {
-
-constexpr std::chrono::milliseconds kRestoreDelay{1000};
-constexpr std::chrono::milliseconds kModifierWaitLimit{2000};
-constexpr std::chrono::milliseconds kModifierPoll{15};
-
-InputInjector* g_testBackend = nullptr;
-Clock* g_testClock = nullptr;
-
-InputInjector& backend()
+TextInjector::TextInjector(Clipboard& clipboard, InputInjector& input, Clock& clock, QObject* parent)
+    : QObject(parent), m_clipboard(clipboard), m_input(input), m_clock(clock)
 {
-    if (g_testBackend)
-        return *g_testBackend;
-    static std::unique_ptr<InputInjector> sessionBackend = SystemBackends::createInputInjector();
-    return *sessionBackend;
 }
 
-Clock& clock() { return g_testClock ? *g_testClock : Clock::system(); }
-
-void restore(const ClipboardSnapshot& snapshot, quint64 expectedCount)
+void TextInjector::sendWhenModifiersReleased(InputInjector::Chord chord, qint64 deadlineMs,
+                                             std::function<void()> after)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    // Someone wrote to the clipboard since our write: their contents win.
-    // Another client's write shows as lost ownership at once, before its
-    // change notice has arrived; a write from this process only counts.
-    if (!clipboard || clipboardChangeCount() != expectedCount)
-        return;
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard())
-        return;
-    if (snapshot.isEmpty())
-        clipboard->clear();
-    else
-        clipboard->setMimeData(snapshot.toMimeData());
-}
-
-// Sends the chord once no modifier is held (or the wait limit passed), then
-// runs `after`. Polls on timers, so the main thread keeps running.
-void sendWhenModifiersReleased(InputInjector::Chord chord, qint64 deadlineMs,
-                               std::function<void()> after)
-{
-    InputInjector& input = backend();
-    Clock& time = clock();
-    if (input.anyModifierHeld() && time.monotonicMs() < deadlineMs) {
-        time.singleShot(kModifierPoll, QGuiApplication::clipboard(),
-                        [chord, deadlineMs, after = std::move(after)]() mutable {
-                            sendWhenModifiersReleased(chord, deadlineMs, std::move(after));
-                        });
+    // Polls on timers, so the main thread keeps running.
+    if (m_input.anyModifierHeld() && m_clock.monotonicMs() < deadlineMs) {
+        m_clock.singleShot(kModifierPoll, this, [this, chord, deadlineMs, after = std::move(after)]() mutable {
+            sendWhenModifiersReleased(chord, deadlineMs, std::move(after));
+        });
         return;
     }
-    input.sendChord(chord);
+    m_input.sendChord(chord);
     if (after)
         after();
 }
 
-}  // namespace
-
-Outcome insert(const QString& text)
+TextInjector::Outcome TextInjector::insert(const QString& text)
 {
     if (text.isEmpty())
         return Outcome::copiedToClipboard;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return Outcome::copiedToClipboard;
 
-    // Ask before the clipboard is touched.
-    const InputInjector::Focus focus = backend().focusedWindow();
+    // Ask before the clipboard is touched. A focus the backend cannot ask
+    // for counts as a focused window.
+    InputInjector::Focus focus;
+    if (m_input.capabilities().queryFocus)
+        focus = m_input.focusedWindow();
+    else
+        focus.exists = true;
 
-    clipboardChangeCount();  // starts the counter before our own write
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(clipboard->mimeData(QClipboard::Clipboard));
-
-    auto* data = new QMimeData;
-    data->setText(text);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
-    const quint64 countAfterWrite = clipboardChangeCount();
-
-    const auto chord =
-        focus.isTerminal ? InputInjector::Chord::ctrlShiftV : InputInjector::Chord::ctrlV;
-    const qint64 deadline = clock().monotonicMs() + kModifierWaitLimit.count();
-
-    // The chord goes out in every case, focus or not.
-    if (!focus.exists) {
-        sendWhenModifiersReleased(chord, deadline, {});
+    const auto chord = focus.isTerminal ? InputInjector::Chord::ctrlShiftV : InputInjector::Chord::ctrlV;
+    const bool pasted = focus.exists;
+    if (!pasted)
         Log::log(QStringLiteral("insert: no focused text element — left transcript on clipboard"));
-        return Outcome::copiedToClipboard;
-    }
-    sendWhenModifiersReleased(
-        chord, deadline, [snapshot = std::move(snapshot), countAfterWrite]() mutable {
-            clock().singleShot(kRestoreDelay, QGuiApplication::clipboard(),
-                               [snapshot = std::move(snapshot), countAfterWrite] {
-                                   restore(snapshot, countAfterWrite);
-                               });
+
+    m_clipboard.snapshot(Clipboard::Selection::clipboard, [this, text, chord, pasted](ClipboardSnapshot snapshot) {
+        const Clipboard::Mark mark = m_clipboard.setText(text);
+        const qint64 deadline = m_clock.monotonicMs() + kModifierWaitLimit.count();
+        // The chord goes out in every case, focus or not.
+        if (!pasted) {
+            sendWhenModifiersReleased(chord, deadline, {});
+            return;
+        }
+        sendWhenModifiersReleased(chord, deadline, [this, snapshot = std::move(snapshot), mark]() mutable {
+            m_clock.singleShot(kRestoreDelay, this, [this, snapshot = std::move(snapshot), mark] {
+                if (m_clipboard.stillOurs(mark))
+                    m_clipboard.restore(snapshot);
+            });
         });
-    return Outcome::pasted;
+    });
+    return pasted ? Outcome::pasted : Outcome::copiedToClipboard;
 }
 
-void setBackendForTesting(InputInjector* injector) { g_testBackend = injector; }
-void setClockForTesting(Clock* testClock) { g_testClock = testClock; }
-
-}  // namespace sayvane::TextInjector
+}  // namespace sayvane

@@ -71,7 +71,15 @@ QString comparisonKey(const QString& text)
 }
 
 // The hesitation sounds, as one alternation shared by the filler patterns.
-#define FILLER "(?:u+m+|u+h+|e+r+m+|e+r+|h+m+m*)"
+// The look-ahead, case-sensitive inside the otherwise caseless patterns,
+// leaves out a word written all in capitals.
+#define FILLER "(?-i:(?![A-Z]+(?![A-Za-z])))(?:u+m+|u+h+|e+r+m+|e+r+|h+m+m*)"
+
+// Languages whose dictations may hold the English hesitation sounds.
+bool fillersApply(const QString& language)
+{
+    return language == QLatin1String("en") || language == QLatin1String("auto");
+}
 
 }  // namespace
 
@@ -95,8 +103,11 @@ QString cleanTranscript(const QString& text)
     return result;
 }
 
-QString removeFillerWords(const QString& text)
+QString removeFillerWords(const QString& text, const QString& language)
 {
+    if (!fillersApply(language))
+        return text;
+
     // \z rather than $: "$" would also match before a final line feed.
     struct Step {
         QRegularExpression regex;

@@ -13,8 +13,12 @@ namespace TranscriptCleaner {
 QString cleanTranscript(const QString& text);
 
 // Removes hesitation sounds (um, uh, er, erm, hmm and their stretched forms)
-// and repairs the punctuation, spacing and capitalisation around them.
-QString removeFillerWords(const QString& text);
+// and repairs the punctuation, spacing and capitalisation around them. These
+// are English sounds: for any dictation language other than "en" or "auto"
+// the text comes back unchanged, since "er" or "um" are real words elsewhere
+// (German "er kommt um 8"). A word in capitals ("ER", "UM") is an acronym and
+// never a filler.
+QString removeFillerWords(const QString& text, const QString& language);
 
 }  // namespace TranscriptCleaner
 

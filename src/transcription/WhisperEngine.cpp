@@ -135,6 +135,7 @@ QStringList WhisperEngine::serverPathCandidates(const QString& configured)
     const QString appDir = applicationDir();
     if (!appDir.isEmpty())
         candidates << QDir::cleanPath(appDir + QStringLiteral("/../libexec/sayvane/whisper-server"));
+    candidates << Paths::userServerFile();
     candidates << QStringLiteral("/usr/local/bin/whisper-server") << QStringLiteral("/usr/bin/whisper-server");
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("whisper-server"));
     if (!onPath.isEmpty())
@@ -592,6 +593,9 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
 
-QString WhisperEngine::removeFillerWords(const QString& text) { return TranscriptCleaner::removeFillerWords(text); }
+QString WhisperEngine::removeFillerWords(const QString& text, const QString& language)
+{
+    return TranscriptCleaner::removeFillerWords(text, language);
+}
 
 }  // namespace sayvane

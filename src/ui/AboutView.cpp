@@ -65,7 +65,7 @@ QString AboutView::versionText(const QString& version, const QString& build)
 {
     const QString v = version.isEmpty() ? QStringLiteral("dev") : version;
     const QString b = build.isEmpty() ? QStringLiteral("\u2013") : build;
-    return QStringLiteral("Version ") + v + QStringLiteral(" (") + b + QStringLiteral(")");
+    return tr("Version %1 (%2)").arg(v, b);
 }
 
 QString AboutView::descriptionText()
@@ -117,13 +117,15 @@ void AboutView::build(const QString& version, const QString& build)
 
     auto* credits = new QVBoxLayout;
     credits->setSpacing(4);
-    auto* credit = makeLabel(QStringLiteral("Made by <b>the Sayvane maintainers</b>"),
+    auto* credit = makeLabel(tr("Made by <b>the Sayvane maintainers</b>"),
                              QApplication::font(), false, this);
     credit->setTextFormat(Qt::RichText);
     credits->addWidget(credit, 0, Qt::AlignHCenter);
-    credits->addWidget(makeLabel(QStringLiteral("\u00A9 2026 the Sayvane maintainers. All rights reserved."),
+    credits->addWidget(makeLabel(tr("\u00A9 2026 the Sayvane maintainers. All rights reserved."),
                                  scaledFont(10.0 / 13.0), true, this),
                        0, Qt::AlignHCenter);
+    m_licenceLabel = makeLabel(tr("Licensed under the GNU GPL v3 or later"), scaledFont(10.0 / 13.0), true, this);
+    credits->addWidget(m_licenceLabel, 0, Qt::AlignHCenter);
     layout->addLayout(credits);
 
     const QFont caption = scaledFont(10.0 / 13.0);

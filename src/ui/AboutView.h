@@ -10,8 +10,8 @@ class QLabel;
 namespace sayvane {
 
 // The content of the "About Sayvane" window: icon, name, version and build,
-// a short description, the credits and a link to whisper.cpp. The window
-// takes its size from this view (340 wide).
+// a short description, the credits and the licence, and a link to
+// whisper.cpp. The window takes its size from this view (340 wide).
 class AboutView : public QWidget {
     Q_OBJECT
 
@@ -37,6 +37,7 @@ public:
     QLabel* versionLabel() const { return m_versionLabel; }
     QLabel* descriptionLabel() const { return m_descriptionLabel; }
     QLabel* linkLabel() const { return m_linkLabel; }
+    QLabel* licenceLabel() const { return m_licenceLabel; }
 
     // What a click on the link does.
     void openWhisperCppPage();
@@ -48,6 +49,7 @@ private:
     QLabel* m_versionLabel = nullptr;
     QLabel* m_descriptionLabel = nullptr;
     QLabel* m_linkLabel = nullptr;
+    QLabel* m_licenceLabel = nullptr;
 };
 
 }  // namespace sayvane

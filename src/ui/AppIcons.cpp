@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
 
@@ -30,10 +29,15 @@ QString applicationIconPath()
     initIconResources();
     return QStringLiteral(":/icons/app.sayvane.Sayvane.svg");
 }
-QString trayMicPath()
+QString trayMicDarkPath()
 {
     initIconResources();
-    return QStringLiteral(":/icons/tray-mic.svg");
+    return QStringLiteral(":/icons/tray-mic-dark.svg");
+}
+QString trayMicLightPath()
+{
+    initIconResources();
+    return QStringLiteral(":/icons/tray-mic-light.svg");
 }
 QString trayMicFillPath()
 {
@@ -72,19 +76,34 @@ QIcon application()
     return icon;
 }
 
-QIcon tray(bool recording, const QColor& templateColor)
+bool panelIsDark(const QPalette& palette, const QString& iconTheme, const QString& desktop)
 {
+    if (iconTheme.contains(QLatin1String("dark"), Qt::CaseInsensitive))
+        return true;
+    // "GNOME" or "ubuntu:GNOME"; GNOME Classic and Flashback have light panels.
+    const QStringList desktops = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const bool classic = desktop.contains(QLatin1String("Classic"), Qt::CaseInsensitive)
+                         || desktop.contains(QLatin1String("Flashback"), Qt::CaseInsensitive);
+    if (desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive) && !classic)
+        return true;
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+bool panelIsDark()
+{
+    return panelIsDark(QGuiApplication::palette(), QIcon::themeName(),
+                       qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+QIcon tray(bool recording, bool darkPanel)
+{
+    const QString path = recording ? trayMicFillRedPath() : darkPanel ? trayMicLightPath() : trayMicDarkPath();
     QIcon icon;
-    for (int size : kTraySizes) {
-        icon.addPixmap(recording ? render(trayMicFillRedPath(), size)
-                                 : render(trayMicPath(), size, templateColor));
-    }
+    for (int size : kTraySizes)
+        icon.addPixmap(render(path, size));
     return icon;
 }
 
-QIcon tray(bool recording)
-{
-    return tray(recording, QGuiApplication::palette().color(QPalette::WindowText));
-}
+QIcon tray(bool recording) { return tray(recording, panelIsDark()); }
 
 }  // namespace sayvane::AppIcons

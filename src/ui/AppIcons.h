@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QString>
 
 namespace sayvane {
@@ -11,17 +12,27 @@ namespace AppIcons {
 
 // Resource paths of the SVG files.
 QString applicationIconPath();  // ":/icons/app.sayvane.Sayvane.svg"
-QString trayMicPath();          // the outlined microphone ("mic"), a black template
+QString trayMicDarkPath();      // the outlined microphone ("mic") in a dark grey, for light panels
+QString trayMicLightPath();     // the same in a light grey, for dark panels
 QString trayMicFillPath();      // the filled microphone ("mic.fill"), a black template
 QString trayMicFillRedPath();   // the filled microphone in the system red
 
 // The application icon at the usual sizes.
 QIcon application();
 
-// The tray icon: the outlined microphone in `templateColor` when idle, the
-// filled microphone in red while recording.
-QIcon tray(bool recording, const QColor& templateColor);
-// As above, with the application palette's text colour for the template.
+// Whether the panel that shows the tray is dark. No desktop tells a program
+// its panel's colours, so this goes by hints, strongest first: an icon theme
+// whose name says "dark" (breeze-dark, Papirus-Dark), a GNOME Shell session
+// (its top bar is dark in the light style too; `desktop` is
+// XDG_CURRENT_DESKTOP), else the palette's window colour.
+bool panelIsDark(const QPalette& palette, const QString& iconTheme, const QString& desktop);
+// As above, for the running application and session.
+bool panelIsDark();
+
+// The tray icon: the outlined microphone in the variant that stands out on
+// the panel when idle, the filled microphone in red while recording.
+QIcon tray(bool recording, bool darkPanel);
+// As above, for the panel panelIsDark() guesses.
 QIcon tray(bool recording);
 
 // An SVG rendered at `size` x `size` pixels, recoloured to `color` when it

@@ -10,7 +10,7 @@ IndicatorCancelButton::IndicatorCancelButton(QWidget* parent) : QAbstractButton(
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
-    setAccessibleName(QStringLiteral("Cancel dictation"));
+    setAccessibleName(tr("Cancel dictation"));
     setToolTip(QString());
 }
 

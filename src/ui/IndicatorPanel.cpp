@@ -1,22 +1,21 @@
 #include "ui/IndicatorPanel.h"
 
-#include "ui/DesktopCompositor.h"
+#include "system/PillPlacement.h"
 
 #include <QBitmap>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace sayvane {
 
-IndicatorPanel::IndicatorPanel(const QColor& background, const QColor& border)
-    : QWidget(nullptr), m_background(background), m_border(border)
+IndicatorPanel::IndicatorPanel(const QColor& background, const QColor& border, const PillPlacement& placement)
+    : QWidget(nullptr), m_background(background), m_border(border), m_placement(placement)
 {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                             | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
     // Without a window manager in the way, nothing can decide to focus or
     // decorate the pill.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (placement.bypassWindowManager())
         flags |= Qt::X11BypassWindowManagerHint;
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -42,7 +41,7 @@ QRegion IndicatorPanel::roundedMask(const QSize& size, double radius)
 
 void IndicatorPanel::updateShape()
 {
-    if (DesktopCompositor::isActive())
+    if (m_placement.compositing())
         clearMask();
     else
         setMask(roundedMask(size(), kCornerRadius));

@@ -4,6 +4,10 @@
 #include <QWidget>
 
 namespace sayvane {
+class PillPlacement;
+}
+
+namespace sayvane {
 
 // The pill window itself: a frameless, always-on-top tool window that never
 // takes the keyboard focus and never activates the application. It draws the
@@ -17,7 +21,7 @@ public:
     static constexpr int kHeight = 56;
     static constexpr double kCornerRadius = 16.0;
 
-    IndicatorPanel(const QColor& background, const QColor& border);
+    IndicatorPanel(const QColor& background, const QColor& border, const PillPlacement& placement);
 
     // Chooses translucent corners or a shape mask for the current desktop.
     void updateShape();
@@ -31,6 +35,7 @@ protected:
 private:
     QColor m_background;
     QColor m_border;
+    const PillPlacement& m_placement;
 };
 
 }  // namespace sayvane

@@ -4,6 +4,7 @@
 #include "ui/IndicatorCancelButton.h"
 #include "ui/IndicatorDot.h"
 #include "ui/IndicatorPanel.h"
+#include "system/PillPlacement.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kPulseFrame{33};
 
-QString listeningText() { return QStringLiteral("Listening\u2026"); }
-QString transcribingText() { return QStringLiteral("Transcribing\u2026"); }
+QString listeningText() { return QCoreApplication::translate("RecordingIndicator", "Listening\u2026"); }
+QString transcribingText() { return QCoreApplication::translate("RecordingIndicator", "Transcribing\u2026"); }
 
 QFont systemFont(int pixelSize, QFont::Weight weight)
 {
@@ -66,9 +67,10 @@ const QColor& RecordingIndicator::cyan()
     return c;
 }
 
-RecordingIndicator::RecordingIndicator(Clock& clock, QObject* parent)
+RecordingIndicator::RecordingIndicator(Clock& clock, PillPlacement* placement, QObject* parent)
     : QObject(parent),
       m_clock(clock),
+      m_placement(placement ? *placement : PillPlacement::standard()),
       m_transientToken(QUuid::createUuid()),
       m_clockStartedMs(clock.monotonicMs())
 {
@@ -87,7 +89,7 @@ QWidget* RecordingIndicator::panel() const { return m_panel.get(); }
 
 void RecordingIndicator::buildPanel()
 {
-    m_panel = std::make_unique<IndicatorPanel>(cardBackground(), cardBorder());
+    m_panel = std::make_unique<IndicatorPanel>(cardBackground(), cardBorder(), m_placement);
     QWidget* content = m_panel.get();
 
     // Frames in top-left coordinates of the 320 x 56 card.
@@ -211,10 +213,11 @@ void RecordingIndicator::positionAndRaise()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_panel->move(positionFor(screen->availableGeometry()));
+    if (!m_placement.canShow())
+        return;
     m_panel->updateShape();
     m_panel->show();
-    // Qt's offscreen platform (screenshots, tests) has no stacking order.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (m_placement.raisesWindows())
         m_panel->raise();
 }
 

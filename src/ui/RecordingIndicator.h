@@ -18,6 +18,7 @@ class GradientEQView;
 class IndicatorCancelButton;
 class IndicatorDot;
 class IndicatorPanel;
+class PillPlacement;
 
 // The small floating pill that shows what a dictation is doing: "Listening…"
 // with a pulsing red dot, a live level meter, an elapsed-time clock and a
@@ -49,7 +50,11 @@ public:
     static constexpr float kTranscribingLevel = 0.3f;
     static constexpr float kTransientLevel = 0.06f;
 
-    explicit RecordingIndicator(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    // `placement` says how the pill can be put on this desktop (the
+    // platform's; PillPlacement::standard() where none was chosen). Where it
+    // cannot be shown, every call still updates the pill's contents.
+    explicit RecordingIndicator(Clock& clock = Clock::system(), PillPlacement* placement = nullptr,
+                                QObject* parent = nullptr);
     ~RecordingIndicator() override;
 
     // Shows the pill in `mode` and brings it to the front. While listening the
@@ -96,6 +101,7 @@ private:
     void cancelClicked();
 
     Clock& m_clock;
+    PillPlacement& m_placement;
     std::function<void()> m_onCancel;
     std::unique_ptr<IndicatorPanel> m_panel;
     IndicatorDot* m_dotView = nullptr;

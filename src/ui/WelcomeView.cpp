@@ -6,7 +6,7 @@
 #include "models/WhisperModel.h"
 #include "system/PermissionFixer.h"
 #include "ui/AppIcons.h"
-#include "ui/SettingsView.h"
+#include "ui/settings/ModelPage.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
 
@@ -52,13 +52,13 @@ struct WelcomeView::StepRow {
     }
 };
 
-WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, std::function<void()> onDone,
-                         Clock& clock, WindowServices* services, QWidget* parent)
+WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, WindowServices& services,
+                         std::function<void()> onDone, Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_store(store),
       m_downloader(downloader),
       m_onDone(std::move(onDone)),
-      m_services(services ? *services : WindowServices::system()),
+      m_services(services),
       m_micStatus(m_services.microphoneStatus()),
       m_axTrusted(m_services.accessibilityTrusted())
 {
@@ -119,11 +119,11 @@ void WelcomeView::build()
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* heading = new QLabel(QStringLiteral("Welcome to Sayvane"), this);
+    auto* heading = new QLabel(tr("Welcome to Sayvane"), this);
     heading->setFont(FormStyle::title(true));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
 
-    auto* tagline = new QLabel(QStringLiteral("Fast, private dictation. Three quick steps and you're talking."), this);
+    auto* tagline = new QLabel(tr("Fast, private dictation. Three quick steps and you're talking."), this);
     FormStyle::setSecondary(tagline);
     layout->addWidget(tagline, 0, Qt::AlignHCenter);
 
@@ -131,15 +131,15 @@ void WelcomeView::build()
     auto* microphoneActions = new QWidget;
     auto* micLayout = new QHBoxLayout(microphoneActions);
     micLayout->setContentsMargins(0, 0, 0, 0);
-    m_allowMicrophone = stepButton(QStringLiteral("Allow\u2026"), QStringLiteral("allowMicrophone"));
-    m_fixMicrophone = stepButton(QStringLiteral("Fix\u2026"), QStringLiteral("fixMicrophone"));
+    m_allowMicrophone = stepButton(tr("Allow\u2026"), QStringLiteral("allowMicrophone"));
+    m_fixMicrophone = stepButton(tr("Fix\u2026"), QStringLiteral("fixMicrophone"));
     micLayout->addWidget(m_allowMicrophone);
     micLayout->addWidget(m_fixMicrophone);
     connect(m_allowMicrophone, &QPushButton::clicked, this, [this] { m_services.requestMicrophone(); });
     connect(m_fixMicrophone, &QPushButton::clicked, this,
             [this] { m_services.resetAndRelaunch(PermissionFixer::kMicrophone); });
 
-    auto* enableAx = stepButton(QStringLiteral("Enable\u2026"), QStringLiteral("enableAccessibility"));
+    auto* enableAx = stepButton(tr("Enable\u2026"), QStringLiteral("enableAccessibility"));
     connect(enableAx, &QPushButton::clicked, this, [this] {
         m_services.promptAccessibility();
         m_services.openSystemSettings(PermissionFixer::kAccessibilityPane);
@@ -148,7 +148,7 @@ void WelcomeView::build()
     auto* modelActions = new QWidget;
     auto* modelLayout = new QHBoxLayout(modelActions);
     modelLayout->setContentsMargins(0, 0, 0, 0);
-    m_download = stepButton(QStringLiteral("Download"), QStringLiteral("download"));
+    m_download = stepButton(tr("Download"), QStringLiteral("download"));
     connect(m_download, &QPushButton::clicked, this,
             [this] { m_downloader.download(WhisperModel::firstLaunchModel()); });
     modelLayout->addWidget(m_download);
@@ -173,9 +173,9 @@ void WelcomeView::build()
     auto* steps = new QVBoxLayout;
     steps->setContentsMargins(28, 0, 28, 0);
     steps->setSpacing(12);
-    steps->addWidget(stepRow(*m_steps[0], 1, QStringLiteral("Allow the microphone"), microphoneActions));
-    steps->addWidget(stepRow(*m_steps[1], 2, QStringLiteral("Enable Accessibility (for the dictation key)"), enableAx));
-    steps->addWidget(stepRow(*m_steps[2], 3, QStringLiteral("Get the speech model"), modelActions));
+    steps->addWidget(stepRow(*m_steps[0], 1, tr("Allow the microphone"), microphoneActions));
+    steps->addWidget(stepRow(*m_steps[1], 2, tr("Enable Accessibility (for the dictation key)"), enableAx));
+    steps->addWidget(stepRow(*m_steps[2], 3, tr("Get the speech model"), modelActions));
     layout->addLayout(steps);
 
     layout->addLayout(FormStyle::insetDivider(this));
@@ -185,10 +185,10 @@ void WelcomeView::build()
     auto* how = new QLabel(this);
     how->setObjectName(QStringLiteral("howTo"));
     how->setTextFormat(Qt::RichText);
-    how->setText(QStringLiteral("Then click into any text field, <b>%1</b>, and speak.")
+    how->setText(tr("Then click into any text field, <b>%1</b>, and speak.")
                      .arg(PlatformTexts::welcomeHoldKey().toHtmlEscaped()));
     hints->addWidget(how, 0, Qt::AlignHCenter);
-    auto* release = new QLabel(QStringLiteral("Release to insert your words. Change the key anytime in Settings."), this);
+    auto* release = new QLabel(tr("Release to insert your words. Change the key anytime in Settings."), this);
     release->setFont(FormStyle::caption());
     FormStyle::setSecondary(release);
     hints->addWidget(release, 0, Qt::AlignHCenter);
@@ -243,11 +243,11 @@ void WelcomeView::refresh()
     m_downloadProgress->setVisible(downloading);
     if (downloading) {
         m_progressBar->setValue(int(qBound(0.0, *running, 1.0) * 1000));
-        m_percent->setText(SettingsView::percentText(*running));
+        m_percent->setText(ModelPage::percentText(*running));
     }
 
     const bool finished = allDone();
-    m_close->setText(finished ? QStringLiteral("Start Dictating") : QStringLiteral("Finish Later"));
+    m_close->setText(finished ? tr("Start Dictating") : tr("Finish Later"));
     if (finished != m_close->property("prominent").toBool()) {
         if (finished) {
             FormStyle::makeProminent(m_close);

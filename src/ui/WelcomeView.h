@@ -36,8 +36,8 @@ public:
     static constexpr int kWidth = 440;
 
     // `onDone` runs when either closing button is pressed (as does done()).
-    WelcomeView(ConfigStore& store, ModelDownloader& downloader, std::function<void()> onDone = {},
-                Clock& clock = Clock::system(), WindowServices* services = nullptr, QWidget* parent = nullptr);
+    WelcomeView(ConfigStore& store, ModelDownloader& downloader, WindowServices& services,
+                std::function<void()> onDone = {}, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~WelcomeView() override;
 
     // True when the microphone is authorized, keyboard access is there and a

@@ -6,6 +6,13 @@ target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/Languages.h ${CMAKE_CURRENT_LIST_DIR}/settings/Languages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/SettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/SettingsPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/ModelPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/ModelPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.h ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.h ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.cpp
 )
 target_link_libraries(sayvane_ui PUBLIC sayvane_transcription sayvane_audio sayvane_system sayvane_models)

@@ -97,10 +97,10 @@ TEST_F(LifecycleTest, TerminationStopsTheEngineAndTheKeyListenerOnce)
 {
     launch();
     ASSERT_TRUE(app->hotkey().isListening());
-    app->applicationWillTerminate();
+    app->shutdown();
     EXPECT_EQ(engine->stops, 1);
     EXPECT_FALSE(app->hotkey().isListening());
-    app->applicationWillTerminate();
+    app->shutdown();
     EXPECT_EQ(engine->stops, 1);
 }
 
@@ -108,7 +108,7 @@ TEST_F(LifecycleTest, TheEngineIsMadeOnlyWhenFirstUsed)
 {
     app = std::make_unique<AppDelegate>(environment());
     EXPECT_FALSE(app->engineCreated());
-    EXPECT_EQ(app->statusItem(), nullptr) << "the constructor shows nothing";
+    EXPECT_EQ(app->tray().statusItem(), nullptr) << "the constructor shows nothing";
     app->engine();
     EXPECT_TRUE(app->engineCreated());
 }

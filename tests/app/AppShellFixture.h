@@ -5,9 +5,14 @@
 // opened. Time is a ManualClock.
 
 #include "app/AppDelegate.h"
+#include "app/DictationController.h"
+#include "app/TrayMenu.h"
+#include "app/WindowKeeper.h"
+#include "system/HotkeyMonitor.h"
 #include "config/Log.h"
 #include "core/ManualClock.h"
-#include "system/recording/RecordingKeyEventSource.h"
+#include "support/doubles/RecordingPlatform.h"
+#include "system/TextInjector.h"
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "ui/RecordingIndicator.h"
@@ -29,7 +34,6 @@ public:
     int starts = 0;
     int stops = 0;
     std::vector<std::pair<std::vector<float>, Completion>> requests;
-    std::function<void()> onChange;
 
     State state() const override { return current; }
     void start() override
@@ -47,12 +51,11 @@ public:
     {
         requests.emplace_back(samples, std::move(completion));
     }
-    void setOnStateChange(std::function<void()> callback) override { onChange = std::move(callback); }
+    QString stateText() const override { return QString(); }
     void setState(State state)
     {
         current = state;
-        if (onChange)
-            onChange();
+        emit stateChanged();
     }
 };
 
@@ -100,16 +103,18 @@ protected:
     ManualClock clock;
     FakeEngine* engine = nullptr;
     FakeRecorder* recorder = nullptr;
-    RecordingKeyEventSource* keys = nullptr;
+    // Keys, paste, clipboard, keyboard access and sleep: recording doubles.
+    // A paste lands while the injector reports a focused window; every text
+    // put on the clipboard is in platform.clipboard->writes.
+    RecordingPlatform platform;
     std::vector<Alert> alerts;
     QStringList sounds;
     int beeps = 0;
-    QStringList inserted;
-    AppEnvironment::InsertOutcome insertOutcome = AppEnvironment::InsertOutcome::pasted;
     QList<QUrl> openedUrls;
-    bool trusted = true;
-    QList<bool> trustPrompts;
     std::unique_ptr<AppDelegate> app;
+
+    RecordingKeyEventSource* keys() const { return platform.keys; }
+    const QStringList& inserted() const { return platform.clipboard->writes; }
 
     // Writes config.json before the shell reads it.
     void writeConfig(const Config& config)
@@ -132,32 +137,19 @@ protected:
             recorder = made.get();
             return made;
         };
-        env.keySourceFactory = [this] {
-            auto made = std::make_unique<RecordingKeyEventSource>();
-            keys = made.get();
-            return made;
-        };
+        env.platform = platform.services();
         env.transcribeRemote = [this](const std::vector<float>& samples, const Config&,
                                       EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.
             app->engine();
             engine->requests.emplace_back(samples, std::move(completion));
         };
-        env.insertText = [this](const QString& text) {
-            inserted << text;
-            return insertOutcome;
-        };
-        env.playSound = [this](const QString& name) { sounds << name; };
+        env.playSound = [this](CuePlayer::Cue cue) { sounds << CuePlayer::soundName(cue); };
         env.beep = [this] { ++beeps; };
         env.showAlert = [this](const QString& message, const QString& informative) {
             alerts.push_back({message, informative});
         };
         env.openUrl = [this](const QUrl& url) { openedUrls << url; };
-        env.accessibilityTrusted = [this](bool prompt) {
-            trustPrompts << prompt;
-            return trusted;
-        };
-        env.completePendingPermissionFix = [] {};
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };
@@ -165,7 +157,6 @@ protected:
             return new QLabel(QStringLiteral("welcome"));
         };
         env.makeAboutView = []() -> QWidget* { return new QLabel(QStringLiteral("about")); };
-        env.watchSystemSleep = false;
         return env;
     }
 
@@ -174,7 +165,7 @@ protected:
     void launch()
     {
         app = std::make_unique<AppDelegate>(environment());
-        app->applicationDidFinishLaunching();
+        app->launch();
     }
 
     void SetUp() override
@@ -182,6 +173,7 @@ protected:
         // Model downloads go to a closed loopback port, never the internet.
         qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");
         qunsetenv("SAYVANE_UPDATE_HOST");
+        platform.input->focus.exists = true;
     }
 
     void TearDown() override
@@ -204,8 +196,8 @@ protected:
     void releaseKey(int code = 100) { feed(code, false); }
     void feed(int code, bool pressed)
     {
-        ASSERT_NE(keys, nullptr);
-        keys->feed(code, pressed);
+        ASSERT_NE(keys(), nullptr);
+        keys()->feed(code, pressed);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

@@ -22,18 +22,18 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
 {
     launch();
     pressKey();
-    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(app->dictation().isDictating());
     EXPECT_TRUE(recorder->recording);
     EXPECT_TRUE(pillVisible());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->iconShowsRecording());
+    EXPECT_TRUE(app->tray().iconShowsRecording());
     EXPECT_TRUE(app->hotkey().escapeEnabled);
     EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
 
     clock.advance(1000ms);
     releaseKey();
-    EXPECT_FALSE(app->isDictating());
-    EXPECT_FALSE(app->iconShowsRecording());
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(app->tray().iconShowsRecording());
     EXPECT_FALSE(app->hotkey().escapeEnabled);
     EXPECT_EQ(sounds.last(), QStringLiteral("Tink"));
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
@@ -42,8 +42,8 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
 
     clock.advance(800ms);
     engine->requests[0].second({std::nullopt, QStringLiteral("Hello wörld, this is Sayvane.")});
-    EXPECT_EQ(inserted, QStringList{QStringLiteral("Hello wörld, this is Sayvane.")});
-    EXPECT_EQ(app->history(), inserted);
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Hello wörld, this is Sayvane.")});
+    EXPECT_EQ(app->history().texts(), inserted());
     EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               QStringList{QStringLiteral("dictation: 1.0s audio → 29 chars in 0.8s")});
@@ -97,7 +97,7 @@ TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
         } else {
             EXPECT_FALSE(pillVisible());
         }
-        EXPECT_FALSE(app->iconShowsRecording());
+        EXPECT_FALSE(app->tray().iconShowsRecording());
         app->indicator().hide();
     }
     EXPECT_TRUE(logLinesStartingWith(QStringLiteral("dictation: ")).isEmpty());
@@ -115,11 +115,11 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     recorder->samples.assign(1600, 0.2f);
     pressKey();
     releaseKey();
-    EXPECT_TRUE(app->isDictating()) << "a release does nothing in toggle mode";
+    EXPECT_TRUE(app->dictation().isDictating()) << "a release does nothing in toggle mode";
     clock.advance(100ms);
     pressKey();
     releaseKey();
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_TRUE(engine->requests.empty());
     EXPECT_FALSE(pillVisible());
 
@@ -128,9 +128,9 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     pressKey();
     releaseKey();
     clock.advance(179999ms);
-    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(app->dictation().isDictating());
     clock.advance(1ms);
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_EQ(engine->requests.size(), 1u);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               QStringList{QStringLiteral("dictation: auto-stopped at 180s cap")});
@@ -141,7 +141,7 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     clock.advance(1s);
     pressKey();
     releaseKey();
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     clock.advance(200s);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: auto")).size(), 1);
 }
@@ -151,7 +151,7 @@ TEST_F(DictationFlowTest, HoldModeHasNoCap)
     launch();
     pressKey();
     clock.advance(600s);
-    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(app->dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
@@ -161,7 +161,7 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     pressKey();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(recorder->starts, 0);
-    EXPECT_EQ(app->settingsWindow(), nullptr) << "the local engine only beeps";
+    EXPECT_EQ(app->windows().settingsWindow(), nullptr) << "the local engine only beeps";
 
     Config c = config();
     c.provider = TranscriptionProvider::groq;
@@ -172,8 +172,8 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     pressKey();
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(recorder->starts, 0);
-    ASSERT_NE(app->settingsWindow(), nullptr);
-    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    ASSERT_NE(app->windows().settingsWindow(), nullptr);
+    EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
     EXPECT_TRUE(sounds.isEmpty()) << "the beep is not a cue";
 
     // A key of one space counts as present.
@@ -181,7 +181,7 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     app->store().setConfig(c);
     releaseKey();
     pressKey();
-    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(app->dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, AnIdleEngineIsWokenByTheKeyPress)
@@ -191,7 +191,7 @@ TEST_F(DictationFlowTest, AnIdleEngineIsWokenByTheKeyPress)
     const int starts = engine->starts;
     pressKey();
     EXPECT_EQ(engine->starts, starts + 1);
-    EXPECT_TRUE(app->isDictating());
+    EXPECT_TRUE(app->dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
@@ -199,7 +199,7 @@ TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
     launch();
     recorder->startError = Error::sayvane(1, QStringLiteral("No audio input device available."));
     pressKey();
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_FALSE(pillVisible());
     EXPECT_TRUE(sounds.isEmpty());
     ASSERT_EQ(alerts.size(), 1u);
@@ -233,21 +233,33 @@ TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
     engine->requests.back().second({std::nullopt, QStringLiteral("Um, uh.")});
     EXPECT_FALSE(pillVisible());
 
-    EXPECT_TRUE(inserted.isEmpty());
-    EXPECT_TRUE(app->history().isEmpty());
+    EXPECT_TRUE(inserted().isEmpty());
+    EXPECT_TRUE(app->history().texts().isEmpty());
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               (QStringList{QStringLiteral("dictation: failed after 0.4s — whisper-server answered 500"),
                            QStringLiteral("dictation: 1.0s audio → empty in 0.4s")}));
 }
 
+TEST_F(DictationFlowTest, FillerRemovalFollowsTheDictationLanguage)
+{
+    Config c = Config::defaults();
+    c.removeFillerWords = true;
+    c.language = QStringLiteral("de");
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+}
+
 TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
 {
     launch();
-    insertOutcome = AppEnvironment::InsertOutcome::copiedToClipboard;
+    platform.input->focus.exists = false;
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
     EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
-    EXPECT_EQ(app->history(), QStringList{QStringLiteral("hello")});
+    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
 }
 
 TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
@@ -257,9 +269,9 @@ TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
         dictate();
         engine->requests.back().second({std::nullopt, QStringLiteral("text %1").arg(i)});
     }
-    ASSERT_EQ(app->history().size(), 10);
-    EXPECT_EQ(app->history().first(), QStringLiteral("text 11"));
-    EXPECT_EQ(app->history().last(), QStringLiteral("text 2"));
+    ASSERT_EQ(app->history().texts().size(), 10);
+    EXPECT_EQ(app->history().texts().first(), QStringLiteral("text 11"));
+    EXPECT_EQ(app->history().texts().last(), QStringLiteral("text 2"));
 }
 
 TEST_F(DictationFlowTest, AnEarlierCompletionLeavesTheNewerRecordingsPillAlone)
@@ -268,10 +280,10 @@ TEST_F(DictationFlowTest, AnEarlierCompletionLeavesTheNewerRecordingsPillAlone)
     dictate();
     ASSERT_EQ(engine->requests.size(), 1u);
     pressKey();  // the next dictation starts before the text arrives
-    ASSERT_TRUE(app->isDictating());
+    ASSERT_TRUE(app->dictation().isDictating());
     engine->requests[0].second({std::nullopt, QStringLiteral("first")});
-    EXPECT_EQ(inserted, QStringList{QStringLiteral("first")});
-    EXPECT_EQ(app->history(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("first")});
     EXPECT_TRUE(pillVisible());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
 
@@ -289,11 +301,11 @@ TEST_F(DictationFlowTest, EscapeCancelsOnlyWhileRecording)
     launch();
     pressKey();
     feed(1, true);  // Escape
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_EQ(recorder->stops, 1);
     EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
     EXPECT_EQ(pillText(), QStringLiteral("Cancelled"));
-    EXPECT_FALSE(app->iconShowsRecording());
+    EXPECT_FALSE(app->tray().iconShowsRecording());
     releaseKey();
     EXPECT_TRUE(engine->requests.empty()) << "the release after a cancel does nothing";
 
@@ -310,7 +322,7 @@ TEST_F(DictationFlowTest, ThePillsCancelButtonShowsNoMessage)
     launch();
     pressKey();
     ASSERT_NE(app->indicator().panel(), nullptr);
-    app->cancelDictation();
+    app->dictation().cancel();
     EXPECT_FALSE(pillVisible());
     EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
 }
@@ -318,11 +330,11 @@ TEST_F(DictationFlowTest, ThePillsCancelButtonShowsNoMessage)
 TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
 {
     launch();
-    app->handleWake();
+    platform.sleep->wake();
     EXPECT_FALSE(pillVisible());
     pressKey();
-    app->handleWake();
-    EXPECT_FALSE(app->isDictating());
+    platform.sleep->wake();
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_EQ(pillText(), PlatformTexts::cancelledSleep());
 
     releaseKey();
@@ -330,7 +342,7 @@ TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
     recorder->deviceName = std::nullopt;
     ASSERT_TRUE(recorder->onDeviceChanged);
     recorder->onDeviceChanged();
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_EQ(pillText(), QStringLiteral("Cancelled — microphone changed"));
     recorder->deviceName = QStringLiteral("USB Mic");
     recorder->onDeviceChanged();
@@ -355,28 +367,28 @@ TEST_F(DictationFlowTest, CuesFollowTheSetting)
 TEST_F(DictationFlowTest, AChangedKeyTakesEffectWithoutRestartingTheListener)
 {
     launch();
-    const int opens = keys->openCalls;
-    setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightControl; });
+    const int opens = keys()->openCalls;
+    setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightCtrl; });
     pressKey(100);
-    EXPECT_FALSE(app->isDictating());
+    EXPECT_FALSE(app->dictation().isDictating());
     pressKey(97);
-    EXPECT_TRUE(app->isDictating());
-    EXPECT_EQ(keys->openCalls, opens);
+    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_EQ(keys()->openCalls, opens);
 }
 
 TEST_F(DictationFlowTest, AListenerThatCannotStartIsReported)
 {
     app = std::make_unique<AppDelegate>([this] {
         AppEnvironment env = environment();
-        env.keySourceFactory = [this] {
+        env.platform.makeKeySource = [this]() -> std::unique_ptr<KeyEventSource> {
             auto made = std::make_unique<RecordingKeyEventSource>();
             made->opens = false;
-            keys = made.get();
+            platform.keys = made.get();
             return made;
         };
         return env;
     }());
-    app->applicationDidFinishLaunching();
+    app->launch();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Could not listen for the hotkey"));
     EXPECT_EQ(alerts[0].informative, PlatformTexts::keyListenerFailed());

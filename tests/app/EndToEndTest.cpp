@@ -9,8 +9,8 @@
 #include "config/Config.h"
 #include "core/Paths.h"
 #include "core/UserDefaults.h"
+#include "system/x11/X11Clipboard.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -216,7 +216,8 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     launch();
     TextField field;
     ASSERT_TRUE(field.open());
-    QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+    x11::X11Clipboard clipboard;
+    clipboard.setText(QStringLiteral("earlier clipboard"));
     FakeKeyboard keyboard;
     ASSERT_TRUE(keyboard.isOpen());
 
@@ -228,7 +229,9 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
     EXPECT_EQ(inferenceRequests(), 1);
     waitMs(1300);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("earlier clipboard"));
+    QString restored;
+    clipboard.snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot now) { restored = now.text(); });
+    EXPECT_EQ(restored, QStringLiteral("earlier clipboard"));
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
@@ -379,6 +382,76 @@ TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)
     bus.waitForFinished(2000);
 }
 
+TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
+{
+    // A remote provider with a key: no engine to wait for.
+    config.provider = TranscriptionProvider::openai;
+    config.apiKeys.insert(QStringLiteral("openai"), QStringLiteral("sk-test"));
+    struct Case {
+        const char* service;
+        const char* area;
+    };
+    const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
+                          {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
+                          {"audio", "audio"}};
+    const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
+    for (const Case& c : cases) {
+        const QString service = QString::fromLatin1(c.service);
+        SCOPED_TRACE(c.service);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("SAYVANE_BACKENDS"), service + QStringLiteral("=none"));
+        launch(extra);
+        const QString logged = QString::fromLatin1(c.area) + QStringLiteral(": no ") + service + reason;
+        EXPECT_TRUE(waitForLog(logged, 3000)) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(service + QStringLiteral(" none"))) << "the choice line names it";
+        EXPECT_EQ(sayvane.state(), QProcess::Running);
+        sayvane.terminate();
+        EXPECT_TRUE(sayvane.waitForFinished(3000));
+        EXPECT_EQ(sayvane.exitCode(), 0);
+
+        QProcess check;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SAYVANE_BACKENDS"), service + QStringLiteral("=none"));
+        check.setProcessEnvironment(env);
+        check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(service + QStringLiteral(": none") + reason));
+    }
+}
+
+TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
+{
+#ifndef SAYVANE_LRELEASE
+    GTEST_SKIP() << "needs Qt's lrelease";
+#else
+    // A one-entry translation to Esperanto, installed where the program
+    // looks for its data.
+    const QString ts = work.filePath(QStringLiteral("sayvane_eo.ts"));
+    QFile source(ts);
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS><TS version="2.1" language="eo"><context><name>PlatformLoader</name>
+<message><source>turned off by SAYVANE_BACKENDS</source><translation>malŝaltita de SAYVANE_BACKENDS</translation></message>
+</context></TS>)");
+    source.close();
+    const QString folder = QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath() + QStringLiteral("/../share/sayvane/translations");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString qm = folder + QStringLiteral("/sayvane_eo.qm");
+    ASSERT_EQ(runProgram(QStringLiteral(SAYVANE_LRELEASE), {ts, QStringLiteral("-qm"), qm}), 0);
+
+    QProcess check;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SAYVANE_BACKENDS"), QStringLiteral("sleep=none"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("eo"));
+    check.setProcessEnvironment(env);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    QFile::remove(qm);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
+                    .contains(QStringLiteral("sleep: none — malŝaltita de SAYVANE_BACKENDS")));
+#endif
+}
+
 TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
 {
     QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
@@ -389,7 +462,7 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
     for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
-                              "audio input: Virtual_Microphone", "global keys: available", "paste: available",
+                              "audio input: Virtual_Microphone", "global keys: available", "paste: x11",
                               "tray: present"})
         EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
             << start << "\n" << out.toStdString();

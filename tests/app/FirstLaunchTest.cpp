@@ -30,15 +30,15 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
     const QString first = WhisperModel::firstLaunchModel().fileName;
     EXPECT_EQ(first, QStringLiteral("ggml-large-v3-turbo-q5_0.bin"));
     EXPECT_TRUE(app->downloader().progress().contains(first) || app->downloader().errors().contains(first));
-    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
     clock.advance(999ms);
-    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
     clock.advance(1ms);
-    ASSERT_NE(app->welcomeWindow(), nullptr);
-    EXPECT_TRUE(app->welcomeWindow()->isVisible());
-    EXPECT_EQ(app->welcomeWindow()->windowTitle(), QStringLiteral("Welcome to Sayvane"));
+    ASSERT_NE(app->windows().welcomeWindow(), nullptr);
+    EXPECT_TRUE(app->windows().welcomeWindow()->isVisible());
+    EXPECT_EQ(app->windows().welcomeWindow()->windowTitle(), QStringLiteral("Welcome to Sayvane"));
     EXPECT_TRUE(UserDefaults::boolValue(QStringLiteral("hasSeenWelcome")));
-    EXPECT_EQ(app->settingsWindow(), nullptr);
+    EXPECT_EQ(app->windows().settingsWindow(), nullptr);
 }
 
 TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
@@ -52,14 +52,14 @@ TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
         };
         return env;
     }());
-    app->applicationDidFinishLaunching();
+    app->launch();
     clock.advance(1s);
-    QWidget* welcome = app->welcomeWindow();
+    QWidget* welcome = app->windows().welcomeWindow();
     ASSERT_NE(welcome, nullptr);
     ASSERT_TRUE(done);
     done();
     EXPECT_FALSE(welcome->isVisible());
-    EXPECT_EQ(app->welcomeWindow(), welcome);
+    EXPECT_EQ(app->windows().welcomeWindow(), welcome);
 }
 
 TEST_F(FirstLaunchTest, TheAutomaticUpdateCheckFollowsTheSettingFourSecondsAfterLaunch)
@@ -77,16 +77,16 @@ TEST_F(FirstLaunchTest, LaterLaunchesOpenSettingsOnlyWhileAPermissionIsMissing)
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
     launch();
     clock.advance(1s);
-    EXPECT_EQ(app->settingsWindow(), nullptr);
-    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    EXPECT_EQ(app->windows().settingsWindow(), nullptr);
+    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
 
     app.reset();
-    trusted = false;
+    platform.permissions->trusted = false;
     launch();
     clock.advance(1s);
-    ASSERT_NE(app->settingsWindow(), nullptr);
-    EXPECT_EQ(app->settingsWindow()->windowTitle(), QStringLiteral("Sayvane Settings"));
-    EXPECT_EQ(app->welcomeWindow(), nullptr);
+    ASSERT_NE(app->windows().settingsWindow(), nullptr);
+    EXPECT_EQ(app->windows().settingsWindow()->windowTitle(), QStringLiteral("Sayvane Settings"));
+    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
 }
 
 TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
@@ -150,56 +150,56 @@ TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMis
 TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheFifteenth)
 {
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
-    trusted = false;
+    platform.permissions->trusted = false;
     launch();
-    EXPECT_EQ(app->axPollCount(), 1);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     EXPECT_FALSE(app->hotkey().isListening());
     clock.advance(2999ms);
-    EXPECT_EQ(app->axPollCount(), 1);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     clock.advance(1ms);
-    EXPECT_EQ(app->axPollCount(), 2);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 2);
     auto axAlerts = [this] {
         return std::count_if(alerts.begin(), alerts.end(), [](const Alert& a) {
             return a.message == QStringLiteral("Accessibility permission needs a reset");
         });
     };
     clock.advance(3s * 12);
-    EXPECT_EQ(app->axPollCount(), 14);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 14);
     EXPECT_EQ(axAlerts(), 0);
     clock.advance(3s);
-    EXPECT_EQ(app->axPollCount(), 15);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 15);
     ASSERT_EQ(axAlerts(), 1);
     EXPECT_EQ(alerts.back().informative, PlatformTexts::accessibilityStillMissing());
     clock.advance(3s * 10);
     EXPECT_EQ(axAlerts(), 1);
-    EXPECT_EQ(app->axPollCount(), 25);
-    EXPECT_TRUE(trustPrompts.first());
-    EXPECT_EQ(trustPrompts.mid(1).count(true), 0) << "only the very first check prompts";
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
+    EXPECT_TRUE(platform.permissions->prompts.first());
+    EXPECT_EQ(platform.permissions->prompts.mid(1).count(true), 0) << "only the very first check prompts";
 
-    trusted = true;
+    platform.permissions->trusted = true;
     clock.advance(3s);
     EXPECT_TRUE(app->hotkey().isListening());
-    EXPECT_EQ(app->axPollCount(), 25);
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
     clock.advance(30s);
-    EXPECT_EQ(app->axPollCount(), 25) << "the poll ends once trusted";
+    EXPECT_EQ(app->failedKeyboardAccessChecks(), 25) << "the poll ends once trusted";
 }
 
 TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
 {
     launch();
-    app->openAbout();
-    QWidget* about = app->aboutWindow();
+    app->windows().openAbout();
+    QWidget* about = app->windows().aboutWindow();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About Sayvane"));
     about->close();
     EXPECT_FALSE(about->isVisible());
-    app->openAbout();
-    EXPECT_EQ(app->aboutWindow(), about);
+    app->windows().openAbout();
+    EXPECT_EQ(app->windows().aboutWindow(), about);
     EXPECT_TRUE(about->isVisible());
-    app->openSettings();
-    QWidget* settings = app->settingsWindow();
-    app->openSettings();
-    EXPECT_EQ(app->settingsWindow(), settings);
+    app->windows().openSettings();
+    QWidget* settings = app->windows().settingsWindow();
+    app->windows().openSettings();
+    EXPECT_EQ(app->windows().settingsWindow(), settings);
 }
 
 TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
@@ -233,11 +233,11 @@ TEST_F(FirstLaunchTest, AFoundUpdateShowsTheEntryAndAManualCheckOpensItsPage)
     launch();
     clock.advance(4s);  // the automatic check
     ASSERT_TRUE(waitUntil([this] { return app->updateChecker().available().has_value(); }, 5000));
-    EXPECT_TRUE(app->updateMenuItem()->isVisible());
-    EXPECT_TRUE(app->updateSeparator()->isVisible());
-    EXPECT_EQ(app->updateMenuItem()->text(), QStringLiteral("Update to 9.0.0 →"));
+    EXPECT_TRUE(app->tray().updateMenuItem()->isVisible());
+    EXPECT_TRUE(app->tray().updateSeparator()->isVisible());
+    EXPECT_EQ(app->tray().updateMenuItem()->text(), QStringLiteral("Update to 9.0.0 →"));
 
-    app->updateMenuItem()->trigger();
+    app->tray().updateMenuItem()->trigger();
     EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/get"))});
     app->checkForUpdatesNow();
     EXPECT_EQ(openedUrls.size(), 2);

@@ -1,8 +1,6 @@
 #include "AppShellFixture.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 
 using namespace std::chrono_literals;
@@ -23,18 +21,18 @@ QStringList titles(QMenu* menu)
 TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
 {
     launch();
-    QMenu* menu = app->statusMenu();
+    QMenu* menu = app->tray().statusMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu), (QStringList{
                                 "Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
                                 "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "---",
                                 "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                                 "Quit Sayvane"}));
-    EXPECT_FALSE(app->updateMenuItem()->isVisible());
-    EXPECT_FALSE(app->updateSeparator()->isVisible());
-    EXPECT_FALSE(app->statusMenuItem()->isEnabled());
-    EXPECT_FALSE(app->hintMenuItem()->isEnabled());
-    EXPECT_FALSE(app->micMenuItem()->isEnabled());
+    EXPECT_FALSE(app->tray().updateMenuItem()->isVisible());
+    EXPECT_FALSE(app->tray().updateSeparator()->isVisible());
+    EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled());
+    EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
+    EXPECT_FALSE(app->tray().micMenuItem()->isEnabled());
     EXPECT_EQ(menu->actions()[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
     EXPECT_EQ(menu->actions()[14]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
@@ -52,46 +50,46 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
     };
     for (const auto& [state, text] : local) {
         engine->setState(state);
-        EXPECT_EQ(app->statusMenuItem()->text(), QString::fromUtf8(text));
+        EXPECT_EQ(app->tray().statusMenuItem()->text(), QString::fromUtf8(text));
     }
 
     engine->setState(EngineControl::State::ready);
     setConfig([](Config& c) { c.provider = TranscriptionProvider::groq; });
-    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Groq: add API key in Settings"))
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Groq: add API key in Settings"))
         << "the line follows the value being assigned";
     setConfig([](Config& c) { c.apiKeys[QStringLiteral("groq")] = QStringLiteral("gsk"); });
-    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
     setConfig([](Config& c) {
         c.provider = TranscriptionProvider::custom;
         c.apiKeys[QStringLiteral("custom")] = QStringLiteral("k");
         c.apiModelOverride = QStringLiteral("my-model");
     });
-    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
     setConfig([](Config& c) { c.provider = TranscriptionProvider::openai; });
-    EXPECT_EQ(app->statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
 }
 
 TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
 {
-    EXPECT_EQ(AppDelegate::hintText(HotkeyChoice::rightControl, ActivationMode::hold),
+    EXPECT_EQ(TrayMenu::hintText(HotkeyChoice::rightCtrl, ActivationMode::hold),
               QStringLiteral("Hold Right Ctrl to dictate"));
     launch();
     setConfig([](Config& c) {
-        c.hotkey = HotkeyChoice::fnGlobe;
+        c.hotkey = HotkeyChoice::fn;
         c.activationMode = ActivationMode::toggle;
     });
-    EXPECT_EQ(app->hintMenuItem()->text(),
+    EXPECT_EQ(app->tray().hintMenuItem()->text(),
               QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
-    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fnGlobe);
+    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fn);
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
 {
     launch();
-    app->menuWillOpen();
-    EXPECT_EQ(app->micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
-    EXPECT_EQ(titles(app->historyMenu()), QStringList{QStringLiteral("No dictations yet")});
-    EXPECT_FALSE(app->historyMenu()->actions()[0]->isEnabled());
+    app->tray().aboutToShow();
+    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
+    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    EXPECT_FALSE(app->tray().historyMenu()->actions()[0]->isEnabled());
 
     recorder->deviceName = std::nullopt;
     const QString fifty(50, QLatin1Char('a'));
@@ -100,39 +98,39 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
         dictate();
         engine->requests.back().second({std::nullopt, text});
     }
-    app->menuWillOpen();
-    EXPECT_EQ(app->micMenuItem()->text(), QStringLiteral("Mic: no input device"));
-    EXPECT_EQ(titles(app->historyMenu()),
+    app->tray().aboutToShow();
+    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
+    EXPECT_EQ(titles(app->tray().historyMenu()),
               (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
                            QStringLiteral("---"), QStringLiteral("Clear History")}));
-    QAction* newest = app->historyMenu()->actions()[0];
+    QAction* newest = app->tray().historyMenu()->actions()[0];
     EXPECT_EQ(newest->toolTip(), QStringLiteral("Click to copy the full text"));
 
     newest->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), fiftyOne);
+    EXPECT_EQ(platform.clipboard->text(), fiftyOne);
     EXPECT_EQ(pillText(), QStringLiteral("Copied ✓"));
 
-    app->historyMenu()->actions().last()->trigger();  // Clear History
-    EXPECT_TRUE(app->history().isEmpty());
-    app->menuWillOpen();
-    EXPECT_EQ(titles(app->historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    app->tray().historyMenu()->actions().last()->trigger();  // Clear History
+    EXPECT_TRUE(app->history().texts().isEmpty());
+    app->tray().aboutToShow();
+    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
 }
 
 TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)
 {
     const QString flag = QStringLiteral("🇩🇪");  // one character, four code units
-    EXPECT_EQ(AppDelegate::historyTitle(flag.repeated(50)), flag.repeated(50));
-    EXPECT_EQ(AppDelegate::historyTitle(flag.repeated(51)), flag.repeated(50) + QStringLiteral("…"));
-    EXPECT_EQ(AppDelegate::historyTitle(QStringLiteral("two\nlines")), QStringLiteral("two\nlines"));
+    EXPECT_EQ(TrayMenu::historyTitle(flag.repeated(50)), flag.repeated(50));
+    EXPECT_EQ(TrayMenu::historyTitle(flag.repeated(51)), flag.repeated(50) + QStringLiteral("…"));
+    EXPECT_EQ(TrayMenu::historyTitle(QStringLiteral("two\nlines")), QStringLiteral("two\nlines"));
 }
 
 TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
 {
     launch();
     QAction stray(QStringLiteral("stray"));
-    QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
-    app->copyHistoryItem(&stray);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("keep")));
+    app->tray().copyHistoryItem(&stray);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("keep"));
 }
 
 }  // namespace

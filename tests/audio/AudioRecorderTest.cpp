@@ -2,7 +2,7 @@
 #include "AudioTestSignals.h"
 
 #include "audio/AudioRecorder.h"
-#include "audio/RecordingAudioBackend.h"
+#include "support/doubles/RecordingAudioBackend.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -250,14 +250,12 @@ TEST_F(AudioRecorderTest, PermissionIsAlwaysGrantedOnTheNextLoopTurn)
     EXPECT_EQ(answer, true);
 }
 
-TEST_F(AudioRecorderTest, DefaultInputDeviceNameComesFromTheSharedBackend)
+TEST_F(AudioRecorderTest, DefaultInputDeviceNameComesFromTheBackend)
 {
-    auto saved = AudioBackend::shared();
-    AudioBackend::setShared(backend);
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::nullopt);
+    AudioRecorder recorder(backend);
+    EXPECT_EQ(recorder.defaultInputDeviceName(), std::nullopt);
     backend->setDefaultDevice(kMic48Stereo);
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::optional<QString>("USB Microphone"));
-    AudioBackend::setShared(saved);
+    EXPECT_EQ(recorder.defaultInputDeviceName(), std::optional<QString>("USB Microphone"));
 }
 
 }  // namespace

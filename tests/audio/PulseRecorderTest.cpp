@@ -4,6 +4,7 @@
 #include "AudioTestSignals.h"
 
 #include "audio/AudioRecorder.h"
+#include "audio/pulse/PulseAudioBackend.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -53,6 +54,9 @@ bool writeFifo(const QString& path, const std::vector<unsigned char>& bytes, int
     ::close(fd);
     return done == bytes.size();
 }
+
+// The recorder on the libpulse backend.
+std::shared_ptr<AudioBackend> pulseBackend() { return std::make_shared<pulse::PulseAudioBackend>(); }
 
 class PulseRecorderTest : public testing::Test {
 protected:
@@ -131,9 +135,9 @@ TEST_F(PulseRecorderTest, ToneAt48kStereoBecomes16kMonoWithItsFrequencyAndLevel)
 {
     const QString fifo = addPipeSource("tone48", 48000, 2);
     setDefault("tone48");
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::optional<QString>("tone48_Input"));
+    EXPECT_EQ(pulseBackend()->defaultInputDeviceName(), std::optional<QString>("tone48_Input"));
 
-    AudioRecorder recorder;
+    AudioRecorder recorder(pulseBackend());
     ASSERT_EQ(recorder.start(), std::nullopt);
     EXPECT_EQ(recorder.start(), std::nullopt) << "a second start changes nothing";
     EXPECT_TRUE(recorder.isRecording());
@@ -169,7 +173,7 @@ TEST_F(PulseRecorderTest, SixteenKilohertzMonoSamplesArriveExactly)
 {
     const QString fifo = addPipeSource("exact16", 16000, 1);
     setDefault("exact16");
-    AudioRecorder recorder;
+    AudioRecorder recorder(pulseBackend());
     ASSERT_EQ(recorder.start(), std::nullopt);
     std::vector<unsigned char> bytes(2 * 16000);
     for (std::size_t i = 0; i < 16000; ++i) {
@@ -190,7 +194,7 @@ TEST_F(PulseRecorderTest, DigitalSilenceHasAPeakOfExactlyZero)
 {
     const QString fifo = addPipeSource("silent", 44100, 2);
     setDefault("silent");
-    AudioRecorder recorder;
+    AudioRecorder recorder(pulseBackend());
     ASSERT_EQ(recorder.start(), std::nullopt);
     ASSERT_TRUE(writeFifo(fifo, silence(44100, 2)));
     float maxLevel = 0;
@@ -206,14 +210,14 @@ TEST_F(PulseRecorderTest, DefaultInputChangesAreReportedOnceEachAndTheNextStartF
 {
     addPipeSource("micA", 16000, 1);
     const QString fifoB = addPipeSource("micB", 48000, 1);
-    AudioRecorder recorder;
+    AudioRecorder recorder(pulseBackend());
     int changes = 0;
     recorder.onInputDeviceChanged = [&] { ++changes; };
     recorder.startDeviceChangeMonitoring();
 
     setDefault("micA");
     EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 3000));
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::optional<QString>("micA_Input"));
+    EXPECT_EQ(pulseBackend()->defaultInputDeviceName(), std::optional<QString>("micA_Input"));
     setDefault("micA");  // no real change
     setDefault("micB");
     EXPECT_TRUE(test::waitUntil([&] { return changes == 2; }, 3000));
@@ -233,8 +237,8 @@ TEST_F(PulseRecorderTest, NoInputDeviceGivesErrorOne)
 {
     // Only the monitor of an output is left as the default: not a microphone.
     setDefault(qEnvironmentVariable("SAYVANE_TEST_VSINK", "vsink") + ".monitor");
-    EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::nullopt);
-    AudioRecorder recorder;
+    EXPECT_EQ(pulseBackend()->defaultInputDeviceName(), std::nullopt);
+    AudioRecorder recorder(pulseBackend());
     const std::optional<Error> error = recorder.start();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->domain, "Sayvane");
@@ -252,7 +256,7 @@ TEST_F(PulseRecorderTest, RemovedSourceMidRecordingIsReported)
         addPipeSource("gone", 48000, 2);
         const QString module = lastModule();
         setDefault("gone");
-        AudioRecorder recorder;
+        AudioRecorder recorder(pulseBackend());
         int changes = 0;
         recorder.onInputDeviceChanged = [&] { ++changes; };
         if (monitoring)
@@ -272,7 +276,7 @@ TEST_F(PulseRecorderTest, SuspendedSourceMidRecordingIsReported)
 {
     addPipeSource("sleepy", 16000, 1);
     setDefault("sleepy");
-    AudioRecorder recorder;
+    AudioRecorder recorder(pulseBackend());
     int changes = 0;
     recorder.onInputDeviceChanged = [&] { ++changes; };
     recorder.startDeviceChangeMonitoring();
@@ -292,8 +296,8 @@ TEST(PulseNoServerTest, UnreachableServerMeansNoInputDevice)
     const QString dead = QDir(test::TestHome::current()->path()).filePath("no-such-server");
     qputenv("PULSE_SERVER", "unix:" + dead.toLocal8Bit());
     {
-        EXPECT_EQ(AudioRecorder::defaultInputDeviceName(), std::nullopt);
-        AudioRecorder recorder;
+        EXPECT_EQ(pulseBackend()->defaultInputDeviceName(), std::nullopt);
+        AudioRecorder recorder(pulseBackend());
         int changes = 0;
         recorder.onInputDeviceChanged = [&] { ++changes; };
         recorder.startDeviceChangeMonitoring();

@@ -26,7 +26,7 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
     EXPECT_EQ(c.language, "en");
     EXPECT_EQ(c.minHoldSeconds, 0.25);
     EXPECT_EQ(c.maxDictationSeconds, 180.0);
-    EXPECT_EQ(c.hotkey, HotkeyChoice::rightOption);
+    EXPECT_EQ(c.hotkey, HotkeyChoice::rightAlt);
     EXPECT_EQ(c.activationMode, ActivationMode::hold);
     EXPECT_EQ(c.provider, TranscriptionProvider::local);
     EXPECT_TRUE(c.apiKeys.isEmpty());
@@ -38,9 +38,9 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
 
 TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
 {
-    EXPECT_EQ(rawValue(HotkeyChoice::fnGlobe), "fnGlobe");
-    EXPECT_EQ(title(HotkeyChoice::rightOption), "Right Alt");
-    EXPECT_EQ(title(HotkeyChoice::rightCommand), "Right Super");
+    EXPECT_EQ(rawValue(HotkeyChoice::fn), "fnGlobe");
+    EXPECT_EQ(title(HotkeyChoice::rightAlt), "Right Alt");
+    EXPECT_EQ(title(HotkeyChoice::rightSuper), "Right Super");
     EXPECT_EQ(title(ActivationMode::toggle), "Press to start / stop");
     EXPECT_EQ(title(TranscriptionProvider::local), "On-device (private)");
     EXPECT_EQ(title(TranscriptionProvider::custom), "Custom (OpenAI-compatible)");
@@ -64,7 +64,7 @@ TEST(Config, NullOrAbsentKeysKeepDefaultsWhileOthersAreTaken)
     ASSERT_TRUE(c);
     EXPECT_EQ(c->serverPort, 8698);
     EXPECT_EQ(c->language, "de");
-    EXPECT_EQ(c->hotkey, HotkeyChoice::rightControl);
+    EXPECT_EQ(c->hotkey, HotkeyChoice::rightCtrl);
     EXPECT_EQ(c->apiKeys.value("groq"), "gsk");
     EXPECT_EQ(c->minHoldSeconds, 1.0);
     EXPECT_EQ(c->idleUnloadMinutes, 5);

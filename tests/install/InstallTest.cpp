@@ -121,6 +121,7 @@ QStringList expectedFiles()
         QStringLiteral("share/applications/") + kAppId + QStringLiteral(".desktop"),
         QStringLiteral("share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml"),
         QStringLiteral("share/sayvane/README"),
+        QStringLiteral("share/doc/sayvane/copyright"),
     };
     for (const char* cue : kCues)
         files << QStringLiteral("share/sayvane/sounds/%1.wav").arg(QLatin1String(cue));
@@ -179,6 +180,20 @@ TEST_F(InstalledTree, LaysOutAStandardPrefixAndNothingElse)
     }
 }
 
+TEST_F(InstalledTree, CopyrightFileNamesTheLicence)
+{
+    // Debian's machine-readable format, pointing at the system's copy of the text.
+    const QString copyright =
+        QString::fromUtf8(readAll(installed(QStringLiteral("share/doc/sayvane/copyright"))));
+    EXPECT_TRUE(copyright.startsWith(
+        QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    EXPECT_TRUE(copyright.contains(QStringLiteral("\nLicense: GPL-3+\n"))) << copyright.toStdString();
+    EXPECT_TRUE(copyright.contains(QStringLiteral("/usr/share/common-licenses/GPL-3")));
+    // The tree's own LICENSE is that text.
+    EXPECT_EQ(readAll(QStringLiteral(SAYVANE_SOURCE_DIR "/LICENSE")),
+              readAll(QStringLiteral("/usr/share/common-licenses/GPL-3")));
+}
+
 TEST_F(InstalledTree, InstalledProgramRuns)
 {
     const ProcessResult version = runProcess(installed(QStringLiteral("bin/sayvane")), {QStringLiteral("--version")}, 20000);
@@ -215,7 +230,7 @@ TEST_F(InstalledTree, AppStreamMetadataIsValidOffline)
     EXPECT_EQ(validate.exitCode, 0) << validate.describe().toStdString();
 
     QXmlStreamReader xml(readAll(path));
-    QString id, launchable, captions, releaseVersion, releaseDate;
+    QString id, launchable, captions, releaseVersion, releaseDate, projectLicense;
     QStringList images;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -223,6 +238,8 @@ TEST_F(InstalledTree, AppStreamMetadataIsValidOffline)
         const auto name = xml.name();
         if (name == QLatin1String("id"))
             id = xml.readElementText();
+        else if (name == QLatin1String("project_license"))
+            projectLicense = xml.readElementText();
         else if (name == QLatin1String("launchable"))
             launchable = xml.readElementText();
         else if (name == QLatin1String("caption"))
@@ -237,6 +254,7 @@ TEST_F(InstalledTree, AppStreamMetadataIsValidOffline)
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(id, kAppId);
     EXPECT_EQ(launchable, kAppId + QStringLiteral(".desktop"));
+    EXPECT_EQ(projectLicense, QStringLiteral("GPL-3.0-or-later"));
     EXPECT_FALSE(captions.trimmed().isEmpty());
     ASSERT_FALSE(images.isEmpty());
     for (const QString& image : images)

@@ -5,7 +5,7 @@
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
 #include "core/ManualClock.h"
-#include "system/recording/RecordingKeyEventSource.h"
+#include "support/doubles/RecordingKeyEventSource.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -89,10 +89,10 @@ TEST_P(HotkeyKeyTable, OnlyTheChosenKeyReportsOnePressAndOneRelease)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryChoice, HotkeyKeyTable,
-    ::testing::Values(KeyCase{HotkeyChoice::rightOption, 100, kLeftAlt},
-                      KeyCase{HotkeyChoice::rightCommand, 126, kLeftMeta},
-                      KeyCase{HotkeyChoice::rightControl, 97, kLeftCtrl},
-                      KeyCase{HotkeyChoice::fnGlobe, 464, kLeftCtrl}),
+    ::testing::Values(KeyCase{HotkeyChoice::rightAlt, 100, kLeftAlt},
+                      KeyCase{HotkeyChoice::rightSuper, 126, kLeftMeta},
+                      KeyCase{HotkeyChoice::rightCtrl, 97, kLeftCtrl},
+                      KeyCase{HotkeyChoice::fn, 464, kLeftCtrl}),
     [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
@@ -113,6 +113,26 @@ TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
     EXPECT_EQ(drained(), QStringList{"press"});
 }
 
+TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
+{
+    using Activation = KeyEventSource::Activation;
+    monitor.onToggle = [this] { events.append("toggle"); };
+    ASSERT_TRUE(monitor.start());
+    source()->activate(Activation::cancel);  // Escape is not enabled yet
+    source()->activate(Activation::press);
+    source()->activate(Activation::press);
+    EXPECT_EQ(drained(), QStringList{"press"});
+    EXPECT_TRUE(monitor.keyIsDown());
+    // A key event and an activation of the same key are one key.
+    feed(100, true);
+    monitor.escapeEnabled = true;
+    source()->activate(Activation::cancel);
+    source()->activate(Activation::release);
+    feed(100, false);
+    source()->activate(Activation::toggle);
+    EXPECT_EQ(drained(), QStringList({"escape", "release", "toggle"}));
+}
+
 TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
 {
     monitor.onPress = nullptr;
@@ -128,7 +148,7 @@ TEST_F(HotkeyMonitorTest, ChangingTheKeyWhileTheOldOneIsHeld)
     feed(100, true);
     EXPECT_EQ(drained(), QStringList{"press"});
 
-    monitor.key = HotkeyChoice::rightControl;
+    monitor.key = HotkeyChoice::rightCtrl;
     feed(100, false);  // the old key's release is no longer seen
     EXPECT_TRUE(drained().isEmpty());
     EXPECT_TRUE(monitor.keyIsDown());

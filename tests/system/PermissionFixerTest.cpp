@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "core/ManualClock.h"
 #include "core/UserDefaults.h"
+#include "system/null/NullBackends.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,9 @@ struct Launch {
 
 class PermissionFixerTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    PermissionFixer::Effects recorded()
     {
-        PermissionFixer::Hooks& h = PermissionFixer::hooks();
+        PermissionFixer::Effects h;
         h.startDetached = [this](const QString& program, const QStringList& arguments) {
             launches.append({program, arguments});
             return true;
@@ -48,8 +49,9 @@ protected:
             return trusted;
         };
         h.clock = &clock;
+        h.applicationId = [] { return QStringLiteral("app.sayvane.Sayvane"); };
+        return h;
     }
-    void TearDown() override { PermissionFixer::resetHooks(); }
 
     static QString pendingKey() { return QString::fromLatin1(UserDefaults::kPendingPermissionFix); }
 
@@ -62,14 +64,15 @@ protected:
     bool microphoneGranted = true;
     int trustPrompts = 0, trustChecks = 0;
     bool trusted = true;
+    PermissionFixer fixer{recorded()};
 };
 
 TEST_F(PermissionFixerTest, ResetAndRelaunchLogsRemembersAndStartsItselfAgainThroughTheShell)
 {
     const QString path = QStringLiteral("/tmp/odd \"name\" $HOME; `x`/sayvane");
-    PermissionFixer::hooks().executablePath = [path] { return path; };
+    fixer.effects().executablePath = [path] { return path; };
 
-    PermissionFixer::resetAndRelaunch(PermissionFixer::kMicrophone);
+    fixer.resetAndRelaunch(PermissionFixer::kMicrophone);
 
     EXPECT_EQ(test::logMessages(),
               QStringList{"permissions: user triggered fix for Microphone — resetting and relaunching"});
@@ -82,8 +85,8 @@ TEST_F(PermissionFixerTest, ResetAndRelaunchLogsRemembersAndStartsItselfAgainThr
 
 TEST_F(PermissionFixerTest, WithoutAnApplicationIdNothingHappens)
 {
-    PermissionFixer::hooks().applicationId = [] { return QString(); };
-    PermissionFixer::resetAndRelaunch(PermissionFixer::kAccessibility);
+    fixer.effects().applicationId = [] { return QString(); };
+    fixer.resetAndRelaunch(PermissionFixer::kAccessibility);
     EXPECT_TRUE(test::logMessages().isEmpty());
     EXPECT_FALSE(UserDefaults::contains(pendingKey()));
     EXPECT_TRUE(launches.isEmpty());
@@ -92,8 +95,8 @@ TEST_F(PermissionFixerTest, WithoutAnApplicationIdNothingHappens)
 
 TEST_F(PermissionFixerTest, AFailedRelaunchStillQuits)
 {
-    PermissionFixer::hooks().startDetached = [](const QString&, const QStringList&) { return false; };
-    PermissionFixer::resetAndRelaunch(PermissionFixer::kAccessibility);
+    fixer.effects().startDetached = [](const QString&, const QStringList&) { return false; };
+    fixer.resetAndRelaunch(PermissionFixer::kAccessibility);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(UserDefaults::stringValue(pendingKey()), "Accessibility");
 }
@@ -112,13 +115,13 @@ TEST_F(PermissionFixerTest, RelaunchRunsAnExecutableWhosePathHoldsShellCharacter
         script.write("#!/bin/sh\nprintf '%s' \"$0\" > '" + marker.toUtf8() + "'\n");
     }
     QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    PermissionFixer::resetHooks();
-    PermissionFixer::hooks().quit = [this] { ++quits; };
-    PermissionFixer::hooks().executablePath = [executable] { return executable; };
+    fixer.effects() = PermissionFixer::desktopEffects(std::make_shared<null::NullPermissionProbe>(QString()));
+    fixer.effects().quit = [this] { ++quits; };
+    fixer.effects().executablePath = [executable] { return executable; };
 
     QElapsedTimer elapsed;
     elapsed.start();
-    PermissionFixer::resetAndRelaunch(PermissionFixer::kMicrophone);
+    fixer.resetAndRelaunch(PermissionFixer::kMicrophone);
     EXPECT_EQ(quits, 1);
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 5000));
     EXPECT_GE(elapsed.elapsed(), 600);
@@ -132,7 +135,7 @@ TEST_F(PermissionFixerTest, RelaunchRunsAnExecutableWhosePathHoldsShellCharacter
 
 TEST_F(PermissionFixerTest, NothingPendingDoesNothing)
 {
-    PermissionFixer::completePendingFixIfNeeded();
+    fixer.completePendingFixIfNeeded();
     EXPECT_EQ(microphoneRequests + trustPrompts + trustChecks, 0);
 }
 
@@ -144,7 +147,7 @@ TEST_F(PermissionFixerTest, PendingMicrophoneAsksAgainAndOpensSoundSettingsOnlyW
         launches.clear();
         microphoneGranted = granted;
         UserDefaults::setValue(pendingKey(), PermissionFixer::kMicrophone);
-        PermissionFixer::completePendingFixIfNeeded();
+        fixer.completePendingFixIfNeeded();
         EXPECT_FALSE(UserDefaults::contains(pendingKey()));
         if (granted) {
             EXPECT_TRUE(launches.isEmpty());
@@ -164,7 +167,7 @@ TEST_F(PermissionFixerTest, PendingAccessibilityChecksWithPromptThenOneSecondLat
         trustChecks = trustPrompts = 0;
         trusted = isTrusted;
         UserDefaults::setValue(pendingKey(), PermissionFixer::kAccessibility);
-        PermissionFixer::completePendingFixIfNeeded();
+        fixer.completePendingFixIfNeeded();
         EXPECT_FALSE(UserDefaults::contains(pendingKey()));
         EXPECT_EQ(trustPrompts, 1);
         clock.advance(std::chrono::milliseconds(999));
@@ -179,7 +182,7 @@ TEST_F(PermissionFixerTest, AnyOtherPendingValueIsRemovedAndIgnored)
 {
     for (const char* value : {"Camera", "microphone", ""}) {
         UserDefaults::setValue(pendingKey(), QString::fromLatin1(value));
-        PermissionFixer::completePendingFixIfNeeded();
+        fixer.completePendingFixIfNeeded();
         EXPECT_FALSE(UserDefaults::contains(pendingKey())) << value;
     }
     clock.advance(std::chrono::seconds(5));
@@ -212,7 +215,7 @@ TEST_F(PermissionFixerTest, OpeningPanes)
         launches.clear();
         helps.clear();
         installed = c.installed;
-        PermissionFixer::openSystemSettings(c.pane);
+        fixer.openSystemSettings(c.pane);
         if (c.program.isEmpty()) {
             EXPECT_TRUE(launches.isEmpty());
         } else {
@@ -226,7 +229,7 @@ TEST_F(PermissionFixerTest, OpeningPanes)
 
 TEST_F(PermissionFixerTest, RequestMicrophoneAsksOnce)
 {
-    PermissionFixer::requestMicrophone();
+    fixer.requestMicrophone();
     EXPECT_EQ(microphoneRequests, 1);
 }
 

@@ -8,14 +8,12 @@
 #include "core/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
-#include "system/recording/RecordingInputInjector.h"
+#include "support/doubles/RecordingInputInjector.h"
+#include "system/x11/X11Clipboard.h"
 #include "system/x11/X11InputInjector.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -28,27 +26,45 @@ namespace {
 const QString kNoFocusLine =
     QStringLiteral("insert: no focused text element — left transcript on clipboard");
 
-QClipboard* clipboard() { return QGuiApplication::clipboard(); }
-
-QString clipboardText() { return clipboard()->text(); }
-
-QStringList clipboardFormats()
-{
-    const QMimeData* data = clipboard()->mimeData();
-    return data ? data->formats() : QStringList();
-}
-
 class TextInjectorTest : public ::testing::Test {
 protected:
+    // The display's clipboard, read and written through the clipboard seam.
+    x11::X11Clipboard& clipboard() { return m_clipboard; }
+
+    ClipboardSnapshot clipboardNow()
+    {
+        ClipboardSnapshot now;
+        clipboard().snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot taken) { now = std::move(taken); });
+        return now;
+    }
+
+    QString clipboardText() { return clipboardNow().text(); }
+
+    QStringList clipboardFormats()
+    {
+        QStringList formats;
+        const ClipboardSnapshot now = clipboardNow();
+        for (const auto& [format, bytes] : now.formats())
+            formats << format;
+        return formats;
+    }
+
+    QByteArray clipboardData(const QString& format)
+    {
+        const ClipboardSnapshot now = clipboardNow();
+        for (const auto& [name, bytes] : now.formats())
+            if (name == format)
+                return bytes;
+        return {};
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(keyboard.isOpen()) << "needs the X display of scripts/test-session.sh";
-        TextInjector::setClockForTesting(&clock);
+        use(x11Input);
     }
     void TearDown() override
     {
-        TextInjector::setClockForTesting(nullptr);
-        TextInjector::setBackendForTesting(nullptr);
         if (keyboard.isDown(FakeKeyboard::kRightAlt))
             keyboard.release(FakeKeyboard::kRightAlt);
     }
@@ -70,8 +86,18 @@ protected:
         keyboard.release(FakeKeyboard::kLeftCtrl);
     }
 
+    // Pastes through `input` with the test's clock (or another).
+    void use(InputInjector& input) { use(input, clock); }
+    void use(InputInjector& input, Clock& time)
+    {
+        injector = std::make_unique<TextInjector>(clipboard(), input, time);
+    }
+
+    x11::X11Clipboard m_clipboard;
     ManualClock clock;
     FakeKeyboard keyboard;
+    x11::X11InputInjector x11Input;
+    std::unique_ptr<TextInjector> injector;
 };
 
 TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndRestoresEveryFormatOneSecondLater)
@@ -81,7 +107,7 @@ TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndRestoresEveryFormatOneSecon
     test::TextField field;
     ASSERT_TRUE(field.open());
 
-    EXPECT_EQ(TextInjector::insert("Hello, wörld"), Outcome::pasted);
+    EXPECT_EQ(injector->insert("Hello, wörld"), Outcome::pasted);
     EXPECT_EQ(clipboardFormats(), QStringList{"text/plain"});
     EXPECT_EQ(clipboardText(), "Hello, wörld");
     EXPECT_TRUE(field.waitForText("Hello, wörld"));
@@ -90,11 +116,9 @@ TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndRestoresEveryFormatOneSecon
     EXPECT_EQ(clipboardText(), "Hello, wörld");
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(clipboardText(), "earlier text");
-    const QMimeData* restored = clipboard()->mimeData();
-    ASSERT_TRUE(restored);
-    EXPECT_TRUE(restored->formats().contains("text/plain"));
-    EXPECT_TRUE(restored->formats().contains("text/html"));
-    EXPECT_EQ(restored->data("text/html"), "<b>earlier</b> text");
+    EXPECT_TRUE(clipboardFormats().contains("text/plain"));
+    EXPECT_TRUE(clipboardFormats().contains("text/html"));
+    EXPECT_EQ(clipboardData("text/html"), "<b>earlier</b> text");
 
     // What other clients now get from the clipboard is the earlier text.
     owner.stop();
@@ -104,12 +128,12 @@ TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndRestoresEveryFormatOneSecon
 
 TEST_F(TextInjectorTest, AnEmptyEarlierClipboardEndsEmpty)
 {
-    clipboard()->clear();
-    ASSERT_TRUE(test::waitUntil([] { return clipboardFormats().isEmpty(); }));
+    clipboard().restore({}, Clipboard::Selection::clipboard);
+    ASSERT_TRUE(test::waitUntil([this] { return clipboardFormats().isEmpty(); }));
     test::TextField field;
     ASSERT_TRUE(field.open());
 
-    EXPECT_EQ(TextInjector::insert("transient"), Outcome::pasted);
+    EXPECT_EQ(injector->insert("transient"), Outcome::pasted);
     EXPECT_TRUE(field.waitForText("transient"));
     clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(clipboardFormats().isEmpty());
@@ -122,16 +146,16 @@ TEST_F(TextInjectorTest, AClipboardWrittenMeanwhileIsLeftAlone)
     ASSERT_TRUE(field.open());
     for (bool byAnotherClient : {true, false}) {
         SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
-        clipboard()->setText("before");
+        clipboard().setText("before");
         const QString text = byAnotherClient ? "dictated" : " again";
-        EXPECT_EQ(TextInjector::insert(text), Outcome::pasted);
+        EXPECT_EQ(injector->insert(text), Outcome::pasted);
         EXPECT_TRUE(field.waitForText(byAnotherClient ? "dictated" : "dictated again"));
         clock.advance(std::chrono::milliseconds(500));
         test::HelperProcess other;
         if (byAnotherClient)
             ownClipboardElsewhere(other, {"text/plain", "copied meanwhile"});
         else
-            clipboard()->setText("copied meanwhile");
+            clipboard().setText("copied meanwhile");
         clock.advance(std::chrono::milliseconds(500));
         EXPECT_EQ(clipboardText(), "copied meanwhile");
     }
@@ -155,7 +179,7 @@ TEST_F(TextInjectorTest, ATerminalGetsCtrlShiftV)
         << probe.focusedWindow().windowClass.toStdString();
     test::waitUntil([] { return false; }, 300);  // the shell sets up the terminal
 
-    EXPECT_EQ(TextInjector::insert(text), Outcome::pasted);
+    EXPECT_EQ(injector->insert(text), Outcome::pasted);
     QFile file(out);
     EXPECT_TRUE(test::waitUntil([&] { return file.size() >= text.toUtf8().size(); }, 5000));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -170,10 +194,10 @@ TEST_F(TextInjectorTest, WithoutAFocusedWindowTheTextStaysOnTheClipboard)
     int row = 0;
     for (FakeKeyboard::FocusTarget target : targets) {
         SCOPED_TRACE(row++);
-        clipboard()->setText("earlier");
+        clipboard().setText("earlier");
         keyboard.setFocus(target);
         const QString text = QStringLiteral("no field %1").arg(row);
-        EXPECT_EQ(TextInjector::insert(text), Outcome::copiedToClipboard);
+        EXPECT_EQ(injector->insert(text), Outcome::copiedToClipboard);
         EXPECT_EQ(test::logMessages().count(kNoFocusLine), row);
         clock.advance(std::chrono::seconds(5));
         EXPECT_EQ(clipboardText(), text);
@@ -184,9 +208,9 @@ TEST_F(TextInjectorTest, AnEmptyTextTouchesNothing)
 {
     RecordingInputInjector recording;
     recording.focus.exists = true;
-    TextInjector::setBackendForTesting(&recording);
-    clipboard()->setText("keep me");
-    EXPECT_EQ(TextInjector::insert(QString()), Outcome::copiedToClipboard);
+    use(recording);
+    clipboard().setText("keep me");
+    EXPECT_EQ(injector->insert(QString()), Outcome::copiedToClipboard);
     clock.advance(std::chrono::seconds(2));
     EXPECT_EQ(clipboardText(), "keep me");
     EXPECT_EQ(recording.focusQueries, 0);
@@ -199,10 +223,10 @@ TEST_F(TextInjectorTest, TheChordWaitsForHeldModifiersAndTheRestoreFollowsTheCho
     RecordingInputInjector recording;
     recording.focus.exists = true;
     recording.modifierHeld = true;
-    TextInjector::setBackendForTesting(&recording);
-    clipboard()->setText("earlier");
+    use(recording);
+    clipboard().setText("earlier");
 
-    EXPECT_EQ(TextInjector::insert("held"), Outcome::pasted);
+    EXPECT_EQ(injector->insert("held"), Outcome::pasted);
     EXPECT_TRUE(recording.chords.isEmpty());
     clock.advance(std::chrono::milliseconds(1200));
     EXPECT_TRUE(recording.chords.isEmpty());
@@ -221,8 +245,8 @@ TEST_F(TextInjectorTest, AModifierHeldForeverDelaysTheChordByTwoSecondsAtMost)
     RecordingInputInjector recording;
     recording.modifierHeld = true;  // and no focus: the chord still goes out
     recording.focus.isTerminal = true;
-    TextInjector::setBackendForTesting(&recording);
-    EXPECT_EQ(TextInjector::insert("stuck"), Outcome::copiedToClipboard);
+    use(recording);
+    EXPECT_EQ(injector->insert("stuck"), Outcome::copiedToClipboard);
     clock.advance(std::chrono::milliseconds(1990));
     EXPECT_TRUE(recording.chords.isEmpty());
     clock.advance(std::chrono::milliseconds(30));
@@ -233,11 +257,11 @@ TEST_F(TextInjectorTest, AModifierHeldForeverDelaysTheChordByTwoSecondsAtMost)
 
 TEST_F(TextInjectorTest, WhileRightAltIsHeldThePasteLandsOnceItIsReleased)
 {
-    TextInjector::setClockForTesting(nullptr);  // real polling of the keyboard
+    use(x11Input, Clock::system());  // real polling of the keyboard
     test::TextField field;
     ASSERT_TRUE(field.open());
     keyboard.press(FakeKeyboard::kRightAlt);
-    EXPECT_EQ(TextInjector::insert("after release"), Outcome::pasted);
+    EXPECT_EQ(injector->insert("after release"), Outcome::pasted);
     test::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(field.text().isEmpty());
     keyboard.release(FakeKeyboard::kRightAlt);

@@ -1,6 +1,7 @@
 // HotkeyMonitor on the real X server: key events injected through XTest by
 // key code, a real focused client window, private servers for failures.
 #include "system/HotkeyMonitor.h"
+#include "system/platform/PlatformLoader.h"
 
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
@@ -94,9 +95,9 @@ TEST_P(X11HotkeySides, RightKeyReportsOncePerChangeOtherKeysNothingAndAllReachTh
 INSTANTIATE_TEST_SUITE_P(
     EachModifier, X11HotkeySides,
     ::testing::Values(
-        SideCase{HotkeyChoice::rightOption, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
-        SideCase{HotkeyChoice::rightCommand, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
-        SideCase{HotkeyChoice::rightControl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
+        SideCase{HotkeyChoice::rightAlt, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
+        SideCase{HotkeyChoice::rightSuper, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
+        SideCase{HotkeyChoice::rightCtrl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
     [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(X11HotkeyTest, RightAltOnAnAltGrLayout)
@@ -165,10 +166,10 @@ TEST_F(X11HotkeyTest, StartFailsWithoutAReachableDisplayAndLeavesNoWatchdog)
     EXPECT_FALSE(dead->hasWatchdog());
     EXPECT_EQ(clock.activeTimerCount(), 0);
 
-    // The session's default backend, with DISPLAY pointing nowhere.
+    // The platform's key source, with DISPLAY pointing nowhere.
     const QByteArray saved = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":987");
-    HotkeyMonitor byDefault(clock);
+    HotkeyMonitor byDefault(clock, PlatformLoader::load(Session::detect(), clock, QString()).makeKeySource);
     const bool started = byDefault.start();
     qputenv("DISPLAY", saved);
     EXPECT_FALSE(started);

@@ -1,5 +1,5 @@
 // The keyboard-access check against real X servers.
-#include "system/Permissions.h"
+#include "system/x11/X11PermissionProbe.h"
 
 #include "support/x11/X11TestKit.h"
 
@@ -9,14 +9,15 @@ using namespace sayvane;
 
 TEST(X11Permissions, TrustedWhereTheDisplayOffersXInput2AndXTest)
 {
-    EXPECT_TRUE(Permissions::accessibilityTrusted());
-    EXPECT_TRUE(Permissions::accessibilityTrustedWithPrompt());
-    EXPECT_FALSE(Permissions::x11InputAccessAvailable(":987"));
+    x11::X11PermissionProbe session;
+    EXPECT_TRUE(session.keyboardAccess(false));
+    EXPECT_TRUE(session.keyboardAccess(true));
+    EXPECT_FALSE(x11::X11PermissionProbe(":987").keyboardAccess(false));
 
     test::PrivateXServer withoutXTest;
     ASSERT_TRUE(withoutXTest.start({"-extension", "XTEST"}));
-    EXPECT_FALSE(Permissions::x11InputAccessAvailable(withoutXTest.name()));
+    EXPECT_FALSE(x11::X11PermissionProbe(withoutXTest.name()).keyboardAccess(false));
     test::PrivateXServer complete;
     ASSERT_TRUE(complete.start());
-    EXPECT_TRUE(Permissions::x11InputAccessAvailable(complete.name()));
+    EXPECT_TRUE(x11::X11PermissionProbe(complete.name()).keyboardAccess(false));
 }

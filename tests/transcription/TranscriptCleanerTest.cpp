@@ -52,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(RemoveFillerWords, Table)
 {
-    EXPECT_EQ(removeFillerWords(QString::fromUtf8(GetParam().input)).toStdString(),
-              std::string(GetParam().expected));
+    for (const char* language : {"en", "auto"})
+        EXPECT_EQ(removeFillerWords(QString::fromUtf8(GetParam().input), QString::fromLatin1(language)).toStdString(),
+                  std::string(GetParam().expected))
+            << language;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"uh, hello, um.", "Hello."},
         Case{"So er we left", "So we left"},
         Case{"hmm", ""},
-        Case{"HMMM... okay", "Okay"},
+        Case{"Hmmm... okay", "Okay"},
+        // A word in capitals is an acronym, wherever it stands.
+        Case{"I went to the ER.", "I went to the ER."},
+        Case{"UM, the UM campus, um, is big", "UM, the UM campus is big"},
+        Case{"ER", "ER"},
         // One call removes only the first of two fillers a single space apart.
         Case{"um um hello", "Um hello"},
         // Words that merely contain the letters are untouched.
@@ -78,3 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"and then uh", "And then"},
         Case{"ßo uh", "SSo"},
         Case{"", ""}));
+
+TEST(RemoveFillerWordsByLanguage, OtherLanguagesKeepEveryWord)
+{
+    // German "er" (he) and "um" (at), Dutch "hm", Spanish "eh": real words.
+    const char* const german = "Er sagt, er kommt um 8 Uhr.";
+    for (const char* language : {"de", "nl", "es", "fr"})
+        EXPECT_EQ(removeFillerWords(QString::fromUtf8(german), QString::fromLatin1(language)).toStdString(),
+                  german)
+            << language;
+    EXPECT_EQ(removeFillerWords(QStringLiteral("uh, hello"), QStringLiteral("de")), QStringLiteral("uh, hello"));
+    // The same sentence dictated as English (or auto-detected) loses its sounds.
+    EXPECT_EQ(removeFillerWords(QString::fromUtf8(german), QStringLiteral("en")),
+              QStringLiteral("Sagt, kommt 8 Uhr."));
+}

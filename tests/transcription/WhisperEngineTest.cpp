@@ -67,8 +67,11 @@ TEST(WhisperEnginePaths, CandidatesInOrderThenThePath)
     ScopedPath path(bin.path());
     const QString bundled = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server");
 
+    // The user's own copy, as scripts/install-whisper-server.sh installs it.
+    const QString userCopy = qEnvironmentVariable("HOME") + "/.local/lib/sayvane/whisper-server";
+
     EXPECT_EQ(WhisperEngine::serverPathCandidates("/opt/x/whisper-server"),
-              (QStringList{"/opt/x/whisper-server", bundled, "/usr/local/bin/whisper-server",
+              (QStringList{"/opt/x/whisper-server", bundled, userCopy, "/usr/local/bin/whisper-server",
                            "/usr/bin/whisper-server", onPath}));
     // An empty configured path is not a candidate.
     EXPECT_EQ(WhisperEngine::serverPathCandidates("").value(0), bundled);
@@ -95,6 +98,10 @@ TEST(WhisperEnginePaths, ResolveTakesTheFirstExecutableAndSkipsOthers)
     ScopedPath path(dir.filePath("bin"));
     EXPECT_EQ(WhisperEngine::resolveServerPath(plain), onPath);
     EXPECT_EQ(WhisperEngine::resolveServerPath(dir.filePath("missing")), onPath);
+    // The user's own copy comes before the system folders and PATH.
+    const QString userCopy = qEnvironmentVariable("HOME") + "/.local/lib/sayvane/whisper-server";
+    writeFile(userCopy, "#!/bin/sh\n", true);
+    EXPECT_EQ(WhisperEngine::resolveServerPath(plain), userCopy);
 }
 
 TEST(WhisperEnginePaths, VoiceActivityModelFromTheCurrentFolder)

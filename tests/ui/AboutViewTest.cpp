@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
               metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignHCenter, description->text()).height()
                   + description->contentsMargins().top() + description->contentsMargins().bottom());
     EXPECT_LE(description->sizeHint().width(), 340) << "fits without wrapping";
+    // The licence line sits with the credits and fits as well.
+    EXPECT_EQ(view.licenceLabel()->text(), QStringLiteral("Licensed under the GNU GPL v3 or later"));
+    EXPECT_LE(view.licenceLabel()->sizeHint().width(), 340);
 }
 
 TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
@@ -68,7 +72,8 @@ TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
 TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
 {
     using namespace sayvane::AppIcons;
-    for (const QString& path : {applicationIconPath(), trayMicPath(), trayMicFillPath(), trayMicFillRedPath()}) {
+    for (const QString& path : {applicationIconPath(), trayMicDarkPath(), trayMicLightPath(), trayMicFillPath(),
+                                trayMicFillRedPath()}) {
         const QImage image = render(path, 32).toImage();
         int painted = 0;
         for (int y = 0; y < 32; ++y)
@@ -77,8 +82,11 @@ TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
         EXPECT_GT(painted, 40) << path.toStdString();
     }
     EXPECT_FALSE(application().isNull());
+}
 
-    // Idle: the outlined mic in the template colour; recording: the filled mic in red.
+TEST(AppIcons, TheIdleTrayIconContrastsWithThePanel)
+{
+    using namespace sayvane::AppIcons;
     auto dominant = [](const QIcon& icon) {
         const QImage image = icon.pixmap(22, 22).toImage();
         for (int y = 0; y < 22; ++y)
@@ -87,6 +95,38 @@ TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
                     return image.pixelColor(x, y);
         return QColor();
     };
-    EXPECT_EQ(dominant(tray(false, QColor(10, 200, 30))), QColor(10, 200, 30));
-    EXPECT_EQ(dominant(tray(true)), QColor(0xff, 0x3b, 0x30));
+    // A light glyph on a dark panel, a dark one on a light panel; recording is red on both.
+    EXPECT_GT(dominant(tray(false, true)).lightness(), 200);
+    EXPECT_LT(dominant(tray(false, false)).lightness(), 60);
+    EXPECT_EQ(dominant(tray(true, true)), QColor(0xff, 0x3b, 0x30));
+    EXPECT_EQ(dominant(tray(true, false)), QColor(0xff, 0x3b, 0x30));
+
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+    light.setColor(QPalette::WindowText, QColor(0x24, 0x1f, 0x31));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
+    dark.setColor(QPalette::WindowText, QColor(0xff, 0xff, 0xff));
+    struct Case {
+        const QPalette& palette;
+        const char* iconTheme;
+        const char* desktop;
+        bool darkPanel;
+    };
+    const Case cases[] = {
+        {light, "hicolor", "XFCE", false},
+        {dark, "hicolor", "XFCE", true},
+        {light, "breeze-dark", "KDE", true},
+        {light, "Papirus-Dark", "", true},
+        {dark, "breeze", "KDE", true},
+        // GNOME Shell's top bar is dark whatever the applications' style.
+        {light, "Adwaita", "GNOME", true},
+        {light, "Yaru", "ubuntu:GNOME", true},
+        {light, "Adwaita", "GNOME-Classic:GNOME", false},
+        {light, "Adwaita", "GNOME-Flashback:GNOME", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(panelIsDark(c.palette, QString::fromLatin1(c.iconTheme), QString::fromLatin1(c.desktop)),
+                  c.darkPanel)
+            << c.iconTheme << " " << c.desktop;
 }

@@ -3,10 +3,12 @@
 // another process, and keys typed afterwards land there.
 #include "ui/RecordingIndicator.h"
 
-#include "ui/DesktopCompositor.h"
+#include "system/x11/X11PillPlacement.h"
 #include "ui/IndicatorCancelButton.h"
 
 #include "support/TestHome.h"
+#include "support/x11/X11TestKit.h"
+#include "system/platform/Session.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -14,11 +16,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-// Xlib last: its macros clash with Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 using sayvane::RecordingIndicator;
 using Mode = sayvane::RecordingIndicator::Mode;
@@ -30,10 +27,9 @@ class IndicatorFocusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!sayvane::Session::detect().qtOnX11())
             GTEST_SKIP() << "needs an X display (run inside scripts/test-session.sh)";
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
+        ASSERT_TRUE(m_desk.isOpen());
 
         m_probe.setProgram(sayvane::test::helperPath(QStringLiteral("sayvane-ui-focus-probe")));
         m_probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -55,8 +51,6 @@ protected:
             m_probe.kill();
             m_probe.waitForFinished(3000);
         }
-        if (m_display)
-            XCloseDisplay(m_display);
     }
 
     QString probeWindowLine() const
@@ -69,32 +63,8 @@ protected:
 
     // The probe's window when the X input focus is on it or inside it,
     // otherwise the focused window itself.
-    Window focusedTopLevel() const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
-        const Window root = DefaultRootWindow(m_display);
-        for (Window w = focus; w != 0 && w != PointerRoot && w != root;) {
-            if (w == m_probeWindow)
-                return w;
-            Window rootReturn = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &count))
-                break;
-            if (children)
-                XFree(children);
-            w = parent;
-        }
-        return focus;
-    }
-
-    bool isViewable(Window window) const
-    {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_display, window, &attributes)
-               && attributes.map_state == IsViewable;
-    }
+    unsigned long focusedTopLevel() { return m_desk.focusedWindowWithin(m_probeWindow); }
+    bool isViewable(unsigned long window) { return m_desk.isViewable(window); }
 
     // Gives the event loop `ms` to let anything misbehave, then checks that
     // the probe still holds the focus.
@@ -106,40 +76,27 @@ protected:
         EXPECT_EQ(QGuiApplication::focusWindow(), nullptr) << step;
     }
 
-    void click(QPoint global)
-    {
-        XTestFakeMotionEvent(m_display, -1, global.x(), global.y(), CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XFlush(m_display);
-    }
+    void click(QPoint global) { m_desk.click(global.x(), global.y()); }
+    void type(const char* text) { m_desk.type(text); }
 
-    void type(const char* text)
-    {
-        for (const char* c = text; *c; ++c) {
-            const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(QByteArray(1, *c).constData()));
-            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        }
-        XFlush(m_display);
-    }
-
-    Display* m_display = nullptr;
+    // The pill as it is placed on an X display.
+    sayvane::x11::X11PillPlacement m_placement;
+    sayvane::test::FakeKeyboard m_desk;
     QProcess m_probe;
     QStringList m_lines;
-    Window m_probeWindow = 0;
+    unsigned long m_probeWindow = 0;
 };
 
 }  // namespace
 
 TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherApplication)
 {
-    RecordingIndicator pill;
+    RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
     int cancels = 0;
     pill.setOnCancel([&] { ++cancels; });
 
     pill.show(Mode::Listening, [] { return 0.5f; });
-    ASSERT_TRUE(waitUntil([&] { return isViewable(Window(pill.panel()->winId())); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return isViewable((unsigned long)pill.panel()->winId()); }, 3000));
     expectFocusStaysWithProbe("listening");
 
     pill.show(Mode::Transcribing);
@@ -169,8 +126,8 @@ TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherAppli
 
 TEST_F(IndicatorFocusTest, WithoutACompositorThePillIsMaskedToItsRoundedCard)
 {
-    ASSERT_FALSE(sayvane::DesktopCompositor::isActive()) << "Xvfb runs no compositor";
-    RecordingIndicator pill;
+    ASSERT_FALSE(m_placement.compositing()) << "Xvfb runs no compositor";
+    RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
     pill.show(Mode::Transcribing);
     const QRegion mask = pill.panel()->mask();
     EXPECT_FALSE(mask.isEmpty());

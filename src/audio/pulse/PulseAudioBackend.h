@@ -9,6 +9,7 @@ namespace sayvane::pulse {
 // so a restarted server is simply found again.
 class PulseAudioBackend : public AudioBackend {
 public:
+    BackendInfo backendInfo() const override { return {QStringLiteral("pulse"), {}}; }
     std::unique_ptr<CaptureSession> createSession() override;
     std::optional<QString> defaultSourceId() override;
     std::optional<QString> defaultInputDeviceName() override;

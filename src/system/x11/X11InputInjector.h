@@ -11,6 +11,9 @@ class X11InputInjector final : public InputInjector {
 public:
     explicit X11InputInjector(QByteArray displayName = QByteArray());
 
+    BackendInfo backendInfo() const override { return {QStringLiteral("x11"), {}}; }
+    Capabilities capabilities() const override { return {true, true, true}; }
+
     // A real window has the focus: not None, not PointerRoot, not the root,
     // not the window manager's own check window, and mapped. The window
     // class is read from the focused window or its nearest ancestor that has

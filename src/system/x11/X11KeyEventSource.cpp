@@ -10,8 +10,6 @@
 
 namespace sayvane {
 
-KeyEventSource::~KeyEventSource() = default;
-
 namespace x11 {
 
 namespace {

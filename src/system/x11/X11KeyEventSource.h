@@ -32,6 +32,8 @@ public:
     explicit X11KeyEventSource(Clock& clock, QByteArray displayName = QByteArray());
     ~X11KeyEventSource() override;
 
+    BackendInfo backendInfo() const override { return {QStringLiteral("x11"), {}}; }
+
     bool open() override;
     void close() override;
     bool isOpen() const override { return m_display.isOpen(); }

@@ -12,7 +12,7 @@ namespace sayvane {
 // One section of a grouped form: a header, a rounded card whose rows are
 // separated by thin lines (hidden rows take no space and get no line), and an
 // optional footer in caption, secondary.
-class FormSection final : public QWidget {
+class FormSection : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,5 @@
 #include "ui/settings/WindowServices.h"
 
-#include "audio/AudioRecorder.h"
 #include "models/WhisperModel.h"
 #include "system/PermissionFixer.h"
 
@@ -10,32 +9,34 @@ namespace sayvane {
 
 WindowServices::~WindowServices() = default;
 
-Permissions::MicrophoneStatus WindowServices::microphoneStatus() { return Permissions::microphoneStatus(); }
+DesktopWindowServices::DesktopWindowServices(PlatformServices platform, std::shared_ptr<PermissionFixer> fixer)
+    : m_platform(std::move(platform)), m_fixer(std::move(fixer))
+{
+}
 
-bool WindowServices::accessibilityTrusted() { return Permissions::accessibilityTrusted(); }
+Permissions::MicrophoneStatus DesktopWindowServices::microphoneStatus() { return Permissions::microphoneStatus(); }
 
-void WindowServices::promptAccessibility() { Permissions::accessibilityTrustedWithPrompt(); }
+bool DesktopWindowServices::accessibilityTrusted() { return m_platform.permissions->keyboardAccess(false); }
 
-void WindowServices::requestMicrophone() { PermissionFixer::requestMicrophone(); }
+void DesktopWindowServices::promptAccessibility() { m_platform.permissions->keyboardAccess(true); }
 
-void WindowServices::openSystemSettings(const QString& pane) { PermissionFixer::openSystemSettings(pane); }
+void DesktopWindowServices::requestMicrophone() { m_fixer->requestMicrophone(); }
 
-void WindowServices::resetAndRelaunch(const QString& service) { PermissionFixer::resetAndRelaunch(service); }
+void DesktopWindowServices::openSystemSettings(const QString& pane) { m_fixer->openSystemSettings(pane); }
 
-std::optional<QString> WindowServices::defaultInputDeviceName() { return AudioRecorder::defaultInputDeviceName(); }
+void DesktopWindowServices::resetAndRelaunch(const QString& service) { m_fixer->resetAndRelaunch(service); }
 
-void WindowServices::openModelsFolder() { sayvane::openModelsFolder(); }
+std::optional<QString> DesktopWindowServices::defaultInputDeviceName()
+{
+    return m_platform.audio->defaultInputDeviceName();
+}
 
-void WindowServices::openUrl(const QUrl& url)
+void DesktopWindowServices::openModelsFolder() { sayvane::openModelsFolder(); }
+
+void DesktopWindowServices::openUrl(const QUrl& url)
 {
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
         QDesktopServices::openUrl(url);
-}
-
-WindowServices& WindowServices::system()
-{
-    static WindowServices services;
-    return services;
 }
 
 }  // namespace sayvane

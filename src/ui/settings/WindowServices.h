@@ -1,41 +1,63 @@
 #pragma once
 
 #include "system/Permissions.h"
+#include "system/platform/PlatformServices.h"
 
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace sayvane {
 
+class PermissionFixer;
+
 // What the Settings and Welcome windows ask of the desktop: the permission
 // states they show, the permission actions behind their buttons, the input
-// device's name and the folders and pages they open. system() does the real
-// thing (Permissions, PermissionFixer, AudioRecorder, the models folder);
-// tests derive from it to stand in a permission state or to note what a
-// button asked for without relaunching the test.
+// device's name and the folders and pages they open. DesktopWindowServices
+// does the real thing; tests derive their own to stand in a permission
+// state or to note what a button asked for without relaunching the test.
 class WindowServices {
 public:
     virtual ~WindowServices();
 
-    virtual Permissions::MicrophoneStatus microphoneStatus();
-    virtual bool accessibilityTrusted();
+    virtual Permissions::MicrophoneStatus microphoneStatus() = 0;
+    virtual bool accessibilityTrusted() = 0;
     // Checks trust with the desktop's own prompt where it has one.
-    virtual void promptAccessibility();
+    virtual void promptAccessibility() = 0;
 
-    virtual void requestMicrophone();
-    virtual void openSystemSettings(const QString& pane);
-    virtual void resetAndRelaunch(const QString& service);
+    virtual void requestMicrophone() = 0;
+    virtual void openSystemSettings(const QString& pane) = 0;
+    virtual void resetAndRelaunch(const QString& service) = 0;
 
     // The default input device's display name, or nothing.
-    virtual std::optional<QString> defaultInputDeviceName();
+    virtual std::optional<QString> defaultInputDeviceName() = 0;
 
-    virtual void openModelsFolder();
+    virtual void openModelsFolder() = 0;
     // Opens an http(s) address of our own making in the browser.
-    virtual void openUrl(const QUrl& url);
+    virtual void openUrl(const QUrl& url) = 0;
+};
 
-    static WindowServices& system();
+// The windows' services over the platform's (keyboard access, the audio
+// backend) and the permission fixer.
+class DesktopWindowServices final : public WindowServices {
+public:
+    DesktopWindowServices(PlatformServices platform, std::shared_ptr<PermissionFixer> fixer);
+
+    Permissions::MicrophoneStatus microphoneStatus() override;
+    bool accessibilityTrusted() override;
+    void promptAccessibility() override;
+    void requestMicrophone() override;
+    void openSystemSettings(const QString& pane) override;
+    void resetAndRelaunch(const QString& service) override;
+    std::optional<QString> defaultInputDeviceName() override;
+    void openModelsFolder() override;
+    void openUrl(const QUrl& url) override;
+
+private:
+    PlatformServices m_platform;
+    std::shared_ptr<PermissionFixer> m_fixer;
 };
 
 }  // namespace sayvane

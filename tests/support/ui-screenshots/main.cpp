@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         ok &= sayvane::AppIcons::render(sayvane::AppIcons::applicationIconPath(), size)
                   .save(dir.filePath(name));
     }
-    ok &= sayvane::AppIcons::tray(false, Qt::black).pixmap(64, 64).save(dir.filePath("tray-idle.png"));
+    ok &= sayvane::AppIcons::tray(false, false).pixmap(64, 64).save(dir.filePath("tray-idle.png"));
     ok &= sayvane::AppIcons::tray(true).pixmap(64, 64).save(dir.filePath("tray-recording.png"));
     return ok ? 0 : 1;
 }

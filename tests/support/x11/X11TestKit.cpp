@@ -97,6 +97,50 @@ void FakeKeyboard::repeatRate(int* delayMs, int* intervalMs)
     *intervalMs = int(interval);
 }
 
+unsigned long FakeKeyboard::focusedWindowWithin(unsigned long window)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const Window root = DefaultRootWindow(m_display);
+    for (Window w = focus; w != 0 && w != PointerRoot && w != root;) {
+        if (w == window)
+            return w;
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        w = parent;
+    }
+    return focus;
+}
+
+bool FakeKeyboard::isViewable(unsigned long window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+void FakeKeyboard::click(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XFlush(m_display);
+}
+
+void FakeKeyboard::type(const char* text)
+{
+    for (const char* c = text; *c; ++c) {
+        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(QByteArray(1, *c).constData()));
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+    XFlush(m_display);
+}
+
 HelperProcess::~HelperProcess() { stop(); }
 
 bool HelperProcess::start(const QString& program, const QStringList& arguments)

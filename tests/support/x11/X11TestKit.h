@@ -11,8 +11,9 @@ typedef struct _XDisplay Display;
 
 namespace sayvane::test {
 
-// Real key events through XTest on a connection of its own (the display in
-// $DISPLAY, or the one named), injected by X key code (evdev code + 8).
+// Real key events and pointer clicks through XTest on a connection of its
+// own (the display in $DISPLAY, or the one named), keys injected by X key
+// code (evdev code + 8).
 class FakeKeyboard {
 public:
     explicit FakeKeyboard(const QByteArray& displayName = QByteArray());
@@ -35,6 +36,15 @@ public:
     bool isDown(int keycode);
     // The keyboard's auto-repeat delay and interval in milliseconds.
     void repeatRate(int* delayMs, int* intervalMs);
+    // `window` when the focus is on it or inside it, otherwise the focused
+    // window itself.
+    unsigned long focusedWindowWithin(unsigned long window);
+    // The window is mapped and all its ancestors are.
+    bool isViewable(unsigned long window);
+    // A left click of the pointer at a point of the screen.
+    void click(int x, int y);
+    // Presses and releases the key of each character (letters and digits).
+    void type(const char* text);
 
     static constexpr int kRightAlt = 108, kLeftAlt = 64, kRightCtrl = 105, kLeftCtrl = 37,
                          kRightSuper = 134, kLeftSuper = 133, kEscape = 9, kA = 38;

@@ -10,8 +10,11 @@
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
 #include "ui/AppIcons.h"
 #include "ui/SettingsView.h"
+#include "ui/settings/DictationPage.h"
+#include "ui/settings/GeneralPage.h"
 #include "ui/WelcomeView.h"
 #include "ui/settings/WindowServices.h"
 
@@ -35,6 +38,13 @@ public:
     Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
     bool accessibilityTrusted() override { return trusted; }
     std::optional<QString> defaultInputDeviceName() override { return QStringLiteral("Built-in Audio Analog Stereo"); }
+    // The buttons are never pressed in a picture.
+    void promptAccessibility() override {}
+    void requestMicrophone() override {}
+    void openSystemSettings(const QString&) override {}
+    void resetAndRelaunch(const QString&) override {}
+    void openModelsFolder() override {}
+    void openUrl(const QUrl&) override {}
 };
 
 void touch(const QString& path)
@@ -91,6 +101,7 @@ int main(int argc, char** argv)
     ConfigStore store;
     ManualClock clock;
     WhisperEngine engine(store, clock);
+    WhisperEngineControl engineControl(engine);
     ModelDownloader downloader;
     PictureServices services;
     bool ok = true;
@@ -103,7 +114,7 @@ int main(int argc, char** argv)
     services.mic = Permissions::MicrophoneStatus::notDetermined;
     services.trusted = false;
     {
-        SettingsView view(store, engine, downloader, clock, &services);
+        SettingsView view(store, engineControl, downloader, services, clock);
         ok = saveForm(view, out + QStringLiteral("/settings-local.png")) && ok;
         ok = save(&view, out + QStringLiteral("/settings-window.png")) && ok;
     }
@@ -114,12 +125,12 @@ int main(int argc, char** argv)
     setConfig(store, [](Config& c) {
         c.provider = TranscriptionProvider::custom;
         c.activationMode = ActivationMode::toggle;
-        c.hotkey = HotkeyChoice::fnGlobe;
+        c.hotkey = HotkeyChoice::fn;
         c.maxDictationSeconds = 150;
         c.apiKeys.insert(QStringLiteral("custom"), QStringLiteral("sk-example"));
     });
     {
-        SettingsView view(store, engine, downloader, clock, &services);
+        SettingsView view(store, engineControl, downloader, services, clock);
         ok = saveForm(view, out + QStringLiteral("/settings-remote.png")) && ok;
     }
 
@@ -128,14 +139,14 @@ int main(int argc, char** argv)
     services.mic = Permissions::MicrophoneStatus::denied;
     services.trusted = false;
     {
-        WelcomeView view(store, downloader, {}, clock, &services);
+        WelcomeView view(store, downloader, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-start.png")) && ok;
     }
     touch(store.config().modelPath);
     services.mic = Permissions::MicrophoneStatus::authorized;
     services.trusted = true;
     {
-        WelcomeView view(store, downloader, {}, clock, &services);
+        WelcomeView view(store, downloader, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-done.png")) && ok;
     }
     return ok ? 0 : 1;

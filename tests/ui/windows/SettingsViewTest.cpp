@@ -9,7 +9,10 @@
 #include "models/WhisperModel.h"
 #include "support/TestHome.h"
 #include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
 #include "ui/SettingsView.h"
+#include "ui/settings/DictationPage.h"
+#include "ui/settings/GeneralPage.h"
 #include "ui/settings/AutostartEntry.h"
 #include "ui/settings/FormStyle.h"
 
@@ -41,7 +44,7 @@ protected:
 
     void open()
     {
-        view = std::make_unique<SettingsView>(store, engine, downloader, clock, &services);
+        view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
         view->show();
     }
 
@@ -79,6 +82,7 @@ protected:
     ConfigStore store;
     ManualClock clock;
     WhisperEngine engine{store, clock};
+    WhisperEngineControl engineControl{engine};
     ModelDownloader downloader;
     FakeServices services;
     std::unique_ptr<SettingsView> view;
@@ -157,11 +161,11 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     open();
     auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
     ASSERT_EQ(picker->count(), 4);
-    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightOption());
+    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightAlt());
     for (HotkeyChoice key : allHotkeyChoices()) {
         choose(picker, int(allHotkeyChoices().indexOf(key)));
         EXPECT_EQ(store.config().hotkey, key);
-        EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fnGlobe) << rawValue(key).toStdString();
+        EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fn) << rawValue(key).toStdString();
     }
     EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
 }
@@ -218,13 +222,13 @@ TEST_F(SettingsViewTest, ApiKeyEditsTheChosenProvidersEntryAndIsMasked)
 
 TEST_F(SettingsViewTest, SliderValueTexts)
 {
-    EXPECT_EQ(SettingsView::minHoldText(0.3), QStringLiteral("0.30s"));
-    EXPECT_EQ(SettingsView::minHoldText(0.25), QStringLiteral("0.25s"));
-    EXPECT_EQ(SettingsView::minHoldText(0.0), QStringLiteral("0.00s"));
-    EXPECT_EQ(SettingsView::maxDictationText(90), QStringLiteral("1m 30s"));
-    EXPECT_EQ(SettingsView::maxDictationText(150), QStringLiteral("2m 30s"));
-    EXPECT_EQ(SettingsView::maxDictationText(300), QStringLiteral("5m 0s"));
-    EXPECT_EQ(SettingsView::maxDictationText(60), QStringLiteral("1m 0s"));
+    EXPECT_EQ(DictationPage::minHoldText(0.3), QStringLiteral("0.30s"));
+    EXPECT_EQ(DictationPage::minHoldText(0.25), QStringLiteral("0.25s"));
+    EXPECT_EQ(DictationPage::minHoldText(0.0), QStringLiteral("0.00s"));
+    EXPECT_EQ(DictationPage::maxDictationText(90), QStringLiteral("1m 30s"));
+    EXPECT_EQ(DictationPage::maxDictationText(150), QStringLiteral("2m 30s"));
+    EXPECT_EQ(DictationPage::maxDictationText(300), QStringLiteral("5m 0s"));
+    EXPECT_EQ(DictationPage::maxDictationText(60), QStringLiteral("1m 0s"));
 }
 
 TEST_F(SettingsViewTest, SlidersWriteInTheirStepsAndShowTheValue)
@@ -520,12 +524,12 @@ TEST_F(SettingsViewTest, UpdatesFooterNamesTheManifestHost)
 {
     {
         ScopedEnv host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
-        EXPECT_EQ(SettingsView::updatesFooter(),
+        EXPECT_EQ(GeneralPage::updatesFooter(),
                   QStringLiteral("Update checks fetch a small version file from updates.example.org once a day. "
                                  "No audio, text, or personal data is ever sent."));
     }
     ScopedEnv none("SAYVANE_UPDATE_HOST", "");
-    EXPECT_EQ(SettingsView::updatesFooter(),
+    EXPECT_EQ(GeneralPage::updatesFooter(),
               QStringLiteral("Update checks fetch a small version file once a day. No audio, text, or personal data "
                              "is ever sent."));
 }
@@ -551,7 +555,7 @@ TEST_F(SettingsViewTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 
     // A second form reads the real state.
     ASSERT_TRUE(AutostartEntry::enable());
-    SettingsView second(store, engine, downloader, clock, &services);
+    SettingsView second(store, engineControl, downloader, services, clock);
     EXPECT_TRUE(second.launchAtLogin());
     EXPECT_TRUE(second.findChild<QCheckBox*>(QStringLiteral("launchAtLogin"))->isChecked());
 }

@@ -24,7 +24,7 @@ class WelcomeViewTest : public ::testing::Test {
 protected:
     void open()
     {
-        view = std::make_unique<WelcomeView>(store, downloader, [this] { ++doneCalls; }, clock, &services);
+        view = std::make_unique<WelcomeView>(store, downloader, services, [this] { ++doneCalls; }, clock);
         view->show();
     }
 

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Builds whisper.cpp's whisper-server from a pinned release and installs it
+# for this user as ~/.local/lib/sayvane/whisper-server, where Sayvane looks
+# for it. Nothing is installed system-wide except, when asked or allowed, the
+# build packages (git cmake g++ make) through apt.
+#
+#   scripts/install-whisper-server.sh [options]
+#
+#   --install-packages     install missing build packages with apt, through
+#                          sudo if needed (sudo may ask for a password)
+#   --no-install-packages  never install packages; only say what is missing
+#   --repo URL             the whisper.cpp git repository   ($SAYVANE_WHISPER_REPO)
+#   --ref TAG              the tag or branch to build        ($SAYVANE_WHISPER_REF)
+#   -h, --help             this text
+#
+# Without either package option, missing packages are installed when the
+# script runs as root or sudo works without a password, and otherwise the
+# apt command to run is printed.
+#
+# Standard output carries progress, one line per step or change of
+# percentage, for a person or a program to show:
+#   step 2/5 (5%): Fetching whisper.cpp v1.8.2
+#   step 4/5 (63%): Building whisper-server
+#   done (100%): whisper-server installed as /home/me/.local/lib/sayvane/whisper-server
+# and, between them, notes to show as they stand (installing packages).
+# Problems go to standard error as "error: ..." lines. Everything, the build
+# tools' own output included, goes to
+# ${XDG_STATE_HOME:-~/.local/state}/Sayvane/whisper-server-install.log.
+#
+# The sources are fetched and built in ${XDG_CACHE_HOME:-~/.cache}/sayvane/
+# and removed afterwards. Nothing fetched is run except the project's own
+# CMake build of the whisper-server target.
+#
+# Exit status: 0 installed, 1 the build or the installation failed, 2 bad
+# usage, 3 build tools missing, 4 the sources could not be fetched.
+set -uo pipefail
+
+readonly DEFAULT_REPO="https://github.com/ggml-org/whisper.cpp.git"
+# The release Sayvane is used with; move it on deliberately.
+readonly DEFAULT_REF="v1.8.2"
+readonly PACKAGES_FOR=(git:git cmake:cmake make:make c++:g++ cc:gcc)
+readonly STEPS=5
+
+repo="${SAYVANE_WHISPER_REPO:-$DEFAULT_REPO}"
+ref="${SAYVANE_WHISPER_REF:-$DEFAULT_REF}"
+packages="auto"
+
+usage() { sed -n '2,/^set -uo/{/^set -uo/d;s/^# \{0,1\}//;p}' "$0"; }
+
+while (($#)); do
+  case "$1" in
+    --install-packages) packages="yes" ;;
+    --no-install-packages) packages="no" ;;
+    --repo) [[ $# -ge 2 ]] || { echo "error: --repo needs a URL" >&2; exit 2; }; repo="$2"; shift ;;
+    --repo=*) repo="${1#--repo=}" ;;
+    --ref) [[ $# -ge 2 ]] || { echo "error: --ref needs a tag" >&2; exit 2; }; ref="$2"; shift ;;
+    --ref=*) ref="${1#--ref=}" ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "error: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+# Both go to git as values: neither may pass for an option.
+if [[ -z "$repo" || "$repo" == -* || -z "$ref" || "$ref" == -* ]]; then
+  echo "error: --repo and --ref need a value that does not start with \"-\"" >&2
+  exit 2
+fi
+
+home="${HOME:?HOME is not set}"
+xdg() { if [[ "${1:-}" == /* ]]; then printf '%s' "$1"; else printf '%s' "$home/$2"; fi; }
+state_dir="$(xdg "${XDG_STATE_HOME:-}" .local/state)/Sayvane"
+cache_dir="$(xdg "${XDG_CACHE_HOME:-}" .cache)/sayvane"
+dest_dir="$home/.local/lib/sayvane"
+dest="$dest_dir/whisper-server"
+work="$cache_dir/whisper-server-build"
+log="$state_dir/whisper-server-install.log"
+
+mkdir -p "$state_dir" "$cache_dir" || { echo "error: cannot create $state_dir or $cache_dir" >&2; exit 1; }
+# One installation at a time: a second one would build into the same folder
+# and write the same log.
+exec 9>"$cache_dir/whisper-server-build.lock"
+flock -n 9 || { echo "error: another whisper-server installation is running" >&2; exit 1; }
+exec 3>"$log" || { echo "error: cannot write $log" >&2; exit 1; }
+echo "install-whisper-server: $(date '+%Y-%m-%d %H:%M:%S') $repo $ref" >&3
+
+say() { echo "$*"; echo "$*" >&3; }
+fail() {
+  local status="$1"
+  shift
+  echo "error: $*" >&2
+  echo "error: $*" >&3
+  exit "$status"
+}
+# Runs a command with its output in the log only.
+logged() { echo "\$ $*" >&3; "$@" >&3 2>&1; }
+step() { say "step $1/$STEPS ($2%): $3"; }
+
+# --- 1. Build tools ------------------------------------------------------------
+step 1 0 "Checking for git, cmake, make and a C/C++ compiler"
+if [[ -n "${SUDO_USER:-}" && $(id -u) -eq 0 ]]; then
+  say "Note: through sudo this installs for root, as $dest; run it without sudo to install it for $SUDO_USER."
+fi
+
+missing_packages() {
+  local pair tool
+  for pair in "${PACKAGES_FOR[@]}"; do
+    tool="${pair%%:*}"
+    case "$tool" in
+      c++) command -v c++ >/dev/null || command -v g++ >/dev/null || echo "${pair#*:}" ;;
+      cc) command -v cc >/dev/null || command -v gcc >/dev/null || echo "${pair#*:}" ;;
+      *) command -v "$tool" >/dev/null || echo "${pair#*:}" ;;
+    esac
+  done | sort -u | tr '\n' ' '
+}
+
+missing="$(missing_packages)"
+if [[ -n "$missing" ]]; then
+  read -r -a wanted <<<"$missing"
+  runner=()
+  can_install=no
+  if [[ "$packages" != "no" ]] && command -v apt-get >/dev/null; then
+    if [[ $(id -u) -eq 0 ]]; then
+      can_install=yes
+    elif command -v sudo >/dev/null && { [[ "$packages" == "yes" ]] || sudo -n true 2>/dev/null; }; then
+      runner=(sudo)
+      can_install=yes
+    fi
+  fi
+  if [[ "$can_install" == "yes" ]]; then
+    say "Installing the build packages with apt: ${wanted[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if ! logged "${runner[@]}" apt-get install -y --no-install-recommends "${wanted[@]}"; then
+      logged "${runner[@]}" apt-get update
+      logged "${runner[@]}" apt-get install -y --no-install-recommends "${wanted[@]}"
+    fi
+    missing="$(missing_packages)"
+  fi
+  if [[ -n "$missing" ]]; then
+    read -r -a wanted <<<"$missing"
+    prefix="sudo "
+    [[ $(id -u) -eq 0 ]] && prefix=""
+    fail 3 "building whisper-server needs ${wanted[*]}, which is not installed. Install it with:
+  ${prefix}apt install ${wanted[*]}
+then run this again."
+  fi
+fi
+
+# --- 2. Sources ----------------------------------------------------------------
+step 2 5 "Fetching whisper.cpp $ref"
+rm -rf "$work"
+mkdir -p "$work" || fail 1 "cannot create $work"
+trap 'rm -rf "$work"' EXIT
+# No prompt for credentials: a repository that asks for them is the wrong one.
+if ! GIT_TERMINAL_PROMPT=0 logged git -c advice.detachedHead=false clone --depth 1 --no-recurse-submodules \
+    --branch "$ref" -- "$repo" "$work/src"; then
+  fail 4 "could not fetch whisper.cpp $ref from $repo. Check the network connection and the address (details in $log)."
+fi
+
+# --- 3. Configure ----------------------------------------------------------------
+# A static Release build of the server alone: no tests, no SDL, curl or
+# ffmpeg, one self-contained program tuned for this processor.
+step 3 25 "Configuring the build"
+logged cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_SERVER=ON \
+  -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF \
+  -DCMAKE_INSTALL_PREFIX="$work/prefix" ||
+  fail 1 "configuring whisper.cpp failed (details in $log)"
+
+# --- 4. Build --------------------------------------------------------------------
+# make's "[ 42%]" lines become steps between 30 and 95 %.
+step 4 30 "Building whisper-server (this takes a few minutes)"
+echo "\$ cmake --build $work/build --target whisper-server" >&3
+cmake --build "$work/build" --target whisper-server -j "$(nproc)" 2>&1 | {
+  shown=30
+  while IFS= read -r line; do
+    echo "$line" >&3
+    if [[ "$line" =~ ^\[\ *([0-9]+)%\] ]]; then
+      percent=$((30 + BASH_REMATCH[1] * 65 / 100))
+      if ((percent > shown)); then
+        shown=$percent
+        step 4 "$percent" "Building whisper-server"
+      fi
+    fi
+  done
+}
+((PIPESTATUS[0] == 0)) || fail 1 "building whisper-server failed (details in $log)"
+
+built="$work/build/bin/whisper-server"
+[[ -x "$built" ]] || fail 1 "the build made no $built (details in $log)"
+
+# --- 5. Install ------------------------------------------------------------------
+# Renamed into place, so a whisper-server that is running keeps its own file.
+step 5 97 "Installing into $dest_dir"
+if ! { mkdir -p "$dest_dir" && install -m 0755 "$built" "$dest.new" && mv -f "$dest.new" "$dest"; }; then
+  fail 1 "could not install $dest"
+fi
+
+say "done (100%): whisper-server installed as $dest"

@@ -1,0 +1,285 @@
+#include "app/DictationController.h"
+
+#include "audio/RecorderControl.h"
+#include "config/ConfigStore.h"
+#include "config/Log.h"
+#include "core/Clock.h"
+#include "core/PlatformTexts.h"
+#include "system/HotkeyMonitor.h"
+#include "system/TextInjector.h"
+#include "transcription/TranscriptCleaner.h"
+#include "ui/RecordingIndicator.h"
+
+#include <QPointer>
+#include <QTextBoundaryFinder>
+
+namespace sayvane {
+
+namespace {
+
+int graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
+
+}  // namespace
+
+DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
+{
+}
+
+DictationController::~DictationController() = default;
+
+bool DictationController::startHotkey()
+{
+    HotkeyMonitor& hotkey = m_parts.hotkey;
+    QPointer<DictationController> self(this);
+    hotkey.onPress = [self] {
+        if (!self)
+            return;
+        if (self->m_parts.store.config().activationMode == ActivationMode::toggle && self->m_isDictating)
+            self->finish();
+        else
+            self->begin();
+    };
+    hotkey.onRelease = [self] {
+        if (self)
+            self->hotkeyReleased();
+    };
+    hotkey.onEscape = [self] {
+        if (self && self->m_isDictating) {
+            self->cancel();
+            self->m_parts.indicator.showTransient(tr("Cancelled"));
+        }
+    };
+    if (hotkey.start())
+        return true;
+    alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());
+    return false;
+}
+
+void DictationController::hotkeyReleased()
+{
+    if (m_parts.store.config().activationMode == ActivationMode::hold)
+        finish();
+}
+
+bool DictationController::transcriberIsReady()
+{
+    const Config& config = m_parts.store.config();
+    if (config.provider == TranscriptionProvider::local) {
+        const auto state = m_parts.engine().state();
+        return state == EngineControl::State::starting || state == EngineControl::State::ready
+               || state == EngineControl::State::idle;
+    }
+    const auto it = config.apiKeys.constFind(rawValue(config.provider));
+    return it != config.apiKeys.constEnd() && !it.value().isEmpty();
+}
+
+void DictationController::begin()
+{
+    if (m_isDictating)
+        return;
+    if (!transcriberIsReady()) {
+        if (m_shell.beep)
+            m_shell.beep();
+        if (m_parts.store.config().provider != TranscriptionProvider::local && m_shell.openSettings)
+            m_shell.openSettings();
+        return;
+    }
+    const Config& config = m_parts.store.config();
+    if (config.provider == TranscriptionProvider::local && m_parts.engine().state() == EngineControl::State::idle)
+        m_parts.engine().start();
+
+    m_pressStartedMs = m_parts.clock.monotonicMs();
+    m_isDictating = true;
+
+    RecorderControl& recorder = m_parts.recorder;
+    if (const auto error = recorder.start()) {
+        m_isDictating = false;
+        Log::log(QStringLiteral("audio: recording failed to start — ") + error->localizedDescription());
+        alert(tr("Could not start recording"), error->localizedDescription());
+        return;
+    }
+
+    QPointer<DictationController> self(this);
+    m_parts.indicator.show(RecordingIndicator::Mode::Listening, [self]() -> float {
+        return self ? self->m_parts.recorder.currentLevel() : 0.0f;
+    });
+    setRecordingIcon(true);
+    m_parts.hotkey.escapeEnabled = true;
+    playCue(CuePlayer::Cue::start);
+
+    if (m_parts.store.config().activationMode == ActivationMode::toggle) {
+        const double cap = m_parts.store.config().maxDictationSeconds;
+        m_maxDurationTimer = m_parts.clock.createTimer();
+        m_maxDurationTimer->setSingleShot(true);
+        m_maxDurationTimer->setCallback([self, cap] {
+            if (!self || !self->m_isDictating)
+                return;
+            Log::log(QStringLiteral("dictation: auto-stopped at %1s cap").arg(static_cast<qint64>(cap)));
+            self->finish();
+        });
+        m_maxDurationTimer->start(std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, cap) * 1000.0)));
+    }
+}
+
+void DictationController::finish()
+{
+    if (!m_isDictating)
+        return;
+    endListening(CuePlayer::Cue::stop);
+
+    const double held = m_pressStartedMs ? (m_parts.clock.monotonicMs() - *m_pressStartedMs) / 1000.0 : 0.0;
+    const std::vector<float> samples = m_parts.recorder.stop();
+    const float peak = m_parts.recorder.sessionPeak();
+    setRecordingIcon(false);
+
+    RecordingIndicator& indicator = m_parts.indicator;
+    const Config& config = m_parts.store.config();
+    if (config.activationMode == ActivationMode::hold && held < config.minHoldSeconds) {
+        indicator.hide();
+        return;
+    }
+    if (samples.size() < static_cast<size_t>(kMinSamples)) {
+        indicator.hide();
+        return;
+    }
+    if (peak == 0.0f) {
+        indicator.hide();
+        alert(tr("Sayvane can't hear anything"), PlatformTexts::silentMicrophone());
+        return;
+    }
+    if (peak < kSilencePeak) {
+        indicator.showTransient(tr("Didn't hear anything"));
+        return;
+    }
+    indicator.show(RecordingIndicator::Mode::Transcribing);
+    transcribe(samples);
+}
+
+void DictationController::endListening(CuePlayer::Cue cue)
+{
+    m_isDictating = false;
+    if (m_maxDurationTimer)
+        m_maxDurationTimer->stop();
+    m_parts.hotkey.escapeEnabled = false;
+    playCue(cue);
+}
+
+void DictationController::cancel()
+{
+    if (!m_isDictating)
+        return;
+    endListening(CuePlayer::Cue::cancel);
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
+}
+
+void DictationController::transcribe(const std::vector<float>& samples)
+{
+    const double audioSeconds = static_cast<double>(samples.size()) / kSampleRate;
+    const qint64 startedMs = m_parts.clock.monotonicMs();
+    QPointer<DictationController> self(this);
+    auto completion = [self, startedMs, audioSeconds](const EngineControl::Result& result) {
+        if (self)
+            self->complete(result, startedMs, audioSeconds);
+    };
+    const Config config = m_parts.store.config();
+    if (config.provider == TranscriptionProvider::local)
+        m_parts.engine().transcribe(samples, completion);
+    else if (m_shell.transcribeRemote)
+        m_shell.transcribeRemote(samples, config, completion);
+}
+
+void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds)
+{
+    const double elapsed = (m_parts.clock.monotonicMs() - startedMs) / 1000.0;
+    // While a newer recording runs, the pill belongs to it.
+    const bool pillIsOurs = !m_isDictating;
+    RecordingIndicator& indicator = m_parts.indicator;
+
+    if (result.error) {
+        Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
+                 + result.error->localizedDescription());
+        if (pillIsOurs)
+            indicator.hide();
+        alert(tr("Transcription failed"), result.error->localizedDescription());
+        return;
+    }
+
+    QString text = result.text;
+    if (text.isEmpty()) {
+        Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
+                 + oneDecimal(elapsed) + QStringLiteral("s"));
+        if (pillIsOurs)
+            indicator.hide();
+        return;
+    }
+    if (m_parts.store.config().removeFillerWords) {
+        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
+        if (text.isEmpty()) {
+            if (pillIsOurs)
+                indicator.hide();
+            return;
+        }
+    }
+    Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
+             + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
+             + QStringLiteral("s"));
+
+    const TextInjector::Outcome outcome = m_parts.injector.insert(text);
+    m_parts.history.add(text);
+
+    if (pillIsOurs && !m_isDictating) {
+        indicator.showTransient(outcome == TextInjector::Outcome::pasted ? tr("Inserted ✓")
+                                                                         : tr("No text field — copied to clipboard"));
+    }
+}
+
+void DictationController::handleWake()
+{
+    Log::log(QStringLiteral("app: system woke from sleep"));
+    if (m_isDictating) {
+        cancel();
+        m_parts.indicator.showTransient(PlatformTexts::cancelledSleep());
+    }
+}
+
+void DictationController::handleInputDeviceChanged()
+{
+    const auto name = m_parts.recorder.defaultInputDeviceName();
+    Log::log(QStringLiteral("audio: default input device changed to ") + (name ? *name : QStringLiteral("none")));
+    if (m_isDictating) {
+        cancel();
+        m_parts.indicator.showTransient(tr("Cancelled — microphone changed"));
+    }
+}
+
+void DictationController::playCue(CuePlayer::Cue cue)
+{
+    if (m_parts.store.config().playSoundCues && m_shell.playCue)
+        m_shell.playCue(cue);
+}
+
+void DictationController::alert(const QString& message, const QString& informative)
+{
+    if (m_shell.alert)
+        m_shell.alert(message, informative);
+}
+
+void DictationController::setRecordingIcon(bool recording)
+{
+    if (m_shell.setRecordingIcon)
+        m_shell.setRecordingIcon(recording);
+}
+
+}  // namespace sayvane

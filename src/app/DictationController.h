@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/CuePlayer.h"
+#include "app/DictationHistory.h"
+#include "config/Config.h"
+#include "transcription/EngineControl.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sayvane {
+
+class Clock;
+class ConfigStore;
+class HotkeyMonitor;
+class RecorderControl;
+class RecordingIndicator;
+class TextInjector;
+class Timer;
+
+// One dictation from the key press to the text in the focused field: begin
+// (checks, recording, pill, cue, the toggle cap), finish (the hold and
+// silence rules), cancel, transcribe (local engine or remote service) and
+// complete (log line, insertion, history, the pill's last word). Main thread
+// only; several transcriptions may be in flight at once.
+class DictationController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinSamples = 4800;
+    static constexpr float kSilencePeak = 0.015f;
+    static constexpr double kSampleRate = 16000.0;
+
+    // The parts it works with, all owned by the shell and outliving it.
+    struct Parts {
+        ConfigStore& store;
+        HotkeyMonitor& hotkey;
+        RecorderControl& recorder;
+        RecordingIndicator& indicator;
+        TextInjector& injector;
+        DictationHistory& history;
+        Clock& clock;
+        // The local engine, made on its first use.
+        std::function<EngineControl&()> engine;
+    };
+    // What it asks of the shell around it.
+    struct Shell {
+        std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)> transcribeRemote;
+        std::function<void(CuePlayer::Cue)> playCue;
+        std::function<void()> beep;
+        std::function<void(const QString& message, const QString& informative)> alert;
+        std::function<void()> openSettings;
+        // The tray icon shows whether a recording runs.
+        std::function<void(bool recording)> setRecordingIcon;
+    };
+
+    DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
+    ~DictationController() override;
+
+    // Installs the key listener's callbacks and starts it; alerts when it
+    // cannot listen. True when it listens.
+    bool startHotkey();
+
+    void begin();
+    void hotkeyReleased();
+    void finish();
+    void cancel();
+    bool transcriberIsReady();
+    void transcribe(const std::vector<float>& samples);
+
+    // The end of a sleep and a change of the default input device.
+    void handleWake();
+    void handleInputDeviceChanged();
+
+    bool isDictating() const { return m_isDictating; }
+
+private:
+    void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
+    // What finishing and cancelling share: the recording state ends, the
+    // toggle cap and Escape are disarmed, and the cue plays.
+    void endListening(CuePlayer::Cue cue);
+    void playCue(CuePlayer::Cue cue);
+    void alert(const QString& message, const QString& informative);
+    void setRecordingIcon(bool recording);
+
+    Parts m_parts;
+    Shell m_shell;
+    std::optional<qint64> m_pressStartedMs;
+    bool m_isDictating = false;
+    std::unique_ptr<Timer> m_maxDurationTimer;
+};
+
+}  // namespace sayvane

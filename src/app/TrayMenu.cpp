@@ -1,0 +1,210 @@
+#include "app/TrayMenu.h"
+
+#include "app/DictationHistory.h"
+#include "audio/RecorderControl.h"
+#include "config/ConfigStore.h"
+#include "core/AppInfo.h"
+#include "system/Clipboard.h"
+#include "transcription/EngineControl.h"
+#include "ui/AppIcons.h"
+#include "ui/RecordingIndicator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTextBoundaryFinder>
+
+namespace sayvane {
+
+TrayMenu::TrayMenu(Parts parts, Commands commands, QObject* parent)
+    : QObject(parent), m_parts(std::move(parts)), m_commands(std::move(commands))
+{
+}
+
+TrayMenu::~TrayMenu()
+{
+    // The tray item goes before the menu it shows.
+    delete m_statusItem;
+    m_statusItem = nullptr;
+}
+
+void TrayMenu::setup()
+{
+    m_statusItem = new QSystemTrayIcon(this);
+    setIcon(false);
+
+    m_menu = std::make_unique<QMenu>();
+    const auto run = [](const std::function<void()>& command) {
+        return [command] {
+            if (command)
+                command();
+        };
+    };
+
+    m_updateMenuItem = m_menu->addAction(tr("Update available"));
+    m_updateMenuItem->setIcon(QIcon::fromTheme(QStringLiteral("software-update-available"),
+                                               qApp ? qApp->style()->standardIcon(QStyle::SP_ArrowDown) : QIcon()));
+    m_updateMenuItem->setIconText(tr("Update"));
+    m_updateMenuItem->setVisible(false);
+    connect(m_updateMenuItem, &QAction::triggered, this, run(m_commands.openUpdate));
+    m_updateSeparator = m_menu->addSeparator();
+    m_updateSeparator->setVisible(false);
+
+    m_statusMenuItem = m_menu->addAction(tr("Starting engine…"));
+    m_statusMenuItem->setEnabled(false);
+    m_menu->addSeparator();
+
+    const Config& config = m_parts.store.config();
+    m_hintMenuItem = m_menu->addAction(hintText(config.hotkey, config.activationMode));
+    m_hintMenuItem->setEnabled(false);
+    m_micMenuItem = m_menu->addAction(tr("Mic: —"));
+    m_micMenuItem->setEnabled(false);
+    m_menu->addSeparator();
+
+    m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    m_menu->addSeparator();
+
+    QAction* settings = m_menu->addAction(tr("Settings…"));
+    settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    connect(settings, &QAction::triggered, this, run(m_commands.openSettings));
+    QAction* restart = m_menu->addAction(tr("Restart Engine"));
+    connect(restart, &QAction::triggered, this, run(m_commands.restartEngine));
+    QAction* check = m_menu->addAction(tr("Check for Updates…"));
+    connect(check, &QAction::triggered, this, run(m_commands.checkForUpdates));
+    QAction* about = m_menu->addAction(tr("About Sayvane"));
+    connect(about, &QAction::triggered, this, run(m_commands.openAbout));
+    m_menu->addSeparator();
+    QAction* quit = m_menu->addAction(tr("Quit Sayvane"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quit, &QAction::triggered, this, run(m_commands.quit));
+
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { aboutToShow(); });
+    m_statusItem->setContextMenu(m_menu.get());
+    // A left click opens the same menu.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+}
+
+void TrayMenu::setIcon(bool recording)
+{
+    m_iconRecording = recording;
+    if (m_statusItem) {
+        m_statusItem->setIcon(AppIcons::tray(recording));
+        m_statusItem->setToolTip(AppInfo::name());
+    }
+}
+
+QString TrayMenu::hintText(HotkeyChoice hotkey, ActivationMode mode)
+{
+    const QString key = title(hotkey);
+    if (mode == ActivationMode::hold)
+        return tr("Hold %1 to dictate").arg(key);
+    return tr("Press %1 to start/stop dictating").arg(key);
+}
+
+QString TrayMenu::statusText(const Config& config)
+{
+    if (config.provider == TranscriptionProvider::local) {
+        const QString file = QFileInfo(config.modelPath).fileName();
+        switch (m_parts.engine().state()) {
+        case EngineControl::State::stopped: return tr("Engine stopped");
+        case EngineControl::State::starting: return tr("Loading model (%1)…").arg(file);
+        case EngineControl::State::ready: return tr("Ready — %1").arg(file);
+        case EngineControl::State::idle: return tr("Idle — wakes on dictation");
+        case EngineControl::State::failed: return tr("Engine problem — open Settings");
+        }
+    }
+    const QString name = title(config.provider);
+    if (config.apiKeys.value(rawValue(config.provider)).isEmpty())
+        return tr("%1: add API key in Settings").arg(name);
+    return tr("Ready — %1 (%2)").arg(name, config.effectiveRemoteModel());
+}
+
+void TrayMenu::setHint(HotkeyChoice hotkey, ActivationMode mode)
+{
+    if (m_hintMenuItem)
+        m_hintMenuItem->setText(hintText(hotkey, mode));
+}
+
+void TrayMenu::showStatus(const Config& config)
+{
+    if (m_statusMenuItem)
+        m_statusMenuItem->setText(statusText(config));
+}
+
+void TrayMenu::refreshStatus() { showStatus(m_parts.store.config()); }
+
+void TrayMenu::showUpdate(const QString& version)
+{
+    if (!m_updateMenuItem)
+        return;
+    m_updateMenuItem->setText(tr("Update to %1 →").arg(version));
+    m_updateMenuItem->setVisible(true);
+    if (m_updateSeparator)
+        m_updateSeparator->setVisible(true);
+}
+
+void TrayMenu::aboutToShow()
+{
+    if (m_micMenuItem) {
+        const auto name = m_parts.recorder.defaultInputDeviceName();
+        m_micMenuItem->setText(tr("Mic: %1").arg(name ? *name : tr("no input device")));
+    }
+    rebuildHistoryMenu();
+}
+
+QString TrayMenu::historyTitle(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype cut = -1;
+    qsizetype position;
+    while ((position = finder.toNextBoundary()) > 0) {
+        ++count;
+        if (count == kHistoryTitleLength)
+            cut = position;
+        if (count > kHistoryTitleLength)
+            return text.left(cut) + QStringLiteral("…");
+    }
+    return text;
+}
+
+void TrayMenu::rebuildHistoryMenu()
+{
+    if (!m_historyMenu)
+        return;
+    m_historyMenu->clear();
+    if (m_parts.history.isEmpty()) {
+        m_historyMenu->addAction(tr("No dictations yet"))->setEnabled(false);
+        return;
+    }
+    for (const QString& text : m_parts.history.texts()) {
+        QAction* item = m_historyMenu->addAction(historyTitle(text));
+        item->setData(text);
+        item->setToolTip(tr("Click to copy the full text"));
+        connect(item, &QAction::triggered, this, [this, item] { copyHistoryItem(item); });
+    }
+    m_historyMenu->setToolTipsVisible(true);
+    m_historyMenu->addSeparator();
+    QAction* clear = m_historyMenu->addAction(tr("Clear History"));
+    connect(clear, &QAction::triggered, this, [this] { clearHistory(); });
+}
+
+void TrayMenu::copyHistoryItem(QAction* sender)
+{
+    if (!sender || sender->data().typeId() != QMetaType::QString)
+        return;
+    m_parts.clipboard.setText(sender->data().toString());
+    m_parts.indicator.showTransient(tr("Copied ✓"));
+}
+
+void TrayMenu::clearHistory() { m_parts.history.clear(); }
+
+}  // namespace sayvane

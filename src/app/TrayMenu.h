@@ -1,0 +1,107 @@
+#pragma once
+
+#include "config/Config.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace sayvane {
+
+class Clipboard;
+class ConfigStore;
+class DictationHistory;
+class EngineControl;
+class RecorderControl;
+class RecordingIndicator;
+
+// The tray item and its menu: the update entry (hidden until an update is
+// known), the engine or provider status line, the key hint, the microphone
+// line, "Recent Dictations" and the commands. The item's icon turns red
+// while a recording runs. Main thread only.
+class TrayMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kHistoryTitleLength = 50;
+
+    // The commands of the menu, run by the shell.
+    struct Commands {
+        std::function<void()> openUpdate;
+        std::function<void()> openSettings;
+        std::function<void()> restartEngine;
+        std::function<void()> checkForUpdates;
+        std::function<void()> openAbout;
+        std::function<void()> quit;
+    };
+    struct Parts {
+        ConfigStore& store;
+        // The local engine, made on its first use.
+        std::function<EngineControl&()> engine;
+        RecorderControl& recorder;
+        DictationHistory& history;
+        Clipboard& clipboard;
+        RecordingIndicator& indicator;
+    };
+
+    TrayMenu(Parts parts, Commands commands, QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    // Makes the tray item, its icon and its menu, and shows the item.
+    void setup();
+
+    // The icon of a running recording, or the normal one.
+    void setIcon(bool recording);
+    bool iconShowsRecording() const { return m_iconRecording; }
+
+    // "Hold Right Alt to dictate" / "Press … to start/stop dictating".
+    static QString hintText(HotkeyChoice hotkey, ActivationMode mode);
+    // A history entry's title: at most 50 characters, then "…".
+    static QString historyTitle(const QString& text);
+    // Status line for `config` (and the engine's state for local).
+    QString statusText(const Config& config);
+
+    void setHint(HotkeyChoice hotkey, ActivationMode mode);
+    // Shows the status line of `config` (a value being assigned to the store).
+    void showStatus(const Config& config);
+    // Shows the status line of the store's configuration.
+    void refreshStatus();
+    // Reveals the update entry, titled for `version`.
+    void showUpdate(const QString& version);
+
+    // What opening the menu does: the microphone line and the history.
+    void aboutToShow();
+    void rebuildHistoryMenu();
+    void copyHistoryItem(QAction* sender);
+    void clearHistory();
+
+    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    QMenu* statusMenu() const { return m_menu.get(); }
+    QAction* statusMenuItem() const { return m_statusMenuItem; }
+    QAction* hintMenuItem() const { return m_hintMenuItem; }
+    QAction* micMenuItem() const { return m_micMenuItem; }
+    QAction* updateMenuItem() const { return m_updateMenuItem; }
+    QAction* updateSeparator() const { return m_updateSeparator; }
+    QMenu* historyMenu() const { return m_historyMenu; }
+
+private:
+    Parts m_parts;
+    Commands m_commands;
+    QSystemTrayIcon* m_statusItem = nullptr;
+    std::unique_ptr<QMenu> m_menu;
+    QAction* m_statusMenuItem = nullptr;
+    QAction* m_hintMenuItem = nullptr;
+    QAction* m_micMenuItem = nullptr;
+    QAction* m_updateMenuItem = nullptr;
+    QAction* m_updateSeparator = nullptr;
+    QMenu* m_historyMenu = nullptr;
+    bool m_iconRecording = false;
+};
+
+}  // namespace sayvane

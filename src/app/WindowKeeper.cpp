@@ -1,0 +1,64 @@
+#include "app/WindowKeeper.h"
+
+#include "ui/AppIcons.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace sayvane {
+
+WindowKeeper::WindowKeeper(Views views) : m_views(std::move(views)) {}
+
+WindowKeeper::~WindowKeeper()
+{
+    // The windows are top-levels without a parent.
+    delete m_settings.data();
+    delete m_welcome.data();
+    delete m_about.data();
+}
+
+QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView)
+{
+    if (!field) {
+        auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                | Qt::WindowCloseButtonHint);
+        window->setWindowTitle(title);
+        window->setWindowIcon(AppIcons::application());
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        if (QWidget* view = makeView ? makeView() : nullptr)
+            layout->addWidget(view);
+        window->adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+        field = window;
+    }
+    field->show();
+    field->raise();
+    field->activateWindow();
+    return field;
+}
+
+void WindowKeeper::openSettings() { open(m_settings, tr("Sayvane Settings"), m_views.settings); }
+
+void WindowKeeper::openWelcome()
+{
+    open(m_welcome, tr("Welcome to Sayvane"), [this]() -> QWidget* {
+        if (!m_views.welcome)
+            return nullptr;
+        // The keeper outlives its windows' views, which it deletes.
+        return m_views.welcome([this] {
+            if (m_welcome)
+                m_welcome->close();
+        });
+    });
+}
+
+void WindowKeeper::openAbout() { open(m_about, tr("About Sayvane"), m_views.about); }
+
+}  // namespace sayvane

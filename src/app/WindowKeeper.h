@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace sayvane {
+
+// The Settings, Welcome and About windows: each is made on its first
+// opening, around the view its factory makes, and kept for the life of the
+// process; closing one only hides it, and opening it again brings the same
+// window to the front.
+class WindowKeeper final {
+    Q_DECLARE_TR_FUNCTIONS(WindowKeeper)
+
+public:
+    // Each factory is called at most once; a null result leaves the window
+    // empty. The Welcome view's `onDone` closes the Welcome window.
+    struct Views {
+        std::function<QWidget*()> settings;
+        std::function<QWidget*(std::function<void()> onDone)> welcome;
+        std::function<QWidget*()> about;
+    };
+
+    explicit WindowKeeper(Views views);
+    ~WindowKeeper();
+    WindowKeeper(const WindowKeeper&) = delete;
+    WindowKeeper& operator=(const WindowKeeper&) = delete;
+
+    void openSettings();
+    void openWelcome();
+    void openAbout();
+
+    QWidget* settingsWindow() const { return m_settings; }
+    QWidget* welcomeWindow() const { return m_welcome; }
+    QWidget* aboutWindow() const { return m_about; }
+
+private:
+    QWidget* open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView);
+
+    Views m_views;
+    QPointer<QWidget> m_settings;
+    QPointer<QWidget> m_welcome;
+    QPointer<QWidget> m_about;
+};
+
+}  // namespace sayvane

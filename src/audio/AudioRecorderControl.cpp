@@ -1,0 +1,60 @@
+#include "audio/AudioRecorderControl.h"
+
+#include "audio/AudioRecorder.h"
+
+namespace sayvane {
+
+AudioRecorderControl::AudioRecorderControl(std::shared_ptr<AudioBackend> backend)
+    : m_recorder(std::make_unique<AudioRecorder>(std::move(backend)))
+{
+}
+
+AudioRecorderControl::~AudioRecorderControl() = default;
+
+std::optional<Error> AudioRecorderControl::start()
+{
+    return m_recorder->start();
+}
+
+std::vector<float> AudioRecorderControl::stop()
+{
+    return m_recorder->stop();
+}
+
+float AudioRecorderControl::currentLevel() const
+{
+    return m_recorder->currentLevel();
+}
+
+float AudioRecorderControl::sessionPeak() const
+{
+    return m_recorder->sessionPeak();
+}
+
+std::optional<QString> AudioRecorderControl::defaultInputDeviceName()
+{
+    return m_recorder->defaultInputDeviceName();
+}
+
+void AudioRecorderControl::startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged)
+{
+    m_recorder->onInputDeviceChanged = std::move(onInputDeviceChanged);
+    m_recorder->startDeviceChangeMonitoring();
+}
+
+bool AudioRecorderControl::permissionUndetermined()
+{
+    return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::NotDetermined;
+}
+
+void AudioRecorderControl::requestPermission(std::function<void(bool)> completion)
+{
+    AudioRecorder::requestPermission(std::move(completion));
+}
+
+bool AudioRecorderControl::permissionAuthorized()
+{
+    return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::Authorized;
+}
+
+}  // namespace sayvane

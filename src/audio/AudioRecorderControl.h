@@ -1,0 +1,32 @@
+#pragma once
+
+#include "audio/RecorderControl.h"
+
+#include <memory>
+
+namespace sayvane {
+
+class AudioBackend;
+class AudioRecorder;
+
+// The shell's recorder: an AudioRecorder on the platform's audio backend.
+class AudioRecorderControl final : public RecorderControl {
+public:
+    explicit AudioRecorderControl(std::shared_ptr<AudioBackend> backend);
+    ~AudioRecorderControl() override;
+
+    std::optional<Error> start() override;
+    std::vector<float> stop() override;
+    float currentLevel() const override;
+    float sessionPeak() const override;
+    std::optional<QString> defaultInputDeviceName() override;
+    void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) override;
+    bool permissionUndetermined() override;
+    void requestPermission(std::function<void(bool)> completion) override;
+    bool permissionAuthorized() override;
+
+private:
+    std::unique_ptr<AudioRecorder> m_recorder;
+};
+
+}  // namespace sayvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "system/ClipboardSnapshot.h"
+#include "core/BackendInfo.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace sayvane {
+
+// The desktop's clipboard as the text injector and the tray menu use it.
+// Backends: x11/ (Qt's clipboard on the X display), null/ (nothing), and
+// the recording double of the tests. Main thread only.
+class Clipboard : public PlatformBackend {
+public:
+    // The selection an operation works on. Only `clipboard` is used today;
+    // `primary` is the X11 PRIMARY selection (middle click, Shift+Insert in
+    // the xterm family).
+    enum class Selection { clipboard, primary };
+
+    // Identifies the state of a selection right after one of our writes.
+    struct Mark {
+        quint64 changes = 0;
+    };
+
+    using SnapshotDone = std::function<void(ClipboardSnapshot)>;
+    // Called once the target has read the text of this offer.
+    using ReadHandler = std::function<void()>;
+
+    ~Clipboard() override;
+
+    // Copies every format the selection offers and hands the copy to `done`,
+    // on the main thread, possibly before this call returns. A backend that
+    // has to ask another program may take its time; `done` always runs once.
+    virtual void snapshot(Selection selection, SnapshotDone done) = 0;
+    // Offers `text` as plain text on `selection` and returns the mark of the
+    // new state. `onRead` runs when a target has read the text, for
+    // backends that can tell; others never call it.
+    virtual Mark setText(const QString& text, Selection selection = Selection::clipboard,
+                         ReadHandler onRead = {}) = 0;
+    // Whether anyone has written to the selection since `mark` (this
+    // process or another) or it has changed hands.
+    virtual bool stillOurs(const Mark& mark, Selection selection = Selection::clipboard) = 0;
+    // Puts a snapshot back; an empty one clears the selection.
+    virtual void restore(const ClipboardSnapshot& snapshot, Selection selection = Selection::clipboard) = 0;
+    // Whether this backend ever calls a ReadHandler.
+    virtual bool reportsReads() const { return false; }
+};
+
+}  // namespace sayvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "system/platform/PlatformServices.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QString>
+
+namespace sayvane {
+
+class Clock;
+
+// Builds the platform services for the session this process runs in. It
+// looks at the session once (Session::detect()) and picks one backend per
+// service by what the session offers and what this build contains:
+//
+//   keys         x11 (XInput2 raw key events)           | none
+//   paste        x11 (XTest chords, focus, modifiers)   | none
+//   clipboard    x11 (Qt's xcb clipboard)               | none
+//   pill         x11 (override-redirect window)         | standard | none
+//   permissions  x11 (XInput2 and XTest present)        | none
+//   sleep        logind (system bus)                    | none
+//   audio        pulse (libpulse)                       | none
+//
+// SAYVANE_BACKENDS overrides the choice for tests and for users who want a
+// service off: a comma-separated list of service=backend, e.g.
+// "keys=none,clipboard=none" or "pill=standard". A backend that is not
+// built in or cannot work here becomes the service's null backend with the
+// reason.
+class PlatformLoader final {
+    Q_DECLARE_TR_FUNCTIONS(PlatformLoader)
+
+public:
+    static PlatformServices load(Clock& clock);
+    static PlatformServices load(const Session& session, Clock& clock, const QString& overrides);
+
+    // "keys=none, pill=x11" -> {keys: none, pill: x11}; unknown entries are
+    // kept (and then fail as "no such backend").
+    static QMap<QString, QString> parseOverrides(const QString& text);
+
+    static constexpr const char* kOverrideVariable = "SAYVANE_BACKENDS";
+};
+
+}  // namespace sayvane

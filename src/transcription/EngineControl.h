@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Error.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace sayvane {
+
+// What the shell and the Settings window need of the local engine
+// supervisor. WhisperEngineControl forwards to WhisperEngine; tests drive a
+// scripted one.
+class EngineControl : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { stopped, starting, ready, idle, failed };
+
+    // Exactly one call per request, on the main thread: `error` set on
+    // failure, otherwise `text` (already cleaned, possibly empty).
+    struct Result {
+        std::optional<Error> error;
+        QString text;
+    };
+    using Completion = std::function<void(const Result&)>;
+
+    using QObject::QObject;
+    ~EngineControl() override = default;
+
+    virtual State state() const = 0;
+    // The state in words for the Settings window: "Ready", "Loading
+    // model…", ..., or the failure's own message.
+    virtual QString stateText() const = 0;
+    // Does nothing while the engine is starting or ready.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // stop(), and wait (briefly) until the server process has gone. For the
+    // application's termination.
+    virtual void shutdown() { stop(); }
+    virtual void transcribe(const std::vector<float>& samples, Completion completion) = 0;
+
+signals:
+    // After every change of state(), on the main thread.
+    void stateChanged();
+};
+
+}  // namespace sayvane

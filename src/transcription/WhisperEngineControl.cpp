@@ -1,0 +1,71 @@
+#include "transcription/WhisperEngineControl.h"
+
+#include "transcription/WhisperEngine.h"
+
+namespace sayvane {
+
+WhisperEngineControl::WhisperEngineControl(ConfigStore& store)
+    : m_owned(std::make_unique<WhisperEngine>(store)), m_engine(m_owned.get())
+{
+    forwardStateChanges();
+}
+
+WhisperEngineControl::WhisperEngineControl(WhisperEngine& engine) : m_engine(&engine) { forwardStateChanges(); }
+
+void WhisperEngineControl::forwardStateChanges()
+{
+    connect(m_engine, &WhisperEngine::stateChanged, this, [this] { emit stateChanged(); });
+}
+
+QString WhisperEngineControl::stateText() const { return m_engine->state().displayText(); }
+
+WhisperEngineControl::~WhisperEngineControl() = default;
+
+EngineControl::State WhisperEngineControl::state() const
+{
+    switch (m_engine->state().kind()) {
+    case WhisperEngine::State::Kind::failed:
+        return State::failed;
+    case WhisperEngine::State::Kind::stopped:
+        return State::stopped;
+    case WhisperEngine::State::Kind::starting:
+        return State::starting;
+    case WhisperEngine::State::Kind::ready:
+        return State::ready;
+    case WhisperEngine::State::Kind::idle:
+        return State::idle;
+    }
+    return State::stopped;
+}
+
+void WhisperEngineControl::start()
+{
+    m_engine->start();
+}
+
+void WhisperEngineControl::stop()
+{
+    m_engine->stop();
+}
+
+void WhisperEngineControl::shutdown()
+{
+    m_engine->shutdown(std::chrono::milliseconds(800));
+}
+
+EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
+{
+    if (result.isSuccess())
+        return {std::nullopt, result.text()};
+    return {result.error(), QString()};
+}
+
+void WhisperEngineControl::transcribe(const std::vector<float>& samples, Completion completion)
+{
+    m_engine->transcribe(samples, [completion = std::move(completion)](const TranscriptionResult& result) {
+        if (completion)
+            completion(toResult(result));
+    });
+}
+
+}  // namespace sayvane

@@ -1,0 +1,246 @@
+#include "ui/settings/DictationPage.h"
+
+#include "core/PlatformTexts.h"
+#include "models/WhisperModel.h"
+#include "ui/settings/FormStyle.h"
+#include "ui/settings/Languages.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace sayvane {
+
+using namespace FormWidgets;
+
+namespace {
+
+// Slider steps: the shortest hold in 0.05 s steps over 0…1 s, the dictation
+// cap in 30 s steps over 60…300 s.
+constexpr int kMinHoldStepsPerSecond = 20;
+constexpr int kMinHoldMaxStep = 20;
+constexpr int kMaxDictationStep = 30;
+constexpr int kMaxDictationMinStep = 2;
+constexpr int kMaxDictationMaxStep = 10;
+
+}  // namespace
+
+DictationPage::DictationPage(ConfigStore& store, QWidget* parent) : SettingsPage(tr("Dictation"), store, parent)
+{
+    m_hotkey = new QComboBox;
+    m_hotkey->setObjectName(QStringLiteral("hotkeyPicker"));
+    for (HotkeyChoice choice : allHotkeyChoices())
+        m_hotkey->addItem(title(choice), rawValue(choice));
+    connect(m_hotkey, &QComboBox::activated, this, [this](int index) {
+        const auto choice = allHotkeyChoices().value(index);
+        write([choice](Config& c) { c.hotkey = choice; });
+    });
+    addLabeledRow(tr("Dictation key"), m_hotkey);
+
+    auto* tip = FormStyle::footnote(PlatformTexts::fnGlobeTip());
+    tip->setObjectName(QStringLiteral("fnGlobeTip"));
+    m_fnGlobeTip = addRow(tip);
+
+    QHBoxLayout* segments = nullptr;
+    auto* segmentBox = hbox(nullptr, 0, &segments);
+    segments->setContentsMargins(0, 0, 0, 0);
+    m_activation = new QButtonGroup(this);
+    m_activation->setExclusive(true);
+    int id = 0;
+    for (ActivationMode mode : allActivationModes()) {
+        auto* segment = new QPushButton(title(mode), segmentBox);
+        segment->setObjectName(QStringLiteral("activation:") + rawValue(mode));
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        m_activation->addButton(segment, id++);
+        segments->addWidget(segment);
+    }
+    connect(m_activation, &QButtonGroup::idClicked, this, [this](int index) {
+        const auto mode = allActivationModes().value(index);
+        write([mode](Config& c) { c.activationMode = mode; });
+    });
+    addLabeledRow(tr("Activation"), segmentBox);
+
+    m_activationHint = FormStyle::footnote(QString());
+    m_activationHint->setObjectName(QStringLiteral("activationHint"));
+    addRow(m_activationHint);
+
+    m_language = new QComboBox;
+    m_language->setObjectName(QStringLiteral("languagePicker"));
+    for (const Language& language : Languages::all())
+        m_language->addItem(language.name, language.code);
+    connect(m_language, &QComboBox::activated, this, [this](int index) {
+        const QString code = m_language->itemData(index).toString();
+        write([code](Config& c) { c.language = code; });
+    });
+    addLabeledRow(tr("Language"), m_language);
+
+    auto* vocabularyBox = new QWidget;
+    auto* vocabularyColumn = new QVBoxLayout(vocabularyBox);
+    vocabularyColumn->setContentsMargins(0, 2, 0, 2);
+    vocabularyColumn->setSpacing(4);
+    m_vocabulary = new QPlainTextEdit(vocabularyBox);
+    m_vocabulary->setObjectName(QStringLiteral("customVocabulary"));
+    m_vocabulary->setPlaceholderText(tr("Custom words & names"));
+    m_vocabulary->setTabChangesFocus(true);
+    m_vocabulary->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const auto fitVocabularyHeight = [this] {
+        // Between 2 and 4 lines, growing with the text.
+        const QFontMetrics metrics(m_vocabulary->font());
+        const int lines = qBound(2, qCeil(m_vocabulary->document()->size().height()), 4);
+        const int frame = m_vocabulary->frameWidth() * 2 + int(m_vocabulary->document()->documentMargin() * 2);
+        m_vocabulary->setFixedHeight(lines * metrics.lineSpacing() + frame + 2);
+    };
+    connect(m_vocabulary->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            fitVocabularyHeight);
+    fitVocabularyHeight();
+    connect(m_vocabulary, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_vocabulary->toPlainText();
+        write([text](Config& c) { c.customVocabulary = text; });
+    });
+    vocabularyColumn->addWidget(m_vocabulary);
+    vocabularyColumn->addWidget(FormStyle::footnote(
+        tr("Names and jargon Whisper should recognize, e.g. \u201COrvanel, Sayvane, VMX\u201D. "
+                       "Comma-separated."),
+        vocabularyBox));
+    addRow(vocabularyBox);
+
+    m_removeFillers = new QCheckBox(tr("Remove filler words (um, uh, erm)"));
+    m_removeFillers->setObjectName(QStringLiteral("removeFillerWords"));
+    connect(m_removeFillers, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.removeFillerWords = on; }); });
+    addRow(m_removeFillers);
+
+    QHBoxLayout* warningLayout = nullptr;
+    m_englishWarningRow = hbox(nullptr, 6, &warningLayout);
+    m_englishWarningRow->setObjectName(QStringLiteral("englishOnlyWarningRow"));
+    auto* warningIcon = new QLabel(m_englishWarningRow);
+    warningIcon->setPixmap(FormStyle::symbol(FormStyle::Symbol::exclamationTriangleFill, FormStyle::orange(), 13));
+    warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
+    m_englishWarning = new QLabel(m_englishWarningRow);
+    m_englishWarning->setObjectName(QStringLiteral("englishOnlyWarning"));
+    m_englishWarning->setFont(FormStyle::caption());
+    m_englishWarning->setWordWrap(true);
+    FormStyle::setTextColor(m_englishWarning, FormStyle::orange());
+    warningLayout->addWidget(m_englishWarning, 1);
+    addRow(m_englishWarningRow);
+
+    // The shortest hold (hold mode) and the dictation cap (toggle mode).
+    QHBoxLayout* holdLayout = nullptr;
+    m_minHoldRow = hbox(nullptr, 8, &holdLayout);
+    m_minHoldRow->setObjectName(QStringLiteral("minHoldRow"));
+    holdLayout->addWidget(new QLabel(tr("Ignore taps shorter than"), m_minHoldRow));
+    m_minHold = new QSlider(Qt::Horizontal, m_minHoldRow);
+    m_minHold->setObjectName(QStringLiteral("minHoldSlider"));
+    m_minHold->setRange(0, kMinHoldMaxStep);
+    m_minHold->setSingleStep(1);
+    m_minHold->setPageStep(2);
+    holdLayout->addWidget(m_minHold, 1);
+    m_minHoldValue = secondaryLabel(QString(), m_minHoldRow);
+    m_minHoldValue->setObjectName(QStringLiteral("minHoldValue"));
+    m_minHoldValue->setFont(FormStyle::monospacedDigits(m_minHoldValue->font()));
+    m_minHoldValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_minHoldValue->setFixedWidth(48);
+    holdLayout->addWidget(m_minHoldValue);
+    connect(m_minHold, &QSlider::valueChanged, this, [this](int step) {
+        const double seconds = double(step) / kMinHoldStepsPerSecond;
+        write([seconds](Config& c) { c.minHoldSeconds = seconds; });
+    });
+    addRow(m_minHoldRow);
+
+    QHBoxLayout* capLayout = nullptr;
+    m_maxDictationRow = hbox(nullptr, 8, &capLayout);
+    m_maxDictationRow->setObjectName(QStringLiteral("maxDictationRow"));
+    capLayout->addWidget(new QLabel(tr("Auto-stop after"), m_maxDictationRow));
+    m_maxDictation = new QSlider(Qt::Horizontal, m_maxDictationRow);
+    m_maxDictation->setObjectName(QStringLiteral("maxDictationSlider"));
+    m_maxDictation->setRange(kMaxDictationMinStep, kMaxDictationMaxStep);
+    m_maxDictation->setSingleStep(1);
+    m_maxDictation->setPageStep(1);
+    capLayout->addWidget(m_maxDictation, 1);
+    m_maxDictationValue = secondaryLabel(QString(), m_maxDictationRow);
+    m_maxDictationValue->setObjectName(QStringLiteral("maxDictationValue"));
+    m_maxDictationValue->setFont(FormStyle::monospacedDigits(m_maxDictationValue->font()));
+    m_maxDictationValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_maxDictationValue->setFixedWidth(58);
+    capLayout->addWidget(m_maxDictationValue);
+    connect(m_maxDictation, &QSlider::valueChanged, this, [this](int step) {
+        const double seconds = double(step) * kMaxDictationStep;
+        write([seconds](Config& c) { c.maxDictationSeconds = seconds; });
+    });
+    addRow(m_maxDictationRow);
+}
+
+void DictationPage::refresh(const Config& config)
+{
+    {
+        const QSignalBlocker block(m_hotkey);
+        m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
+    }
+    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn);
+
+    const bool hold = config.activationMode == ActivationMode::hold;
+    if (QAbstractButton* segment = m_activation->button(int(allActivationModes().indexOf(config.activationMode)))) {
+        const QSignalBlocker block(m_activation);
+        segment->setChecked(true);
+    }
+    m_activationHint->setText(
+        hold ? tr("Keep the key held while you speak; release to insert the text.")
+             : tr("Press once to start, speak as long as you like, press again to finish. "
+                              "Click \u2715 on the pill to discard."));
+
+    {
+        const QSignalBlocker block(m_language);
+        m_language->setCurrentIndex(m_language->findData(config.language));
+    }
+
+    if (m_vocabulary->toPlainText() != config.customVocabulary) {
+        const QSignalBlocker block(m_vocabulary);
+        m_vocabulary->setPlainText(config.customVocabulary);
+    }
+
+    {
+        const QSignalBlocker block(m_removeFillers);
+        m_removeFillers->setChecked(config.removeFillerWords);
+    }
+
+    const bool mismatch = englishOnlyModelMismatch(config);
+    m_englishWarningRow->setVisible(mismatch);
+    if (mismatch)
+        m_englishWarning->setText(englishOnlyModelWarning(config));
+
+    m_minHoldRow->setVisible(hold);
+    m_maxDictationRow->setVisible(!hold);
+    {
+        const QSignalBlocker block(m_minHold);
+        m_minHold->setValue(int(std::lround(config.minHoldSeconds * kMinHoldStepsPerSecond)));
+    }
+    m_minHoldValue->setText(minHoldText(config.minHoldSeconds));
+    {
+        const QSignalBlocker block(m_maxDictation);
+        m_maxDictation->setValue(int(std::lround(config.maxDictationSeconds / kMaxDictationStep)));
+    }
+    m_maxDictationValue->setText(maxDictationText(config.maxDictationSeconds));
+}
+
+QString DictationPage::minHoldText(double seconds) { return tr("%1s").arg(QString::asprintf("%.2f", seconds)); }
+
+QString DictationPage::maxDictationText(double seconds)
+{
+    const qint64 minutes = qint64(seconds / 60.0);
+    const qint64 rest = qint64(std::fmod(seconds, 60.0));
+    return tr("%1m %2s").arg(minutes).arg(rest);
+}
+
+}  // namespace sayvane

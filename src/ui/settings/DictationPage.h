@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/settings/SettingsPage.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QSlider;
+
+namespace sayvane {
+
+// Dictation: the key and how it is used (hold or toggle), the language,
+// custom words, filler-word removal, the English-only warning, and the
+// shortest hold (hold) or the automatic stop (toggle).
+class DictationPage final : public SettingsPage {
+    Q_OBJECT
+
+public:
+    explicit DictationPage(ConfigStore& store, QWidget* parent = nullptr);
+
+    void refresh(const Config& config) override;
+
+    // "%.2fs" of the shortest hold: 0.3 gives "0.30s".
+    static QString minHoldText(double seconds);
+    // Whole minutes, "m ", the remaining whole seconds and "s": 90 gives
+    // "1m 30s", 300 gives "5m 0s".
+    static QString maxDictationText(double seconds);
+
+private:
+    QComboBox* m_hotkey = nullptr;
+    QWidget* m_fnGlobeTip = nullptr;
+    QButtonGroup* m_activation = nullptr;
+    QLabel* m_activationHint = nullptr;
+    QComboBox* m_language = nullptr;
+    QPlainTextEdit* m_vocabulary = nullptr;
+    QCheckBox* m_removeFillers = nullptr;
+    QWidget* m_englishWarningRow = nullptr;
+    QLabel* m_englishWarning = nullptr;
+    QWidget* m_minHoldRow = nullptr;
+    QSlider* m_minHold = nullptr;
+    QLabel* m_minHoldValue = nullptr;
+    QWidget* m_maxDictationRow = nullptr;
+    QSlider* m_maxDictation = nullptr;
+    QLabel* m_maxDictationValue = nullptr;
+};
+
+}  // namespace sayvane

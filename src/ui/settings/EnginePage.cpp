@@ -1,0 +1,131 @@
+#include "ui/settings/EnginePage.h"
+
+#include "transcription/EngineControl.h"
+#include "ui/settings/FormStyle.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace sayvane {
+
+using namespace FormWidgets;
+
+namespace {
+
+struct IdleOption {
+    const char* title;
+    qint64 minutes;
+};
+constexpr IdleOption kIdleOptions[] = {
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "Never"), 0},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "5 minutes"), 5},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "15 minutes"), 15},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "30 minutes"), 30},
+    {QT_TRANSLATE_NOOP("sayvane::EnginePage", "1 hour"), 60},
+};
+
+}  // namespace
+
+EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* parent)
+    : SettingsPage(tr("Engine"), store, parent), m_engine(engine)
+{
+    setObjectName(QStringLiteral("engineSection"));
+
+    QHBoxLayout* statusLayout = nullptr;
+    auto* status = hbox(nullptr, 6, &statusLayout);
+    statusLayout->addWidget(new QLabel(tr("Status"), status), 0, Qt::AlignVCenter);
+    statusLayout->addStretch(1);
+    m_engineDot = new QLabel(status);
+    m_engineDot->setObjectName(QStringLiteral("engineDot"));
+    m_engineDot->setFixedSize(8, 8);
+    statusLayout->addWidget(m_engineDot, 0, Qt::AlignVCenter);
+    m_engineStatus = secondaryLabel(QString(), status);
+    m_engineStatus->setObjectName(QStringLiteral("engineStatus"));
+    m_engineStatus->setWordWrap(true);
+    m_engineStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_engineStatus->setMaximumWidth(320);
+    m_engineStatus->setMaximumHeight(QFontMetrics(m_engineStatus->font()).lineSpacing() * 2 + 2);
+    statusLayout->addWidget(m_engineStatus, 0, Qt::AlignVCenter);
+    addRow(status);
+
+    m_idleUnload = new QComboBox;
+    m_idleUnload->setObjectName(QStringLiteral("idleUnloadPicker"));
+    for (const IdleOption& option : kIdleOptions)
+        m_idleUnload->addItem(tr(option.title), option.minutes);
+    connect(m_idleUnload, &QComboBox::activated, this, [this](int index) {
+        const qint64 minutes = m_idleUnload->itemData(index).toLongLong();
+        write([minutes](Config& c) { c.idleUnloadMinutes = minutes; });
+    });
+    addLabeledRow(tr("Free memory when idle for"), m_idleUnload);
+
+    m_serverPort = new QLineEdit;
+    m_serverPort->setObjectName(QStringLiteral("serverPort"));
+    m_serverPort->setFixedWidth(90);
+    m_serverPort->setAlignment(Qt::AlignRight);
+    connect(m_serverPort, &QLineEdit::textEdited, this, [this](const QString& text) {
+        bool ok = false;
+        const qint64 port = text.toLongLong(&ok);
+        if (ok)
+            write([port](Config& c) { c.serverPort = port; });
+    });
+    // Text that does not parse leaves the value alone; show it again once the
+    // field is left.
+    connect(m_serverPort, &QLineEdit::editingFinished, this,
+            [this] { setTextIfDifferent(m_serverPort, QString::number(m_store.config().serverPort)); });
+    addLabeledRow(tr("Server port"), m_serverPort);
+
+    m_serverPath = new QLineEdit;
+    m_serverPath->setObjectName(QStringLiteral("whisperServerPath"));
+    m_serverPath->setFont(FormStyle::callout());
+    m_serverPath->setPlaceholderText(tr("Auto (bundled engine)"));
+    m_serverPath->setMinimumWidth(240);
+    connect(m_serverPath, &QLineEdit::textEdited, this,
+            [this](const QString& text) { write([text](Config& c) { c.whisperServerPath = text; }); });
+    addLabeledRow(tr("whisper-server path"), m_serverPath);
+
+    auto* restart = button(tr("Restart Engine"), QStringLiteral("restartEngine"), nullptr);
+    connect(restart, &QPushButton::clicked, this, [this] {
+        m_engine.stop();
+        m_engine.start();
+    });
+    QHBoxLayout* restartLayout = nullptr;
+    auto* restartRow = hbox(nullptr, -1, &restartLayout);
+    restart->setParent(restartRow);
+    restartLayout->addWidget(restart);
+    restartLayout->addStretch(1);
+    addRow(restartRow);
+
+    connect(&m_engine, &EngineControl::stateChanged, this, [this] { refresh(m_store.config()); });
+}
+
+void EnginePage::refresh(const Config& config)
+{
+    using State = EngineControl::State;
+    QColor color;
+    switch (m_engine.state()) {
+    case State::stopped: color = FormStyle::gray(); break;
+    case State::starting: color = FormStyle::yellow(); break;
+    case State::ready: color = FormStyle::green(); break;
+    case State::idle: color = FormStyle::gray(); break;
+    case State::failed: color = FormStyle::red(); break;
+    }
+    m_engineDot->setPixmap(FormStyle::symbol(FormStyle::Symbol::filledCircle, color, 8));
+    m_engineDot->setProperty("color", color.name());
+    m_engineStatus->setText(m_engine.stateText());
+
+    {
+        const QSignalBlocker block(m_idleUnload);
+        m_idleUnload->setCurrentIndex(m_idleUnload->findData(config.idleUnloadMinutes));
+    }
+    bool ok = false;
+    const qint64 shownPort = m_serverPort->text().toLongLong(&ok);
+    if (!m_serverPort->hasFocus() || (ok && shownPort != config.serverPort))
+        setTextIfDifferent(m_serverPort, QString::number(config.serverPort));
+    setTextIfDifferent(m_serverPath, config.whisperServerPath);
+}
+
+}  // namespace sayvane

@@ -1,0 +1,76 @@
+#include "ui/settings/GeneralPage.h"
+
+#include "models/UpdateChecker.h"
+#include "ui/settings/AutostartEntry.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+namespace sayvane {
+
+GeneralPage::GeneralPage(ConfigStore& store, QWidget* parent)
+    : SettingsPage(tr("General"), store, parent), m_launchAtLogin(AutostartEntry::isEnabled())
+{
+
+    m_soundCues = new QCheckBox(tr("Play sound cues when recording starts/stops"));
+    m_soundCues->setObjectName(QStringLiteral("playSoundCues"));
+    connect(m_soundCues, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.playSoundCues = on; }); });
+    addRow(m_soundCues);
+
+    m_launchAtLoginSwitch = new QCheckBox(tr("Launch at login"));
+    m_launchAtLoginSwitch->setObjectName(QStringLiteral("launchAtLogin"));
+    connect(m_launchAtLoginSwitch, &QCheckBox::toggled, this, [this](bool on) { setLaunchAtLogin(on); });
+    addRow(m_launchAtLoginSwitch);
+
+    m_checkForUpdates = new QCheckBox(tr("Check for updates automatically"));
+    m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdates"));
+    connect(m_checkForUpdates, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.checkForUpdates = on; }); });
+    addRow(m_checkForUpdates);
+
+    setFooter(updatesFooter());
+    footerLabel()->setObjectName(QStringLiteral("updatesFooter"));
+}
+
+void GeneralPage::setLaunchAtLogin(bool enabled)
+{
+    m_launchAtLogin = enabled;
+    const bool ok = enabled ? AutostartEntry::enable() : AutostartEntry::disable();
+    if (!ok) {
+        // The switch returns to what the desktop will really do.
+        m_launchAtLogin = AutostartEntry::isEnabled();
+        const QSignalBlocker block(m_launchAtLoginSwitch);
+        m_launchAtLoginSwitch->setChecked(m_launchAtLogin);
+    }
+}
+
+void GeneralPage::refresh(const Config& config)
+{
+    {
+        const QSignalBlocker block(m_soundCues);
+        m_soundCues->setChecked(config.playSoundCues);
+    }
+    {
+        const QSignalBlocker block(m_launchAtLoginSwitch);
+        m_launchAtLoginSwitch->setChecked(m_launchAtLogin);
+    }
+    {
+        const QSignalBlocker block(m_checkForUpdates);
+        m_checkForUpdates->setChecked(config.checkForUpdates);
+    }
+}
+
+QString GeneralPage::updatesFooter()
+{
+    const QString host = UpdateChecker::manifestURL().host();
+    // A build without an update host names none.
+    if (host.isEmpty())
+        return tr("Update checks fetch a small version file once a day. No audio, text, or personal data is ever "
+                  "sent.");
+    return tr("Update checks fetch a small version file from %1 once a day. No audio, text, or personal data is "
+              "ever sent.")
+        .arg(host);
+}
+
+}  // namespace sayvane

@@ -1,0 +1,201 @@
+#include "ui/settings/ModelPage.h"
+
+#include "models/ModelDownloader.h"
+#include "ui/settings/FormStyle.h"
+#include "ui/settings/WindowServices.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sayvane {
+
+using namespace FormWidgets;
+
+struct ModelPage::ModelRow {
+    WhisperModel model;
+    QWidget* widget = nullptr;
+    QLabel* error = nullptr;
+    QWidget* progressBox = nullptr;
+    QProgressBar* bar = nullptr;
+    QLabel* percent = nullptr;
+    QPushButton* download = nullptr;
+    QWidget* inUse = nullptr;
+    QPushButton* use = nullptr;
+};
+
+ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServices& services, QWidget* parent)
+    : SettingsPage(tr("Model"), store, parent), m_downloader(downloader), m_services(services)
+{
+    setObjectName(QStringLiteral("modelSection"));
+
+    for (const WhisperModel& model : WhisperModel::catalog())
+        addRow(modelRow(model));
+
+    m_customRows = new QWidget;
+    m_customRows->setObjectName(QStringLiteral("customModels"));
+    m_customLayout = new QVBoxLayout(m_customRows);
+    m_customLayout->setContentsMargins(0, 0, 0, 0);
+    m_customLayout->setSpacing(6);
+    addRow(m_customRows);
+    m_customRows->hide();
+
+    QHBoxLayout* linksLayout = nullptr;
+    auto* links = hbox(nullptr, 8, &linksLayout);
+    auto* openFolder = button(tr("Open Models Folder"), QStringLiteral("openModelsFolder"), links);
+    openFolder->setFont(FormStyle::caption());
+    connect(openFolder, &QPushButton::clicked, this, [this] { m_services.openModelsFolder(); });
+    linksLayout->addWidget(openFolder);
+    linksLayout->addStretch(1);
+    auto* browse = new QLabel(links);
+    browse->setObjectName(QStringLiteral("browseModels"));
+    browse->setFont(FormStyle::caption());
+    browse->setTextFormat(Qt::RichText);
+    browse->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    browse->setOpenExternalLinks(false);
+    browse->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                        .arg(modelRepositoryListingURL().toString().toHtmlEscaped(),
+                             tr("Browse all models\u2026").toHtmlEscaped()));
+    // Only the listing address we made is opened, whatever the link says.
+    connect(browse, &QLabel::linkActivated, this, [this] { m_services.openUrl(modelRepositoryListingURL()); });
+    linksLayout->addWidget(browse);
+    addRow(links);
+
+    setFooter(tr(
+        "Models marked (English) are English-only. Drop any ggml .bin file into the models folder to use it."));
+
+    connect(&m_downloader, &ModelDownloader::progressChanged, this, [this] { refresh(m_store.config()); });
+    connect(&m_downloader, &ModelDownloader::errorsChanged, this, [this] { refresh(m_store.config()); });
+}
+
+ModelPage::~ModelPage() { qDeleteAll(m_modelRows); }
+
+QWidget* ModelPage::modelRow(const WhisperModel& model)
+{
+    auto* row = new ModelRow;
+    row->model = model;
+    QHBoxLayout* layout = nullptr;
+    row->widget = hbox(nullptr, 8, &layout);
+    row->widget->setObjectName(QStringLiteral("model:") + model.fileName);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(new QLabel(model.title, row->widget));
+    column->addWidget(FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB),
+                                          row->widget));
+    row->error = new QLabel(row->widget);
+    row->error->setObjectName(QStringLiteral("error"));
+    row->error->setFont(FormStyle::caption());
+    row->error->setWordWrap(true);
+    FormStyle::setTextColor(row->error, FormStyle::red());
+    column->addWidget(row->error);
+    layout->addLayout(column, 1);
+
+    QHBoxLayout* progressLayout = nullptr;
+    row->progressBox = hbox(row->widget, 8, &progressLayout);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    row->bar = new QProgressBar(row->progressBox);
+    row->bar->setObjectName(QStringLiteral("progress"));
+    row->bar->setRange(0, 1000);
+    row->bar->setTextVisible(false);
+    row->bar->setFixedSize(90, 8);
+    progressLayout->addWidget(row->bar);
+    row->percent = secondaryLabel(QString(), row->progressBox);
+    row->percent->setObjectName(QStringLiteral("percent"));
+    row->percent->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
+    row->percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->percent->setFixedWidth(34);
+    progressLayout->addWidget(row->percent);
+    layout->addWidget(row->progressBox, 0, Qt::AlignVCenter);
+
+    row->download = button(tr("Download"), QStringLiteral("download"), row->widget);
+    connect(row->download, &QPushButton::clicked, this, [this, model] { m_downloader.download(model); });
+    layout->addWidget(row->download, 0, Qt::AlignVCenter);
+
+    row->inUse = inUseLabel(row->widget);
+    layout->addWidget(row->inUse, 0, Qt::AlignVCenter);
+
+    row->use = button(tr("Use"), QStringLiteral("use"), row->widget);
+    connect(row->use, &QPushButton::clicked, this, [this, model] {
+        const QString path = model.path();
+        write([path](Config& c) { c.modelPath = path; });
+    });
+    layout->addWidget(row->use, 0, Qt::AlignVCenter);
+
+    m_modelRows.append(row);
+    return row->widget;
+}
+
+void ModelPage::showCustomModels(const QStringList& names)
+{
+    m_extraModels = names;
+    while (QLayoutItem* item = m_customLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+    for (const QString& name : m_extraModels) {
+        QHBoxLayout* layout = nullptr;
+        auto* row = hbox(m_customRows, 8, &layout);
+        row->setObjectName(QStringLiteral("custom:") + name);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        column->addWidget(new QLabel(name, row));
+        column->addWidget(FormStyle::footnote(tr("Custom model"), row));
+        layout->addLayout(column, 1);
+        layout->addWidget(inUseLabel(row), 0, Qt::AlignVCenter);
+        auto* use = button(tr("Use"), QStringLiteral("use"), row);
+        const QString path = WhisperModel::pathFor(name);
+        connect(use, &QPushButton::clicked, this, [this, path] { write([path](Config& c) { c.modelPath = path; }); });
+        layout->addWidget(use, 0, Qt::AlignVCenter);
+        m_customLayout->addWidget(row);
+        row->show();
+    }
+    m_customRows->setVisible(!m_extraModels.isEmpty());
+    refresh(m_store.config());
+}
+
+void ModelPage::refresh(const Config& config)
+{
+    const auto& progress = m_downloader.progress();
+    const auto& errors = m_downloader.errors();
+    for (ModelRow* row : m_modelRows) {
+        const QString& name = row->model.fileName;
+        const auto error = errors.constFind(name);
+        row->error->setVisible(error != errors.constEnd());
+        if (error != errors.constEnd())
+            row->error->setText(*error);
+
+        const auto running = progress.constFind(name);
+        const bool downloading = running != progress.constEnd();
+        const bool installed = !downloading && row->model.isInstalled();
+        const bool inUse = installed && row->model.isInUse(config);
+        row->progressBox->setVisible(downloading);
+        if (downloading) {
+            row->bar->setValue(int(qBound(0.0, *running, 1.0) * 1000));
+            row->percent->setText(percentText(*running));
+        }
+        row->download->setVisible(!downloading && !installed);
+        row->inUse->setVisible(inUse);
+        row->use->setVisible(installed && !inUse);
+    }
+
+    for (int i = 0; i < m_customLayout->count(); ++i) {
+        QWidget* row = m_customLayout->itemAt(i)->widget();
+        if (!row)
+            continue;
+        const QString name = row->objectName().mid(int(qstrlen("custom:")));
+        const bool inUse = WhisperModel::isInUse(name, config);
+        row->findChild<QWidget*>(QStringLiteral("inUse"))->setVisible(inUse);
+        row->findChild<QWidget*>(QStringLiteral("use"))->setVisible(!inUse);
+    }
+}
+
+QString ModelPage::percentText(double fraction)
+{
+    return QString::number(qint64(fraction * 100.0)) + QLatin1Char('%');
+}
+
+}  // namespace sayvane

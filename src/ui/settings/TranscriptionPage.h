@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/settings/SettingsPage.h"
+
+class QComboBox;
+
+namespace sayvane {
+
+// Transcription: the service, and for a remote one its API key (masked,
+// one entry per service), model and, for a custom server, the base URL;
+// the footer says where the audio goes.
+class TranscriptionPage final : public SettingsPage {
+    Q_OBJECT
+
+public:
+    explicit TranscriptionPage(ConfigStore& store, QWidget* parent = nullptr);
+
+    void refresh(const Config& config) override;
+
+    static QString apiKeyPlaceholder(TranscriptionProvider provider);
+    static QString apiModelPlaceholder(TranscriptionProvider provider);
+    static QString baseURLPlaceholder();
+    static QString transcriptionFooter(TranscriptionProvider provider);
+
+private:
+    QComboBox* m_provider = nullptr;
+    QWidget* m_apiKeyRow = nullptr;
+    QLineEdit* m_apiKey = nullptr;
+    QWidget* m_apiModelRow = nullptr;
+    QLineEdit* m_apiModel = nullptr;
+    QWidget* m_baseURLRow = nullptr;
+    QLineEdit* m_baseURL = nullptr;
+};
+
+}  // namespace sayvane

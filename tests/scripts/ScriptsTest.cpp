@@ -1,0 +1,310 @@
+// The scripts a user runs from the source tree: install-whisper-server.sh
+// against a small local git repository with a `whisper-server` CMake target
+// (never the network), and run.sh's `sayvane` command and engine hint with
+// the built program.
+
+#include "support/TestFiles.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace sayvane::test {
+namespace {
+
+const QString kScripts = QStringLiteral(SAYVANE_SOURCE_DIR "/scripts/");
+
+struct ScriptRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    std::string describe() const
+    {
+        return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(exitCode).arg(out, err).toStdString();
+    }
+};
+
+// The test's own environment (its temporary HOME and XDG folders) without
+// anything that would point the scripts elsewhere, plus `extra`.
+QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CACHE_HOME", "SAYVANE_WHISPER_REPO", "SAYVANE_WHISPER_REF", "SAYVANE_BUILD_DIR"})
+        env.remove(QString::fromLatin1(name));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+ScriptRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+        const QString& workingDir = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    ScriptRun result;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.err = QStringLiteral("did not run to its end: ") + program;
+        return result;
+    }
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QString home() { return TestHome::current()->path(); }
+QString userServer() { return home() + QStringLiteral("/.local/lib/sayvane/whisper-server"); }
+QString installLog() { return home() + QStringLiteral("/.local/state/Sayvane/whisper-server-install.log"); }
+
+bool systemServerInstalled()
+{
+    return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
+           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable();
+}
+
+// A stand-in for the whisper.cpp repository, made once: tag v9.9.9 builds a
+// server that prints "fake whisper-server <build type>", branch main a newer
+// one, branch broken one that does not compile. Like whisper.cpp it builds
+// shared libraries unless told otherwise, but refuses to; and it has a second
+// target that cannot compile, so a successful install also shows that only
+// `whisper-server` was built, statically.
+class FakeWhisperRepository : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        const QString repo = s_dir->filePath(QStringLiteral("whisper.cpp"));
+        auto git = [&](const QStringList& arguments) {
+            const ScriptRun r = run(QStringLiteral("git"),
+                              QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+                                          QStringLiteral("user.email=test@localhost"), QStringLiteral("-C"), repo}
+                                  + arguments,
+                              QProcessEnvironment::systemEnvironment());
+            if (r.exitCode != 0)
+                s_error += QStringLiteral("git ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") + r.err;
+        };
+        auto server = [&](const char* text) {
+            writeFile(repo + QStringLiteral("/server.c"),
+                      QByteArray("#include <stdio.h>\nint main(void) { puts(") + text + "); return 0; }\n");
+        };
+        writeFile(repo + QStringLiteral("/CMakeLists.txt"),
+                  "cmake_minimum_required(VERSION 3.16)\n"
+                  "project(fake-whisper C)\n"
+                  "option(BUILD_SHARED_LIBS \"shared, as whisper.cpp builds by default\" ON)\n"
+                  "if(BUILD_SHARED_LIBS)\n  message(FATAL_ERROR \"a shared build\")\nendif()\n"
+                  "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)\n"
+                  "add_executable(whisper-server server.c)\n"
+                  "target_compile_definitions(whisper-server PRIVATE BUILD_TYPE=\"${CMAKE_BUILD_TYPE}\")\n"
+                  "add_executable(whisper-cli cli.c)\n");
+        writeFile(repo + QStringLiteral("/cli.c"), "#error only whisper-server is built\n");
+        server("\"fake whisper-server \" BUILD_TYPE");
+        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        git({QStringLiteral("add"), QStringLiteral(".")});
+        git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("release")});
+        git({QStringLiteral("tag"), QStringLiteral("v9.9.9")});
+        server("\"fake whisper-server main\"");
+        git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("newer")});
+        git({QStringLiteral("checkout"), QStringLiteral("-qb"), QStringLiteral("broken")});
+        server("not C at all");
+        git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("broken")});
+        s_url = QStringLiteral("file://") + repo;
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString(); }
+
+    static ScriptRun install(const QStringList& arguments, QMap<QString, QString> env = {})
+    {
+        return run(kScripts + QStringLiteral("install-whisper-server.sh"), arguments, scriptEnvironment(env));
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_dir;
+    static QString s_url;
+    static QString s_error;
+};
+
+std::unique_ptr<QTemporaryDir> FakeWhisperRepository::s_dir;
+QString FakeWhisperRepository::s_url;
+QString FakeWhisperRepository::s_error;
+
+// A folder that holds every program of the system except git, apt and sudo.
+QString pathWithoutGit(const QTemporaryDir& dir)
+{
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    for (const char* system : {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
+        for (const QFileInfo& tool : QDir(QString::fromLatin1(system)).entryInfoList(QDir::Files)) {
+            const QString name = tool.fileName();
+            if (name.startsWith(QLatin1String("git")) || name.startsWith(QLatin1String("apt"))
+                || name == QLatin1String("sudo"))
+                continue;
+            QFile::link(tool.absoluteFilePath(), bin + QLatin1Char('/') + name);
+        }
+    }
+    return bin;
+}
+
+// --- install-whisper-server.sh ------------------------------------------------------
+
+using InstallWhisperServer = FakeWhisperRepository;
+
+TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgressAndALog)
+{
+    const ScriptRun first = install({QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("v9.9.9")});
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+
+    const ScriptRun server = run(userServer(), {}, QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(server.out.trimmed(), QStringLiteral("fake whisper-server Release"));
+    EXPECT_TRUE(QFileInfo(userServer()).isExecutable());
+
+    // Every line is a step with a percentage that never goes back, ending at 100 %.
+    const QStringList lines = first.out.trimmed().split(QLatin1Char('\n'));
+    const QRegularExpression progress(QStringLiteral("^step ([1-5])/5 \\((\\d+)%\\): \\S"));
+    int lastPercent = -1;
+    QSet<int> steps;
+    for (const QString& line : lines.mid(0, lines.size() - 1)) {
+        const auto match = progress.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        steps.insert(match.captured(1).toInt());
+        EXPECT_GE(match.captured(2).toInt(), lastPercent) << line.toStdString();
+        lastPercent = match.captured(2).toInt();
+    }
+    EXPECT_EQ(steps, (QSet<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(lines.last(), QStringLiteral("done (100%): whisper-server installed as ") + userServer());
+
+    // The log holds the progress and the tools' own output; the build folder is gone.
+    const QString log = QString::fromUtf8(readFile(installLog()));
+    EXPECT_TRUE(log.contains(lines.first())) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Linking C executable"))) << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
+
+    // Run again for another ref, named in the environment: the copy is replaced.
+    const ScriptRun second = install({}, {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
+                                    {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("main")}});
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    EXPECT_EQ(run(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
+              QStringLiteral("fake whisper-server main"));
+}
+
+TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
+{
+    QTemporaryDir tools;
+    const QString noGit = pathWithoutGit(tools);
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QMap<QString, QString> env;
+        int exitCode;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {"git missing", {QStringLiteral("--repo"), s_url}, {{QStringLiteral("PATH"), noGit}}, 3,
+         {QStringLiteral("error: building whisper-server needs git, which is not installed"),
+          QStringLiteral("apt install git\n")}},
+        {"no network", {QStringLiteral("--repo"), QStringLiteral("file:///nonexistent/whisper.cpp")}, {}, 4,
+         {QStringLiteral("error: could not fetch whisper.cpp v"), QStringLiteral("Check the network connection"),
+          installLog()}},
+        {"build fails", {QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("broken")}, {}, 1,
+         {QStringLiteral("error: building whisper-server failed"), installLog()}},
+        {"unknown option", {QStringLiteral("--prefix=/usr")}, {}, 2, {QStringLiteral("error: unknown option")}},
+        {"ref like an option", {QStringLiteral("--ref"), QStringLiteral("--upload-pack=touch")}, {}, 2,
+         {QStringLiteral("error: --repo and --ref need a value")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScriptRun r = install(c.arguments, c.env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
+        for (const QString& text : c.says)
+            EXPECT_TRUE(r.err.contains(text)) << text.toStdString() << "\n" << r.describe();
+        EXPECT_FALSE(QFileInfo::exists(userServer()));
+        if (c.exitCode != 2) {
+            EXPECT_TRUE(readFile(installLog()).contains(c.says.first().toUtf8()));
+        }
+    }
+}
+
+// --- run.sh ----------------------------------------------------------------------
+
+class RunScript : public FakeWhisperRepository {
+protected:
+    static ScriptRun runSh(const QStringList& arguments, const QString& path, QMap<QString, QString> env = {})
+    {
+        env.insert(QStringLiteral("SAYVANE_BUILD_DIR"), QStringLiteral(SAYVANE_BUILD_DIR));
+        env.insert(QStringLiteral("PATH"), path);
+        return run(kScripts + QStringLiteral("run.sh"), QStringList{QStringLiteral("--no-build")} + arguments,
+                   scriptEnvironment(env));
+    }
+    static QString link() { return home() + QStringLiteral("/.local/bin/sayvane"); }
+};
+
+TEST_F(RunScript, InstallsTheCommandAndTheEngineOnTheFirstRun)
+{
+    if (systemServerInstalled())
+        GTEST_SKIP() << "a whisper-server is installed on this machine";
+    const QString systemPath = qEnvironmentVariable("PATH");
+    const QString program = QStringLiteral(SAYVANE_BUILD_DIR "/bin/sayvane");
+
+    // No engine and ~/.local/bin not on PATH: both are explained, the program still starts.
+    const ScriptRun first = runSh({QStringLiteral("--version")}, systemPath);
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"),
+                                                      QRegularExpression::MultilineOption)))
+        << first.describe();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("run: whisper-server is missing"))) << first.describe();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("scripts/install-whisper-server.sh\n")));
+    EXPECT_TRUE(first.out.contains(QStringLiteral("scripts/run.sh --install-engine")));
+    EXPECT_TRUE(first.out.contains(QStringLiteral("~/.local/bin is not on your PATH")));
+    EXPECT_TRUE(QFileInfo(link()).isSymLink());
+    EXPECT_EQ(QFileInfo(link()).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+
+    // Asked to, it builds the engine, which Sayvane then finds in the user folder.
+    const QString userPath = home() + QStringLiteral("/.local/bin:") + systemPath;
+    const ScriptRun second = runSh({QStringLiteral("--install-engine"), QStringLiteral("--version")}, userPath,
+                             {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
+                              {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("v9.9.9")}});
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("done (100%): whisper-server installed as ") + userServer()))
+        << second.describe();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("not on your PATH")));
+
+    // The command a user types, found on PATH.
+    QProcessEnvironment env = scriptEnvironment();
+    env.insert(QStringLiteral("PATH"), userPath);
+    const ScriptRun check = run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sayvane --check")}, env);
+    EXPECT_TRUE(check.out.contains(QStringLiteral("whisper-server: ") + userServer() + QLatin1Char('\n')))
+        << check.describe();
+
+    // With everything in place a run says nothing of its own.
+    const ScriptRun third = runSh({QStringLiteral("--version")}, userPath);
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_FALSE(third.out.contains(QStringLiteral("run: "))) << third.describe();
+}
+
+TEST_F(RunScript, LeavesAnInstalledCopyOfItsOwnAlone)
+{
+    // As `cmake --install build --prefix ~/.local` leaves it.
+    ASSERT_TRUE(writeFile(link(), "#!/bin/sh\necho installed copy\n", 0755));
+    const ScriptRun r = runSh({QStringLiteral("--version")}, qEnvironmentVariable("PATH"));
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("run: ~/.local/bin/sayvane is a program of its own and stays")));
+    EXPECT_FALSE(QFileInfo(link()).isSymLink());
+    EXPECT_EQ(readFile(link()), QByteArray("#!/bin/sh\necho installed copy\n"));
+}
+
+}  // namespace
+}  // namespace sayvane::test

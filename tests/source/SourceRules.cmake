@@ -1,0 +1,57 @@
+# Checks where platform code may appear in the tree (run by CTest with
+# -DSOURCE_DIR=<the source tree>):
+#   - X11 headers only in the X11 backend folders (src/system/x11, and the
+#     tests' X11 clients and kit in tests/support/x11);
+#   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
+#   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
+#     and the tests' X11 clients;
+#   - Qt's platform name asked for only by the platform layer (src/system/platform);
+#   - the X11 and libpulse libraries linked only where those backends are built.
+# Each rule lists the files that break it; any such file fails the check.
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.in
+  ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+file(GLOB_RECURSE lists RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/src/CMakeLists.txt ${SOURCE_DIR}/src/*/CMakeLists.txt
+  ${SOURCE_DIR}/src/*.cmake ${SOURCE_DIR}/tests/*/CMakeLists.txt ${SOURCE_DIR}/bench/*/CMakeLists.txt)
+
+set(failures 0)
+
+# check(<name> <files> <pattern> <allowed path regex>)
+function(check name files pattern allowed)
+  set(offenders)
+  foreach(path IN LISTS files)
+    if(path MATCHES "${allowed}")
+      continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${path} hits REGEX "${pattern}")
+    if(hits)
+      list(APPEND offenders ${path})
+    endif()
+  endforeach()
+  if(offenders)
+    list(JOIN offenders "\n  " text)
+    message(SEND_ERROR "${name}:\n  ${text}")
+  else()
+    message(STATUS "${name}: ok")
+  endif()
+endfunction()
+
+check("X11 headers outside the X11 backend folders" "${sources}"
+  "#[ \t]*include[ \t]*[<\"]X11/" "^(src/system/x11|tests/support/x11)/")
+check("libpulse headers outside the PulseAudio backend folder" "${sources}"
+  "#[ \t]*include[ \t]*[<\"]pulse/" "^src/audio/pulse/")
+check("QClipboard outside the clipboard backends" "${sources}"
+  "QClipboard" "^(src/system/[^/]+/[^/]*Clipboard\\.(h|cpp)|tests/support/x11/.*)$")
+check("Qt's platform name asked for outside the platform layer" "${sources}"
+  "platformName[ \t]*\\(" "^src/system/platform/")
+check("the X11 libraries linked outside the X11 backends" "${lists}"
+  "PkgConfig::X11LIBS" "^(src/system|tests/support/x11)/CMakeLists.txt$")
+check("libpulse linked outside the PulseAudio backend" "${lists}"
+  "PkgConfig::PULSE" "^src/audio/CMakeLists.txt$")

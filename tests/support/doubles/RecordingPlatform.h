@@ -1,0 +1,76 @@
+#pragma once
+
+#include "support/doubles/RecordingAudioBackend.h"
+#include "support/doubles/RecordingClipboard.h"
+#include "support/doubles/RecordingInputInjector.h"
+#include "support/doubles/RecordingKeyEventSource.h"
+#include "system/PermissionProbe.h"
+#include "system/SleepWatcher.h"
+#include "system/platform/PlatformServices.h"
+
+#include <QList>
+
+namespace sayvane {
+
+// Keyboard access as the test says, with every question noted (whether it
+// asked for the desktop's prompt).
+class RecordingPermissionProbe final : public PermissionProbe {
+public:
+    bool trusted = true;
+    QList<bool> prompts;
+
+    BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
+    bool keyboardAccess(bool prompt) override
+    {
+        prompts << prompt;
+        return trusted;
+    }
+};
+
+// A sleep watcher the test wakes.
+class RecordingSleepWatcher final : public SleepWatcher {
+public:
+    BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
+    void start(std::function<void()> onWake) override { m_onWake = std::move(onWake); }
+    void wake()
+    {
+        if (m_onWake)
+            m_onWake();
+    }
+
+private:
+    std::function<void()> m_onWake;
+};
+
+// The platform services of a test: every service a recording double the
+// test can steer and read. `keys` is the key source the listener opened
+// last.
+struct RecordingPlatform {
+    RecordingKeyEventSource* keys = nullptr;
+    std::shared_ptr<RecordingInputInjector> input = std::make_shared<RecordingInputInjector>();
+    std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    std::shared_ptr<RecordingPermissionProbe> permissions = std::make_shared<RecordingPermissionProbe>();
+    std::shared_ptr<RecordingSleepWatcher> sleep = std::make_shared<RecordingSleepWatcher>();
+    std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
+
+    // Services over these doubles; the pill uses the standard placement.
+    PlatformServices services()
+    {
+        PlatformServices platform;
+        platform.makeKeySource = [this]() -> std::unique_ptr<KeyEventSource> {
+            auto made = std::make_unique<RecordingKeyEventSource>();
+            keys = made.get();
+            return made;
+        };
+        platform.keys = {QStringLiteral("recording"), {}};
+        platform.input = input;
+        platform.clipboard = clipboard;
+        platform.pill = std::shared_ptr<PillPlacement>(&PillPlacement::standard(), [](PillPlacement*) {});
+        platform.permissions = permissions;
+        platform.sleep = sleep;
+        platform.audio = audio;
+        return platform;
+    }
+};
+
+}  // namespace sayvane

@@ -1,0 +1,796 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1">
+<context>
+    <name>AudioRecorder</name>
+    <message>
+        <source>No audio input device available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Languages</name>
+    <message>
+        <source>Auto-detect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chinese (中文)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bahasa Melayu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bahasa Indonesia</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tamil (தமிழ்)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hindi (हिन्दी)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Japanese (日本語)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korean (한국어)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thai (ไทย)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vietnamese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filipino</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arabic (العربية)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Swedish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bengali (বাংলা)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Urdu (اردو)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Telugu (తెలుగు)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Malayalam (മലയാളം)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Kannada (ಕನ್ನಡ)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Punjabi (ਪੰਜਾਬੀ)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PermissionFixer</name>
+    <message>
+        <source>Microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open your desktop&apos;s sound settings and check that the right input is selected and not muted.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane hears its key and pastes text through the X11 session it runs in. Under Wayland it needs access to /dev/input instead. Log in to an X11 session (or give Sayvane access to /dev/input), then relaunch Sayvane.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlatformLoader</name>
+    <message>
+        <source>turned off by SAYVANE_BACKENDS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no backend named “%1” for this service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this Wayland session has no X server (XWayland) to work through</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no X display here; log in to an X11 session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the X display offers no XInput 2; global keys need XInput 2.0 or later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the X display offers no XTEST, so no paste can be sent; the text stays on the clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no screen to show the pill on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system bus cannot be reached, so a wake from sleep goes unnoticed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this build has no PulseAudio support; rebuild with SAYVANE_WITH_PULSEAUDIO=ON</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PlatformTexts</name>
+    <message>
+        <source>Cancelled — computer went to sleep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not create its keyboard listener. Make sure it runs in an X11 session (or has access to /dev/input under Wayland), then relaunch.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The microphone is delivering pure silence, which usually means the input is muted or the wrong input is selected. Check the input in your sound settings, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane still cannot listen to the keyboard. Global keys need an X11 session (or access to /dev/input under Wayland). Log in to such a session, then relaunch Sayvane.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server not found. Install whisper.cpp&apos;s whisper-server, or set its path in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server keeps crashing — see %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Super</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fn (if your keyboard reports it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>hold Right Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tip: most PC keyboards handle Fn inside the keyboard and never report it; pick another key if nothing happens.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“Fix” relaunches Sayvane and checks again — if keys still are not heard, log in to an X11 session or give Sayvane access to /dev/input.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Everything runs on this computer — no audio or text ever leaves the machine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast, private dictation for your desktop.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordingIndicator</name>
+    <message>
+        <source>Listening…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>In use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WindowKeeper</name>
+    <message>
+        <source>Sayvane Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Welcome to Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::AboutView</name>
+    <message>
+        <source>Version %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Made by &lt;b&gt;the Sayvane maintainers&lt;/b&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>© 2026 the Sayvane maintainers. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::AppDelegate</name>
+    <message>
+        <source>Accessibility permission needs a reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable “Check for updates automatically” in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable “Check for updates automatically” in Settings, or download the latest version from %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update checks are turned off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane %1 is the latest version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::DictationController</name>
+    <message>
+        <source>Cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not listen for the hotkey</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not start recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane can&apos;t hear anything</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Didn&apos;t hear anything</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inserted ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text field — copied to clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancelled — microphone changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::DictationPage</name>
+    <message>
+        <source>Dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictation key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom words &amp; names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Names and jargon Whisper should recognize, e.g. “Orvanel, Sayvane, VMX”. Comma-separated.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove filler words (um, uh, erm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore taps shorter than</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-stop after</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the key held while you speak; release to insert the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press once to start, speak as long as you like, press again to finish. Click ✕ on the pill to discard.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1m %2s</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::EnginePage</name>
+    <message>
+        <source>Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Free memory when idle for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto (bundled engine)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>15 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>30 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::GeneralPage</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play sound cues when recording starts/stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Launch at login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update checks fetch a small version file once a day. No audio, text, or personal data is ever sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update checks fetch a small version file from %1 once a day. No audio, text, or personal data is ever sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::IndicatorCancelButton</name>
+    <message>
+        <source>Cancel dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::ModelPage</name>
+    <message>
+        <source>Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Models Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Browse all models…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models marked (English) are English-only. Drop any ggml .bin file into the models folder to use it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom model</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::PermissionsPage</name>
+    <message>
+        <source>Permissions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix Microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Accessibility</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix Accessibility</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Input device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not requested yet — click Enable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restricted by a management profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Denied or stuck — use Reset &amp; Relaunch</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Needed for the dictation key and text insertion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None found</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::TranscriptionPage</name>
+    <message>
+        <source>Transcription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your audio is sent to %1 for transcription. Keys are stored in Sayvane&apos;s config file, readable only by your user account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::TrayMenu</name>
+    <message>
+        <source>Update available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starting engine…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mic: —</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent Dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restart Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold %1 to dictate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press %1 to start/stop dictating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading model (%1)…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready — %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Idle — wakes on dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine problem — open Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: add API key in Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready — %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update to %1 →</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mic: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no input device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No dictations yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click to copy the full text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::WelcomeView</name>
+    <message>
+        <source>Welcome to Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast, private dictation. Three quick steps and you&apos;re talking.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fix…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Allow the microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Accessibility (for the dictation key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Get the speech model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Then click into any text field, &lt;b&gt;%1&lt;/b&gt;, and speak.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Release to insert your words. Change the key anytime in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Dictating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finish Later</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
