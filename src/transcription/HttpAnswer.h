@@ -23,6 +23,14 @@ struct HttpLimits {
     std::chrono::milliseconds deadline;
     std::chrono::milliseconds stall;
     qint64 maxBodyBytes = 0;
+
+    // A transcript answer is a few lines of JSON; anything bigger is not one.
+    static constexpr qint64 kMaxTranscriptBytes = 4 << 20;
+    // A limit in whole seconds, rounded up, as messages name it.
+    static int wholeSeconds(std::chrono::milliseconds limit)
+    {
+        return static_cast<int>((limit.count() + 999) / 1000);
+    }
 };
 
 // What came back for one finished request, read the way both transcription

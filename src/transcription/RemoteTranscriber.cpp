@@ -19,17 +19,13 @@ namespace sayvane::RemoteTranscriber {
 
 namespace {
 
-// A transcript answer is a few lines of JSON; anything bigger is not one.
-constexpr qint64 kMaxAnswerBytes = 4 << 20;
+constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
 constexpr int kAudioRate = 16000;
 
 Limits g_limits;
 Clock* g_clock = nullptr;
 
 Error err(const QString& message) { return Error::sayvane(20, message); }
-
-
-int wholeSeconds(std::chrono::milliseconds limit) { return static_cast<int>((limit.count() + 999) / 1000); }
 
 // One manager for every request, made on the main thread at first use.
 QNetworkAccessManager& network()
@@ -99,11 +95,11 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, c
         return fail(QCoreApplication::translate("RemoteTranscriber",
                                                 "The transcription by %1 took longer than %2 seconds.")
                         .arg(title)
-                        .arg(wholeSeconds(deadline)));
+                        .arg(HttpLimits::wholeSeconds(deadline)));
     case HttpAnswer::Cut::stall:
         return fail(QCoreApplication::translate("RemoteTranscriber", "The connection to %1 stalled for %2 seconds.")
                         .arg(title)
-                        .arg(wholeSeconds(stall)));
+                        .arg(HttpLimits::wholeSeconds(stall)));
     case HttpAnswer::Cut::tooLarge:
         return fail(QCoreApplication::translate("RemoteTranscriber", "%1 sent an answer larger than %2 MB.")
                         .arg(title)

@@ -55,8 +55,7 @@ constexpr qint64 kRestartDeadlineMs = std::chrono::milliseconds(kRestartDelay).c
 constexpr auto kTerminateGrace = 5s;
 // How long our own earlier server may take to let go of the port.
 constexpr auto kReleaseGrace = 2s;
-// An inference answer is a line of text; anything bigger is not one.
-constexpr qint64 kMaxAnswerBytes = 4 << 20;
+constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
 constexpr int kAudioRate = 16000;
 constexpr qint64 kPollBufferBytes = 64 * 1024;
 constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
@@ -83,11 +82,6 @@ QString newRequestPath()
     for (int i = 0; i < 4; ++i)
         path += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     return path;
-}
-
-int wholeSeconds(std::chrono::milliseconds limit)
-{
-    return static_cast<int>((limit.count() + 999) / 1000);
 }
 
 }  // namespace
@@ -569,7 +563,7 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
         break;
     case HttpAnswer::Cut::deadline:
     case HttpAnswer::Cut::stall:
-        return fail(13, tr("The transcription took longer than %1 seconds.").arg(wholeSeconds(limit)));
+        return fail(13, tr("The transcription took longer than %1 seconds.").arg(HttpLimits::wholeSeconds(limit)));
     case HttpAnswer::Cut::tooLarge:
         return fail(11, tr("whisper-server sent an answer larger than %1 MB.").arg(kMaxAnswerBytes >> 20));
     }
