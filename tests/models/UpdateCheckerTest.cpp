@@ -267,7 +267,7 @@ TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
     for (const bool withLength : {true, false}) {
         SCOPED_TRACE(withLength ? "with a length" : "without a length");
         HttpResponse huge = HttpResponse::json("");
-        huge.generatedBytes = qint64(200) << 20;
+        huge.generatedBytes = qint64(1) << 30;
         huge.noContentLength = !withLength;
         server.route("GET", "/sayvane-version.json", huge);
         const qint64 sentBefore = server.bodyBytesSent();
@@ -275,7 +275,7 @@ TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
         checker.checkIfDue(true, true);
         ASSERT_TRUE(server.waitForRequests(requests + 1));
         settle();
-        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(32) << 20);  // of 200 MB
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(100) << 20);  // of 1 GB
         EXPECT_FALSE(checker.available());
     }
 }

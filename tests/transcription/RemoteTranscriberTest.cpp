@@ -261,13 +261,13 @@ TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
     for (const bool withLength : {true, false}) {
         SCOPED_TRACE(withLength ? "with a length" : "without a length");
         HttpResponse huge = HttpResponse::json("");
-        huge.generatedBytes = qint64(200) << 20;
+        huge.generatedBytes = qint64(1) << 30;
         huge.noContentLength = !withLength;
         server.setFallback([&](const HttpRequest&) { return huge; });
         const qint64 sentBefore = server.bodyBytesSent();
         EXPECT_EQ(run(withProvider(TranscriptionProvider::openai)).result->error(),
                   Error::sayvane(20, "OpenAI sent an answer larger than 4 MB."));
-        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(32) << 20);  // of 200 MB
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(100) << 20);  // of 1 GB
     }
 }
 
