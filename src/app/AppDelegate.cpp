@@ -71,7 +71,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             m_env.transcribeRemote,
             m_env.playSound,
             m_env.beep,
-            [this](const QString& message, const QString& informative) { alert(message, informative); },
+            [this](const Notice& notice) { notify(notice); },
             [this] { m_windows->openSettings(); },
             [this](bool recording) { m_tray->setIcon(recording); },
         });
@@ -213,8 +213,13 @@ void AppDelegate::shutdown()
 
 void AppDelegate::alert(const QString& message, const QString& informative)
 {
+    notify(Notice{message, informative, {}});
+}
+
+void AppDelegate::notify(const Notice& notice)
+{
     if (m_env.showAlert)
-        m_env.showAlert(message, informative);
+        m_env.showAlert(notice);
 }
 
 // ---------------------------------------------------------------------------

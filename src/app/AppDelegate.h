@@ -119,6 +119,7 @@ private:
     // once the controller is gone.
     std::function<void()> toDictation(void (DictationController::*step)());
     void alert(const QString& message, const QString& informative);
+    void notify(const Notice& notice);
     void engineKeyPassed(const EngineKey& key);
 
     AppEnvironment m_env;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -36,10 +37,18 @@ bool recordTestEvent(const QJsonObject& event)
 
 // A warning with one OK button, raised above every other window first so a
 // user who is typing elsewhere sees it.
-void showWarningAlert(const QString& message, const QString& informative)
+void showWarningAlert(const Notice& notice)
 {
-    if (recordTestEvent({{"event", "alert"}, {"message", message}, {"informative", informative}}))
+    QJsonArray actions;
+    for (const Notice::Action& action : notice.actions)
+        actions.append(action.label);
+    if (recordTestEvent({{"event", "alert"},
+                         {"message", notice.message},
+                         {"informative", notice.informative},
+                         {"actions", actions}}))
         return;
+    const QString& message = notice.message;
+    const QString& informative = notice.informative;
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Sayvane"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CuePlayer.h"
+#include "app/Notice.h"
 #include "audio/RecorderControl.h"
 #include "config/Config.h"
 #include "core/Clock.h"
@@ -45,9 +46,9 @@ struct AppEnvironment {
     std::function<void(CuePlayer::Cue)> playSound;
     // The alert beep.
     std::function<void()> beep;
-    // A warning alert with one OK button: message text and informative text.
-    // Returns once it has been dismissed.
-    std::function<void(const QString&, const QString&)> showAlert;
+    // Tells the user something (a failure, a notice), with the actions
+    // offered alongside it.
+    std::function<void(const Notice&)> showAlert;
     std::function<void(const QUrl&)> openUrl;
 
     // Repairs of permissions; completes a repair left pending by the

@@ -270,10 +270,11 @@ void DictationController::playCue(CuePlayer::Cue cue)
         m_shell.playCue(cue);
 }
 
-void DictationController::alert(const QString& message, const QString& informative)
+void DictationController::alert(const QString& message, const QString& informative,
+                                QList<Notice::Action> actions)
 {
     if (m_shell.alert)
-        m_shell.alert(message, informative);
+        m_shell.alert(Notice{message, informative, std::move(actions)});
 }
 
 void DictationController::setRecordingIcon(bool recording)

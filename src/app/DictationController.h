@@ -2,6 +2,7 @@
 
 #include "app/CuePlayer.h"
 #include "app/DictationHistory.h"
+#include "app/Notice.h"
 #include "config/Config.h"
 #include "transcription/EngineControl.h"
 
@@ -52,7 +53,7 @@ public:
         std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)> transcribeRemote;
         std::function<void(CuePlayer::Cue)> playCue;
         std::function<void()> beep;
-        std::function<void(const QString& message, const QString& informative)> alert;
+        std::function<void(const Notice&)> alert;
         std::function<void()> openSettings;
         // The tray icon shows whether a recording runs.
         std::function<void(bool recording)> setRecordingIcon;
@@ -84,7 +85,7 @@ private:
     // toggle cap and Escape are disarmed, and the cue plays.
     void endListening(CuePlayer::Cue cue);
     void playCue(CuePlayer::Cue cue);
-    void alert(const QString& message, const QString& informative);
+    void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
 
     Parts m_parts;

@@ -96,6 +96,7 @@ public:
 struct Alert {
     QString message;
     QString informative;
+    QList<Notice::Action> actions;
 };
 
 class AppShellTest : public ::testing::Test {
@@ -146,8 +147,8 @@ protected:
         };
         env.playSound = [this](CuePlayer::Cue cue) { sounds << CuePlayer::soundName(cue); };
         env.beep = [this] { ++beeps; };
-        env.showAlert = [this](const QString& message, const QString& informative) {
-            alerts.push_back({message, informative});
+        env.showAlert = [this](const Notice& notice) {
+            alerts.push_back({notice.message, notice.informative, notice.actions});
         };
         env.openUrl = [this](const QUrl& url) { openedUrls << url; };
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {

@@ -88,6 +88,10 @@ struct X11Input {
     void focus(bool onAWindow)
     {
         if (!onAWindow) {
+            // The window goes away as well: with it still mapped, the window
+            // manager may hand the focus straight back to it.
+            m_field.process().kill();
+            m_field.process().waitForFinished(3000);
             m_keyboard.setFocus(FakeKeyboard::FocusTarget::none);
         } else if (m_field.process().state() == QProcess::NotRunning) {
             ASSERT_TRUE(m_field.open());
