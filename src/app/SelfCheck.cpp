@@ -31,6 +31,8 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     bool transcriberOk = false;
 
     report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
+    if (!store.loadProblem().isEmpty())
+        report.lines << QStringLiteral("config: ") + store.loadProblem();
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
@@ -81,6 +83,9 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     report.canDictate = transcriberOk && input.has_value() && keys;
     report.lines << QStringLiteral("dictation: ")
                         + (report.canDictate ? QStringLiteral("ready") : QStringLiteral("not possible yet"));
+    // The user's own settings are not in use: that needs their attention first.
+    if (!store.loadProblem().isEmpty())
+        report.canDictate = false;
     return report;
 }
 
