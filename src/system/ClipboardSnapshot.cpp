@@ -5,11 +5,7 @@
 
 namespace sayvane {
 
-namespace {
-
-// X11 selection bookkeeping targets that some toolkits list among the
-// formats; they describe the transfer, not the contents.
-bool isSelectionBookkeeping(const QString& format)
+bool ClipboardSnapshot::isBookkeeping(const QString& format)
 {
     static const QSet<QString> names = {
         QStringLiteral("TARGETS"),     QStringLiteral("MULTIPLE"),
@@ -20,15 +16,13 @@ bool isSelectionBookkeeping(const QString& format)
     return names.contains(format);
 }
 
-}  // namespace
-
 ClipboardSnapshot ClipboardSnapshot::take(const QMimeData* data)
 {
     ClipboardSnapshot snapshot;
     if (!data)
         return snapshot;
     for (const QString& format : data->formats()) {
-        if (isSelectionBookkeeping(format))
+        if (isBookkeeping(format))
             continue;
         const QByteArray bytes = data->data(format);
         if (bytes.isNull())

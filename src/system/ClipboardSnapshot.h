@@ -21,6 +21,10 @@ public:
     static ClipboardSnapshot of(QList<QPair<QString, QByteArray>> formats);
     // A snapshot of one plain text.
     static ClipboardSnapshot ofText(const QString& text);
+    // X11 selection bookkeeping targets (TARGETS, MULTIPLE, ...) that some
+    // owners list among their formats: they describe the transfer, not the
+    // contents, and are never copied.
+    static bool isBookkeeping(const QString& format);
 
     bool isEmpty() const { return m_formats.isEmpty(); }
     const QList<QPair<QString, QByteArray>>& formats() const { return m_formats; }

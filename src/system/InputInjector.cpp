@@ -28,8 +28,16 @@ bool isTerminalWindowClass(const QString& instanceName, const QString& className
         QStringLiteral("org.gnome.ptyxis"), QStringLiteral("ghostty"),
         QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("cool-retro-term"),
         QStringLiteral("deepin-terminal"), QStringLiteral("x-terminal-emulator"),
+        // Wayland app ids, where they differ from the names above.
+        QStringLiteral("org.gnome.terminal"), QStringLiteral("org.kde.konsole"),
+        QStringLiteral("org.kde.yakuake"), QStringLiteral("io.elementary.terminal"),
+        QStringLiteral("com.raggesilver.blackbox"), QStringLiteral("org.xfce.terminal"),
+        QStringLiteral("org.codeberg.dnkl.foot"), QStringLiteral("foot-server"),
+        QStringLiteral("contour"), QStringLiteral("rio"),
     };
     return terminals.contains(instanceName.toLower()) || terminals.contains(className.toLower());
 }
+
+bool isTerminalAppId(const QString& appId) { return isTerminalWindowClass(appId, appId); }
 
 }  // namespace sayvane

@@ -16,7 +16,8 @@ public:
     struct Focus {
         // A real window has the keyboard focus.
         bool exists = false;
-        // Its window class (WM_CLASS, "instance/class"), when known.
+        // Its window class (WM_CLASS, "instance/class") or, under Wayland,
+        // its app id, when known.
         QString windowClass;
         // The focused window is a terminal emulator, which pastes with
         // Ctrl+Shift+V rather than Ctrl+V.
@@ -44,5 +45,8 @@ public:
 // True when a window class (WM_CLASS instance or class name) belongs to a
 // terminal emulator.
 bool isTerminalWindowClass(const QString& instanceName, const QString& className);
+// True when a Wayland app id (or the class of an XWayland window) belongs to
+// a terminal emulator.
+bool isTerminalAppId(const QString& appId);
 
 }  // namespace sayvane
