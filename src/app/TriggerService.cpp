@@ -44,7 +44,7 @@ private:
 
 // org.freedesktop.Application, the interface a desktop (or a second
 // Sayvane) uses to bring a running application forward.
-class ApplicationAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
+class ApplicationAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -55,41 +55,23 @@ public slots:
     void Activate(const QVariantMap& platform_data)
     {
         Q_UNUSED(platform_data);
-        activate();
+        m_service->activateAction(QStringLiteral("settings"));
     }
     // There are no files to open: this brings the Settings window forward.
     void Open(const QStringList& uris, const QVariantMap& platform_data)
     {
         Q_UNUSED(uris);
         Q_UNUSED(platform_data);
-        activate();
+        m_service->activateAction(QStringLiteral("settings"));
     }
     void ActivateAction(const QString& action_name, const QVariantList& parameter, const QVariantMap& platform_data)
     {
         Q_UNUSED(parameter);
         Q_UNUSED(platform_data);
-        const QString& name = action_name;
-        static const QMap<QString, Activation> actions{{QStringLiteral("press"), Activation::press},
-                                                       {QStringLiteral("release"), Activation::release},
-                                                       {QStringLiteral("toggle"), Activation::toggle},
-                                                       {QStringLiteral("cancel"), Activation::cancel}};
-        if (name == QLatin1String("settings")) {
-            activate();
-        } else if (actions.contains(name)) {
-            if (m_service->onActivation)
-                m_service->onActivation(actions.value(name));
-        } else {
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named “%1”").arg(name));
-        }
+        m_service->activateAction(action_name);
     }
 
 private:
-    void activate()
-    {
-        if (m_service->onActivate)
-            m_service->onActivate();
-    }
-
     TriggerService* m_service;
 };
 
@@ -130,6 +112,23 @@ TriggerService::Registration TriggerService::registerOnBus()
         Log::log(QStringLiteral("app: the session bus refused the name ") + QString::fromLatin1(kServiceName)
                  + QStringLiteral(" — ") + reply.error().message());
     return reply.isValid() ? Registration::nameTaken : Registration::noBus;
+}
+
+void TriggerService::activateAction(const QString& name)
+{
+    static const QMap<QString, Activation> actions{{QStringLiteral("press"), Activation::press},
+                                                   {QStringLiteral("release"), Activation::release},
+                                                   {QStringLiteral("toggle"), Activation::toggle},
+                                                   {QStringLiteral("cancel"), Activation::cancel}};
+    if (name == QLatin1String("settings")) {
+        if (onActivate)
+            onActivate();
+    } else if (actions.contains(name)) {
+        if (onActivation)
+            onActivation(actions.value(name));
+    } else if (calledFromDBus()) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named “%1”").arg(name));
+    }
 }
 
 const char* TriggerService::methodOf(KeyEventSource::Activation activation)

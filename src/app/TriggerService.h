@@ -3,6 +3,7 @@
 #include "system/KeyEventSource.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 
 #include <functional>
@@ -23,7 +24,7 @@ namespace sayvane {
 // Activate opens the Settings window. Owning the name is also what keeps
 // Sayvane to one instance per session: a second one finds it taken, and
 // asks this one to show its Settings instead (TriggerClient).
-class TriggerService final : public QObject {
+class TriggerService final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -44,6 +45,10 @@ public:
     // Called on the main thread for each call, once registered.
     std::function<void(KeyEventSource::Activation)> onActivation;
     std::function<void()> onActivate;
+
+    // org.freedesktop.Application's ActivateAction: "settings", or a
+    // dictation action; another name is refused to the caller.
+    void activateAction(const QString& name);
 
     // The Dictation method of each activation: "Press", "Release", ...
     static const char* methodOf(KeyEventSource::Activation activation);

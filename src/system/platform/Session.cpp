@@ -45,7 +45,10 @@ QByteArray Session::windowPlatform()
         return {};
     const Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"),
                                      qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), {});
-    return session.kind == Kind::wayland && session.xwayland ? QByteArrayLiteral("xcb") : QByteArray();
+    if (session.kind != Kind::wayland)
+        return {};
+    // Without XWayland, native windows (Qt would try the X server on GNOME).
+    return session.xwayland ? QByteArrayLiteral("xcb") : QByteArrayLiteral("wayland");
 }
 
 }  // namespace sayvane

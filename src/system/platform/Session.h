@@ -36,10 +36,11 @@ struct Session {
     QString describe() const;
 
     // The Qt platform Sayvane's windows should use, chosen before the
-    // application object exists: "xcb" (XWayland) in a Wayland session that
-    // has an X server, where a native window cannot stay out of the way
-    // (a tool window takes the focus) and has no layer shell; empty to let
-    // Qt choose. Empty too when the user chose one (QT_QPA_PLATFORM).
+    // application object exists. In a Wayland session "xcb" (XWayland) when
+    // it has an X server, where a native window cannot stay out of the way
+    // (a tool window takes the focus) and has no layer shell, "wayland"
+    // when it has none. Empty elsewhere, and when the user chose a platform
+    // (QT_QPA_PLATFORM): Qt chooses.
     static QByteArray windowPlatform();
 
     // From the environment of this process and Qt's platform name.
