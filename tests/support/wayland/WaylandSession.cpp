@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 
 #include <grp.h>
@@ -40,6 +41,7 @@ const QString kFolderPrefix = QStringLiteral("sayvane-wayland.");
 // socket name never collides.
 const QString kSocketName = QStringLiteral("wayland-sayvane");
 constexpr int kStartTimeoutMs = 20000;
+constexpr int kXWaylandTimeoutMs = 6000;
 
 // The value of the session mark in a process's environment, or empty.
 QByteArray markOf(const QString& pid)
@@ -182,12 +184,31 @@ QString WaylandSession::log(const QString& name) const
 
 bool WaylandSession::start(Compositor compositor)
 {
-    stop();
-    m_compositor = compositor;
-    m_reason.clear();
     QElapsedTimer timer;
     timer.start();
     sweepOrphans();
+    // sway's XWayland now and then never reports ready on a loaded machine
+    // (its SIGUSR1 hand-shake with wlroots goes astray); a fresh sway has
+    // always come up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_retry = false;
+        if (startOnce(compositor)) {
+            m_startupMs = timer.elapsed();
+            return true;
+        }
+        if (!m_retry)
+            return false;
+        std::fprintf(stderr, "wayland session: %s's XWayland did not come up, starting it again\n",
+                     qPrintable(compositorName(compositor)));
+    }
+    return false;
+}
+
+bool WaylandSession::startOnce(Compositor compositor)
+{
+    stop();
+    m_compositor = compositor;
+    m_reason.clear();
 
     // 0711: sway's user must reach its folders inside, but not list them.
     QByteArray templ = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX"));
@@ -224,7 +245,6 @@ bool WaylandSession::start(Compositor compositor)
     qDBusRegisterMetaType<QMap<QString, QString>>();
     update << QVariant::fromValue(variables);
     bus().call(update);
-    m_startupMs = timer.elapsed();
     return true;
 }
 
@@ -480,13 +500,17 @@ bool WaylandSession::startSway()
     const QString script = m_folder + QStringLiteral("/sway-ready.sh");
     writeFile(script,
               QByteArrayLiteral("#!/bin/sh\n"
+                                "exec 2>\"$1.log\"\n"
                                 "if [ -n \"$DISPLAY\" ]; then xhost +si:localuser:root >/dev/null || exit 1; fi\n"
                                 "printf '%s\\n' \"$DISPLAY\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n"),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                   | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     swayMessage({QStringLiteral("exec"), script + QLatin1Char(' ') + ready});
-    if (!waitUntil([&] { return QFileInfo::exists(ready); }, kStartTimeoutMs))
-        return fail(QStringLiteral("XWayland did not come up: ") + log(QStringLiteral("compositor")));
+    if (!waitUntil([&] { return QFileInfo::exists(ready); }, kXWaylandTimeoutMs)) {
+        m_retry = true;
+        return fail(QStringLiteral("XWayland did not come up: ") + readFile(ready + QStringLiteral(".log"))
+                    + log(QStringLiteral("compositor")));
+    }
     m_x11Display = readFile(ready).trimmed();
     return true;
 }

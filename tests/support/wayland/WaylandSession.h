@@ -105,6 +105,7 @@ private:
                      const QProcessEnvironment& environment, const Identity& as);
     void configure(QProcess& process, const Identity& as) const;
     QProcessEnvironment baseEnvironment() const;
+    bool startOnce(Compositor compositor);
     bool fail(const QString& reason);
     bool startBus(const QProcessEnvironment& environment);
     bool startSway();
@@ -118,6 +119,7 @@ private:
     bool m_running = false;
     bool m_portal = false;
     bool m_accessibility = false;
+    bool m_retry = false;
     QString m_reason;
     qint64 m_startupMs = 0;
     QString m_folder;
