@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +27,11 @@
 
 using namespace sayvane::test;
 using Platform = WaylandSession::Platform;
+
+namespace sayvane::test {
+// Names the compositor in test listings.
+void PrintTo(Compositor compositor, std::ostream* out) { *out << compositorName(compositor).toStdString(); }
+}  // namespace sayvane::test
 
 namespace {
 
@@ -117,17 +123,24 @@ INSTANTIATE_TEST_SUITE_P(Kit, EveryCompositor,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter, Compositor::weston),
                          nameOf);
 
-// The compositors that offer a way to type and a shared clipboard.
-class TypingCompositor : public ::testing::TestWithParam<Compositor> {};
+// The compositors that offer a way to type and a shared clipboard: each
+// test starts with a focused native field and the kit's keyboard.
+class TypingCompositor : public ::testing::TestWithParam<Compositor> {
+protected:
+    void SetUp() override
+    {
+        START_OR_SKIP(session, GetParam());
+        ASSERT_TRUE(field.open(session, Platform::wayland));
+        ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString();
+    }
+
+    WaylandSession session;
+    WaylandTextField field;
+    SessionKeyboard keyboard{session};
+};
 
 TEST_P(TypingCompositor, TypesIntoAFocusedNativeField)
 {
-    WaylandSession session;
-    START_OR_SKIP(session, GetParam());
-    WaylandTextField field;
-    ASSERT_TRUE(field.open(session, Platform::wayland));
-    SessionKeyboard keyboard(session);
-    ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString();
     ASSERT_TRUE(keyboard.type(QStringLiteral("hello")));
     EXPECT_TRUE(field.waitForText(QStringLiteral("hello"))) << field.text().toStdString();
     // Shifted characters and a chord.
@@ -140,12 +153,6 @@ TEST_P(TypingCompositor, TypesIntoAFocusedNativeField)
 
 TEST_P(TypingCompositor, ClipboardReachesWhatApplicationsCopyAndPaste)
 {
-    WaylandSession session;
-    START_OR_SKIP(session, GetParam());
-    WaylandTextField field;
-    ASSERT_TRUE(field.open(session, Platform::wayland));
-    SessionKeyboard keyboard(session);
-    ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString();
     SessionClipboard clipboard(session);
     ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
 
