@@ -131,7 +131,9 @@ protected:
     {
         START_OR_SKIP(session, GetParam());
         ASSERT_TRUE(field.open(session, Platform::wayland));
-        ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString();
+        ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString() << "\nportal: "
+                                     << session.log(QStringLiteral("portal")).toStdString() << "\nbackend: "
+                                     << session.log(QStringLiteral("portal-backend")).toStdString();
     }
 
     WaylandSession session;
