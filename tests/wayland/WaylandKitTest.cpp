@@ -179,6 +179,24 @@ TEST_P(TypingCompositor, ClipboardReachesWhatApplicationsCopyAndPaste)
 INSTANTIATE_TEST_SUITE_P(Kit, TypingCompositor,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter), nameOf);
 
+// Those of them that let the kit move the focus (mutter has no way).
+class FocusingCompositor : public TypingCompositor {};
+
+TEST_P(FocusingCompositor, FocusGoesBackToTheFieldByItsAppId)
+{
+    const int from = int(field.lines().size());
+    WaylandTextField other;  // an X11 window, which takes the focus
+    ASSERT_TRUE(other.open(session, Platform::xcb, QStringLiteral("other")));
+    ASSERT_TRUE(field.waitForBlur(from));
+    ASSERT_TRUE(session.focus(QStringLiteral("sayvane-textfield")));
+    ASSERT_TRUE(field.waitForFocus(from));
+    ASSERT_TRUE(keyboard.type(QStringLiteral("back")));
+    EXPECT_TRUE(field.waitForText(QStringLiteral("back"))) << field.text().toStdString();
+    EXPECT_EQ(other.text(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, FocusingCompositor, ::testing::Values(Compositor::sway, Compositor::kwin), nameOf);
+
 TEST(SwayKit, TypesIntoXWaylandAndTellsWhichWindowHasTheFocus)
 {
     WaylandSession session;
@@ -196,14 +214,6 @@ TEST(SwayKit, TypesIntoXWaylandAndTellsWhichWindowHasTheFocus)
     ASSERT_TRUE(keyboard.type(QStringLiteral("hello X")));
     EXPECT_TRUE(x11.waitForText(QStringLiteral("hello X"))) << x11.text().toStdString();
 
-    // Focus moves back by sway's criteria, and the keys follow it.
-    const int from = int(native.lines().size());
-    ASSERT_TRUE(session.focus(QStringLiteral("app_id=probe-native")));
-    ASSERT_TRUE(native.waitForFocus(from));
-    EXPECT_EQ(session.focusedAppId(), QStringLiteral("probe-native"));
-    ASSERT_TRUE(keyboard.type(QStringLiteral("hello")));
-    EXPECT_TRUE(native.waitForText(QStringLiteral("hello"))) << native.text().toStdString();
-    EXPECT_EQ(x11.text(), QStringLiteral("hello X"));
 }
 
 TEST(SwayKit, AClientRunAsTheCompositorsUserReachesIt)

@@ -18,14 +18,7 @@ constexpr uint kKeyboard = 1;
 
 RemoteDesktopPortal::RemoteDesktopPortal(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
-RemoteDesktopPortal::~RemoteDesktopPortal()
-{
-    if (m_session.isEmpty() || !m_bus.isConnected())
-        return;
-    m_bus.call(QDBusMessage::createMethodCall(kService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
-                                              QStringLiteral("Close")),
-               QDBus::Block, 5000);
-}
+RemoteDesktopPortal::~RemoteDesktopPortal() { close(); }
 
 void RemoteDesktopPortal::response(uint code, const QVariantMap& results)
 {
@@ -51,6 +44,7 @@ bool RemoteDesktopPortal::request(const QString& method, const QVariantList& arg
     message.setArguments(QVariantList(arguments) << options);
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, 10000);
     bool answered = false;
+    m_code = 0;
     if (reply.type() != QDBusMessage::ReplyMessage)
         m_error = method + QStringLiteral(": ") + reply.errorMessage();
     else if (!(answered = waitUntil([this] { return m_answered; }, timeoutMs)))
@@ -69,15 +63,37 @@ bool RemoteDesktopPortal::request(const QString& method, const QVariantList& arg
 
 bool RemoteDesktopPortal::open(int timeoutMs)
 {
-    QVariantMap results;
-    if (!request(QStringLiteral("CreateSession"), {},
-                 {{QStringLiteral("session_handle_token"), QStringLiteral("sayvane_test")}}, timeoutMs, &results))
-        return false;
-    m_session = results.value(QStringLiteral("session_handle")).toString();
-    const QDBusObjectPath session(m_session);
-    return request(QStringLiteral("SelectDevices"), {QVariant::fromValue(session)},
-                   {{QStringLiteral("types"), QVariant::fromValue(kKeyboard)}}, timeoutMs, &results)
-           && request(QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {}, timeoutMs, &results);
+    // Right after it started, the KDE backend may not know the screens yet
+    // and refuses Start ("no screen to select", code 2): a new session a
+    // moment later works.
+    for (int attempt = 0;; ++attempt) {
+        QVariantMap results;
+        if (!request(QStringLiteral("CreateSession"), {},
+                     {{QStringLiteral("session_handle_token"), QStringLiteral("sayvane_test%1").arg(attempt)}}, timeoutMs,
+                     &results))
+            return false;
+        m_session = results.value(QStringLiteral("session_handle")).toString();
+        const QDBusObjectPath session(m_session);
+        if (!request(QStringLiteral("SelectDevices"), {QVariant::fromValue(session)},
+                     {{QStringLiteral("types"), QVariant::fromValue(kKeyboard)}}, timeoutMs, &results))
+            return false;
+        if (request(QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {}, timeoutMs, &results))
+            return true;
+        if (m_code != 2 || attempt >= 8)
+            return false;
+        close();
+        waitUntil([] { return false; }, 250);
+    }
+}
+
+void RemoteDesktopPortal::close()
+{
+    if (m_session.isEmpty() || !m_bus.isConnected())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(kService, m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                                              QStringLiteral("Close")),
+               QDBus::Block, 5000);
+    m_session.clear();
 }
 
 bool RemoteDesktopPortal::key(quint32 keysym, bool down)

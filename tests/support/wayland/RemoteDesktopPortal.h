@@ -29,6 +29,7 @@ private slots:
     void response(uint code, const QVariantMap& results);
 
 private:
+    void close();
     bool request(const QString& method, const QVariantList& arguments, QVariantMap options, int timeoutMs,
                  QVariantMap* results);
 

@@ -623,8 +623,10 @@ bool WaylandSession::startPortal()
 {
     if (m_portal)
         return true;
-    if (!m_running)
+    if (!m_running) {
+        m_reason = QStringLiteral("the session is not running");
         return false;
+    }
     QString backend, backendName;
     QProcessEnvironment environment = baseEnvironment();
     switch (m_compositor) {
@@ -712,11 +714,48 @@ QString WaylandSession::focusedAppId() const
     return walk(tree);
 }
 
-bool WaylandSession::focus(const QString& criteria) const
+bool WaylandSession::focus(const QString& appId) const
 {
-    const QJsonArray results
-        = QJsonDocument::fromJson(swayMessage({QLatin1Char('[') + criteria + QStringLiteral("] focus")})).array();
-    return !results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool();
+    if (m_compositor == Compositor::sway) {
+        // A native window by its app id, an X11 one by its class.
+        for (const char* key : {"app_id", "class"}) {
+            const QJsonArray results = QJsonDocument::fromJson(
+                                           swayMessage({QStringLiteral("[%1=\"^%2$\"] focus").arg(QLatin1String(key), appId)}))
+                                           .array();
+            if (!results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool())
+                return true;
+        }
+        return false;
+    }
+    if (m_compositor == Compositor::kwin) {
+        // A KWin script run once through its scripting interface.
+        static int count = 0;
+        const QString name = QStringLiteral("sayvane-focus-%1").arg(++count);
+        const QString script = m_folder + QLatin1Char('/') + name + QStringLiteral(".js");
+        writeFile(script,
+                  QStringLiteral("const wanted = \"%1\".toLowerCase();\n"
+                                 "for (const client of workspace.clientList()) {\n"
+                                 "    if (String(client.resourceClass).toLowerCase() == wanted\n"
+                                 "        || String(client.desktopFileName).toLowerCase() == wanted) {\n"
+                                 "        workspace.activeClient = client;\n"
+                                 "        break;\n"
+                                 "    }\n"
+                                 "}\n")
+                      .arg(appId)
+                      .toUtf8(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const auto scripting = [&](const QString& method, const QVariantList& arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                                                  QStringLiteral("org.kde.kwin.Scripting"), method);
+            message.setArguments(arguments);
+            return bus().call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        };
+        const bool ran = scripting(QStringLiteral("loadScript"), {script, name})
+                         && scripting(QStringLiteral("start"), {});
+        scripting(QStringLiteral("unloadScript"), {name});
+        return ran;
+    }
+    return false;
 }
 
 void WaylandSession::sweepOrphans()

@@ -88,8 +88,11 @@ public:
     // sway only: the app id (native) or class (XWayland) of the focused
     // window, from sway's tree; empty when nothing is focused.
     QString focusedAppId() const;
-    // sway only: focuses the window matching the criteria, e.g. app_id=foo.
-    bool focus(const QString& criteria) const;
+    // Gives the keyboard focus to the window with this app id (native) or
+    // class (X11): sway through its IPC, KWin through a KWin script. Mutter
+    // offers no way: there a new window gets the focus, so open last the
+    // window that needs it.
+    bool focus(const QString& appId) const;
 
     // Ends every process that carries the mark of a session whose owner is
     // no longer running, and removes its folder.

@@ -17,9 +17,9 @@ bool WaylandTextField::waitForFocus(int from, int timeoutMs)
     return !waitForLine(QStringLiteral("FOCUS"), timeoutMs, from).isEmpty();
 }
 
-void WaylandTextField::activate()
+bool WaylandTextField::waitForBlur(int from, int timeoutMs)
 {
-    process().write("activate\n");
+    return !waitForLine(QStringLiteral("BLUR"), timeoutMs, from).isEmpty();
 }
 
 bool WaylandTextField::offer(const QMap<QString, QByteArray>& contents)

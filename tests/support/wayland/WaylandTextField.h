@@ -17,13 +17,13 @@ public:
     // Starts it and waits until its field holds the keyboard focus.
     bool open(const WaylandSession& session, WaylandSession::Platform platform,
               const QString& appId = QStringLiteral("sayvane-textfield"));
-    // Asks the window to take the focus again.
-    void activate();
     // Puts these types and contents on the clipboard from inside the
     // program (a real application's copy); waits for its "OFFERED" line.
     bool offer(const QMap<QString, QByteArray>& contents);
-    // Waits for the FOCUS line that follows line index `from`.
+    // Wait for the FOCUS (focus gained) or BLUR (lost) line that follows
+    // line index `from`.
     bool waitForFocus(int from, int timeoutMs = 5000);
+    bool waitForBlur(int from, int timeoutMs = 5000);
 };
 
 }  // namespace sayvane::test

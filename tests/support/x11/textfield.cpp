@@ -2,11 +2,11 @@
 // line per observation on standard output:
 //   WINDOW <X window id>      once shown
 //   FOCUS                     whenever the field holds the keyboard focus
+//   BLUR                      whenever its window loses the keyboard focus
 //   TEXT <base64 of UTF-8>    the field's whole text, after each change
 //   KEY <native key code> <down|up|repeat>   every key event it receives
 //   OFFERED                   after an "offer" command took effect
 // and reads commands on standard input, one a line:
-//   activate                  raises the window and asks for the focus
 //   offer TYPE=BASE64 ...     puts these types and contents on the clipboard
 // --app-id NAME names it (Wayland app id, X11 window class).
 #include <QApplication>
@@ -80,6 +80,8 @@ int main(int argc, char** argv)
                      [field](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive && field->hasFocus())
                              say(QStringLiteral("FOCUS"));
+                         else if (state != Qt::ApplicationActive)
+                             say(QStringLiteral("BLUR"));
                      });
     window.show();
     window.raise();
@@ -100,11 +102,7 @@ int main(int argc, char** argv)
         for (qsizetype newline; (newline = pending.indexOf('\n')) >= 0;) {
             const QList<QByteArray> words = pending.left(newline).split(' ');
             pending.remove(0, newline + 1);
-            if (words.first() == "activate") {
-                window.raise();
-                window.activateWindow();
-                field->setFocus();
-            } else if (words.first() == "offer") {
+            if (words.first() == "offer") {
                 auto* data = new QMimeData;
                 for (qsizetype i = 1; i < words.size(); ++i) {
                     const qsizetype equals = words[i].indexOf('=');
