@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <ostream>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
