@@ -8,6 +8,7 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -151,6 +152,20 @@ QString findFile(const QString& folder, const QString& pattern, QDir::Filters fi
             return folder + QLatin1Char('/') + name;
     }
     return QString();
+}
+
+// Checks `done` every 10 ms until it holds or `timeoutMs` passes: what
+// starts up needs nothing from the caller's event loop, and a tighter loop
+// only takes time from it on a small machine.
+bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 std::atomic<int> g_sessionCount{0};
@@ -395,7 +410,7 @@ bool WaylandSession::startBus(const QProcessEnvironment& environment)
                 Identity{geteuid(), getegid()}))
         return fail(QStringLiteral("dbus-daemon did not start"));
     m_busAddress = QStringLiteral("unix:path=") + socket;
-    if (!waitUntil([&] { return QFileInfo(socket).exists(); }, 5000)) {
+    if (!pollUntil([&] { return QFileInfo(socket).exists(); }, 5000)) {
         m_busAddress.clear();
         return fail(QStringLiteral("the session bus did not come up: ") + log(QStringLiteral("dbus")));
     }
@@ -405,7 +420,7 @@ bool WaylandSession::startBus(const QProcessEnvironment& environment)
 bool WaylandSession::waitForBusName(const QString& name, int timeoutMs)
 {
     QDBusConnection connection = bus();
-    return waitUntil(
+    return pollUntil(
         [&] {
             QDBusReply<bool> owned = connection.interface()->isServiceRegistered(name);
             return owned.isValid() && owned.value();
@@ -482,7 +497,7 @@ bool WaylandSession::startSway()
 
     // Its socket name is whatever libwayland picked (often wayland-1).
     QString socket, ipc;
-    if (!waitUntil(
+    if (!pollUntil(
             [&] {
                 socket = findFile(m_compositorRuntimeDir, QStringLiteral("wayland-*"), QDir::System);
                 ipc = findFile(m_compositorRuntimeDir, QStringLiteral("sway-ipc.*.sock"), QDir::System);
@@ -506,7 +521,7 @@ bool WaylandSession::startSway()
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
                   | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     swayMessage({QStringLiteral("exec"), script + QLatin1Char(' ') + ready});
-    if (!waitUntil([&] { return QFileInfo::exists(ready); }, kXWaylandTimeoutMs)) {
+    if (!pollUntil([&] { return QFileInfo::exists(ready); }, kXWaylandTimeoutMs)) {
         m_retry = true;
         return fail(QStringLiteral("XWayland did not come up: ") + readFile(ready + QStringLiteral(".log"))
                     + log(QStringLiteral("compositor")));
@@ -549,7 +564,7 @@ bool WaylandSession::startKwin()
                  script},
                 environment, Identity{geteuid(), getegid()}))
         return fail(QStringLiteral("kwin_wayland did not start"));
-    if (!waitUntil([&] { return QFileInfo::exists(ready); }, kStartTimeoutMs))
+    if (!pollUntil([&] { return QFileInfo::exists(ready); }, kStartTimeoutMs))
         return fail(QStringLiteral("KWin did not come up: ") + log(QStringLiteral("compositor")));
     for (const QString& line : readFile(ready).split(QLatin1Char('\n'))) {
         if (line.startsWith(QStringLiteral("DISPLAY=")))
@@ -581,11 +596,11 @@ bool WaylandSession::startMutter()
                 environment, Identity{geteuid(), getegid()}))
         return fail(QStringLiteral("mutter did not start"));
     const QRegularExpression display(QStringLiteral("Using public X11 display (:\\d+)"));
-    if (!waitUntil([&] { return display.match(log(QStringLiteral("compositor"))).hasMatch(); }, kStartTimeoutMs))
+    if (!pollUntil([&] { return display.match(log(QStringLiteral("compositor"))).hasMatch(); }, kStartTimeoutMs))
         return fail(QStringLiteral("no XWayland display in the log: ") + log(QStringLiteral("compositor")));
     m_x11Display = display.match(log(QStringLiteral("compositor"))).captured(1);
     m_xauthority = findFile(m_runtimeDir, QStringLiteral(".mutter-Xwaylandauth.*"));
-    if (!waitUntil([&] { return QFileInfo::exists(waylandSocket()); }, kStartTimeoutMs)
+    if (!pollUntil([&] { return QFileInfo::exists(waylandSocket()); }, kStartTimeoutMs)
         || !waitForBusName(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), kStartTimeoutMs))
         return fail(QStringLiteral("mutter did not come up: ") + log(QStringLiteral("compositor")));
     return true;
@@ -608,7 +623,7 @@ bool WaylandSession::startWeston()
         return fail(QStringLiteral("weston did not start"));
     // XWayland starts on the first X client; its display is reserved now.
     const QRegularExpression display(QStringLiteral("xserver listening on display (:\\d+)"));
-    if (!waitUntil(
+    if (!pollUntil(
             [&] {
                 return QFileInfo::exists(waylandSocket())
                        && display.match(log(QStringLiteral("compositor"))).hasMatch();
@@ -750,10 +765,9 @@ bool WaylandSession::focus(const QString& appId) const
             message.setArguments(arguments);
             return bus().call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
         };
-        const bool ran = scripting(QStringLiteral("loadScript"), {script, name})
-                         && scripting(QStringLiteral("start"), {});
-        scripting(QStringLiteral("unloadScript"), {name});
-        return ran;
+        // start() only schedules the script: it stays loaded (unloading it
+        // at once may stop it before it ran).
+        return scripting(QStringLiteral("loadScript"), {script, name}) && scripting(QStringLiteral("start"), {});
     }
     return false;
 }
