@@ -1,7 +1,6 @@
 #include "support/wayland/WaylandSession.h"
 
 #include "support/Processes.h"
-#include "support/TestHome.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -202,9 +201,9 @@ bool WaylandSession::start(Compositor compositor)
     QElapsedTimer timer;
     timer.start();
     sweepOrphans();
-    // sway's XWayland now and then never reports ready on a loaded machine
-    // (its SIGUSR1 hand-shake with wlroots goes astray); a fresh sway has
-    // always come up.
+    // On a heavily loaded machine sway's XWayland has been seen never to
+    // report ready (the SIGUSR1 hand-shake between XWayland and wlroots went
+    // astray); a fresh sway then came up.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_retry = false;
         if (startOnce(compositor)) {
