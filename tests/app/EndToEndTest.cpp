@@ -4,6 +4,10 @@
 // another process holding the focus, and real key events through XTest.
 #include "support/Processes.h"
 #include "support/evdev/PipeKeyboard.h"
+#include "support/wayland/SessionClipboard.h"
+#include "support/wayland/SessionKeyboard.h"
+#include "support/wayland/WaylandSession.h"
+#include "support/wayland/WaylandTextField.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 namespace sayvane::test {
@@ -585,6 +590,65 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(version.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(version.readAllStandardOutput()).trimmed(), QStringLiteral("Sayvane 0.1.0 (build 1)"));
+}
+
+// Under sway, headless (the compositor runs as an unprivileged user of its
+// own), with no keyboard Sayvane may read: a compositor key binding's
+// `sayvane --press` and `--release` dictate, and the transcript is left on
+// the clipboard, as no X11 window has the focus.
+TEST_F(EndToEndTest, UnderSwayTheTriggerDictatesAndTheTranscriptReachesTheClipboard)
+{
+    WaylandSession session;
+    if (!session.start(Compositor::sway))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    SessionKeyboard seatKeyboard(session);  // the seat has no keyboard without one
+    ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
+    QTemporaryDir noKeyboards;
+    // Sayvane picks its own Qt platform (XWayland) in this session.
+    QProcessEnvironment env = session.environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("SAYVANE_INPUT_DIR"), noKeyboards.path());
+    launch(env);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("app: session wayland (XWayland) — keys trigger"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("hotkey: key source trigger (no keyboard found in ")));
+    EXPECT_TRUE(log.contains(QStringLiteral(", clipboard x11,")));
+
+    const Run check = run({QStringLiteral("--check")}, env);
+    for (const QString& line : {QStringLiteral("session: wayland (XWayland)"), QStringLiteral("keys: trigger ("),
+                                QStringLiteral("tray: absent — This desktop shows no tray icons")})
+        EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << check.out.toStdString();
+
+    // sway has no tray here: Sayvane says so, and its Settings window opens
+    // (and takes the focus).
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
+    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(),
+              QStringLiteral("Sayvane has no tray icon on this desktop"));
+    // A native window takes the focus from it.
+    WaylandTextField native;
+    ASSERT_TRUE(native.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
+
+    EXPECT_EQ(run({QStringLiteral("--press")}, env).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--release")}, env).exitCode, 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("insert: no focused text element — left transcript on clipboard")));
+    EXPECT_EQ(inferenceRequests(), 1);
+
+    // Sayvane's windows run on XWayland, so the transcript is on the X11
+    // clipboard: an XWayland window pastes it. sway does not hand an X11
+    // clipboard set while no XWayland window had the focus to native
+    // windows (what wl-paste sees is printed, not required).
+    SessionClipboard clipboard(session);
+    ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
+    const QString whileNativeFocused = clipboard.text();
+    WaylandTextField onXWayland;
+    ASSERT_TRUE(onXWayland.open(session, WaylandSession::Platform::xcb, QStringLiteral("probe-x11")));
+    onXWayland.process().write("paste\n");
+    EXPECT_TRUE(onXWayland.waitForText(kTranscript, 5000)) << onXWayland.text().toStdString();
+    std::printf("wl-paste while a native window has the focus: \"%s\"; while an XWayland one has it: \"%s\"\n",
+                qPrintable(whileNativeFocused), qPrintable(clipboard.text()));
 }
 
 }  // namespace
