@@ -9,6 +9,56 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Push-to-talk dictation: hold the dictation key, speak, and the text is typed where you are writing. Without options, Sayvane starts (or, when it already runs, opens its Settings).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Say what dictation needs on this desktop, and whether it has it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tell the running Sayvane that the dictation key went down.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tell the running Sayvane that the dictation key went up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start a dictation in the running Sayvane, or end the one running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel the running Sayvane&apos;s dictation, as Escape does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unexpected argument “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose one of %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EvdevPermissionProbe</name>
+    <message>
+        <source>Under Wayland, Sayvane hears its key by reading the keyboards in /dev/input, which takes membership of the “input” group: run “sudo usermod -aG input $USER”, then log out and back in. Be aware that every program you run can then read every key typed on this computer, passwords included. Without it, bind “sayvane --press” and “sayvane --release” (or “sayvane --toggle”) to a key in your desktop&apos;s keyboard shortcuts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Languages</name>
     <message>
         <source>Auto-detect</source>
@@ -192,6 +242,34 @@
         <source>this build has no PulseAudio support; rebuild with SAYVANE_WITH_PULSEAUDIO=ON</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>through XWayland: only keys typed into X11 windows are heard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 keyboard in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keyboards in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard in %1 may be read by this user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard found in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the dictation key works only through “sayvane --press” and “--release” bound to a key in the desktop&apos;s shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>without XWayland the pill cannot float above other windows here</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlatformTexts</name>
@@ -255,6 +333,14 @@
         <source>Fast, private dictation for your desktop.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>GNOME shows tray icons only with the AppIndicator extension: install gnome-shell-extension-appindicator and turn it on in Extensions. Until then, start Sayvane again from the application menu to open its Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This desktop shows no tray icons (it has no StatusNotifierItem host or system tray). Start Sayvane again from the application menu to open its Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordingIndicator</name>
@@ -268,9 +354,31 @@
     </message>
 </context>
 <context>
+    <name>SelfCheck</name>
+    <message>
+        <source>ready through the trigger only (“sayvane --press” and “--release”, or “--toggle”, bound to a key in the desktop&apos;s shortcuts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingsPage</name>
     <message>
         <source>In use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TriggerClient</name>
+    <message>
+        <source>Sayvane cannot be reached: this session has no D-Bus session bus.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane is not running. Start it first (from the application menu, or with “sayvane”), then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane did not answer: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -290,6 +398,13 @@
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>Sayvane is already running; its Settings window opens.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sayvane::AboutView</name>
     <message>
         <source>Version %1 (%2)</source>
@@ -301,6 +416,10 @@
     </message>
     <message>
         <source>© 2026 the Sayvane maintainers. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Licensed under the GNU GPL v3 or later</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -328,6 +447,10 @@
     </message>
     <message>
         <source>Sayvane %1 is the latest version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane has no tray icon on this desktop</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
