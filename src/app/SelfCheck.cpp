@@ -32,6 +32,8 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     bool transcriberOk = false;
 
     report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
+    if (!store.loadProblem().isEmpty())
+        report.lines << QStringLiteral("config: ") + store.loadProblem();
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
@@ -96,6 +98,9 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
                                                    "shortcuts)")
                                 : QStringLiteral("ready");
     report.lines << QStringLiteral("dictation: ") + dictation;
+    // The user's own settings are not in use: that needs their attention first.
+    if (!store.loadProblem().isEmpty())
+        report.canDictate = false;
     return report;
 }
 

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -166,7 +168,7 @@ protected:
     {
         int count = 0;
         for (const QJsonObject& event : readJsonLines(recordPath)) {
-            if (event.value("event") == "request" && event.value("path") == "/inference")
+            if (event.value("event") == "request" && event.value("path").toString().endsWith("/inference"))
                 ++count;
         }
         return count;
@@ -585,6 +587,17 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const Run access = run({QStringLiteral("--check")}, wayland);
     EXPECT_TRUE(access.out.contains(QStringLiteral("\nkeys: evdev (1 keyboard in ") + input.path()));
     EXPECT_TRUE(access.out.contains(QStringLiteral("\nglobal keys: available")));
+
+    // A settings file that cannot be read is named, and the check fails,
+    // without hanging on a FIFO.
+    QFile::remove(Config::configURL());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Config::configURL()).constData(), 0600), 0);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
+                    .contains(QStringLiteral("\nconfig: Your settings file could not be read; it was kept as ~/.config/"
+                                             "Sayvane/config.json.unreadable-")));
 
     QProcess version;
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});
