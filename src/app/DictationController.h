@@ -88,6 +88,7 @@ public:
     bool isDictating() const { return m_isDictating; }
 
 private:
+    void beginIn(ActivationMode mode);
     void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
     // What finishing and cancelling share: the recording state ends, the
     // toggle cap and Escape are disarmed, and the cue plays.
@@ -98,8 +99,6 @@ private:
 
     Parts m_parts;
     Shell m_shell;
-    void beginIn(ActivationMode mode);
-
     std::optional<qint64> m_pressStartedMs;
     bool m_isDictating = false;
     // The mode of the running (or last) dictation.

@@ -70,11 +70,12 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     if (!platform.keys.isAvailable()) {
         keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
     } else if (!access) {
+        const BackendInfo probe = platform.permissions->backendInfo();
         const QString howTo = platform.permissions->howToGrant();
         keysText = QStringLiteral("unavailable — ")
-                   + (!platform.permissions->backendInfo().isAvailable() ? platform.permissions->backendInfo().unavailableReason
-                      : howTo.isEmpty() ? QStringLiteral("needs an X11 session with XInput2")
-                                        : howTo);
+                   + (!probe.isAvailable() ? probe.unavailableReason
+                      : howTo.isEmpty()    ? QStringLiteral("needs an X11 session with XInput2")
+                                           : howTo);
     }
     report.lines << QStringLiteral("global keys: ") + keysText;
     // The backend of each platform service, with the reason where one
