@@ -16,11 +16,6 @@ namespace sayvane::wayland {
 
 namespace {
 
-const wl_registry_listener kRegistryListener = {
-    &WaylandConnection::onGlobal,
-    &WaylandConnection::onGlobalRemove,
-};
-
 void syncDone(void* data, wl_callback* callback, uint32_t)
 {
     *static_cast<bool*>(data) = true;
@@ -37,8 +32,9 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open(int timeoutMs, const 
     if (!display)
         return nullptr;
     std::shared_ptr<WaylandConnection> connection(new WaylandConnection(display));
+    static const wl_registry_listener listener = {&WaylandConnection::onGlobal, &WaylandConnection::onGlobalRemove};
     connection->m_registry = wl_display_get_registry(display);
-    wl_registry_add_listener(connection->m_registry, &kRegistryListener, connection.get());
+    wl_registry_add_listener(connection->m_registry, &listener, connection.get());
     if (!connection->roundtrip(timeoutMs))
         return nullptr;
     if (connection->offers("wl_seat"))
