@@ -236,13 +236,15 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
 
-    const TextInjector::Outcome outcome = m_parts.injector.insert(text);
+    QPointer<DictationController> self(this);
+    m_parts.injector.insert(text, [self, pillIsOurs](TextInjector::Outcome outcome) {
+        if (!self || !pillIsOurs || self->m_isDictating)
+            return;
+        self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
+                                                  ? tr("Inserted ✓")
+                                                  : tr("No text field — copied to clipboard"));
+    });
     m_parts.history.add(text);
-
-    if (pillIsOurs && !m_isDictating) {
-        indicator.showTransient(outcome == TextInjector::Outcome::pasted ? tr("Inserted ✓")
-                                                                         : tr("No text field — copied to clipboard"));
-    }
 }
 
 void DictationController::handleWake()

@@ -1,7 +1,7 @@
 # Checks where platform code may appear in the tree (run by CTest with
 # -DSOURCE_DIR=<the source tree>):
-#   - X11 headers only in the X11 backend folders (src/system/x11, and the
-#     tests' X11 clients and kit in tests/support/x11);
+#   - X11 and xcb headers only in the X11 backend folders (src/system/x11,
+#     and the tests' X11 clients and kit in tests/support/x11);
 #   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
 #     and the tests' X11 clients;
@@ -44,7 +44,7 @@ function(check name files pattern allowed)
 endfunction()
 
 check("X11 headers outside the X11 backend folders" "${sources}"
-  "#[ \t]*include[ \t]*[<\"]X11/" "^(src/system/x11|tests/support/x11)/")
+  "#[ \t]*include[ \t]*[<\"](X11|xcb)/" "^(src/system/x11|tests/support/x11)/")
 check("libpulse headers outside the PulseAudio backend folder" "${sources}"
   "#[ \t]*include[ \t]*[<\"]pulse/" "^src/audio/pulse/")
 check("QClipboard outside the clipboard backends" "${sources}"
