@@ -262,6 +262,13 @@ protected:
                 return window;
         return {};
     }
+    // A notice shown in a window of its own.
+    static bool noticeWindowShown()
+    {
+        const auto windows = sayvaneWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() == 360; });
+    }
+
     // Holds the key while speaking, then lets go.
     void dictate(FakeKeyboard& keyboard)
     {
@@ -322,6 +329,27 @@ TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNo
     EXPECT_TRUE(waitUntil([&] { return int(sayvaneWindows().size()) == before; }, 3000));
     ASSERT_TRUE(field.waitForText(kTranscript, 5000)) << field.text().toStdString();
     EXPECT_TRUE(waitForLog(QStringLiteral("insert: the CLIPBOARD owner did not answer in time — skipped"), 3000));
+}
+
+TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
+{
+    HelperProcess server;
+    ASSERT_TRUE(server.start(helperPath(QStringLiteral("sayvane-notification-server"))));
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("READY")).isEmpty());
+    failTranscriptions();
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+    const QString line = server.waitForLine(QStringLiteral("NOTIFY "), 10000);
+    ASSERT_FALSE(line.isEmpty());
+    const QJsonObject note = QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
+    EXPECT_EQ(note.value("summary").toString(), QStringLiteral("Transcription failed"));
+    EXPECT_EQ(note.value("app").toString(), QStringLiteral("Sayvane"));
+    waitMs(300);
+    EXPECT_FALSE(noticeWindowShown());
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
 }
 
 TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
@@ -387,21 +415,28 @@ TEST_F(EndToEndTest, ARemoteProviderWithoutAKeyBeepsAndOpensSettings)
     EXPECT_EQ(inferenceRequests(), 0);
 }
 
-TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailed)
+TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailedAndTheNextDictationStillGoesIntoTheField)
 {
-    setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
+    // No notification service runs: the notice gets a window of its own,
+    // which leaves the keyboard focus in the field.
+    failTranscriptions();
     launch();
     TextField field;
     ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    keyboard.press(kRightAlt);
-    waitMs(150);
-    speak();
-    keyboard.release(kRightAlt);
+    dictate(keyboard);
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
     EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(waitForLog(QStringLiteral("dictation: failed after "), 3000));
+    ASSERT_TRUE(waitUntil([] { return noticeWindowShown(); }, 5000));
+    waitMs(300);
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+
+    answerTranscriptions();
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+    EXPECT_TRUE(noticeWindowShown());
 }
 
 TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
@@ -479,7 +514,7 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
     };
     const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
                           {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
-                          {"audio", "audio"}};
+                          {"audio", "audio"}, {"notices", "app"}};
     const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
     for (const Case& c : cases) {
         const QString service = QString::fromLatin1(c.service);
