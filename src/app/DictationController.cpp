@@ -59,6 +59,10 @@ bool DictationController::startHotkey()
             self->m_parts.indicator.showTransient(tr("Cancelled"));
         }
     };
+    hotkey.onInterrupted = [self] {
+        if (self)
+            self->dropInterruptedHold();
+    };
     if (hotkey.start())
         return true;
     alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());
@@ -245,6 +249,21 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
                                                   : tr("No text field — copied to clipboard"));
     });
     m_parts.history.add(text);
+}
+
+void DictationController::dropInterruptedHold()
+{
+    // The key was used with another one (AltGr+Q, Alt+Tab): nothing of the
+    // recording is kept or sent, and nothing is said.
+    if (!m_isDictating)
+        return;
+    m_isDictating = false;
+    if (m_maxDurationTimer)
+        m_maxDurationTimer->stop();
+    m_parts.hotkey.escapeEnabled = false;
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::handleWake()

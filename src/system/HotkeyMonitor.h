@@ -38,6 +38,10 @@ public:
     std::function<void()> onEscape;
     // A "toggle" activation (a trigger that cannot hold a key down).
     std::function<void()> onToggle;
+    // Another key went down within the first second of a hold: the key was
+    // used as a modifier (AltGr+Q for "@", Alt+Tab), not held to talk. At
+    // most once per hold, after its onPress; the release still follows.
+    std::function<void()> onInterrupted;
 
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
@@ -55,6 +59,8 @@ public:
     static int evdevCode(HotkeyChoice choice);
     static constexpr int kEscapeEvdevCode = 1;
     static constexpr std::chrono::seconds kWatchdogPeriod{30};
+    // How long into a hold another key counts as using the key as a modifier.
+    static constexpr std::chrono::milliseconds kInterruptWindow{1000};
 
 private:
     void handle(const KeyEventSource::Event& event);
@@ -68,6 +74,8 @@ private:
     SourceFactory m_factory;
     std::unique_ptr<KeyEventSource> m_source;
     bool m_keyIsDown = false;
+    qint64 m_pressedAtMs = 0;
+    bool m_holdInterrupted = false;
     std::unique_ptr<Timer> m_watchdog;
 };
 

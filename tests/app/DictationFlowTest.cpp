@@ -262,6 +262,28 @@ TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
     EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
 }
 
+TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
+{
+    launch();
+    pressKey();
+    clock.advance(200ms);
+    feed(16, true);  // AltGr+Q
+    feed(16, false);
+    clock.advance(1s);
+    releaseKey();
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(recorder->recording);
+    EXPECT_FALSE(pillVisible());
+    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(app->hotkey().escapeEnabled);
+    EXPECT_TRUE(engine->requests.empty());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
+
+    dictate();
+    EXPECT_EQ(engine->requests.size(), 1u) << "a plain hold still dictates";
+}
+
 TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoingOut)
 {
     launch();

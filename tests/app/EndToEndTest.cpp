@@ -352,6 +352,34 @@ TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
     EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
 }
 
+TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
+{
+    ASSERT_EQ(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    struct Restore {
+        ~Restore() { runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } restore;
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+
+    // AltGr held, Q typed within the first second, speech while it is held.
+    keyboard.press(kRightAlt);
+    waitMs(300);
+    keyboard.tap(24);  // Q
+    speak();
+    keyboard.release(kRightAlt);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@")));
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_EQ(field.text(), QStringLiteral("@"));
+
+    // A plain hold still dictates.
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@") + kTranscript, 10000)) << field.text().toStdString();
+}
+
 TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
 {
     config.activationMode = ActivationMode::toggle;

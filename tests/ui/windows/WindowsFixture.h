@@ -27,6 +27,8 @@ public:
     Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
+    // The keys that are AltGr in the layout the test plays.
+    QList<HotkeyChoice> altGrKeys;
     QStringList calls;
 
     Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
@@ -36,6 +38,7 @@ public:
     void openSystemSettings(const QString& pane) override { calls << QStringLiteral("open:") + pane; }
     void resetAndRelaunch(const QString& service) override { calls << QStringLiteral("fix:") + service; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
+    bool keyIsAltGr(HotkeyChoice choice) override { return altGrKeys.contains(choice); }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
 };
