@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSystemTrayIcon>
 
 namespace sayvane {
 
@@ -91,6 +92,8 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
             || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
+    const bool offscreen = env.platform.session.qtOffscreen();
+    env.trayAvailable = [offscreen] { return !offscreen && QSystemTrayIcon::isSystemTrayAvailable(); };
     env.permissionFixer =
         std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
     const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);

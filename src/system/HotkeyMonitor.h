@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sayvane {
 
@@ -43,6 +44,13 @@ public:
     // most once per hold, after its onPress; the release still follows.
     std::function<void()> onInterrupted;
 
+    // A named activation from outside the key source (the D-Bus trigger),
+    // filtered like the source's own: press and release move the key, a
+    // toggle is reported (but not one that follows the last within
+    // kToggleRepeatGap: desktop shortcuts fire again on every key repeat),
+    // cancel is an Escape. Works whether or not the listener runs.
+    void activate(KeyEventSource::Activation activation);
+
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
     bool start();
@@ -61,10 +69,10 @@ public:
     static constexpr std::chrono::seconds kWatchdogPeriod{30};
     // How long into a hold another key counts as using the key as a modifier.
     static constexpr std::chrono::milliseconds kInterruptWindow{1000};
+    static constexpr std::chrono::milliseconds kToggleRepeatGap{600};
 
 private:
     void handle(const KeyEventSource::Event& event);
-    void handle(KeyEventSource::Activation activation);
     void keyWent(bool down);
     void startWatchdog();
     void watchdogTick();
@@ -77,6 +85,7 @@ private:
     qint64 m_pressedAtMs = 0;
     bool m_holdInterrupted = false;
     std::unique_ptr<Timer> m_watchdog;
+    std::optional<qint64> m_lastToggleMs;
 };
 
 }  // namespace sayvane

@@ -40,6 +40,7 @@ bool DesktopWindowServices::keyIsAltGr(HotkeyChoice choice)
     const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource ? m_platform.makeKeySource() : nullptr;
     return source && source->isAltGr(HotkeyMonitor::evdevCode(choice));
 }
+QString DesktopWindowServices::keyboardAccessHelp() { return m_platform.permissions->howToGrant(); }
 
 void DesktopWindowServices::openModelsFolder() { sayvane::openModelsFolder(); }
 

@@ -37,6 +37,9 @@ public:
     // Whether the key of `choice` is AltGr in the keyboard layout in use
     // now, and so types characters together with other keys.
     virtual bool keyIsAltGr(HotkeyChoice choice);
+    // How keyboard access is granted here, where that takes more than the
+    // permission rows' usual advice (empty then).
+    virtual QString keyboardAccessHelp() { return {}; }
 
     virtual void openModelsFolder() = 0;
     // Opens an http(s) address of our own making in the browser.
@@ -57,6 +60,7 @@ public:
     void resetAndRelaunch(const QString& service) override;
     std::optional<QString> defaultInputDeviceName() override;
     bool keyIsAltGr(HotkeyChoice choice) override;
+    QString keyboardAccessHelp() override;
     void openModelsFolder() override;
     void openUrl(const QUrl& url) override;
 
