@@ -158,7 +158,7 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
     for (Selection selection : std::as_const(paste->selections)) {
         Clipboard::ReadHandler onRead;
         if (selection == paste->pasted) {
-            onRead = [this, weak] {
+            onRead = [weak] {
                 const auto read = weak.lock();
                 if (!read || !read->chordSent || read->handedOver)
                     return;  // a read before the chord is not the target's
