@@ -309,6 +309,15 @@ protected:
         speak();
         keyboard.release(kRightAlt);
     }
+    // Starts the program with a server that fails every transcription and
+    // dictates into `field` once.
+    void dictateIntoAFailingServer(TextField& field, FakeKeyboard& keyboard)
+    {
+        failTranscriptions();
+        launch();
+        ASSERT_TRUE(field.open());
+        dictate(keyboard);
+    }
 };
 
 TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
@@ -368,12 +377,9 @@ TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
     HelperProcess server;
     ASSERT_TRUE(server.start(helperPath(QStringLiteral("sayvane-notification-server"))));
     ASSERT_FALSE(server.waitForLine(QStringLiteral("READY")).isEmpty());
-    failTranscriptions();
-    launch();
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    dictate(keyboard);
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
     const QString line = server.waitForLine(QStringLiteral("NOTIFY "), 10000);
     ASSERT_FALSE(line.isEmpty());
     const QJsonObject note = QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
@@ -535,12 +541,9 @@ TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailedAndTheNextDictationSt
 {
     // No notification service runs: the notice gets a window of its own,
     // which leaves the keyboard focus in the field.
-    failTranscriptions();
-    launch();
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    dictate(keyboard);
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
     EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
