@@ -63,6 +63,10 @@ void DictationController::connectHotkey()
         if (self)
             self->toggle();
     };
+    hotkey.onInterrupted = [self] {
+        if (self)
+            self->dropInterruptedHold();
+    };
 }
 
 bool DictationController::startHotkey()
@@ -256,13 +260,30 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
 
-    const TextInjector::Outcome outcome = m_parts.injector.insert(text);
+    QPointer<DictationController> self(this);
+    m_parts.injector.insert(text, [self, pillIsOurs](TextInjector::Outcome outcome) {
+        if (!self || !pillIsOurs || self->m_isDictating)
+            return;
+        self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
+                                                  ? tr("Inserted ✓")
+                                                  : tr("No text field — copied to clipboard"));
+    });
     m_parts.history.add(text);
+}
 
-    if (pillIsOurs && !m_isDictating) {
-        indicator.showTransient(outcome == TextInjector::Outcome::pasted ? tr("Inserted ✓")
-                                                                         : tr("No text field — copied to clipboard"));
-    }
+void DictationController::dropInterruptedHold()
+{
+    // The key was used with another one (AltGr+Q, Alt+Tab): nothing of the
+    // recording is kept or sent, and nothing is said.
+    if (!m_isDictating)
+        return;
+    m_isDictating = false;
+    if (m_maxDurationTimer)
+        m_maxDurationTimer->stop();
+    m_parts.hotkey.escapeEnabled = false;
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::handleWake()

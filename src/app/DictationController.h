@@ -90,6 +90,9 @@ public:
 private:
     void beginIn(ActivationMode mode);
     void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
+    // A hold the key listener found interrupted by another key: dropped
+    // without a cue or a message.
+    void dropInterruptedHold();
     // What finishing and cancelling share: the recording state ends, the
     // toggle cap and Escape are disarmed, and the cue plays.
     void endListening(CuePlayer::Cue cue);

@@ -3,13 +3,16 @@
 #include "audio/null/NullAudioBackend.h"
 #include "config/Log.h"
 #include "core/Clock.h"
+#include "system/freedesktop/FreedesktopNotifier.h"
 #include "system/logind/LogindSleepWatcher.h"
 #include "system/evdev/EvdevDevice.h"
 #include "system/evdev/EvdevKeyEventSource.h"
 #include "system/evdev/EvdevPermissionProbe.h"
 #include "system/null/NullBackends.h"
+#include "system/window/WindowNotifier.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11Clipboard.h"
@@ -263,6 +266,31 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         if (!services.audio)
             services.audio = std::make_shared<NullAudioBackend>(Chooser::fallback(choice, notBuilt));
     }
+
+    // Notices: the desktop's notification service, with a window that
+    // never takes the focus for when none runs.
+    {
+        Choice choice = chooser.begin(QStringLiteral("notices"));
+        const QString noScreen = tr("no screen to show notices on");
+        std::shared_ptr<Notifier> window;
+        if (!session.qtOffscreen() && session.kind != Session::Kind::none)
+            window = std::make_shared<window::WindowNotifier>(services.pill->bypassWindowManager());
+        if (choice.reason.isEmpty() && choice.wants("freedesktop")) {
+            if (QDBusConnection::sessionBus().isConnected())
+                services.notifier =
+                    std::make_shared<freedesktop::FreedesktopNotifier>(QDBusConnection::sessionBus(), window);
+            else if (!choice.wanted.isEmpty())
+                choice.reason = tr("the session bus cannot be reached, so there is no notification service");
+        }
+        if (!services.notifier && choice.reason.isEmpty() && choice.wants("window")) {
+            if (window)
+                services.notifier = window;
+            else
+                choice.reason = noScreen;
+        }
+        if (!services.notifier)
+            services.notifier = std::make_shared<null::NullNotifier>(Chooser::fallback(choice, noScreen));
+    }
     return services;
 }
 
@@ -277,6 +305,7 @@ QStringList PlatformServices::describe() const
     lines << QStringLiteral("permissions: ") + permissions->backendInfo().describe();
     lines << QStringLiteral("sleep: ") + sleep->backendInfo().describe();
     lines << QStringLiteral("audio: ") + audio->backendInfo().describe();
+    lines << QStringLiteral("notices: ") + notifier->backendInfo().describe();
     return lines;
 }
 
@@ -295,6 +324,7 @@ void PlatformServices::log() const
         {"permissions", "permissions", permissions->backendInfo()},
         {"app", "sleep", sleep->backendInfo()},
         {"audio", "audio", audio->backendInfo()},
+        {"app", "notices", notifier->backendInfo()},
     };
     QStringList names;
     for (const Service& service : all)
