@@ -13,6 +13,8 @@ BUILD_PACKAGES=(
   qt6-tools-dev qt6-l10n-tools
   libpulse-dev libsoxr-dev libcanberra-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
+  # the X11 clipboard's own connection and thread
+  libxcb1-dev
   libgtest-dev libgmock-dev
   libcanberra-pulse
   dpkg-dev file
@@ -27,6 +29,9 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
   desktop-file-utils appstream dpkg-dev file git
+  # stock terminals the paste tests type into: rxvt-unicode (PRIMARY with
+  # Shift+Insert, like xterm) and st (the clipboard with Ctrl+Shift+V)
+  rxvt-unicode stterm
 )
 
 # Headless Wayland compositors for the tests (tests/support/wayland): sway

@@ -313,6 +313,14 @@
         <source>without XWayland the pill cannot float above other windows here</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>no screen to show notices on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the session bus cannot be reached, so there is no notification service</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlatformTexts</name>
@@ -689,6 +697,10 @@
     </message>
     <message>
         <source>%1m %2s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>In your keyboard layout this key is AltGr, which types characters such as @ together with other keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1190,6 +1202,13 @@
     </message>
     <message>
         <source>Unexpected response from whisper-server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::window::NoticeWindow</name>
+    <message>
+        <source>Close</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -33,6 +33,17 @@ QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
 {
+    // Said once for each reason: the text is on the clipboard, and how this
+    // desktop can be made to take the paste keys.
+    connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
+        if (m_pasteAdviceGiven.contains(advice))
+            return;
+        m_pasteAdviceGiven.insert(advice);
+        QString body = advice;
+        if (!body.isEmpty())
+            body[0] = body[0].toUpper();
+        alert(tr("Copied to the clipboard — Sayvane could not paste it"), body);
+    });
 }
 
 DictationController::~DictationController() = default;
@@ -62,6 +73,10 @@ void DictationController::connectHotkey()
     hotkey.onToggle = [self] {
         if (self)
             self->toggle();
+    };
+    hotkey.onInterrupted = [self] {
+        if (self)
+            self->dropInterruptedHold();
     };
 }
 
@@ -256,13 +271,30 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
 
-    const TextInjector::Outcome outcome = m_parts.injector.insert(text);
+    QPointer<DictationController> self(this);
+    m_parts.injector.insert(text, [self, pillIsOurs](TextInjector::Outcome outcome) {
+        if (!self || !pillIsOurs || self->m_isDictating)
+            return;
+        self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
+                                                  ? tr("Inserted ✓")
+                                                  : tr("No text field — copied to clipboard"));
+    });
     m_parts.history.add(text);
+}
 
-    if (pillIsOurs && !m_isDictating) {
-        indicator.showTransient(outcome == TextInjector::Outcome::pasted ? tr("Inserted ✓")
-                                                                         : tr("No text field — copied to clipboard"));
-    }
+void DictationController::dropInterruptedHold()
+{
+    // The key was used with another one (AltGr+Q, Alt+Tab): nothing of the
+    // recording is kept or sent, and nothing is said.
+    if (!m_isDictating)
+        return;
+    m_isDictating = false;
+    if (m_maxDurationTimer)
+        m_maxDurationTimer->stop();
+    m_parts.hotkey.escapeEnabled = false;
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::handleWake()

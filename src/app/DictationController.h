@@ -7,6 +7,7 @@
 #include "transcription/EngineControl.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ public:
 private:
     void beginIn(ActivationMode mode);
     void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
+    // A hold the key listener found interrupted by another key: dropped
+    // without a cue or a message.
+    void dropInterruptedHold();
     // What finishing and cancelling share: the recording state ends, the
     // toggle cap and Escape are disarmed, and the cue plays.
     void endListening(CuePlayer::Cue cue);
@@ -104,6 +108,8 @@ private:
     // The mode of the running (or last) dictation.
     ActivationMode m_mode = ActivationMode::hold;
     std::unique_ptr<Timer> m_maxDurationTimer;
+    // The reasons for not pasting the user has been told.
+    QSet<QString> m_pasteAdviceGiven;
 };
 
 }  // namespace sayvane

@@ -12,6 +12,7 @@ QStringList ChordSender::keysOf(InputInjector::Chord chord)
     case InputInjector::Chord::ctrlV: return {QStringLiteral("Control_L"), QStringLiteral("v")};
     case InputInjector::Chord::ctrlShiftV:
         return {QStringLiteral("Control_L"), QStringLiteral("Shift_L"), QStringLiteral("v")};
+    case InputInjector::Chord::shiftInsert: return {QStringLiteral("Shift_L"), QStringLiteral("Insert")};
     }
     return {};
 }
@@ -62,23 +63,42 @@ bool ChordInjector::anyModifierHeld()
     return m_parts.modifiers && m_parts.modifiers().value_or(false);
 }
 
-void ChordInjector::sendChord(Chord chord) { sendFrom(0, chord); }
+void ChordInjector::sendChord(Chord chord) { sendFrom(0, chord, {}); }
 
-void ChordInjector::sendFrom(size_t index, Chord chord)
+void ChordInjector::sendChordThen(Chord chord, ChordSent sent) { sendFrom(0, chord, std::move(sent)); }
+
+QString ChordInjector::chordAdvice() const
+{
+    if (capabilities().sendChord)
+        return {};
+    QStringList reasons;
+    for (const auto& sender : m_parts.senders)
+        reasons << sender->backendInfo().name + QStringLiteral(": ") + sender->notReadyReason();
+    return tr("the paste keys cannot be sent right now (%1)").arg(reasons.join(QStringLiteral("; ")));
+}
+
+void ChordInjector::sendFrom(size_t index, Chord chord, ChordSent sent)
 {
     while (index < m_parts.senders.size() && !m_parts.senders[index]->ready())
         ++index;
     if (index >= m_parts.senders.size()) {
-        Log::log(QStringLiteral("insert: no way to send the paste keys — left transcript on clipboard"));
+        if (sent)
+            sent(false);
         return;
     }
     ChordSender& sender = *m_parts.senders[index];
     std::weak_ptr<bool> alive = m_alive;
-    sender.send(chord, [this, alive, index, chord, name = sender.backendInfo().name](bool sent) {
-        if (sent || alive.expired())
+    sender.send(chord, [this, alive, index, chord, sent = std::move(sent),
+                        name = sender.backendInfo().name](bool done) mutable {
+        if (alive.expired())
             return;
+        if (done) {
+            if (sent)
+                sent(true);
+            return;
+        }
         Log::log(QStringLiteral("insert: the paste keys could not be sent through ") + name);
-        sendFrom(index + 1, chord);
+        sendFrom(index + 1, chord, std::move(sent));
     });
 }
 

@@ -47,11 +47,15 @@ public:
     Focus focusedWindow() override;
     bool anyModifierHeld() override;
     void sendChord(Chord chord) override;
+    // Tries the ready senders in order until one has sent the chord.
+    void sendChordThen(Chord chord, ChordSent sent) override;
+    // What keeps each sender from sending now.
+    QString chordAdvice() const override;
 
     const std::vector<std::unique_ptr<ChordSender>>& senders() const { return m_parts.senders; }
 
 private:
-    void sendFrom(size_t index, Chord chord);
+    void sendFrom(size_t index, Chord chord, ChordSent sent);
 
     Parts m_parts;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

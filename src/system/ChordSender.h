@@ -27,6 +27,8 @@ public:
     // Sends key-down and key-up of the chord, in order. `done` runs once,
     // on the main thread, possibly before this call returns.
     virtual void send(InputInjector::Chord chord, Done done) = 0;
+    // Why it is not ready, and what would make it so.
+    virtual QString notReadyReason() const { return backendInfo().unavailableReason; }
 
     // The X key symbol names of a chord, in the order they go down.
     static QStringList keysOf(InputInjector::Chord chord);

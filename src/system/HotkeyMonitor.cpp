@@ -55,9 +55,16 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
         return;
     }
     // Other keys, including the same modifier on the other side, never
-    // produce reports.
-    if (event.evdevCode != evdevCode(key))
+    // produce press or release reports; one pressed early in a hold ends
+    // it as a modifier chord.
+    if (event.evdevCode != evdevCode(key)) {
+        if (event.pressed && !event.repeat && m_keyIsDown && !m_holdInterrupted
+            && m_clock.monotonicMs() - m_pressedAtMs < kInterruptWindow.count()) {
+            m_holdInterrupted = true;
+            queue(&HotkeyMonitor::onInterrupted);
+        }
         return;
+    }
     keyWent(event.pressed);
 }
 
@@ -88,6 +95,10 @@ void HotkeyMonitor::keyWent(bool down)
     if (down == m_keyIsDown)
         return;
     m_keyIsDown = down;
+    if (down) {
+        m_pressedAtMs = m_clock.monotonicMs();
+        m_holdInterrupted = false;
+    }
     queue(down ? &HotkeyMonitor::onPress : &HotkeyMonitor::onRelease);
 }
 

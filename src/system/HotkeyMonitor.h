@@ -39,6 +39,10 @@ public:
     std::function<void()> onEscape;
     // A "toggle" activation (a trigger that cannot hold a key down).
     std::function<void()> onToggle;
+    // Another key went down within the first second of a hold: the key was
+    // used as a modifier (AltGr+Q for "@", Alt+Tab), not held to talk. At
+    // most once per hold, after its onPress; the release still follows.
+    std::function<void()> onInterrupted;
 
     // A named activation from outside the key source (the D-Bus trigger),
     // filtered like the source's own: press and release move the key, a
@@ -63,6 +67,8 @@ public:
     static int evdevCode(HotkeyChoice choice);
     static constexpr int kEscapeEvdevCode = 1;
     static constexpr std::chrono::seconds kWatchdogPeriod{30};
+    // How long into a hold another key counts as using the key as a modifier.
+    static constexpr std::chrono::milliseconds kInterruptWindow{1000};
     static constexpr std::chrono::milliseconds kToggleRepeatGap{600};
 
 private:
@@ -76,6 +82,8 @@ private:
     SourceFactory m_factory;
     std::unique_ptr<KeyEventSource> m_source;
     bool m_keyIsDown = false;
+    qint64 m_pressedAtMs = 0;
+    bool m_holdInterrupted = false;
     std::unique_ptr<Timer> m_watchdog;
     std::optional<qint64> m_lastToggleMs;
 };

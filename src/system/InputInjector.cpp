@@ -4,12 +4,26 @@
 
 namespace sayvane {
 
-bool isTerminalWindowClass(const QString& instanceName, const QString& className)
+void InputInjector::sendChordThen(Chord chord, ChordSent sent)
 {
-    // WM_CLASS instance and class names of the common terminal emulators,
-    // compared without case.
-    static const QSet<QString> terminals = {
-        QStringLiteral("xterm"),          QStringLiteral("uxterm"),
+    sendChord(chord);
+    if (sent)
+        sent(capabilities().sendChord);
+}
+
+QString InputInjector::chordAdvice() const
+{
+    return capabilities().sendChord ? QString() : backendInfo().unavailableReason;
+}
+
+InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className)
+{
+    // WM_CLASS instance and class names, compared without case.
+    static const QSet<QString> primaryOnly = {
+        QStringLiteral("xterm"), QStringLiteral("uxterm"),       QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),  QStringLiteral("rxvt-unicode"), QStringLiteral("urxvtc"),
+    };
+    static const QSet<QString> ctrlShiftV = {
         QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
         QStringLiteral("konsole"),        QStringLiteral("kitty"),
         QStringLiteral("alacritty"),      QStringLiteral("foot"),
@@ -18,16 +32,15 @@ bool isTerminalWindowClass(const QString& instanceName, const QString& className
         QStringLiteral("tilix"),          QStringLiteral("com.gexperts.tilix"),
         QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"),
         QStringLiteral("st"),             QStringLiteral("st-256color"),
-        QStringLiteral("urxvt"),          QStringLiteral("rxvt"),
-        QStringLiteral("rxvt-unicode"),   QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),     QStringLiteral("qterminal"),
-        QStringLiteral("terminology"),    QStringLiteral("sakura"),
-        QStringLiteral("guake"),          QStringLiteral("tilda"),
-        QStringLiteral("yakuake"),        QStringLiteral("eterm"),
-        QStringLiteral("kgx"),            QStringLiteral("org.gnome.console"),
-        QStringLiteral("org.gnome.ptyxis"), QStringLiteral("ghostty"),
-        QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("cool-retro-term"),
-        QStringLiteral("deepin-terminal"), QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("mate-terminal"),  QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),      QStringLiteral("terminology"),
+        QStringLiteral("sakura"),         QStringLiteral("guake"),
+        QStringLiteral("tilda"),          QStringLiteral("yakuake"),
+        QStringLiteral("eterm"),          QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"), QStringLiteral("org.gnome.ptyxis"),
+        QStringLiteral("ghostty"),        QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("cool-retro-term"), QStringLiteral("deepin-terminal"),
+        QStringLiteral("x-terminal-emulator"),
         // Wayland app ids, where they differ from the names above.
         QStringLiteral("org.gnome.terminal"), QStringLiteral("org.kde.konsole"),
         QStringLiteral("org.kde.yakuake"), QStringLiteral("io.elementary.terminal"),
@@ -35,9 +48,15 @@ bool isTerminalWindowClass(const QString& instanceName, const QString& className
         QStringLiteral("org.codeberg.dnkl.foot"), QStringLiteral("foot-server"),
         QStringLiteral("contour"), QStringLiteral("rio"),
     };
-    return terminals.contains(instanceName.toLower()) || terminals.contains(className.toLower());
+    const QString instance = instanceName.toLower();
+    const QString name = className.toLower();
+    if (primaryOnly.contains(instance) || primaryOnly.contains(name))
+        return InputInjector::Chord::shiftInsert;
+    if (ctrlShiftV.contains(instance) || ctrlShiftV.contains(name))
+        return InputInjector::Chord::ctrlShiftV;
+    return InputInjector::Chord::ctrlV;
 }
 
-bool isTerminalAppId(const QString& appId) { return isTerminalWindowClass(appId, appId); }
+InputInjector::Chord pasteChordForAppId(const QString& appId) { return pasteChordFor(appId, appId); }
 
 }  // namespace sayvane

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace sayvane {
 
 // What TextInjector needs from the window system besides the clipboard: who
@@ -13,15 +15,21 @@ namespace sayvane {
 // window, modifiers that cannot be asked count as released.
 class InputInjector : public PlatformBackend {
 public:
+    // The paste chords. Shift+Insert pastes the PRIMARY selection, the
+    // others the clipboard.
+    enum class Chord { ctrlV, ctrlShiftV, shiftInsert };
+
     struct Focus {
         // A real window has the keyboard focus.
         bool exists = false;
         // Its window class (WM_CLASS, "instance/class") or, under Wayland,
         // its app id, when known.
         QString windowClass;
-        // The focused window is a terminal emulator, which pastes with
-        // Ctrl+Shift+V rather than Ctrl+V.
-        bool isTerminal = false;
+        // The chord that pastes there: Ctrl+V, or what a terminal emulator
+        // takes instead.
+        Chord pasteChord = Chord::ctrlV;
+        // The window belongs to this program.
+        bool isOurs = false;
     };
 
     struct Capabilities {
@@ -29,8 +37,6 @@ public:
         bool queryModifiers = false;
         bool sendChord = false;
     };
-
-    enum class Chord { ctrlV, ctrlShiftV };
 
     ~InputInjector() override;
 
@@ -40,13 +46,23 @@ public:
     // Sends key-down and key-up of the chord, in order, without delay.
     // Does nothing when events cannot be synthesised here.
     virtual void sendChord(Chord chord) = 0;
+
+    // Sends the chord and tells `sent` whether it went out, on the main
+    // thread, possibly before this call returns. Backends that send at once
+    // keep this one, which trusts sendChord().
+    using ChordSent = std::function<void(bool sent)>;
+    virtual void sendChordThen(Chord chord, ChordSent sent);
+    // Why no chord can be sent right now, in words that say how to change
+    // that (empty when one can).
+    virtual QString chordAdvice() const;
 };
 
-// True when a window class (WM_CLASS instance or class name) belongs to a
-// terminal emulator.
-bool isTerminalWindowClass(const QString& instanceName, const QString& className);
-// True when a Wayland app id (or the class of an XWayland window) belongs to
-// a terminal emulator.
-bool isTerminalAppId(const QString& appId);
+// The paste chord of a window class (WM_CLASS instance and class name), as
+// the program ships: Ctrl+Shift+V for the terminal emulators that paste the
+// clipboard with it, Shift+Insert for the xterm family, which has no
+// clipboard key and pastes PRIMARY with it; Ctrl+V for everything else.
+InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className);
+// The same for a Wayland app id (an XWayland window's app id is its class).
+InputInjector::Chord pasteChordForAppId(const QString& appId);
 
 }  // namespace sayvane

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace sayvane::test {
 namespace {
@@ -53,6 +55,14 @@ QList<QJsonObject> readJsonLines(const QString& path)
             list << QJsonDocument::fromJson(line).object();
     }
     return list;
+}
+
+QString clipboardText(Clipboard& clipboard)
+{
+    auto taken = std::make_shared<std::optional<QString>>();
+    clipboard.snapshot(Clipboard::Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = now.text(); });
+    waitUntil([&] { return taken->has_value(); }, 3000);
+    return taken->value_or(QString());
 }
 
 quint16 freePort()
@@ -77,9 +87,7 @@ protected:
         recordPath = work.filePath(QStringLiteral("record.jsonl"));
         eventsPath = work.filePath(QStringLiteral("events.jsonl"));
         speechPath = work.filePath(QStringLiteral("speech.wav"));
-        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
-                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
-                                                         {"contentType", "application/json"}}}});
+        answerTranscriptions();
 
         // A model file of our own, so no first download starts.
         QDir().mkpath(Config::modelsDir());
@@ -114,6 +122,19 @@ protected:
             if (processAlive(pid))
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
+    }
+
+    // The stand-in answers every transcription with kTranscript, or fails
+    // every one.
+    void answerTranscriptions()
+    {
+        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
+                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
+                                                         {"contentType", "application/json"}}}});
+    }
+    void failTranscriptions()
+    {
+        setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
     }
 
     void setControl(const QJsonObject& control)
@@ -239,6 +260,64 @@ protected:
         search.waitForFinished(3000);
         return !search.readAllStandardOutput().trimmed().isEmpty();
     }
+
+    // The program's visible windows, with their place on the screen.
+    static QList<QRect> sayvaneWindows()
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("sayvane")});
+        search.waitForFinished(3000);
+        QList<QRect> windows;
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed())});
+            info.waitForFinished(3000);
+            QMap<QString, int> values;
+            for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+                const QString key = line.section(QLatin1Char(':'), 0, 0).trimmed();
+                values.insert(key, line.section(QLatin1Char(':'), 1).trimmed().toInt());
+            }
+            windows << QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                             values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
+                             values.value(QStringLiteral("Height")));
+        }
+        return windows;
+    }
+    // The tray item: the program's one small window (in the tray host).
+    static QRect trayIcon()
+    {
+        for (const QRect& window : sayvaneWindows())
+            if (window.width() <= 32 && window.height() <= 32)
+                return window;
+        return {};
+    }
+    // A notice shown in a window of its own.
+    static bool noticeWindowShown()
+    {
+        const auto windows = sayvaneWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() == 360; });
+    }
+
+    // Holds the key while speaking, then lets go.
+    void dictate(FakeKeyboard& keyboard)
+    {
+        keyboard.press(kRightAlt);
+        waitMs(150);
+        speak();
+        keyboard.release(kRightAlt);
+    }
+    // Starts the program with a server that fails every transcription and
+    // dictates into `field` once.
+    void dictateIntoAFailingServer(TextField& field, FakeKeyboard& keyboard)
+    {
+        failTranscriptions();
+        launch();
+        ASSERT_TRUE(field.open());
+        dictate(keyboard);
+    }
 };
 
 TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
@@ -259,13 +338,84 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
     EXPECT_EQ(inferenceRequests(), 1);
     waitMs(1300);
-    QString restored;
-    clipboard.snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot now) { restored = now.text(); });
-    EXPECT_EQ(restored, QStringLiteral("earlier clipboard"));
+    EXPECT_EQ(clipboardText(clipboard), QStringLiteral("earlier clipboard"));
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
     EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+}
+
+TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNorTheTrayMenu)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    SelectionOwner silent;
+    ASSERT_TRUE(silent.own({{"UTF8_STRING", "never sent"}, {"text/html", "<i>never</i>"}, {"image/png", "x"}}, false,
+                           true));
+    ASSERT_TRUE(waitUntil([] { return trayIcon().isValid(); }, 5000));
+    const QRect icon = trayIcon();
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+
+    // The transcript is ready: the earlier clipboard is being asked for now.
+    ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000));
+    const int before = int(sayvaneWindows().size());
+    keyboard.click(icon.center().x(), icon.center().y());
+    QElapsedTimer opening;
+    opening.start();
+    EXPECT_TRUE(waitUntil([&] { return sayvaneWindows().size() > before; }, 3000)) << "the tray menu did not open";
+    EXPECT_LT(opening.elapsed(), 1500);
+    keyboard.tap(kEscape);  // closes the menu, which holds the keyboard
+    EXPECT_TRUE(waitUntil([&] { return int(sayvaneWindows().size()) == before; }, 3000));
+    ASSERT_TRUE(field.waitForText(kTranscript, 5000)) << field.text().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("insert: the CLIPBOARD owner did not answer in time — skipped"), 3000));
+}
+
+TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
+{
+    HelperProcess server;
+    ASSERT_TRUE(server.start(helperPath(QStringLiteral("sayvane-notification-server"))));
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("READY")).isEmpty());
+    TextField field;
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
+    const QString line = server.waitForLine(QStringLiteral("NOTIFY "), 10000);
+    ASSERT_FALSE(line.isEmpty());
+    const QJsonObject note = QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
+    EXPECT_EQ(note.value("summary").toString(), QStringLiteral("Transcription failed"));
+    EXPECT_EQ(note.value("app").toString(), QStringLiteral("Sayvane"));
+    waitMs(300);
+    EXPECT_FALSE(noticeWindowShown());
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+}
+
+TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
+{
+    ASSERT_EQ(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    struct Restore {
+        ~Restore() { runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } restore;
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+
+    // AltGr held, Q typed within the first second, speech while it is held.
+    keyboard.press(kRightAlt);
+    waitMs(300);
+    keyboard.tap(24);  // Q
+    speak();
+    keyboard.release(kRightAlt);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@")));
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_EQ(field.text(), QStringLiteral("@"));
+
+    // A plain hold still dictates.
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@") + kTranscript, 10000)) << field.text().toStdString();
 }
 
 TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
@@ -387,21 +537,25 @@ TEST_F(EndToEndTest, ARemoteProviderWithoutAKeyBeepsAndOpensSettings)
     EXPECT_EQ(inferenceRequests(), 0);
 }
 
-TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailed)
+TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailedAndTheNextDictationStillGoesIntoTheField)
 {
-    setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
-    launch();
+    // No notification service runs: the notice gets a window of its own,
+    // which leaves the keyboard focus in the field.
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    keyboard.press(kRightAlt);
-    waitMs(150);
-    speak();
-    keyboard.release(kRightAlt);
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
     EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(waitForLog(QStringLiteral("dictation: failed after "), 3000));
+    ASSERT_TRUE(waitUntil([] { return noticeWindowShown(); }, 5000));
+    waitMs(300);
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+
+    answerTranscriptions();
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+    EXPECT_TRUE(noticeWindowShown());
 }
 
 TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
@@ -479,7 +633,7 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
     };
     const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
                           {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
-                          {"audio", "audio"}};
+                          {"audio", "audio"}, {"notices", "app"}};
     const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
     for (const Case& c : cases) {
         const QString service = QString::fromLatin1(c.service);

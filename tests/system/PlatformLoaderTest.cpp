@@ -130,7 +130,7 @@ TEST(PlatformLoader, ASessionWithoutADisplayGetsNullBackendsThatSayWhy)
     ManualClock clock;
     const Session none = Session::classify({}, {}, {}, QStringLiteral("offscreen"));
     const PlatformServices services =
-        PlatformLoader::load(none, clock, QStringLiteral("sleep=none,audio=sonar,pill=standard"));
+        PlatformLoader::load(none, clock, QStringLiteral("sleep=none,audio=sonar,pill=standard,notices=window"));
 
     EXPECT_EQ(services.keys.name, QStringLiteral("none"));
     EXPECT_FALSE(services.keys.isAvailable());
@@ -147,11 +147,12 @@ TEST(PlatformLoader, ASessionWithoutADisplayGetsNullBackendsThatSayWhy)
     EXPECT_EQ(services.sleep->backendInfo().unavailableReason, QStringLiteral("turned off by SAYVANE_BACKENDS"));
     EXPECT_EQ(services.audio->backendInfo().unavailableReason,
               QStringLiteral("no backend named “sonar” for this service"));
+    EXPECT_EQ(services.notifier->backendInfo().unavailableReason, QStringLiteral("no screen to show notices on"));
 
     const QStringList lines = services.describe();
     EXPECT_EQ(lines.first(), QStringLiteral("session: none"));
     EXPECT_EQ(lines.filter(QStringLiteral("sleep: none — turned off by SAYVANE_BACKENDS")).size(), 1);
-    EXPECT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines.size(), 9);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "audio/null/NullAudioBackend.h"
 #include "config/Log.h"
+#include "core/AppInfo.h"
 #include "core/Clock.h"
+#include "system/freedesktop/FreedesktopNotifier.h"
 #include "system/logind/LogindSleepWatcher.h"
 #include "system/evdev/EvdevDevice.h"
 #include "system/evdev/EvdevKeyEventSource.h"
@@ -11,6 +13,7 @@
 #include "system/null/NullBackends.h"
 #include "system/portal/RemoteDesktopChordSender.h"
 #include "system/uinput/UinputChordSender.h"
+#include "system/window/WindowNotifier.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -118,7 +121,7 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_p
             missing << QStringLiteral("uinput: ") + tr("%1 cannot be written").arg(node);
     }
     if (parts.senders.empty()) {
-        *reason = tr("no way to send the paste keys on this desktop, so the text stays on the clipboard (%1). "
+        *reason = tr("no way to send the paste keys on this desktop (%1). "
                      "On sway, Hyprland and other wlroots desktops install “wtype”; on GNOME and KDE install "
                      "xdg-desktop-portal with the desktop's portal and allow remote control when asked; anywhere, "
                      "write access to /dev/uinput (the “input” group or a udev rule) works too")
@@ -128,7 +131,10 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_p
 #ifdef SAYVANE_HAVE_WAYLAND
     if (compositor && wayland::ToplevelWatcher::isOffered(*compositor)) {
         auto watcher = std::make_shared<wayland::ToplevelWatcher>(compositor);
-        parts.focus = [watcher] { return watcher->focus(); };
+        // Our windows: native ones carry the application id, those on
+        // XWayland the class Qt gives them (the application's name).
+        const QStringList ours = {AppInfo::applicationId(), AppInfo::name()};
+        parts.focus = [watcher, ours] { return watcher->focus(ours); };
         parts.focusSource = tr("the compositor's window list");
     }
 #else
@@ -362,6 +368,31 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         if (!services.audio)
             services.audio = std::make_shared<NullAudioBackend>(Chooser::fallback(choice, notBuilt));
     }
+
+    // Notices: the desktop's notification service, with a window that
+    // never takes the focus for when none runs.
+    {
+        Choice choice = chooser.begin(QStringLiteral("notices"));
+        const QString noScreen = tr("no screen to show notices on");
+        std::shared_ptr<Notifier> window;
+        if (!session.qtOffscreen() && session.kind != Session::Kind::none)
+            window = std::make_shared<window::WindowNotifier>(services.pill->bypassWindowManager());
+        if (choice.reason.isEmpty() && choice.wants("freedesktop")) {
+            if (QDBusConnection::sessionBus().isConnected())
+                services.notifier =
+                    std::make_shared<freedesktop::FreedesktopNotifier>(QDBusConnection::sessionBus(), window);
+            else if (!choice.wanted.isEmpty())
+                choice.reason = tr("the session bus cannot be reached, so there is no notification service");
+        }
+        if (!services.notifier && choice.reason.isEmpty() && choice.wants("window")) {
+            if (window)
+                services.notifier = window;
+            else
+                choice.reason = noScreen;
+        }
+        if (!services.notifier)
+            services.notifier = std::make_shared<null::NullNotifier>(Chooser::fallback(choice, noScreen));
+    }
     return services;
 }
 
@@ -376,6 +407,7 @@ QStringList PlatformServices::describe() const
     lines << QStringLiteral("permissions: ") + permissions->backendInfo().describe();
     lines << QStringLiteral("sleep: ") + sleep->backendInfo().describe();
     lines << QStringLiteral("audio: ") + audio->backendInfo().describe();
+    lines << QStringLiteral("notices: ") + notifier->backendInfo().describe();
     return lines;
 }
 
@@ -394,6 +426,7 @@ void PlatformServices::log() const
         {"permissions", "permissions", permissions->backendInfo()},
         {"app", "sleep", sleep->backendInfo()},
         {"audio", "audio", audio->backendInfo()},
+        {"app", "notices", notifier->backendInfo()},
     };
     QStringList names;
     for (const Service& service : all)

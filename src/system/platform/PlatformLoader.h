@@ -28,13 +28,14 @@ class WaylandConnection;
 //                  the focus from the compositor's window list where it
 //                  has one)                             | none
 //   clipboard    data-control (wlr data-control; wlroots, KWin)
-//                | x11 (Qt's xcb clipboard; X11, and Wayland through
-//                  XWayland)                            | none
+//                | x11 (own connection and thread; X11, and Wayland
+//                  through XWayland)                    | none
 //   pill         x11 (override-redirect window)         | standard | none
 //   permissions  x11 (XInput2 and XTest present) | evdev (a keyboard in
 //                /dev/input may be read), following the key source | none
 //   sleep        logind (system bus)                    | none
 //   audio        pulse (libpulse)                       | none
+//   notices      freedesktop (session bus)              | window | none
 //
 // SAYVANE_BACKENDS overrides the choice for tests and for users who want a
 // service off: a comma-separated list of service=backend, e.g.

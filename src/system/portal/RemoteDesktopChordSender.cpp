@@ -147,6 +147,14 @@ BackendInfo RemoteDesktopChordSender::backendInfo() const
     return {QStringLiteral("portal"), m_reason};
 }
 
+QString RemoteDesktopChordSender::notReadyReason() const
+{
+    if (m_state == State::idle || m_state == State::opening)
+        return tr("the desktop has not allowed remote control yet; answer the request it shows (Sayvane asks when it "
+                  "starts)");
+    return m_reason;
+}
+
 QString RemoteDesktopChordSender::requestPath(const QString& token) const
 {
     // The portal answers on an object named after our bus name and the

@@ -64,6 +64,7 @@ public:
     BackendInfo backendInfo() const override;
     bool ready() const override { return m_state == State::started; }
     void send(InputInjector::Chord chord, Done done) override;
+    QString notReadyReason() const override;
 
     State state() const { return m_state; }
     // Asks for a session now (done by itself once the event loop runs).

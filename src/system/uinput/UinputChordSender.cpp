@@ -74,6 +74,11 @@ BackendInfo UinputChordSender::backendInfo() const
                "QWERTY has it another key is pressed")};
 }
 
+QString UinputChordSender::notReadyReason() const
+{
+    return m_reason.isEmpty() ? tr("the virtual keyboard is still being set up") : m_reason;
+}
+
 bool UinputChordSender::create()
 {
     const QByteArray name = QFile::encodeName(m_path);

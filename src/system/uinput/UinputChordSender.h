@@ -40,6 +40,7 @@ public:
     BackendInfo backendInfo() const override;
     bool ready() const override { return m_fd >= 0 && m_settled; }
     void send(InputInjector::Chord chord, Done done) override;
+    QString notReadyReason() const override;
 
     // Makes the device now (done by itself once the event loop runs).
     bool create();

@@ -18,7 +18,8 @@ namespace {
 int indexOf(Clipboard::Selection selection) { return selection == Clipboard::Selection::primary ? 1 : 0; }
 
 // The types a plain text is offered under: what Wayland clients ask for,
-// and the X11 names XWayland asks for on behalf of X clients.
+// and the X11 names XWayland asks for on behalf of X clients (STRING is
+// Latin-1, the others UTF-8).
 const QStringList& textTypes()
 {
     static const QStringList types = {
@@ -26,6 +27,17 @@ const QStringList& textTypes()
         QStringLiteral("STRING"), QStringLiteral("TEXT"),
     };
     return types;
+}
+
+// X11 selection bookkeeping targets that an owner on XWayland may list:
+// they describe a transfer, not the contents.
+bool isBookkeeping(const QString& type)
+{
+    static const QStringList names = {
+        QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"),
+    };
+    return names.contains(type);
 }
 
 }  // namespace
@@ -172,7 +184,7 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
     zwlr_data_control_offer_v1* offer = m_current[index];
     QStringList types;
     for (const QString& type : m_offers[offer]) {
-        if (!ClipboardSnapshot::isBookkeeping(type) && !types.contains(type))
+        if (!isBookkeeping(type) && !types.contains(type))
             types.append(type);
     }
     struct Gathering {
@@ -185,14 +197,16 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
     gathering->types = types;
     gathering->done = std::move(done);
     const auto finish = [gathering] {
-        QList<QPair<QString, QByteArray>> formats;
+        ClipboardSnapshot snapshot;
         for (const QString& type : gathering->types) {
             const auto it = gathering->data.find(type);
             if (it != gathering->data.end())
-                formats.append({type, it->second});
+                snapshot.append(type, it->second);
+            else
+                snapshot.addUnread(type);
         }
         if (gathering->done)
-            gathering->done(ClipboardSnapshot::of(std::move(formats)));
+            gathering->done(std::move(snapshot));
     };
 
     for (const QString& type : types) {
@@ -219,11 +233,11 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
 
 Clipboard::Mark DataControlClipboard::setText(const QString& text, Selection selection, ReadHandler onRead)
 {
-    QList<QPair<QString, QByteArray>> formats;
-    const QByteArray bytes = text.toUtf8();
+    ClipboardSnapshot contents;
+    const QByteArray utf8 = text.toUtf8();
     for (const QString& type : textTypes())
-        formats.append({type, bytes});
-    offer(ClipboardSnapshot::of(std::move(formats)), selection, std::move(onRead));
+        contents.append(type, type == QLatin1String("STRING") ? text.toLatin1() : utf8);
+    offer(std::move(contents), selection, std::move(onRead));
     return {m_changes[indexOf(selection)]};
 }
 
@@ -287,16 +301,13 @@ void DataControlClipboard::send(Source& source, const QString& mimeType, int fd)
         ::close(fd);
         return;
     }
-    // The first complete delivery is the read the caller waits for; the
-    // handler is dropped once it has run.
+    // Each complete delivery is a read; the caller tells the target's from
+    // earlier ones (a clipboard manager's) by their time.
     std::shared_ptr<ReadHandler> onRead = source.onRead;
     PipeTransfer::write(fd, std::move(data), kSendDeadline, m_clock,
                         [onRead](bool complete) {
-                            if (complete && onRead && *onRead) {
-                                ReadHandler handler = std::move(*onRead);
-                                *onRead = nullptr;
-                                handler();
-                            }
+                            if (complete && onRead && *onRead)
+                                (*onRead)();
                         },
                         this);
 }

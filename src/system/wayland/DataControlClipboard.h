@@ -25,8 +25,9 @@ class WaylandConnection;
 // wlr data-control protocol, which wlroots compositors and KWin offer to
 // clipboard tools: it sees and sets the selection whatever window has the
 // focus. The compositor says when a target asks for our text (the source's
-// `send`), so reads are reported, and when someone else takes the
-// clipboard (`cancelled`), so stillOurs() needs no guessing.
+// `send`), so each read is reported once its data has been written, and
+// when someone else takes the clipboard (`cancelled`), so stillOurs() needs
+// no guessing.
 //
 // A snapshot reads every type the owner offers through pipes, in parallel,
 // each within the snapshot's deadline and size limit; a type that does not

@@ -112,7 +112,7 @@ std::optional<ToplevelWatcher::Window> ToplevelWatcher::activated()
 
 namespace sayvane::wayland {
 
-std::optional<InputInjector::Focus> ToplevelWatcher::focus()
+std::optional<InputInjector::Focus> ToplevelWatcher::focus(const QStringList& ownAppIds)
 {
     if (!isWatching())
         return std::nullopt;
@@ -120,7 +120,8 @@ std::optional<InputInjector::Focus> ToplevelWatcher::focus()
     if (const std::optional<Window> window = activated()) {
         focus.exists = true;
         focus.windowClass = window->appId;
-        focus.isTerminal = isTerminalAppId(window->appId);
+        focus.pasteChord = pasteChordForAppId(window->appId);
+        focus.isOurs = ownAppIds.contains(window->appId);
     }
     return focus;
 }

@@ -3,6 +3,7 @@
 #include "system/InputInjector.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -35,8 +36,9 @@ public:
     // The activated window as of the events handled so far (handles the
     // ones waiting first); none when no window has the focus.
     std::optional<Window> activated();
-    // The same as the injector's focus: none when the list is not kept.
-    std::optional<InputInjector::Focus> focus();
+    // The same as the injector's focus: none when the list is not kept. A
+    // window whose app id is among `ownAppIds` is ours.
+    std::optional<InputInjector::Focus> focus(const QStringList& ownAppIds);
 
 private:
     struct Handle {

@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -139,6 +141,7 @@ struct RecordingClip {
     {
         m_clipboard.writeElsewhere(ClipboardSnapshot::of(formats));
     }
+    void aTargetReads() { m_clipboard.readByTarget(); }
 
 private:
     RecordingClipboard m_clipboard;
@@ -160,11 +163,15 @@ struct X11Clip {
         ASSERT_TRUE(waitUntil([&] { return snapshotOf(m_clipboard).text() == QString::fromUtf8(formats[0].second); }));
     }
 
+    // A program reads what the clipboard offers.
+    void aTargetReads() { readSelection(); }
+
     static ClipboardSnapshot snapshotOf(Clipboard& clipboard)
     {
-        ClipboardSnapshot taken;
-        clipboard.snapshot(Selection::clipboard, [&](ClipboardSnapshot now) { taken = std::move(now); });
-        return taken;
+        auto taken = std::make_shared<std::optional<ClipboardSnapshot>>();
+        clipboard.snapshot(Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = std::move(now); });
+        waitUntil([&] { return taken->has_value(); }, 3000);
+        return taken->value_or(ClipboardSnapshot());
     }
 
 private:
@@ -299,16 +306,19 @@ class ClipboardContract : public Contract<Rig> {
 protected:
     ClipboardSnapshot now()
     {
-        int calls = 0;
-        ClipboardSnapshot taken;
-        this->rig.clipboard().snapshot(Selection::clipboard, [&](ClipboardSnapshot snapshot) {
-            ++calls;
-            taken = std::move(snapshot);
+        struct Taken {
+            int calls = 0;
+            ClipboardSnapshot snapshot;
+        };
+        auto taken = std::make_shared<Taken>();
+        this->rig.clipboard().snapshot(Selection::clipboard, [taken](ClipboardSnapshot snapshot) {
+            ++taken->calls;
+            taken->snapshot = std::move(snapshot);
         });
-        waitUntil([&] { return calls > 0; }, 3000);
+        waitUntil([&] { return taken->calls > 0; }, 3000);
         settle(20);
-        EXPECT_EQ(calls, 1) << "a snapshot completes exactly once";
-        return taken;
+        EXPECT_EQ(taken->calls, 1) << "a snapshot completes exactly once";
+        return taken->snapshot;
     }
     static QByteArray dataOf(const ClipboardSnapshot& snapshot, const QString& format)
     {
@@ -341,6 +351,17 @@ TYPED_TEST(ClipboardContract, AnotherProgramsOfferEndsOursAndIsCopiedFormatByFor
     const ClipboardSnapshot theirs = this->now();
     EXPECT_EQ(theirs.text(), QStringLiteral("theirs"));
     EXPECT_EQ(this->dataOf(theirs, QStringLiteral("text/html")), QByteArray("<b>theirs</b>"));
+}
+
+TYPED_TEST(ClipboardContract, TellsWhenATargetHasReadItsText)
+{
+    Clipboard& clipboard = this->rig.clipboard();
+    if (!clipboard.reportsReads())
+        GTEST_SKIP() << "cannot tell";
+    int reads = 0;
+    clipboard.setText(QStringLiteral("read me"), Selection::clipboard, [&] { ++reads; });
+    this->rig.aTargetReads();
+    EXPECT_TRUE(waitUntil([&] { return reads > 0; }, 3000));
 }
 
 TYPED_TEST(ClipboardContract, PutsASnapshotBackAndAnEmptyOneClears)

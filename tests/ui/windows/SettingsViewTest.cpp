@@ -170,6 +170,25 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
 }
 
+TEST_F(SettingsViewTest, AKeyThatIsAltGrInTheLayoutGetsANoteSuggestingAnother)
+{
+    services.altGrKeys = {HotkeyChoice::rightAlt};
+    open();
+    EXPECT_TRUE(visible(QStringLiteral("altGrNote")));
+    EXPECT_TRUE(text(QStringLiteral("altGrNote")).contains(QStringLiteral("Right Ctrl")));
+    auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
+    choose(picker, int(allHotkeyChoices().indexOf(HotkeyChoice::rightCtrl)));
+    EXPECT_FALSE(visible(QStringLiteral("altGrNote")));
+    choose(picker, int(allHotkeyChoices().indexOf(HotkeyChoice::rightAlt)));
+    EXPECT_TRUE(visible(QStringLiteral("altGrNote")));
+
+    // The layout changed while the window was closed.
+    services.altGrKeys.clear();
+    view->hide();
+    view->show();
+    EXPECT_FALSE(visible(QStringLiteral("altGrNote")));
+}
+
 TEST_F(SettingsViewTest, EnglishOnlyWarningFollowsModelAndLanguage)
 {
     configure([](Config& c) {

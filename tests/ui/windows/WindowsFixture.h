@@ -27,6 +27,8 @@ public:
     Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
+    // The keys that are AltGr in the layout the test plays.
+    QList<HotkeyChoice> altGrKeys;
     // How keyboard access is granted, where the desktop says more.
     QString keyboardHelp;
     QStringList calls;
@@ -38,6 +40,7 @@ public:
     void openSystemSettings(const QString& pane) override { calls << QStringLiteral("open:") + pane; }
     void resetAndRelaunch(const QString& service) override { calls << QStringLiteral("fix:") + service; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
+    bool keyIsAltGr(HotkeyChoice choice) override { return altGrKeys.contains(choice); }
     QString keyboardAccessHelp() override { return keyboardHelp; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
