@@ -343,29 +343,37 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
 
 void RemoteDesktopChordSender::keys(const QList<QPair<quint32, bool>>& presses, Done done)
 {
-    struct Progress {
-        int left = 0;
-        bool failed = false;
-        Done done;
-    };
-    auto progress = std::make_shared<Progress>();
-    progress->left = int(presses.size());
-    progress->done = std::move(done);
-    // One call per key, in order on one connection, so they arrive in order.
-    for (const auto& [keysym, down] : presses) {
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                              QStringLiteral("NotifyKeyboardKeysym"));
-        message.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
-                              QVariant::fromValue(int(keysym)), QVariant::fromValue(uint(down ? 1 : 0))});
-        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, progress] {
-            watcher->deleteLater();
-            if (watcher->isError())
-                progress->failed = true;
-            if (--progress->left == 0 && progress->done)
-                progress->done(!progress->failed);
-        });
+    // One call per key, each once the one before has been answered: the
+    // KDE portal loses the modifiers of keys that arrive all at once.
+    if (presses.isEmpty()) {
+        if (done)
+            done(true);
+        return;
     }
+    const auto [keysym, down] = presses.constFirst();
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                          QStringLiteral("NotifyKeyboardKeysym"));
+    message.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
+                          QVariant::fromValue(int(keysym)), QVariant::fromValue(uint(down ? 1 : 0))});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, rest = presses.mid(1), done = std::move(done)]() mutable {
+                watcher->deleteLater();
+                if (watcher->isError()) {
+                    Log::log(QStringLiteral("insert: the RemoteDesktop portal refused a key: ") + watcher->error().message());
+                    // No key is left down: the releases still go out.
+                    QList<QPair<quint32, bool>> releases;
+                    for (const auto& press : rest)
+                        if (!press.second)
+                            releases << press;
+                    if (!releases.isEmpty())
+                        keys(releases, {});
+                    if (done)
+                        done(false);
+                    return;
+                }
+                keys(rest, std::move(done));
+            });
 }
 
 }  // namespace sayvane::portal
