@@ -264,6 +264,12 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
                 services.input = std::make_shared<x11::X11InputInjector>();
         }
 #endif
+#ifdef SAYVANE_HAVE_WAYLAND
+        // A session whose compositor does not answer takes no paste (a
+        // sender asked for by name is still tried).
+        if (choice.reason.isEmpty() && automatic && session.kind == Session::Kind::wayland && !compositor)
+            choice.reason = tr("the Wayland compositor cannot be reached");
+#endif
         if (choice.reason.isEmpty() && (sender || (automatic && session.kind == Session::Kind::wayland)))
             services.input = chordInjector(compositor, choice.wanted, clock, &choice.reason);
         if (!services.input)
