@@ -42,7 +42,7 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
         QString body = advice;
         if (!body.isEmpty())
             body[0] = body[0].toUpper();
-        alert(tr("Copied to the clipboard — Sayvane could not paste it"), body);
+        alert(tr("Sayvane could not paste the text"), body);
     });
 }
 

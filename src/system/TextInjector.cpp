@@ -204,8 +204,9 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
             }
             report(paste->job.done, Outcome::pasted);
             // Without word of the target's reads the text gets its second;
-            // otherwise the restore waits for the read, up to the limit.
-            if (!paste->handedOver)
+            // otherwise the restore waits for the read, up to the limit. A
+            // read may have come while the chord was on its way.
+            if (!paste->handedOver && !paste->handover->isActive())
                 paste->handover->start(self->m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
         });
     });

@@ -76,6 +76,19 @@ TEST_F(TextInjectorRulesTest, TheUsersClipboardComesBackAfterTheTargetHasReadBut
     }
 }
 
+TEST_F(TextInjectorRulesTest, ATargetThatReadsBeforeTheSenderReportsTheChordStillEndsTheWait)
+{
+    // wtype exits a moment after its keys: the field may have read by then.
+    input.holdChordReports = true;
+    insert(QStringLiteral("dictated"));
+    clipboard.readByTarget();
+    clock.advance(100ms);
+    input.reportChord();
+    EXPECT_EQ(outcomes.back()->value_or(Outcome::copiedToClipboard), Outcome::pasted);
+    clock.advance(TextInjector::kRestoreDelay - 100ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("mine")) << "back a second after the chord, not at the limit";
+}
+
 TEST_F(TextInjectorRulesTest, AReadBeforeTheChordIsNotTheTargets)
 {
     // A clipboard manager fetches the text as soon as it is offered, while

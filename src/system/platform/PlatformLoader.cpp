@@ -289,6 +289,11 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
                 choice.reason = compositor ? tr("the compositor offers no clipboard control (wlr data-control)")
                                            : tr("no Wayland compositor to talk to here");
         }
+        // Without a seat there is no selection to hand anything to (and
+        // weston then even drops XWayland when an X11 program copies).
+        if (!services.clipboard && choice.reason.isEmpty() && choice.wanted.isEmpty() && compositor
+            && !compositor->seat())
+            choice.reason = tr("the compositor has no seat, so there is no clipboard to hand the text to");
 #endif
 #ifdef SAYVANE_HAVE_X11
         if (!services.clipboard && choice.reason.isEmpty() && choice.wants("x11")) {

@@ -18,6 +18,15 @@ public:
     // its way (a sender that gave up).
     bool canSend = true;
     bool chordFails = false;
+    // When true, a chord's report waits for reportChord() (a sender that
+    // takes its time, like a child process).
+    bool holdChordReports = false;
+    ChordSent heldReport;
+    void reportChord()
+    {
+        if (ChordSent report = std::exchange(heldReport, nullptr))
+            report(!chordFails);
+    }
     QList<Chord> chords;
     int focusQueries = 0;
     // Called at each chord, e.g. to note the time it was sent.
@@ -40,7 +49,9 @@ public:
     void sendChordThen(Chord chord, ChordSent sent) override
     {
         sendChord(chord);
-        if (sent)
+        if (holdChordReports)
+            heldReport = std::move(sent);
+        else if (sent)
             sent(!chordFails);
     }
     QString chordAdvice() const override
