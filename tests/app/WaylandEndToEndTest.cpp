@@ -137,7 +137,8 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
 }
 
 // KDE: the RemoteDesktop portal types the chord (KDE asks no consent for
-// the keyboard), data-control holds the clipboard; the focus is not known.
+// the keyboard), data-control holds the clipboard; of the focus only
+// XWayland's is known, enough to leave Sayvane's own windows alone.
 TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachStart)
 {
     if (!bringUp(Compositor::kwin))
@@ -157,6 +158,13 @@ TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachSta
         // Without a tray Sayvane opens its Settings, which take the focus.
         ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
         ASSERT_TRUE(native.waitForBlur(before));
+        if (start == 1) {
+            // XWayland tells that our own (X11) window has the focus.
+            dictate();
+            EXPECT_TRUE(waitForLog(
+                QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"), 10000))
+                << logText().toStdString();
+        }
         const int blurred = int(native.lines().size());
         ASSERT_TRUE(session.focus(QStringLiteral("probe")));
         ASSERT_TRUE(native.waitForFocus(blurred));

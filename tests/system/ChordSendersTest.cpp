@@ -4,12 +4,15 @@
 // pipe in place of /dev/uinput.
 #include "system/ChordInjector.h"
 #include "system/uinput/UinputChordSender.h"
+#include "system/wayland/WtypeChordSender.h"
 
 #include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
+#include "support/TestHome.h"
 #include "support/evdev/PipeKeyboard.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,6 +131,69 @@ TEST(ChordInjector, TerminalAppIdsGetTheTerminalChord)
     };
     for (const auto& [appId, chord] : cases)
         EXPECT_EQ(pasteChordForAppId(QString::fromLatin1(appId)), chord) << appId;
+}
+
+// ------------------------------------------------------------ wtype
+
+// A wtype of the test's own: it notes its arguments, then exits with
+// `status`, or never exits.
+QString fakeWtype(const QTemporaryDir& folder, const char* behaviour)
+{
+    const QString path = folder.filePath(QStringLiteral("wtype"));
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\necho \"$@\" >> '" + folder.filePath(QStringLiteral("calls")).toUtf8() + "'\n" + behaviour
+                 + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+TEST(WtypeChordSender, TypesTheChordsModifiersAroundItsKeyAndTellsWhetherWtypeDid)
+{
+    struct Case {
+        const char* name;
+        const char* behaviour;
+        Chord chord;
+        const char* arguments;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"Ctrl+V", "exit 0", Chord::ctrlV, "-M ctrl -k v -m ctrl", true},
+        {"a terminal's Ctrl+Shift+V", "exit 0", Chord::ctrlShiftV, "-M ctrl -M shift -k v -m shift -m ctrl", true},
+        {"the xterm family's Shift+Insert", "exit 0", Chord::shiftInsert, "-M shift -k Insert -m shift", true},
+        {"wtype fails", "echo 'compositor does not support virtual keyboard' >&2; exit 1", Chord::ctrlV,
+         "-M ctrl -k v -m ctrl", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ManualClock clock;
+        wayland::WtypeChordSender sender(fakeWtype(folder, c.behaviour), true, clock);
+        std::optional<bool> sent;
+        sender.send(c.chord, [&](bool went) { sent = went; });
+        ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }, 5000));
+        EXPECT_EQ(*sent, c.sent);
+        QFile calls(folder.filePath(QStringLiteral("calls")));
+        ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+        EXPECT_EQ(calls.readAll().trimmed(), QByteArray(c.arguments));
+    }
+    EXPECT_TRUE(test::logMessages().contains(
+        QStringLiteral("insert: wtype failed: compositor does not support virtual keyboard")));
+}
+
+TEST(WtypeChordSender, OneThatHangsIsStoppedAtItsDeadline)
+{
+    QTemporaryDir folder;
+    ManualClock clock;
+    wayland::WtypeChordSender sender(fakeWtype(folder, "exec sleep 30"), true, clock);
+    std::optional<bool> sent;
+    sender.send(Chord::ctrlV, [&](bool went) { sent = went; });
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(sent.has_value());
+    clock.advance(wayland::WtypeChordSender::kDeadline);
+    ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }, 2000));
+    EXPECT_FALSE(*sent);
 }
 
 // ------------------------------------------------------------ uinput

@@ -83,7 +83,8 @@ constexpr int kProbeTimeoutMs = 1500;
 }  // namespace
 
 std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_ptr<wayland::WaylandConnection>& compositor,
-                                                             const QString& wanted, Clock& clock, QString* reason)
+                                                             bool xwayland, const QString& wanted, Clock& clock,
+                                                             QString* reason)
 {
     // The senders in the order they are tried: the compositor's virtual
     // keyboard (wlroots), the desktop's portal (KDE, GNOME), the kernel's
@@ -140,6 +141,23 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_p
 #else
     Q_UNUSED(compositor);
 #endif
+#ifdef SAYVANE_HAVE_X11
+    // Elsewhere XWayland still tells when an X11 window has the focus: one
+    // of ours, or a terminal with its own paste keys. A native window's
+    // focus is not known (XWayland then sees none).
+    if (!parts.focus && xwayland) {
+        auto x11 = std::make_shared<x11::X11InputInjector>();
+        parts.focus = [x11]() -> std::optional<InputInjector::Focus> {
+            const InputInjector::Focus focus = x11->focusedWindow();
+            if (!focus.exists)
+                return std::nullopt;
+            return focus;
+        };
+        parts.focusSource = tr("XWayland, for X11 windows only");
+    }
+#else
+    Q_UNUSED(xwayland);
+#endif
     const QString folder = evdev::EvdevDevice::inputFolder();
     parts.modifiers = [folder] { return evdev::EvdevDevice::anyModifierDown(folder); };
     return std::make_shared<ChordInjector>(std::move(parts));
@@ -187,6 +205,11 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
 #else
     Q_UNUSED(clock);
     const QString noDisplay = tr("this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON");
+#endif
+#ifdef SAYVANE_HAVE_X11
+    const bool xwaylandReachable = session.kind == Session::Kind::wayland && offer.reachable;
+#else
+    const bool xwaylandReachable = false;
 #endif
 
     // The dictation key: XInput2 in an X11 session; under Wayland the
@@ -271,7 +294,7 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
             choice.reason = tr("the Wayland compositor cannot be reached");
 #endif
         if (choice.reason.isEmpty() && (sender || (automatic && session.kind == Session::Kind::wayland)))
-            services.input = chordInjector(compositor, choice.wanted, clock, &choice.reason);
+            services.input = chordInjector(compositor, xwaylandReachable, choice.wanted, clock, &choice.reason);
         if (!services.input)
             services.input = std::make_shared<null::NullInputInjector>(Chooser::fallback(choice, noDisplay));
     }

@@ -58,10 +58,12 @@ public:
 private:
     // The injector of a Wayland session: the chord senders that can work
     // here (all of them, or the one `wanted` names), the focus from
-    // `compositor` where it tells, the modifiers from the keyboards. Null
-    // with `reason` when no sender can work.
+    // `compositor` where it tells (else, with `xwayland`, that of X11
+    // windows), the modifiers from the keyboards. Null with `reason`
+    // when no sender can work.
     static std::shared_ptr<InputInjector> chordInjector(const std::shared_ptr<wayland::WaylandConnection>& compositor,
-                                                        const QString& wanted, Clock& clock, QString* reason);
+                                                        bool xwayland, const QString& wanted, Clock& clock,
+                                                        QString* reason);
 };
 
 }  // namespace sayvane

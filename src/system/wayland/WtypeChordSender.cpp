@@ -1,5 +1,6 @@
 #include "system/wayland/WtypeChordSender.h"
 
+#include "config/Log.h"
 #include "core/Clock.h"
 #include "system/wayland/WaylandConnection.h"
 
@@ -71,11 +72,13 @@ void WtypeChordSender::send(InputInjector::Chord chord, Done done)
         return;
     }
     auto* process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::MergedChannels);
     auto finished = std::make_shared<Done>(std::move(done));
     const auto end = [process, finished](bool sent) {
         if (*finished) {
+            if (!sent)
+                Log::log(QStringLiteral("insert: wtype failed: ")
+                         + QString::fromLocal8Bit(process->readAll().left(500)).trimmed());
             Done report = std::move(*finished);
             *finished = nullptr;
             report(sent);
