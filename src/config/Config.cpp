@@ -269,7 +269,9 @@ std::optional<Config> Config::fromJson(const QByteArray& json)
                     && readBool(o, "removeFillerWords", c.removeFillerWords)
                     && readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes)
                     && readBool(o, "playSoundCues", c.playSoundCues)
-                    && readBool(o, "checkForUpdates", c.checkForUpdates);
+                    && readBool(o, "checkForUpdates", c.checkForUpdates)
+                    && readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady)
+                    && readDouble(o, "keepListeningSeconds", c.keepListeningSeconds);
     if (!ok)
         return std::nullopt;
     return c;
@@ -300,6 +302,8 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("idleUnloadMinutes"), idleUnloadMinutes);
     o.insert(QStringLiteral("playSoundCues"), playSoundCues);
     o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
+    o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
+    o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

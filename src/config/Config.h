@@ -48,6 +48,11 @@ struct Config {
     qint64 idleUnloadMinutes = 0;
     bool playSoundCues = false;
     bool checkForUpdates = true;
+    // The microphone stays open between dictations, keeping its latest
+    // sound, so that a word spoken with the key-press is whole.
+    bool keepMicrophoneReady = false;
+    // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
+    double keepListeningSeconds = 0.0;
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();
@@ -64,7 +69,7 @@ struct Config {
     // are ignored, and a value of the wrong type (or an integer field holding
     // a fraction, or an unknown enum text) fails the whole read.
     static std::optional<Config> fromJson(const QByteArray& json);
-    // All 17 keys, sorted, indented.
+    // All keys, sorted, indented.
     QByteArray toJson() const;
 
     // Writes config.json with owner-only permissions. Never reports failure.

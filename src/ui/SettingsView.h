@@ -41,7 +41,9 @@ class WindowServices;
 //     "activation:toggle", "activationHint", "languagePicker",
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
 //     "minHoldRow" / "minHoldSlider" / "minHoldValue",
-//     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue";
+//     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue",
+//     "keepMicrophoneReady" (with "keepMicrophoneReadyNote"),
+//     "keepListeningPicker";
 //   transcription: "servicePicker", "apiKeyRow" / "apiKey",
 //     "apiModelRow" / "apiModel", "baseURLRow" / "baseURL",
 //     "transcriptionFooter";

@@ -11,8 +11,9 @@ class QSlider;
 namespace sayvane {
 
 // Dictation: the key and how it is used (hold or toggle), the language,
-// custom words, filler-word removal, the English-only warning, and the
-// shortest hold (hold) or the automatic stop (toggle).
+// custom words, filler-word removal, the English-only warning, the
+// shortest hold (hold) or the automatic stop (toggle), the ready microphone
+// and how long to keep listening after the release.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
     // Whole minutes, "m ", the remaining whole seconds and "s": 90 gives
     // "1m 30s", 300 gives "5m 0s".
     static QString maxDictationText(double seconds);
+    // The choices of "Keep listening after release", in seconds.
+    static const QList<double>& keepListeningChoices();
 
 private:
     QComboBox* m_hotkey = nullptr;
@@ -43,6 +46,10 @@ private:
     QWidget* m_maxDictationRow = nullptr;
     QSlider* m_maxDictation = nullptr;
     QLabel* m_maxDictationValue = nullptr;
+    QCheckBox* m_keepMicrophoneReady = nullptr;
+    QComboBox* m_keepListening = nullptr;
+
+    void addCaptureRows();
 };
 
 }  // namespace sayvane
