@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DictationController.h"
+#include "app/RecordingStore.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
@@ -75,6 +76,27 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { m_windows->openSettings(); },
             [this](bool recording) { m_tray->setIcon(recording); },
         });
+    keepRecordings();
+}
+
+void AppDelegate::keepRecordings()
+{
+    m_recordings = std::make_unique<RecordingStore>(m_clock);
+    m_dictation->keepRecordingsIn(m_recordings.get());
+    QPointer<DictationController> dictation(m_dictation.get());
+    m_tray->setRecordings(TrayMenu::Recordings{
+        [dictation] { return dictation ? dictation->failedRecordings() : QList<RecordingStore::Entry>{}; },
+        [dictation](const QString& id) {
+            if (dictation)
+                dictation->retryRecording(id);
+        },
+        [this] {
+            QDir().mkpath(m_recordings->folder());
+            if (m_env.openUrl)
+                m_env.openUrl(QUrl::fromLocalFile(m_recordings->folder()));
+        },
+        [this] { return m_clock.now(); },
+    });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -158,6 +180,7 @@ void AppDelegate::logLaunch()
 {
     const QString version = AppInfo::version();
     Log::log(QStringLiteral("app: launched Sayvane ") + (version.isEmpty() ? QStringLiteral("dev") : version));
+    m_dictation->noteLeftoverRecordings();
 }
 
 void AppDelegate::completePendingPermissionFix()
@@ -177,6 +200,12 @@ void AppDelegate::watchSleep() { m_env.platform.sleep->start(toDictation(&Dictat
 void AppDelegate::watchInputDevice()
 {
     m_recorder->startDeviceChangeMonitoring(toDictation(&DictationController::handleInputDeviceChanged));
+    keepMicrophoneReadyAsConfigured();
+}
+
+void AppDelegate::keepMicrophoneReadyAsConfigured()
+{
+    m_store->subscribe(this, [this](const Config& config) { m_recorder->setKeepReady(config.keepMicrophoneReady); });
 }
 
 void AppDelegate::showUpdatesWhenFound()

@@ -25,7 +25,8 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu), (QStringList{
                                 "Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                                "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "---",
+                                "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
+                                "Retry last recording", "Failed Recordings", "---",
                                 "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                                 "Quit Sayvane"}));
     EXPECT_FALSE(app->tray().updateMenuItem()->isVisible());
@@ -33,8 +34,10 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
     EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled());
     EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
     EXPECT_FALSE(app->tray().micMenuItem()->isEnabled());
-    EXPECT_EQ(menu->actions()[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
-    EXPECT_EQ(menu->actions()[14]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
+    EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
+    EXPECT_EQ(menu->actions()[11]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(menu->actions()[16]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
