@@ -235,10 +235,10 @@ void TrayMenu::addRecordingsEntries()
 
 QString TrayMenu::recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now)
 {
-    const QLocale locale;
+    const QString time = entry.recordedAt.time().toString(QStringLiteral("HH:mm"));
     const QString when = entry.recordedAt.date() == now.date()
-                             ? locale.toString(entry.recordedAt.time(), QLocale::ShortFormat)
-                             : locale.toString(entry.recordedAt, QLocale::ShortFormat);
+                             ? time
+                             : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
     return tr("%1 — %2 s").arg(when, QString::number(entry.seconds, 'f', 1));
 }
 
