@@ -13,9 +13,13 @@ BUILD_PACKAGES=(
   qt6-tools-dev qt6-l10n-tools
   libpulse-dev libsoxr-dev libcanberra-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
+  # the X11 clipboard's own connection and thread
+  libxcb1-dev
   libgtest-dev libgmock-dev
   libcanberra-pulse
   dpkg-dev file
+  # Qt's Wayland platform: Sayvane's windows under Wayland without XWayland.
+  qt6-wayland
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,
@@ -25,11 +29,27 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
   desktop-file-utils appstream dpkg-dev file git
+  # stock terminals the paste tests type into: rxvt-unicode (PRIMARY with
+  # Shift+Insert, like xterm) and st (the clipboard with Ctrl+Shift+V)
+  rxvt-unicode stterm
+)
+
+# Headless Wayland compositors for the tests (tests/support/wayland): sway
+# (wlroots), KWin and mutter with their XWayland and desktop portals, weston;
+# the clipboard tools, the accessibility bindings that approve GNOME's consent
+# dialog, Qt's Wayland platform (qtwayland5 for the KDE portal), and
+# libwayland for the virtual-keyboard client the tests build.
+WAYLAND_TEST_PACKAGES=(
+  sway xwayland x11-xserver-utils wl-clipboard wayland-utils qt6-wayland
+  kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
+  mutter xdg-desktop-portal-gnome at-spi2-core python3-pyatspi
+  weston
+  libwayland-dev libwayland-bin
 )
 
 want=("${BUILD_PACKAGES[@]}")
 if [[ "${1:-}" != "--build-only" ]]; then
-  want+=("${TEST_PACKAGES[@]}")
+  want+=("${TEST_PACKAGES[@]}" "${WAYLAND_TEST_PACKAGES[@]}")
 fi
 
 missing=()

@@ -126,14 +126,17 @@ QString pactl(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Waits (spinning the event loop lightly) until `done` or 5 s.
+void recordingEdges();
+
+// Waits, running the event loop, until `done` or `timeoutMs`.
 template <typename F>
-bool spinUntil(F done)
+bool runEventsUntil(F done, int timeoutMs = 5000)
 {
-    const auto end = Clock::now() + std::chrono::seconds(5);
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (Clock::now() > end)
             return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
@@ -158,7 +161,7 @@ void latency()
                 return;
             }
             const auto t1 = Clock::now();
-            spinUntil([&] { return recorder.sampleCount() > 0; });
+            runEventsUntil([&] { return recorder.sampleCount() > 0; });
             firstMs.push_back(ms(Clock::now() - t1));
             startMs.push_back(ms(t1 - t0));
             recorder.stop();
@@ -176,12 +179,12 @@ void latency()
         for (int i = 0; i < 5; ++i) {
             AudioRecorder recorder(std::make_shared<pulse::PulseAudioBackend>());
             recorder.start();
-            spinUntil([&] { return recorder.sampleCount() > 0; });
+            runEventsUntil([&] { return recorder.sampleCount() > 0; });
             QProcess player;
             const auto t0 = Clock::now();
             player.start("sh", {"-c", "head -c 16000 /dev/urandom | pacat --device=" + sink
                                           + " --format=s16le --rate=16000 --channels=1 --latency-msec=20"});
-            if (spinUntil([&] { return recorder.sessionPeak() > 0.01f; }))
+            if (runEventsUntil([&] { return recorder.sessionPeak() > 0.01f; }))
                 delays.push_back(ms(Clock::now() - t0));
             player.waitForFinished(3000);
             recorder.stop();
@@ -206,7 +209,7 @@ void latency()
             const auto t0 = Clock::now();
             if (::write(fd, tone.data(), tone.size() * sizeof(float)) < 0)
                 break;
-            if (spinUntil([&] { return recorder.sessionPeak() > 0; }))
+            if (runEventsUntil([&] { return recorder.sessionPeak() > 0; }))
                 delays.push_back(ms(Clock::now() - t0));
             recorder.stop();
         }
@@ -215,6 +218,7 @@ void latency()
         std::printf("4096 frames written at once to a 48 kHz stereo source -> in samples: median %.2f ms\n",
                     median(delays));
     }
+    recordingEdges();
     pactl({"set-default-source", saved});
     pactl({"unload-module", module});
 }
@@ -284,19 +288,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-template <typename F>
-bool runEventsUntil(F done, int timeoutMs = 5000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 void pauseWithEvents(int ms)
 {
@@ -368,13 +359,9 @@ Edges measureEdges(RealTimeSource& source, bool ready, int presses)
     return edges;
 }
 
+// Inside latency(), which restores the default source afterwards.
 void recordingEdges()
 {
-    if (qEnvironmentVariableIsEmpty("SAYVANE_TEST_SESSION")) {
-        std::printf("edges: skipped (run inside scripts/test-session.sh)\n");
-        return;
-    }
-    const QString saved = pactl({"get-default-source"});
     constexpr int kPresses = 10;
     for (const int rate : {16000, 44100, 48000}) {
         const QString fifo = QDir::temp().filePath(QStringLiteral("sayvane-edges-%1-%2.fifo").arg(::getpid()).arg(rate));
@@ -409,7 +396,6 @@ void recordingEdges()
         }
         pactl({"unload-module", module});
     }
-    pactl({"set-default-source", saved});
 }
 
 }  // namespace
@@ -420,6 +406,5 @@ int main(int argc, char** argv)
     memoryOf180Seconds();  // first, before other allocations mask its growth
     processingCost();
     latency();
-    recordingEdges();
     return 0;
 }

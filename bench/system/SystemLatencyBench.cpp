@@ -2,10 +2,15 @@
 //  - key: the time from a synthetic right Alt press sent to the X server
 //    (XTest, flushed) until HotkeyMonitor's onPress runs on the main thread;
 //  - insert: the time from TextInjector::insert() until the text is in a
-//    real text field of another process.
+//    real text field of another process, texts given back to back (each
+//    waits for the one before to have been read);
+//  - paste and restore: from the text being ready (insert()) until the
+//    target has it, and from there until the earlier clipboard (held by a
+//    plain X client) is put back, for the text field (a quick target) and
+//    for a plain X client that reads 1.5 s after the chord.
 // Prints median, 95th percentile and maximum in milliseconds.
 //
-//   scripts/test-session.sh build/bench/system/bench_system_latency [--presses N] [--inserts N]
+//   scripts/test-session.sh build/bench/system/bench_system_latency [--presses N] [--inserts N] [--restores N]
 
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
@@ -22,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace sayvane;
@@ -40,6 +47,29 @@ void report(const char* name, std::vector<double> ms)
     std::printf("%s: n=%zu median %.3f ms, p95 %.3f ms, max %.3f ms\n", name, ms.size(), median,
                 p95, ms.back());
 }
+
+// The clipboard, with the moment of each restore noted.
+class TimedClipboard final : public Clipboard {
+public:
+    TimedClipboard(Clipboard& inner, std::function<void()> onRestore) : m_inner(inner), m_onRestore(std::move(onRestore)) {}
+    BackendInfo backendInfo() const override { return m_inner.backendInfo(); }
+    void snapshot(Selection selection, SnapshotDone done) override { m_inner.snapshot(selection, std::move(done)); }
+    Mark setText(const QString& text, Selection selection, ReadHandler onRead) override
+    {
+        return m_inner.setText(text, selection, std::move(onRead));
+    }
+    bool stillOurs(const Mark& mark, Selection selection) override { return m_inner.stillOurs(mark, selection); }
+    void restore(const ClipboardSnapshot& snapshot, Selection selection) override
+    {
+        m_inner.restore(snapshot, selection);
+        m_onRestore();
+    }
+    bool reportsReads() const override { return m_inner.reportsReads(); }
+
+private:
+    Clipboard& m_inner;
+    std::function<void()> m_onRestore;
+};
 
 int argValue(int argc, char** argv, const char* name, int fallback)
 {
@@ -98,8 +128,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the text field did not start\n");
         return 1;
     }
-    x11::X11Clipboard clipboard;
+    x11::X11Clipboard x11Clipboard;
     x11::X11InputInjector input;
+    double restoredAt = -1;
+    TimedClipboard clipboard(x11Clipboard, [&] { restoredAt = clock.nsecsElapsed() / 1e6; });
     TextInjector injector(clipboard, input, sayvane::Clock::system());
     std::vector<double> insertMs;
     QString expected;
@@ -111,6 +143,44 @@ int main(int argc, char** argv)
         if (field.waitForText(expected, 3000))
             insertMs.push_back(clock.nsecsElapsed() / 1e6 - start);
     }
-    report("insert to text in field", insertMs);
+    report("insert to text in field, back to back", insertMs);
+    // Lets the last restore pass.
+    test::waitUntil([] { return false; }, 1500);
+
+    const int restores = argValue(argc, argv, "--restores", 5);
+    test::SelectionOwner owner;
+    if (!owner.own({{"UTF8_STRING", "the earlier clipboard"}})) {
+        std::fprintf(stderr, "the clipboard owner did not start\n");
+        return 1;
+    }
+    // `received` says when the target has the text, in ms on `clock`.
+    const auto measure = [&](const char* name, const std::function<double(int)>& received) {
+        std::vector<double> toTarget, toRestore;
+        for (int i = 0; i < restores; ++i) {
+            restoredAt = -1;
+            const double start = clock.nsecsElapsed() / 1e6;
+            injector.insert(QStringLiteral("restore %1 ").arg(i));
+            const double got = received(i);
+            if (got < 0 || !test::waitUntil([&] { return restoredAt >= 0; }, 15000))
+                continue;
+            toTarget.push_back(got - start);
+            toRestore.push_back(restoredAt - got);
+        }
+        report((std::string(name) + ": text ready to target has it").c_str(), toTarget);
+        report((std::string(name) + ": target has it to restore").c_str(), toRestore);
+    };
+    measure("quick target (text field)", [&](int i) -> double {
+        expected += QStringLiteral("restore %1 ").arg(i);
+        return field.waitForText(expected, 3000) ? clock.nsecsElapsed() / 1e6 : -1;
+    });
+    field.stop();
+    test::PasteTarget late;
+    if (!late.open(1500)) {
+        std::fprintf(stderr, "the late target did not start\n");
+        return 1;
+    }
+    measure("target reading 1.5 s late", [&](int i) -> double {
+        return test::waitUntil([&] { return late.pasted().size() > i; }, 5000) ? clock.nsecsElapsed() / 1e6 : -1;
+    });
     return 0;
 }

@@ -57,6 +57,9 @@ public:
     static constexpr std::chrono::milliseconds kFirstRunDelay{1000};
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{4000};
     static constexpr std::chrono::milliseconds kManualUpdateVerdict{2500};
+    // How long a tray host that starts after Sayvane has before Sayvane
+    // says there is none.
+    static constexpr std::chrono::milliseconds kTrayHostGrace{5000};
 
     explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -68,6 +71,10 @@ public:
     void shutdown();
     // The normal termination: the event loop ends and aboutToQuit follows.
     static void terminate();
+
+    // A named activation from outside (the D-Bus trigger), as if from the
+    // key listener.
+    void activate(KeyEventSource::Activation activation);
 
     // The local engine supervisor, made on first use.
     EngineControl& engine();
@@ -114,6 +121,7 @@ private:
     void showUpdatesWhenFound();
     void scheduleUpdateCheck();
     void scheduleFirstRunWindowRule();
+    void reportAMissingTray();
 
     // Recordings kept until their text is delivered: the store, handed to
     // the dictation flow and offered in the tray menu.

@@ -15,52 +15,41 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace sayvane {
 
 namespace {
 
-// With SAYVANE_TEST_EVENTS naming a file, every alert is appended to it as a
-// JSON line instead of being shown, and every beep is noted there as well, so
-// that a test driving the real program can read them without a modal loop.
-bool recordTestEvent(const QJsonObject& event)
+// With SAYVANE_TEST_EVENTS naming a file, every alert and every beep is
+// appended to it as a JSON line, so that a test driving the real program can
+// read them.
+void recordTestEvent(const QJsonObject& event)
 {
     const QString path = qEnvironmentVariable("SAYVANE_TEST_EVENTS");
     if (path.isEmpty())
-        return false;
+        return;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
-    return true;
 }
 
-// A warning with one OK button, raised above every other window first so a
-// user who is typing elsewhere sees it.
-void showWarningAlert(const Notice& notice)
+// A notice through the platform's notifier: a desktop notification, or a
+// window that never takes the focus. With SAYVANE_TEST_EVENTS it is noted
+// there as well.
+void notifyUser(Notifier& notifier, const Notice& notice)
 {
-    QJsonArray actions;
-    for (const Notice::Action& action : notice.actions)
-        actions.append(action.label);
-    if (recordTestEvent({{"event", "alert"},
-                         {"message", notice.message},
-                         {"informative", notice.informative},
-                         {"actions", actions}}))
-        return;
-    const QString& message = notice.message;
-    const QString& informative = notice.informative;
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("Sayvane"));
-    box.setText(message);
-    box.setInformativeText(informative);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
+    QJsonArray labels;
+    Notifier::Message message{notice.message, notice.informative, {}};
+    for (const Notice::Action& action : notice.actions) {
+        labels.append(action.label);
+        message.actions.append({action.label, action.run});
+    }
+    recordTestEvent({{"event", "alert"},
+                     {"message", notice.message},
+                     {"informative", notice.informative},
+                     {"actions", labels}});
+    notifier.notify(message);
 }
 
 CuePlayer& cuePlayer()
@@ -92,13 +81,19 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
         recordTestEvent({{"event", "beep"}});
         cuePlayer().beep();
     };
-    env.showAlert = showWarningAlert;
+    const std::shared_ptr<Notifier> notifier = env.platform.notifier;
+    env.showAlert = [notifier](const Notice& notice) {
+        if (notifier)
+            notifyUser(*notifier, notice);
+    };
     env.openUrl = [](const QUrl& url) {
         const QString scheme = url.scheme();
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
             || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
+    const bool offscreen = env.platform.session.qtOffscreen();
+    env.trayAvailable = [offscreen] { return !offscreen && QSystemTrayIcon::isSystemTrayAvailable(); };
     env.permissionFixer =
         std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
     const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);

@@ -40,14 +40,14 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
 
 DictationController::~DictationController() = default;
 
-bool DictationController::startHotkey()
+void DictationController::connectHotkey()
 {
     HotkeyMonitor& hotkey = m_parts.hotkey;
     QPointer<DictationController> self(this);
     hotkey.onPress = [self] {
         if (!self)
             return;
-        if (self->m_parts.store.config().activationMode == ActivationMode::toggle && self->m_isDictating)
+        if (self->m_mode == ActivationMode::toggle && self->m_isDictating)
             self->finish();
         else
             self->begin();
@@ -62,7 +62,20 @@ bool DictationController::startHotkey()
             self->m_parts.indicator.showTransient(tr("Cancelled"));
         }
     };
-    if (hotkey.start())
+    hotkey.onToggle = [self] {
+        if (self)
+            self->toggle();
+    };
+    hotkey.onInterrupted = [self] {
+        if (self)
+            self->dropInterruptedHold();
+    };
+}
+
+bool DictationController::startHotkey()
+{
+    connectHotkey();
+    if (m_parts.hotkey.start())
         return true;
     alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());
     return false;
@@ -70,8 +83,16 @@ bool DictationController::startHotkey()
 
 void DictationController::hotkeyReleased()
 {
-    if (m_parts.store.config().activationMode == ActivationMode::hold)
+    if (m_mode == ActivationMode::hold)
         finish();
+}
+
+void DictationController::toggle()
+{
+    if (m_isDictating)
+        finish();
+    else
+        beginIn(ActivationMode::toggle);
 }
 
 bool DictationController::transcriberIsReady()
@@ -86,7 +107,9 @@ bool DictationController::transcriberIsReady()
     return it != config.apiKeys.constEnd() && !it.value().isEmpty();
 }
 
-void DictationController::begin()
+void DictationController::begin() { beginIn(m_parts.store.config().activationMode); }
+
+void DictationController::beginIn(ActivationMode mode)
 {
     if (m_isDictating)
         return;
@@ -103,6 +126,7 @@ void DictationController::begin()
 
     m_pressStartedMs = m_parts.clock.monotonicMs();
     m_isDictating = true;
+    m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
     if (const auto error = recorder.start()) {
@@ -120,7 +144,7 @@ void DictationController::begin()
     m_parts.hotkey.escapeEnabled = true;
     playCue(CuePlayer::Cue::start);
 
-    if (m_parts.store.config().activationMode == ActivationMode::toggle) {
+    if (m_mode == ActivationMode::toggle) {
         const double cap = m_parts.store.config().maxDictationSeconds;
         m_maxDurationTimer = m_parts.clock.createTimer();
         m_maxDurationTimer->setSingleShot(true);
@@ -145,10 +169,12 @@ void DictationController::finish()
     // release (and the tail after it) is in; that may be at once.
     const int finishing = ++m_finishes;
     m_pendingFinish = finishing;
+    // Taken now: a press during the tail may start another mode.
+    const bool holdMode = m_mode == ActivationMode::hold;
     QPointer<DictationController> self(this);
-    m_parts.recorder.finish(keepListeningSeconds(), [self, held, finishing](RecordedAudio recording) {
+    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing](RecordedAudio recording) {
         if (self)
-            self->recordingFinished(recording, held, finishing);
+            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing);
     });
 }
 
@@ -158,7 +184,8 @@ double DictationController::keepListeningSeconds() const
     return std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0) : 0.0;
 }
 
-void DictationController::recordingFinished(const RecordedAudio& recording, double held, int finishing)
+void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
+                                            int finishing)
 {
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
@@ -169,7 +196,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, doub
 
     RecordingIndicator& indicator = m_parts.indicator;
     const Config& config = m_parts.store.config();
-    if (config.activationMode == ActivationMode::hold && held < config.minHoldSeconds) {
+    if (heldKey && *heldKey < config.minHoldSeconds) {
         indicator.hide();
         return;
     }
@@ -320,16 +347,35 @@ void DictationController::deliverInSpokenOrder()
 
 void DictationController::deliver(const QString& text, const QString& recordingId)
 {
-    const TextInjector::Outcome outcome = m_parts.injector.insert(text);
+    QPointer<DictationController> self(this);
+    m_parts.injector.insert(text, [self, recordingId](TextInjector::Outcome outcome) {
+        if (!self)
+            return;
+        // Inserted or on the clipboard: the recording has done its job.
+        self->forgetRecording(recordingId);
+        // While a newer recording runs, the pill belongs to it.
+        if (self->m_isDictating)
+            return;
+        self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
+                                                  ? tr("Inserted ✓")
+                                                  : tr("No text field — copied to clipboard"));
+    });
     m_parts.history.add(text);
-    // Inserted or on the clipboard: the recording has done its job.
-    forgetRecording(recordingId);
+}
 
-    if (!m_isDictating) {
-        m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
-                                            ? tr("Inserted ✓")
-                                            : tr("No text field — copied to clipboard"));
-    }
+void DictationController::dropInterruptedHold()
+{
+    // The key was used with another one (AltGr+Q, Alt+Tab): nothing of the
+    // recording is kept or sent, and nothing is said.
+    if (!m_isDictating)
+        return;
+    m_isDictating = false;
+    if (m_maxDurationTimer)
+        m_maxDurationTimer->stop();
+    m_parts.hotkey.escapeEnabled = false;
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::forgetRecording(const QString& recordingId)

@@ -73,11 +73,19 @@ public:
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
     ~DictationController() override;
 
-    // Installs the key listener's callbacks and starts it; alerts when it
-    // cannot listen. True when it listens.
+    // Installs the key listener's callbacks (its key, Escape and the
+    // trigger's toggle), so that activations from outside work even before
+    // the listener starts.
+    void connectHotkey();
+    // connectHotkey(), then starts the listener; alerts when it cannot
+    // listen. True when it listens.
     bool startHotkey();
 
     void begin();
+    // A toggle from the trigger: a dictation as in toggle mode (with its
+    // time cap, and no minimum hold), whatever the configured mode, or the
+    // end of the one running.
+    void toggle();
     void hotkeyReleased();
     void finish();
     void cancel();
@@ -112,9 +120,14 @@ private:
         std::optional<QString> text;
     };
 
+    void beginIn(ActivationMode mode);
     void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds, int place);
-    // The rest of finish() once the recorder has handed the recording over.
-    void recordingFinished(const RecordedAudio& recording, double held, int finishing);
+    // A hold the key listener found interrupted by another key: dropped
+    // without a cue or a message.
+    void dropInterruptedHold();
+    // The rest of finish() once the recorder has handed the recording over;
+    // `heldKey` is how long the key was held, in hold mode.
+    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing);
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
@@ -135,6 +148,8 @@ private:
     Shell m_shell;
     std::optional<qint64> m_pressStartedMs;
     bool m_isDictating = false;
+    // The mode of the running (or last) dictation.
+    ActivationMode m_mode = ActivationMode::hold;
     std::unique_ptr<Timer> m_maxDurationTimer;
 
     RecordingStore* m_recordings = nullptr;

@@ -13,6 +13,8 @@ class SelfCheck final {
 public:
     struct Report {
         QStringList lines;
+        // False also when the settings file could not be read (the check
+        // then ends with exit status 1).
         bool canDictate = false;
     };
 

@@ -5,6 +5,7 @@
 #include "config/ConfigStore.h"
 #include "core/AppInfo.h"
 #include "system/Clipboard.h"
+#include "system/TextInjector.h"
 #include "transcription/EngineControl.h"
 #include "ui/AppIcons.h"
 #include "ui/RecordingIndicator.h"
@@ -204,7 +205,7 @@ void TrayMenu::copyHistoryItem(QAction* sender)
 {
     if (!sender || sender->data().typeId() != QMetaType::QString)
         return;
-    m_parts.clipboard.setText(sender->data().toString());
+    m_parts.clipboard.setText(TextInjector::pasteable(sender->data().toString()));
     m_parts.indicator.showTransient(tr("Copied ✓"));
 }
 

@@ -14,9 +14,8 @@ namespace sayvane {
 // the recording double of the tests. Main thread only.
 class Clipboard : public PlatformBackend {
 public:
-    // The selection an operation works on. Only `clipboard` is used today;
-    // `primary` is the X11 PRIMARY selection (middle click, Shift+Insert in
-    // the xterm family).
+    // The selection an operation works on: `primary` is the X11 PRIMARY
+    // selection (middle click, Shift+Insert in the xterm family).
     enum class Selection { clipboard, primary };
 
     // Identifies the state of a selection right after one of our writes.
@@ -32,11 +31,14 @@ public:
 
     // Copies every format the selection offers and hands the copy to `done`,
     // on the main thread, possibly before this call returns. A backend that
-    // has to ask another program may take its time; `done` always runs once.
+    // has to ask another program takes a few hundred milliseconds at most,
+    // never blocking the main thread, and names what did not arrive in time
+    // in the copy's unread(); `done` always runs once.
     virtual void snapshot(Selection selection, SnapshotDone done) = 0;
     // Offers `text` as plain text on `selection` and returns the mark of the
-    // new state. `onRead` runs when a target has read the text, for
-    // backends that can tell; others never call it.
+    // new state; a target asking for it from now on gets it. `onRead` runs
+    // when a target has read the text (each time), for backends that can
+    // tell; others never call it.
     virtual Mark setText(const QString& text, Selection selection = Selection::clipboard,
                          ReadHandler onRead = {}) = 0;
     // Whether anyone has written to the selection since `mark` (this

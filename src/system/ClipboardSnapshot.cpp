@@ -1,50 +1,6 @@
 #include "system/ClipboardSnapshot.h"
 
-#include <QMimeData>
-#include <QSet>
-
 namespace sayvane {
-
-namespace {
-
-// X11 selection bookkeeping targets that some toolkits list among the
-// formats; they describe the transfer, not the contents.
-bool isSelectionBookkeeping(const QString& format)
-{
-    static const QSet<QString> names = {
-        QStringLiteral("TARGETS"),     QStringLiteral("MULTIPLE"),
-        QStringLiteral("TIMESTAMP"),   QStringLiteral("SAVE_TARGETS"),
-        QStringLiteral("DELETE"),      QStringLiteral("INSERT_SELECTION"),
-        QStringLiteral("INSERT_PROPERTY"),
-    };
-    return names.contains(format);
-}
-
-}  // namespace
-
-ClipboardSnapshot ClipboardSnapshot::take(const QMimeData* data)
-{
-    ClipboardSnapshot snapshot;
-    if (!data)
-        return snapshot;
-    for (const QString& format : data->formats()) {
-        if (isSelectionBookkeeping(format))
-            continue;
-        const QByteArray bytes = data->data(format);
-        if (bytes.isNull())
-            continue;
-        snapshot.m_formats.append({format, bytes});
-    }
-    return snapshot;
-}
-
-QMimeData* ClipboardSnapshot::toMimeData() const
-{
-    auto* data = new QMimeData;
-    for (const auto& [format, bytes] : m_formats)
-        data->setData(format, bytes);
-    return data;
-}
 
 ClipboardSnapshot ClipboardSnapshot::of(QList<QPair<QString, QByteArray>> formats)
 {
@@ -60,9 +16,16 @@ ClipboardSnapshot ClipboardSnapshot::ofText(const QString& text)
 
 QString ClipboardSnapshot::text() const
 {
+    // In order of preference: the names that promise UTF-8, then Latin-1.
+    for (const char* name : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"}) {
+        for (const auto& [format, bytes] : m_formats) {
+            if (format == QLatin1String(name))
+                return QString::fromUtf8(bytes);
+        }
+    }
     for (const auto& [format, bytes] : m_formats) {
-        if (format == QLatin1String("text/plain") || format == QLatin1String("text/plain;charset=utf-8"))
-            return QString::fromUtf8(bytes);
+        if (format == QLatin1String("STRING"))
+            return QString::fromLatin1(bytes);
     }
     return {};
 }

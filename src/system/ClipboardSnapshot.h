@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
-
-class QMimeData;
+#include <QStringList>
 
 namespace sayvane {
 
@@ -14,9 +14,15 @@ namespace sayvane {
 // so it stays valid after the clipboard changes hands.
 class ClipboardSnapshot {
 public:
-    // Copies every readable format of `data` (null: an empty snapshot).
-    // Formats that yield no data are left out.
-    static ClipboardSnapshot take(const QMimeData* data);
+    // How the owner typed one format's data, where the window system has
+    // such a thing (X11: the property type and its unit size in bits) and
+    // it differs from the format's own name in 8-bit units.
+    struct NativeType {
+        QString type;
+        int bits = 8;
+        bool operator==(const NativeType& other) const = default;
+    };
+
     // A snapshot of these formats and their data, in this order.
     static ClipboardSnapshot of(QList<QPair<QString, QByteArray>> formats);
     // A snapshot of one plain text.
@@ -24,14 +30,28 @@ public:
 
     bool isEmpty() const { return m_formats.isEmpty(); }
     const QList<QPair<QString, QByteArray>>& formats() const { return m_formats; }
-    // The plain text it holds (text/plain, UTF-8), or an empty text.
+    void append(const QString& format, const QByteArray& data) { m_formats.append({format, data}); }
+
+    void setNativeType(const QString& format, const NativeType& type) { m_nativeTypes.insert(format, type); }
+    // The native type of `format`: the one set, or the format's name in
+    // 8-bit units.
+    NativeType nativeType(const QString& format) const { return m_nativeTypes.value(format, {format, 8}); }
+
+    // Formats the owner listed but did not hand over in time: the copy is
+    // incomplete.
+    const QStringList& unread() const { return m_unread; }
+    void addUnread(const QString& format) { m_unread << format; }
+    bool isComplete() const { return m_unread.isEmpty(); }
+
+    // The plain text it holds (text/plain or UTF8_STRING as UTF-8, STRING
+    // as Latin-1), or an empty text.
     QString text() const;
     bool operator==(const ClipboardSnapshot& other) const = default;
-    // A fresh QMimeData with the same formats and data; the caller owns it.
-    QMimeData* toMimeData() const;
 
 private:
     QList<QPair<QString, QByteArray>> m_formats;
+    QMap<QString, NativeType> m_nativeTypes;
+    QStringList m_unread;
 };
 
 }  // namespace sayvane

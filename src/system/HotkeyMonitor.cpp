@@ -28,7 +28,7 @@ bool HotkeyMonitor::start()
     if (!source)
         return false;
     source->setHandler([this](const KeyEventSource::Event& event) { handle(event); });
-    source->setActivationHandler([this](KeyEventSource::Activation activation) { handle(activation); });
+    source->setActivationHandler([this](KeyEventSource::Activation activation) { activate(activation); });
     if (!source->open())
         return false;
     if (m_source)
@@ -55,18 +55,34 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
         return;
     }
     // Other keys, including the same modifier on the other side, never
-    // produce reports.
-    if (event.evdevCode != evdevCode(key))
+    // produce press or release reports; one pressed early in a hold ends
+    // it as a modifier chord.
+    if (event.evdevCode != evdevCode(key)) {
+        if (event.pressed && !event.repeat && m_keyIsDown && !m_holdInterrupted
+            && m_clock.monotonicMs() - m_pressedAtMs < kInterruptWindow.count()) {
+            m_holdInterrupted = true;
+            queue(&HotkeyMonitor::onInterrupted);
+        }
         return;
+    }
     keyWent(event.pressed);
 }
 
-void HotkeyMonitor::handle(KeyEventSource::Activation activation)
+void HotkeyMonitor::activate(KeyEventSource::Activation activation)
 {
     switch (activation) {
     case KeyEventSource::Activation::press: keyWent(true); break;
     case KeyEventSource::Activation::release: keyWent(false); break;
-    case KeyEventSource::Activation::toggle: queue(&HotkeyMonitor::onToggle); break;
+    case KeyEventSource::Activation::toggle: {
+        // Measured from the last toggle seen, so a whole burst of repeats
+        // counts as one.
+        const qint64 now = m_clock.monotonicMs();
+        const bool repeat = m_lastToggleMs && now - *m_lastToggleMs < kToggleRepeatGap.count();
+        m_lastToggleMs = now;
+        if (!repeat)
+            queue(&HotkeyMonitor::onToggle);
+        break;
+    }
     case KeyEventSource::Activation::cancel:
         if (escapeEnabled)
             queue(&HotkeyMonitor::onEscape);
@@ -79,6 +95,10 @@ void HotkeyMonitor::keyWent(bool down)
     if (down == m_keyIsDown)
         return;
     m_keyIsDown = down;
+    if (down) {
+        m_pressedAtMs = m_clock.monotonicMs();
+        m_holdInterrupted = false;
+    }
     queue(down ? &HotkeyMonitor::onPress : &HotkeyMonitor::onRelease);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sayvane {
 
@@ -38,6 +39,17 @@ public:
     std::function<void()> onEscape;
     // A "toggle" activation (a trigger that cannot hold a key down).
     std::function<void()> onToggle;
+    // Another key went down within the first second of a hold: the key was
+    // used as a modifier (AltGr+Q for "@", Alt+Tab), not held to talk. At
+    // most once per hold, after its onPress; the release still follows.
+    std::function<void()> onInterrupted;
+
+    // A named activation from outside the key source (the D-Bus trigger),
+    // filtered like the source's own: press and release move the key, a
+    // toggle is reported (but not one that follows the last within
+    // kToggleRepeatGap: desktop shortcuts fire again on every key repeat),
+    // cancel is an Escape. Works whether or not the listener runs.
+    void activate(KeyEventSource::Activation activation);
 
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
@@ -55,10 +67,12 @@ public:
     static int evdevCode(HotkeyChoice choice);
     static constexpr int kEscapeEvdevCode = 1;
     static constexpr std::chrono::seconds kWatchdogPeriod{30};
+    // How long into a hold another key counts as using the key as a modifier.
+    static constexpr std::chrono::milliseconds kInterruptWindow{1000};
+    static constexpr std::chrono::milliseconds kToggleRepeatGap{600};
 
 private:
     void handle(const KeyEventSource::Event& event);
-    void handle(KeyEventSource::Activation activation);
     void keyWent(bool down);
     void startWatchdog();
     void watchdogTick();
@@ -68,7 +82,10 @@ private:
     SourceFactory m_factory;
     std::unique_ptr<KeyEventSource> m_source;
     bool m_keyIsDown = false;
+    qint64 m_pressedAtMs = 0;
+    bool m_holdInterrupted = false;
     std::unique_ptr<Timer> m_watchdog;
+    std::optional<qint64> m_lastToggleMs;
 };
 
 }  // namespace sayvane

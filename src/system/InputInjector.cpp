@@ -4,12 +4,14 @@
 
 namespace sayvane {
 
-bool isTerminalWindowClass(const QString& instanceName, const QString& className)
+InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className)
 {
-    // WM_CLASS instance and class names of the common terminal emulators,
-    // compared without case.
-    static const QSet<QString> terminals = {
-        QStringLiteral("xterm"),          QStringLiteral("uxterm"),
+    // WM_CLASS instance and class names, compared without case.
+    static const QSet<QString> primaryOnly = {
+        QStringLiteral("xterm"), QStringLiteral("uxterm"),       QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),  QStringLiteral("rxvt-unicode"), QStringLiteral("urxvtc"),
+    };
+    static const QSet<QString> ctrlShiftV = {
         QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
         QStringLiteral("konsole"),        QStringLiteral("kitty"),
         QStringLiteral("alacritty"),      QStringLiteral("foot"),
@@ -18,18 +20,23 @@ bool isTerminalWindowClass(const QString& instanceName, const QString& className
         QStringLiteral("tilix"),          QStringLiteral("com.gexperts.tilix"),
         QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"),
         QStringLiteral("st"),             QStringLiteral("st-256color"),
-        QStringLiteral("urxvt"),          QStringLiteral("rxvt"),
-        QStringLiteral("rxvt-unicode"),   QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),     QStringLiteral("qterminal"),
-        QStringLiteral("terminology"),    QStringLiteral("sakura"),
-        QStringLiteral("guake"),          QStringLiteral("tilda"),
-        QStringLiteral("yakuake"),        QStringLiteral("eterm"),
-        QStringLiteral("kgx"),            QStringLiteral("org.gnome.console"),
-        QStringLiteral("org.gnome.ptyxis"), QStringLiteral("ghostty"),
-        QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("cool-retro-term"),
-        QStringLiteral("deepin-terminal"), QStringLiteral("x-terminal-emulator"),
+        QStringLiteral("mate-terminal"),  QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),      QStringLiteral("terminology"),
+        QStringLiteral("sakura"),         QStringLiteral("guake"),
+        QStringLiteral("tilda"),          QStringLiteral("yakuake"),
+        QStringLiteral("eterm"),          QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"), QStringLiteral("org.gnome.ptyxis"),
+        QStringLiteral("ghostty"),        QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("cool-retro-term"), QStringLiteral("deepin-terminal"),
+        QStringLiteral("x-terminal-emulator"),
     };
-    return terminals.contains(instanceName.toLower()) || terminals.contains(className.toLower());
+    const QString instance = instanceName.toLower();
+    const QString name = className.toLower();
+    if (primaryOnly.contains(instance) || primaryOnly.contains(name))
+        return InputInjector::Chord::shiftInsert;
+    if (ctrlShiftV.contains(instance) || ctrlShiftV.contains(name))
+        return InputInjector::Chord::ctrlShiftV;
+    return InputInjector::Chord::ctrlV;
 }
 
 }  // namespace sayvane

@@ -13,14 +13,20 @@ namespace sayvane {
 // window, modifiers that cannot be asked count as released.
 class InputInjector : public PlatformBackend {
 public:
+    // The paste chords. Shift+Insert pastes the PRIMARY selection, the
+    // others the clipboard.
+    enum class Chord { ctrlV, ctrlShiftV, shiftInsert };
+
     struct Focus {
         // A real window has the keyboard focus.
         bool exists = false;
         // Its window class (WM_CLASS, "instance/class"), when known.
         QString windowClass;
-        // The focused window is a terminal emulator, which pastes with
-        // Ctrl+Shift+V rather than Ctrl+V.
-        bool isTerminal = false;
+        // The chord that pastes there: Ctrl+V, or what a terminal emulator
+        // takes instead.
+        Chord pasteChord = Chord::ctrlV;
+        // The window belongs to this program.
+        bool isOurs = false;
     };
 
     struct Capabilities {
@@ -28,8 +34,6 @@ public:
         bool queryModifiers = false;
         bool sendChord = false;
     };
-
-    enum class Chord { ctrlV, ctrlShiftV };
 
     ~InputInjector() override;
 
@@ -41,8 +45,10 @@ public:
     virtual void sendChord(Chord chord) = 0;
 };
 
-// True when a window class (WM_CLASS instance or class name) belongs to a
-// terminal emulator.
-bool isTerminalWindowClass(const QString& instanceName, const QString& className);
+// The paste chord of a window class (WM_CLASS instance and class name), as
+// the program ships: Ctrl+Shift+V for the terminal emulators that paste the
+// clipboard with it, Shift+Insert for the xterm family, which has no
+// clipboard key and pastes PRIMARY with it; Ctrl+V for everything else.
+InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className);
 
 }  // namespace sayvane

@@ -45,6 +45,16 @@ public:
     // isHealthy() afterwards.
     virtual bool reenable() = 0;
 
+    // Whether the key of `evdevCode` is AltGr in the keyboard layout in use
+    // now: the level-3 shift that types characters such as "@" together
+    // with other keys. Works whether or not the source is open; false where
+    // it cannot be told.
+    virtual bool isAltGr(int evdevCode)
+    {
+        (void)evdevCode;
+        return false;
+    }
+
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
 

@@ -1,6 +1,7 @@
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
 #include "system/KeyEventSource.h"
+#include "system/Notifier.h"
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
@@ -11,6 +12,7 @@ namespace sayvane {
 Clipboard::~Clipboard() = default;
 InputInjector::~InputInjector() = default;
 KeyEventSource::~KeyEventSource() = default;
+Notifier::~Notifier() = default;
 PermissionProbe::~PermissionProbe() = default;
 PillPlacement::~PillPlacement() = default;
 SleepWatcher::~SleepWatcher() = default;

@@ -3,33 +3,88 @@
 #include "config/Log.h"
 #include "core/Clock.h"
 
+#include <QPointer>
+
 namespace sayvane {
 
-TextInjector::TextInjector(Clipboard& clipboard, InputInjector& input, Clock& clock, QObject* parent)
-    : QObject(parent), m_clipboard(clipboard), m_input(input), m_clock(clock)
+using Selection = Clipboard::Selection;
+
+// One paste on its way: the selections it writes, the user's contents to
+// give back afterwards, and what is known about the target's reading.
+struct TextInjector::Paste {
+    Job job;
+    InputInjector::Chord chord = InputInjector::Chord::ctrlV;
+    QList<Selection> selections;
+    // The selection the chord pastes from.
+    Selection pasted = Selection::clipboard;
+    QList<Earlier> earlier;
+    int snapshotsPending = 0;
+    bool chordSent = false;
+    qint64 chordAtMs = 0;
+    bool handedOver = false;
+    std::unique_ptr<Timer> handover;
+};
+
+namespace {
+
+void report(const TextInjector::OutcomeHandler& done, TextInjector::Outcome outcome)
 {
+    if (done)
+        done(outcome);
 }
 
-void TextInjector::sendWhenModifiersReleased(InputInjector::Chord chord, qint64 deadlineMs,
-                                             std::function<void()> after)
+}  // namespace
+
+TextInjector::TextInjector(Clipboard& clipboard, InputInjector& input, Clock& clock, QObject* parent)
+    : QObject(parent), m_clipboard(clipboard), m_input(input), m_clock(clock), m_restoreTimer(clock.createTimer())
 {
-    // Polls on timers, so the main thread keeps running.
-    if (m_input.anyModifierHeld() && m_clock.monotonicMs() < deadlineMs) {
-        m_clock.singleShot(kModifierPoll, this, [this, chord, deadlineMs, after = std::move(after)]() mutable {
-            sendWhenModifiersReleased(chord, deadlineMs, std::move(after));
-        });
+    m_restoreTimer->setSingleShot(true);
+    m_restoreTimer->setCallback([this] { restoreEarlier(); });
+}
+
+TextInjector::~TextInjector() = default;
+
+QString TextInjector::pasteable(const QString& text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'\r') {
+            if (i + 1 >= text.size() || text[i + 1] != u'\n')
+                clean += u'\n';
+            continue;
+        }
+        const bool control = ch < 0x20 || (ch >= 0x7f && ch <= 0x9f);
+        if (!control || ch == u'\n' || ch == u'\t')
+            clean += text[i];
+    }
+    return clean;
+}
+
+void TextInjector::insert(const QString& text, OutcomeHandler done)
+{
+    const QString clean = pasteable(text);
+    if (clean.isEmpty()) {
+        report(done, Outcome::copiedToClipboard);
         return;
     }
-    m_input.sendChord(chord);
-    if (after)
-        after();
+    m_queue.push_back({clean, std::move(done)});
+    startNext();
 }
 
-TextInjector::Outcome TextInjector::insert(const QString& text)
+void TextInjector::startNext()
 {
-    if (text.isEmpty())
-        return Outcome::copiedToClipboard;
+    if (m_busy || m_queue.empty())
+        return;
+    m_busy = true;
+    Job job = std::move(m_queue.front());
+    m_queue.pop_front();
+    run(std::move(job));
+}
 
+void TextInjector::run(Job job)
+{
     // Ask before the clipboard is touched. A focus the backend cannot ask
     // for counts as a focused window.
     InputInjector::Focus focus;
@@ -37,28 +92,191 @@ TextInjector::Outcome TextInjector::insert(const QString& text)
         focus = m_input.focusedWindow();
     else
         focus.exists = true;
+    if (!focus.exists) {
+        leaveOnClipboard(std::move(job),
+                         QStringLiteral("insert: no focused text element — left transcript on clipboard"), true);
+        return;
+    }
+    if (focus.isOurs) {
+        leaveOnClipboard(std::move(job),
+                         QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
+                         false);
+        return;
+    }
 
-    const auto chord = focus.isTerminal ? InputInjector::Chord::ctrlShiftV : InputInjector::Chord::ctrlV;
-    const bool pasted = focus.exists;
-    if (!pasted)
-        Log::log(QStringLiteral("insert: no focused text element — left transcript on clipboard"));
+    auto paste = std::make_shared<Paste>();
+    paste->job = std::move(job);
+    paste->chord = focus.pasteChord;
+    paste->selections = {Selection::clipboard};
+    if (paste->chord == InputInjector::Chord::shiftInsert) {
+        // The xterm family pastes PRIMARY; the clipboard gets the text too.
+        paste->pasted = Selection::primary;
+        paste->selections << Selection::primary;
+    }
+    // A restore still pending from the paste before: what it would give
+    // back is the user's, as long as our text is still there. A selection
+    // written by someone since is the user's now and is copied afresh.
+    m_restoreTimer->stop();
+    for (const Earlier& earlier : std::as_const(m_earlier)) {
+        if (!paste->selections.contains(earlier.selection) || m_clipboard.stillOurs(earlier.mark, earlier.selection))
+            paste->earlier << earlier;
+    }
+    m_earlier.clear();
+    m_current = paste;
+    takeSnapshots(paste);
+}
 
-    m_clipboard.snapshot(Clipboard::Selection::clipboard, [this, text, chord, pasted](ClipboardSnapshot snapshot) {
-        const Clipboard::Mark mark = m_clipboard.setText(text);
-        const qint64 deadline = m_clock.monotonicMs() + kModifierWaitLimit.count();
-        // The chord goes out in every case, focus or not.
-        if (!pasted) {
-            sendWhenModifiersReleased(chord, deadline, {});
+void TextInjector::takeSnapshots(std::shared_ptr<Paste> paste)
+{
+    QList<Selection> needed;
+    for (Selection selection : std::as_const(paste->selections)) {
+        const bool adopted = std::any_of(paste->earlier.cbegin(), paste->earlier.cend(),
+                                         [selection](const Earlier& e) { return e.selection == selection; });
+        if (!adopted)
+            needed << selection;
+    }
+    if (needed.isEmpty()) {
+        write(paste);
+        return;
+    }
+    paste->snapshotsPending = int(needed.size());
+    QPointer<TextInjector> self(this);
+    for (Selection selection : needed) {
+        m_clipboard.snapshot(selection, [self, paste, selection](ClipboardSnapshot snapshot) {
+            if (!self)
+                return;
+            paste->earlier << Earlier{selection, std::move(snapshot), {}};
+            if (--paste->snapshotsPending == 0)
+                self->write(paste);
+        });
+    }
+}
+
+void TextInjector::write(std::shared_ptr<Paste> paste)
+{
+    const std::weak_ptr<Paste> weak = paste;
+    for (Selection selection : std::as_const(paste->selections)) {
+        Clipboard::ReadHandler onRead;
+        if (selection == paste->pasted) {
+            onRead = [weak] {
+                const auto read = weak.lock();
+                if (!read || !read->chordSent || read->handedOver)
+                    return;  // a read before the chord is not the target's
+                read->handover->start(kReadSettle);
+            };
+        }
+        const Clipboard::Mark mark = m_clipboard.setText(paste->job.text, selection, std::move(onRead));
+        for (Earlier& earlier : paste->earlier) {
+            if (earlier.selection == selection)
+                earlier.mark = mark;
+        }
+    }
+    paste->handover = m_clock.createTimer();
+    paste->handover->setSingleShot(true);
+    paste->handover->setCallback([this, weak] {
+        if (const auto handed = weak.lock())
+            handOver(handed);
+    });
+
+    whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(), [this, paste](bool released) {
+        if (!released) {
+            Log::log(QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"));
+            // Our text stays; what the selections we did not write would
+            // give back still goes back.
+            for (const Earlier& earlier : std::as_const(paste->earlier)) {
+                if (!paste->selections.contains(earlier.selection))
+                    m_earlier << earlier;
+            }
+            if (!m_earlier.isEmpty())
+                m_restoreTimer->start(kRestoreDelay);
+            m_current.reset();
+            report(paste->job.done, Outcome::copiedToClipboard);
+            finishJob();
             return;
         }
-        sendWhenModifiersReleased(chord, deadline, [this, snapshot = std::move(snapshot), mark]() mutable {
-            m_clock.singleShot(kRestoreDelay, this, [this, snapshot = std::move(snapshot), mark] {
-                if (m_clipboard.stillOurs(mark))
-                    m_clipboard.restore(snapshot);
-            });
-        });
+        m_input.sendChord(paste->chord);
+        paste->chordSent = true;
+        paste->chordAtMs = m_clock.monotonicMs();
+        report(paste->job.done, Outcome::pasted);
+        // Without word of the target's reads the text gets its second;
+        // otherwise the restore waits for the read, up to the limit.
+        paste->handover->start(m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
     });
-    return pasted ? Outcome::pasted : Outcome::copiedToClipboard;
+}
+
+void TextInjector::handOver(std::shared_ptr<Paste> paste)
+{
+    // The target has what it needs: the next text may take the clipboard,
+    // and the user's contents go back no earlier than a second after the
+    // chord.
+    paste->handedOver = true;
+    m_current.reset();
+    m_earlier = paste->earlier;
+    const qint64 wait = paste->chordAtMs + kRestoreDelay.count() - m_clock.monotonicMs();
+    if (wait > 0)
+        m_restoreTimer->start(std::chrono::milliseconds(wait));
+    else
+        restoreEarlier();
+    finishJob();
+}
+
+void TextInjector::leaveOnClipboard(Job job, const QString& why, bool sendChord)
+{
+    Log::log(why);
+    m_clipboard.setText(job.text);
+    // The text stays on the clipboard: nothing of it goes back.
+    m_earlier.removeIf([](const Earlier& earlier) { return earlier.selection == Selection::clipboard; });
+    if (!sendChord) {
+        report(job.done, Outcome::copiedToClipboard);
+        finishJob();
+        return;
+    }
+    // The chord goes out all the same, as it would by hand.
+    whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(),
+                          [this, done = std::move(job.done)](bool released) {
+                              if (released)
+                                  m_input.sendChord(InputInjector::Chord::ctrlV);
+                              report(done, Outcome::copiedToClipboard);
+                              finishJob();
+                          });
+}
+
+void TextInjector::whenModifiersReleased(qint64 deadlineMs, std::function<void(bool released)> then)
+{
+    // Polls on timers, so the main thread keeps running.
+    if (!m_input.anyModifierHeld()) {
+        then(true);
+        return;
+    }
+    if (m_clock.monotonicMs() >= deadlineMs) {
+        then(false);
+        return;
+    }
+    m_clock.singleShot(kModifierPoll, this, [this, deadlineMs, then = std::move(then)]() mutable {
+        whenModifiersReleased(deadlineMs, std::move(then));
+    });
+}
+
+void TextInjector::finishJob()
+{
+    m_busy = false;
+    startNext();
+}
+
+void TextInjector::restoreEarlier()
+{
+    const QList<Earlier> earlier = std::exchange(m_earlier, {});
+    for (const Earlier& e : earlier) {
+        // Someone has used the selection since: the new contents win.
+        if (!m_clipboard.stillOurs(e.mark, e.selection))
+            continue;
+        if (e.snapshot.isEmpty() && !e.snapshot.isComplete()) {
+            // Nothing of it could be read: better our text than nothing.
+            Log::log(QStringLiteral("insert: the earlier clipboard could not be read — left transcript on clipboard"));
+            continue;
+        }
+        m_clipboard.restore(e.snapshot, e.selection);
+    }
 }
 
 }  // namespace sayvane

@@ -3,41 +3,95 @@
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
 
 namespace sayvane {
 
 class Clock;
+class Timer;
 
 // Puts a finished transcript into the focused application the way a user
-// would: through the clipboard and a synthetic paste chord, putting the
-// user's earlier clipboard back one second later unless someone else has
-// used the clipboard meanwhile. Without a focused window the transcript is
-// left on the clipboard. Main thread only.
+// would: through the clipboard and a synthetic paste chord, then gives the
+// user's earlier clipboard back once the target has read the text (or, when
+// the clipboard cannot tell, one second after the chord), unless someone
+// else has used the clipboard meanwhile. The text stays on the clipboard
+// instead when no window has the focus, when the focus is on one of our own
+// windows, or when a modifier key is still held after two seconds. Texts are
+// pasted one at a time, in the order given. Main thread only.
 class TextInjector final : public QObject {
     Q_OBJECT
 
 public:
     enum class Outcome { pasted, copiedToClipboard };
+    using OutcomeHandler = std::function<void(Outcome)>;
 
+    // The earliest restore after the chord.
     static constexpr std::chrono::milliseconds kRestoreDelay{1000};
+    // After the target's last read, for a read of a second format.
+    static constexpr std::chrono::milliseconds kReadSettle{300};
+    // A target that never reads gets the restore this long after the chord.
+    static constexpr std::chrono::milliseconds kReadLimit{10000};
     static constexpr std::chrono::milliseconds kModifierWaitLimit{2000};
     static constexpr std::chrono::milliseconds kModifierPoll{15};
 
     TextInjector(Clipboard& clipboard, InputInjector& input, Clock& clock, QObject* parent = nullptr);
+    ~TextInjector() override;
 
-    // Returns at once. The chord waits (polling, up to 2 s) until no
-    // modifier key is physically held, since a still-held Alt would turn
-    // Ctrl+V into Ctrl+Alt+V; the restore runs 1 s after the chord.
-    Outcome insert(const QString& text);
+    // Returns at once; `done` gets the outcome once it is known: when the
+    // chord has gone out or the text was left on the clipboard. An empty
+    // text (or one of control characters only) touches nothing and is
+    // `copiedToClipboard` at once. The chord waits (polling, up to 2 s)
+    // until no modifier key is physically held, since a still-held Alt
+    // would turn Ctrl+V into Ctrl+Alt+V.
+    void insert(const QString& text, OutcomeHandler done = {});
+
+    // `text` without control characters other than line feeds and tabs
+    // (ESC, BEL, ^C, DEL, C1 controls, ...), so that a transcript can never
+    // drive a terminal; CR LF and lone CRs become line feeds.
+    static QString pasteable(const QString& text);
 
 private:
-    void sendWhenModifiersReleased(InputInjector::Chord chord, qint64 deadlineMs, std::function<void()> after);
+    struct Job {
+        QString text;
+        OutcomeHandler done;
+    };
+    // A selection to give back: the user's contents and the state of ours
+    // that must still hold for the restore to run.
+    struct Earlier {
+        Clipboard::Selection selection;
+        ClipboardSnapshot snapshot;
+        Clipboard::Mark mark;
+    };
+    struct Paste;
+
+    void startNext();
+    void run(Job job);
+    void leaveOnClipboard(Job job, const QString& why, bool sendChord);
+    void takeSnapshots(std::shared_ptr<Paste> paste);
+    void write(std::shared_ptr<Paste> paste);
+    void whenModifiersReleased(qint64 deadlineMs, std::function<void(bool released)> then);
+    void handOver(std::shared_ptr<Paste> paste);
+    void finishJob();
+    void restoreEarlier();
 
     Clipboard& m_clipboard;
     InputInjector& m_input;
     Clock& m_clock;
+    std::deque<Job> m_queue;
+    // A job runs, and its text may still be read by its target.
+    bool m_busy = false;
+    // The paste running, until it hands over.
+    std::shared_ptr<Paste> m_current;
+    // What the last paste gives back, and when.
+    QList<Earlier> m_earlier;
+    std::unique_ptr<Timer> m_restoreTimer;
 };
 
 }  // namespace sayvane

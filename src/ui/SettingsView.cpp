@@ -38,7 +38,7 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     layout->setSpacing(18);
 
     m_permissions = new PermissionsPage(store, services);
-    m_dictation = new DictationPage(store);
+    m_dictation = new DictationPage(store, services);
     m_transcription = new TranscriptionPage(store);
     m_model = new ModelPage(store, downloader, services);
     m_engine = new EnginePage(store, engine);

@@ -37,7 +37,7 @@ class WindowServices;
 //     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
 //     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",
 //     "fixAccessibility"), "inputDevice", "permissionsFooter";
-//   dictation: "hotkeyPicker", "fnGlobeTip", "activation:hold",
+//   dictation: "hotkeyPicker", "fnGlobeTip", "altGrNote", "activation:hold",
 //     "activation:toggle", "activationHint", "languagePicker",
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
 //     "minHoldRow" / "minHoldSlider" / "minHoldValue",

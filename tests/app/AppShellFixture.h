@@ -137,6 +137,8 @@ protected:
     QStringList sounds;
     int beeps = 0;
     QList<QUrl> openedUrls;
+    // Whether the desktop shows tray icons.
+    bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
 
     RecordingKeyEventSource* keys() const { return platform.keys; }
@@ -176,6 +178,7 @@ protected:
             alerts.push_back({notice.message, notice.informative, notice.actions});
         };
         env.openUrl = [this](const QUrl& url) { openedUrls << url; };
+        env.trayAvailable = [this] { return trayShown; };
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };

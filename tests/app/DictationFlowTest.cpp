@@ -262,6 +262,61 @@ TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
     EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
 }
 
+TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
+{
+    launch();
+    pressKey();
+    clock.advance(200ms);
+    feed(16, true);  // AltGr+Q
+    feed(16, false);
+    clock.advance(1s);
+    releaseKey();
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(recorder->recording);
+    EXPECT_FALSE(pillVisible());
+    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(app->hotkey().escapeEnabled);
+    EXPECT_TRUE(engine->requests.empty());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
+
+    dictate();
+    EXPECT_EQ(engine->requests.size(), 1u) << "a plain hold still dictates";
+}
+
+TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoingOut)
+{
+    launch();
+    platform.input->modifierHeld = true;
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("held")});
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
+    clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
+    EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+}
+
+TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboardComesBack)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    dictate();
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 2u);
+    engine->requests[0].second({std::nullopt, QStringLiteral("first")});
+    clock.advance(100ms);
+    engine->requests[1].second({std::nullopt, QStringLiteral("second")});
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("first")});
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kReadSettle);
+    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(platform.input->chords.size(), 2);
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
+    EXPECT_EQ(app->history().texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+}
+
 TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
 {
     launch();

@@ -3,6 +3,11 @@
 // microphone, the whisper-server stand-in as its engine, a text field of
 // another process holding the focus, and real key events through XTest.
 #include "support/Processes.h"
+#include "support/evdev/PipeKeyboard.h"
+#include "support/wayland/SessionClipboard.h"
+#include "support/wayland/SessionKeyboard.h"
+#include "support/wayland/WaylandSession.h"
+#include "support/wayland/WaylandTextField.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 
@@ -19,14 +24,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace sayvane::test {
 namespace {
@@ -46,6 +55,14 @@ QList<QJsonObject> readJsonLines(const QString& path)
             list << QJsonDocument::fromJson(line).object();
     }
     return list;
+}
+
+QString clipboardText(Clipboard& clipboard)
+{
+    auto taken = std::make_shared<std::optional<QString>>();
+    clipboard.snapshot(Clipboard::Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = now.text(); });
+    waitUntil([&] { return taken->has_value(); }, 3000);
+    return taken->value_or(QString());
 }
 
 quint16 freePort()
@@ -70,9 +87,7 @@ protected:
         recordPath = work.filePath(QStringLiteral("record.jsonl"));
         eventsPath = work.filePath(QStringLiteral("events.jsonl"));
         speechPath = work.filePath(QStringLiteral("speech.wav"));
-        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
-                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
-                                                         {"contentType", "application/json"}}}});
+        answerTranscriptions();
 
         // A model file of our own, so no first download starts.
         QDir().mkpath(Config::modelsDir());
@@ -107,6 +122,19 @@ protected:
             if (processAlive(pid))
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
+    }
+
+    // The stand-in answers every transcription with kTranscript, or fails
+    // every one.
+    void answerTranscriptions()
+    {
+        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
+                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
+                                                         {"contentType", "application/json"}}}});
+    }
+    void failTranscriptions()
+    {
+        setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
     }
 
     void setControl(const QJsonObject& control)
@@ -161,7 +189,7 @@ protected:
     {
         int count = 0;
         for (const QJsonObject& event : readJsonLines(recordPath)) {
-            if (event.value("event") == "request" && event.value("path") == "/inference")
+            if (event.value("event") == "request" && event.value("path").toString().endsWith("/inference"))
                 ++count;
         }
         return count;
@@ -200,6 +228,30 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return play.state() == QProcess::NotRunning; }, 15000));
     }
 
+    // The program run to its end with `arguments`: its exit code and what
+    // it printed.
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    static Run run(const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SAYVANE_BINARY), arguments);
+        // The event loop turns meanwhile: the text field and the clipboard
+        // of this test answer while it runs.
+        if (!process.waitForStarted(5000) || !waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
     bool windowNamed(const QString& title)
     {
         QProcess search;
@@ -207,6 +259,64 @@ protected:
                                                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished(3000);
         return !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // The program's visible windows, with their place on the screen.
+    static QList<QRect> sayvaneWindows()
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("sayvane")});
+        search.waitForFinished(3000);
+        QList<QRect> windows;
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            QProcess info;
+            info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed())});
+            info.waitForFinished(3000);
+            QMap<QString, int> values;
+            for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+                const QString key = line.section(QLatin1Char(':'), 0, 0).trimmed();
+                values.insert(key, line.section(QLatin1Char(':'), 1).trimmed().toInt());
+            }
+            windows << QRect(values.value(QStringLiteral("Absolute upper-left X")),
+                             values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
+                             values.value(QStringLiteral("Height")));
+        }
+        return windows;
+    }
+    // The tray item: the program's one small window (in the tray host).
+    static QRect trayIcon()
+    {
+        for (const QRect& window : sayvaneWindows())
+            if (window.width() <= 32 && window.height() <= 32)
+                return window;
+        return {};
+    }
+    // A notice shown in a window of its own.
+    static bool noticeWindowShown()
+    {
+        const auto windows = sayvaneWindows();
+        return std::any_of(windows.begin(), windows.end(), [](const QRect& w) { return w.width() == 360; });
+    }
+
+    // Holds the key while speaking, then lets go.
+    void dictate(FakeKeyboard& keyboard)
+    {
+        keyboard.press(kRightAlt);
+        waitMs(150);
+        speak();
+        keyboard.release(kRightAlt);
+    }
+    // Starts the program with a server that fails every transcription and
+    // dictates into `field` once.
+    void dictateIntoAFailingServer(TextField& field, FakeKeyboard& keyboard)
+    {
+        failTranscriptions();
+        launch();
+        ASSERT_TRUE(field.open());
+        dictate(keyboard);
     }
 };
 
@@ -228,9 +338,7 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
     EXPECT_EQ(inferenceRequests(), 1);
     waitMs(1300);
-    QString restored;
-    clipboard.snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot now) { restored = now.text(); });
-    EXPECT_EQ(restored, QStringLiteral("earlier clipboard"));
+    EXPECT_EQ(clipboardText(clipboard), QStringLiteral("earlier clipboard"));
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
@@ -243,10 +351,7 @@ TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
     setControl(QJsonObject{{"inference", QJsonObject{{"delayMs", 30000}}}});
     launch();
     FakeKeyboard keyboard;
-    keyboard.press(kRightAlt);
-    waitMs(150);
-    speak();
-    keyboard.release(kRightAlt);
+    dictate(keyboard);
     ASSERT_TRUE(waitUntil([&] { return inferenceRequests() == 1; }, 10000));
 
     const QString folder = Paths::recordingsDir();
@@ -264,6 +369,79 @@ TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
         << logText().toStdString();
 }
 
+TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNorTheTrayMenu)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    SelectionOwner silent;
+    ASSERT_TRUE(silent.own({{"UTF8_STRING", "never sent"}, {"text/html", "<i>never</i>"}, {"image/png", "x"}}, false,
+                           true));
+    ASSERT_TRUE(waitUntil([] { return trayIcon().isValid(); }, 5000));
+    const QRect icon = trayIcon();
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+
+    // The transcript is ready: the earlier clipboard is being asked for now.
+    ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000));
+    const int before = int(sayvaneWindows().size());
+    keyboard.click(icon.center().x(), icon.center().y());
+    QElapsedTimer opening;
+    opening.start();
+    EXPECT_TRUE(waitUntil([&] { return sayvaneWindows().size() > before; }, 3000)) << "the tray menu did not open";
+    EXPECT_LT(opening.elapsed(), 1500);
+    keyboard.tap(kEscape);  // closes the menu, which holds the keyboard
+    EXPECT_TRUE(waitUntil([&] { return int(sayvaneWindows().size()) == before; }, 3000));
+    ASSERT_TRUE(field.waitForText(kTranscript, 5000)) << field.text().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("insert: the CLIPBOARD owner did not answer in time — skipped"), 3000));
+}
+
+TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
+{
+    HelperProcess server;
+    ASSERT_TRUE(server.start(helperPath(QStringLiteral("sayvane-notification-server"))));
+    ASSERT_FALSE(server.waitForLine(QStringLiteral("READY")).isEmpty());
+    TextField field;
+    FakeKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
+    const QString line = server.waitForLine(QStringLiteral("NOTIFY "), 10000);
+    ASSERT_FALSE(line.isEmpty());
+    const QJsonObject note = QJsonDocument::fromJson(line.mid(7).toUtf8()).object();
+    EXPECT_EQ(note.value("summary").toString(), QStringLiteral("Transcription failed"));
+    EXPECT_EQ(note.value("app").toString(), QStringLiteral("Sayvane"));
+    waitMs(300);
+    EXPECT_FALSE(noticeWindowShown());
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+}
+
+TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
+{
+    ASSERT_EQ(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("de")}), 0);
+    struct Restore {
+        ~Restore() { runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    } restore;
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+
+    // AltGr held, Q typed within the first second, speech while it is held.
+    keyboard.press(kRightAlt);
+    waitMs(300);
+    keyboard.tap(24);  // Q
+    speak();
+    keyboard.release(kRightAlt);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@")));
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 0);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_EQ(field.text(), QStringLiteral("@"));
+
+    // A plain hold still dictates.
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(QStringLiteral("@") + kTranscript, 10000)) << field.text().toStdString();
+}
+
 TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
 {
     config.activationMode = ActivationMode::toggle;
@@ -276,6 +454,62 @@ TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
     speak();
     keyboard.tap(kRightAlt);
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+}
+
+TEST_F(EndToEndTest, TheCommandLineTriggerHoldsTogglesAndCancelsTheRunningSayvane)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+
+    EXPECT_EQ(run({QStringLiteral("--press")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--release")}).exitCode, 0);
+    ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+
+    // A toggle dictates as in toggle mode, although the mode is hold.
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    ASSERT_TRUE(field.waitForText(kTranscript + kTranscript, 10000)) << field.text().toStdString();
+
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--cancel")}).exitCode, 0);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 2);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+}
+
+TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
+{
+    launch();
+    ASSERT_FALSE(windowNamed(QStringLiteral("Sayvane Settings")));
+    const Run second = run({});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+    EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+}
+
+TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShowTheUsage)
+{
+    const Run press = run({QStringLiteral("--press")});
+    EXPECT_EQ(press.exitCode, 1);
+    EXPECT_TRUE(press.err.contains(QStringLiteral("Sayvane is not running"))) << press.err.toStdString();
+
+    const Run bogus = run({QStringLiteral("--bogus")});
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_TRUE(bogus.err.contains(QStringLiteral("bogus")));
+    EXPECT_TRUE(bogus.err.contains(QStringLiteral("--toggle"))) << "the usage follows";
+
+    const Run help = run({QStringLiteral("-h")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--release")));
+    EXPECT_TRUE(serverPids().isEmpty()) << "none of them started Sayvane";
 }
 
 TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
@@ -327,21 +561,25 @@ TEST_F(EndToEndTest, ARemoteProviderWithoutAKeyBeepsAndOpensSettings)
     EXPECT_EQ(inferenceRequests(), 0);
 }
 
-TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailed)
+TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailedAndTheNextDictationStillGoesIntoTheField)
 {
-    setControl(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "Invalid request"}}}});
-    launch();
+    // No notification service runs: the notice gets a window of its own,
+    // which leaves the keyboard focus in the field.
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    keyboard.press(kRightAlt);
-    waitMs(150);
-    speak();
-    keyboard.release(kRightAlt);
+    ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
     EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(waitForLog(QStringLiteral("dictation: failed after "), 3000));
+    ASSERT_TRUE(waitUntil([] { return noticeWindowShown(); }, 5000));
+    waitMs(300);
+    EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+
+    answerTranscriptions();
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+    EXPECT_TRUE(noticeWindowShown());
 }
 
 TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
@@ -419,7 +657,7 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
     };
     const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
                           {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
-                          {"audio", "audio"}};
+                          {"audio", "audio"}, {"notices", "app"}};
     const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
     for (const Case& c : cases) {
         const QString service = QString::fromLatin1(c.service);
@@ -488,8 +726,8 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
     for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
-                              "audio input: Virtual_Microphone", "global keys: available", "paste: x11",
-                              "tray: present"})
+                              "audio input: Virtual_Microphone", "global keys: available", "keys: x11",
+                              "paste: x11", "tray: present"})
         EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
             << start << "\n" << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(present)")));
@@ -500,10 +738,108 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     EXPECT_EQ(check.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("(missing)")));
 
+    // Under Wayland: the keyboards of an input folder, or the trigger only;
+    // and GNOME without its tray extension.
+    QTemporaryDir input;
+    QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
+    wayland.remove(QStringLiteral("DISPLAY"));
+    for (const auto& [name, value] :
+         {std::pair{"XDG_SESSION_TYPE", QStringLiteral("wayland")}, {"WAYLAND_DISPLAY", QStringLiteral("wayland-none")},
+          {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}, {"XDG_CURRENT_DESKTOP", QStringLiteral("GNOME")},
+          {"SAYVANE_INPUT_DIR", input.path()}})
+        wayland.insert(QString::fromLatin1(name), value);
+    QFile model(config.modelPath);
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.close();
+    const Run noAccess = run({QStringLiteral("--check")}, wayland);
+    EXPECT_EQ(noAccess.exitCode, 0) << "a shortcut bound to the trigger dictates";
+    for (const QString& line :
+         {QStringLiteral("session: wayland"), QStringLiteral("keys: trigger (no keyboard found in ") + input.path(),
+          QStringLiteral("global keys: unavailable — Under Wayland, Sayvane hears its key"),
+          QStringLiteral("permissions: evdev"),
+          QStringLiteral("tray: absent — GNOME shows tray icons only with the AppIndicator extension"),
+          QStringLiteral("dictation: ready through the trigger only")})
+        EXPECT_TRUE(noAccess.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << noAccess.out.toStdString();
+
+    PipeKeyboard keyboard(input.path(), QStringLiteral("event0"));
+    const Run access = run({QStringLiteral("--check")}, wayland);
+    EXPECT_TRUE(access.out.contains(QStringLiteral("\nkeys: evdev (1 keyboard in ") + input.path()));
+    EXPECT_TRUE(access.out.contains(QStringLiteral("\nglobal keys: available")));
+
+    // A settings file that cannot be read is named, and the check fails,
+    // without hanging on a FIFO.
+    QFile::remove(Config::configURL());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Config::configURL()).constData(), 0600), 0);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
+                    .contains(QStringLiteral("\nconfig: Your settings file could not be read; it was kept as ~/.config/"
+                                             "Sayvane/config.json.unreadable-")));
+
     QProcess version;
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(version.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(version.readAllStandardOutput()).trimmed(), QStringLiteral("Sayvane 0.1.0 (build 1)"));
+}
+
+// Under sway, headless (the compositor runs as an unprivileged user of its
+// own), with no keyboard Sayvane may read: a compositor key binding's
+// `sayvane --press` and `--release` dictate, and the transcript is left on
+// the clipboard, as no X11 window has the focus.
+TEST_F(EndToEndTest, UnderSwayTheTriggerDictatesAndTheTranscriptReachesTheClipboard)
+{
+    WaylandSession session;
+    if (!session.start(Compositor::sway))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    SessionKeyboard seatKeyboard(session);  // the seat has no keyboard without one
+    ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
+    QTemporaryDir noKeyboards;
+    // Sayvane picks its own Qt platform (XWayland) in this session.
+    QProcessEnvironment env = session.environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("SAYVANE_INPUT_DIR"), noKeyboards.path());
+    launch(env);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("app: session wayland (XWayland) — keys trigger"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("hotkey: key source trigger (no keyboard found in ")));
+    EXPECT_TRUE(log.contains(QStringLiteral(", clipboard x11,")));
+
+    const Run check = run({QStringLiteral("--check")}, env);
+    for (const QString& line : {QStringLiteral("session: wayland (XWayland)"), QStringLiteral("keys: trigger ("),
+                                QStringLiteral("tray: absent — This desktop shows no tray icons")})
+        EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << check.out.toStdString();
+
+    // sway has no tray here: Sayvane says so, and its Settings window opens
+    // (and takes the focus).
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
+    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(),
+              QStringLiteral("Sayvane has no tray icon on this desktop"));
+    // A native window takes the focus from it.
+    WaylandTextField native;
+    ASSERT_TRUE(native.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
+
+    EXPECT_EQ(run({QStringLiteral("--press")}, env).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--release")}, env).exitCode, 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("insert: no focused text element — left transcript on clipboard")));
+    EXPECT_EQ(inferenceRequests(), 1);
+
+    // Sayvane's windows run on XWayland, so the transcript is on the X11
+    // clipboard: an XWayland window pastes it. sway does not hand an X11
+    // clipboard set while no XWayland window had the focus to native
+    // windows (what wl-paste sees is printed, not required).
+    SessionClipboard clipboard(session);
+    ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
+    const QString whileNativeFocused = clipboard.text();
+    WaylandTextField onXWayland;
+    ASSERT_TRUE(onXWayland.open(session, WaylandSession::Platform::xcb, QStringLiteral("probe-x11")));
+    onXWayland.process().write("paste\n");
+    EXPECT_TRUE(onXWayland.waitForText(kTranscript, 5000)) << onXWayland.text().toStdString();
+    std::printf("wl-paste while a native window has the focus: \"%s\"; while an XWayland one has it: \"%s\"\n",
+                qPrintable(whileNativeFocused), qPrintable(clipboard.text()));
 }
 
 }  // namespace

@@ -61,7 +61,14 @@ protected:
         }
         return false;
     }
-    void answer(std::size_t request, const QString& text) { engine->requests.at(request).second({std::nullopt, text}); }
+    // An answer with text; a pasted text is read by the target, so that the
+    // next one can go in.
+    void answer(std::size_t request, const QString& text)
+    {
+        engine->requests.at(request).second({std::nullopt, text});
+        platform.clipboard->readByTarget();
+        clock.advance(TextInjector::kReadSettle);
+    }
     void fail(std::size_t request, const Error& error) { engine->requests.at(request).second({error, {}}); }
 };
 

@@ -7,12 +7,11 @@
 #include "../transcription/StandIn.h"
 
 #include "app/RecordingStore.h"
+#include "support/DriveClock.h"
 #include "support/http/LocalHttpServer.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
-
-#include <QDeadlineTimer>
 
 #include <csignal>
 
@@ -66,21 +65,20 @@ protected:
         app->launch();
     }
 
-    // Runs the event loop, moving the clock on by the engine's poll spacing,
-    // until `done`.
-    bool drive(const std::function<bool()>& done, int realTimeoutMs = 8000)
-    {
-        QDeadlineTimer deadline(realTimeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            waitUntil([] { return false; }, 5);
-            if (!done())
-                clock.advance(500ms);
-        }
-        return true;
-    }
+    // The engine waits on the clock and on the stand-in.
+    bool drive(const std::function<bool()>& done) { return driveClock(clock, done); }
     bool engineReady() { return app->engine().state() == EngineControl::State::ready; }
+    // Requests the stand-in has had for its inference route (under whatever
+    // request path the engine gave it).
+    int inferenceRequests() const
+    {
+        int n = 0;
+        for (const QJsonObject& event : standIn.events()) {
+            n += event.value("event") == "request" && event.value("method") == "POST"
+                 && event.value("path").toString().endsWith(QStringLiteral("/inference"));
+        }
+        return n;
+    }
     QStringList keptFiles() { return QDir(app->recordings().folder()).entryList(QDir::Files); }
     void pickRetry()
     {
@@ -97,17 +95,17 @@ TEST_F(RealFailuresTest, TheEngineKilledDuringTheRequest)
     ASSERT_TRUE(drive([&] { return engineReady(); }));
     standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 20000}}}});
     dictate();
-    ASSERT_TRUE(waitUntil([&] { return standIn.requests("POST", "/inference").size() == 1; }, 5000));
+    ASSERT_TRUE(drive([&] { return inferenceRequests() == 1; }));
     ASSERT_EQ(keptFiles().size(), 1);
 
     ::kill(static_cast<pid_t>(whisper->processId()), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }, 5000));
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"body", "{\"text\": \" said before the crash\\n\"}"}}}});
+    ASSERT_TRUE(drive([&] { return !alerts.empty(); }));
     EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
     EXPECT_EQ(keptFiles().size(), 1);
     EXPECT_TRUE(inserted().isEmpty());
 
     // The engine restarts after the crash; Retry then delivers.
-    standIn.control(QJsonObject{{"inference", QJsonObject{{"body", "{\"text\": \" said before the crash\\n\"}"}}}});
     ASSERT_TRUE(drive([&] { return engineReady(); }));
     pickRetry();
     ASSERT_TRUE(drive([&] { return !inserted().isEmpty(); }));

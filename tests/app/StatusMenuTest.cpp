@@ -127,6 +127,16 @@ TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)
     EXPECT_EQ(TrayMenu::historyTitle(QStringLiteral("two\nlines")), QStringLiteral("two\nlines"));
 }
 
+TEST_F(StatusMenuTest, ACopiedEntryHoldsOnlyText)
+{
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("copy\x1b[201~ me\x07")});
+    app->tray().aboutToShow();
+    app->tray().historyMenu()->actions()[0]->trigger();
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("copy[201~ me"));
+}
+
 TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
 {
     launch();

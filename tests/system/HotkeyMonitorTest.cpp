@@ -133,6 +133,62 @@ TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
     EXPECT_EQ(drained(), QStringList({"escape", "release", "toggle"}));
 }
 
+TEST_F(HotkeyMonitorTest, AnotherKeyEarlyInAHoldMarksItInterruptedOnce)
+{
+    using namespace std::chrono_literals;
+    monitor.onInterrupted = [this] { events.append("interrupted"); };
+    monitor.escapeEnabled = true;
+    ASSERT_TRUE(monitor.start());
+    feed(kKeyA, true);  // held before the hold began: its repeat and release do not count
+
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after;
+        std::function<void()> other;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AltGr+Q", 200ms, [&] { feed(16, true); feed(16, false); feed(17, true); },
+         {"press", "interrupted", "release"}},
+        {"Alt+Tab at the end of the first second", 999ms, [&] { feed(15, true); }, {"press", "interrupted", "release"}},
+        {"a key after the first second", 1000ms, [&] { feed(15, true); }, {"press", "release"}},
+        {"an earlier key repeating or let go", 100ms, [&] { feed(kKeyA, true, true); feed(kKeyA, false); },
+         {"press", "release"}},
+        {"Escape", 100ms, [&] { feed(kEsc, true); }, {"press", "escape", "release"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feed(100, true);
+        clock.advance(c.after);
+        c.other();
+        feed(100, false);
+        EXPECT_EQ(drained(), c.expected);
+    }
+}
+
+TEST_F(HotkeyMonitorTest, TriggerActivationsNeedNoListenerAndAShortcutsRepeatsToggleOnce)
+{
+    using Activation = KeyEventSource::Activation;
+    monitor.onToggle = [this] { events.append("toggle"); };
+    ASSERT_FALSE(monitor.isListening());
+    monitor.activate(Activation::press);
+    monitor.activate(Activation::release);
+    EXPECT_EQ(drained(), QStringList({"press", "release"}));
+
+    // A desktop shortcut held down fires again after the repeat delay and
+    // then at the repeat rate; the whole burst is one toggle.
+    monitor.activate(Activation::toggle);
+    clock.advance(std::chrono::milliseconds(500));
+    for (int i = 0; i < 20; ++i) {
+        monitor.activate(Activation::toggle);
+        clock.advance(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(drained(), QStringList{"toggle"});
+    clock.advance(HotkeyMonitor::kToggleRepeatGap);
+    monitor.activate(Activation::toggle);
+    EXPECT_EQ(drained(), QStringList{"toggle"});
+}
+
 TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
 {
     monitor.onPress = nullptr;

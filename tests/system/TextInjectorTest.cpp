@@ -1,63 +1,37 @@
 // TextInjector with the real clipboard of the shared X display: pastes into
-// a real text field and into xterm, restores the earlier clipboard (served
-// by another client with several formats), and the no-focus path.
+// a real text field, into stock terminals and into a plain X client that
+// reads late, gives back the earlier clipboard of another program byte for
+// byte once the target has read, keeps going past an owner that never
+// answers, and sends nothing into a window of its own. The injector's timers
+// run on a ManualClock; the programs around it run in real time.
 #include "system/TextInjector.h"
 
+#include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
-#include "core/ManualClock.h"
 #include "support/TestHome.h"
-#include "support/x11/X11TestKit.h"
 #include "support/doubles/RecordingInputInjector.h"
+#include "support/x11/X11TestKit.h"
 #include "system/x11/X11Clipboard.h"
 #include "system/x11/X11InputInjector.h"
 
-#include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
-using namespace sayvane;
-using test::FakeKeyboard;
-using Outcome = TextInjector::Outcome;
+#include <optional>
 
+namespace sayvane::test {
 namespace {
 
-const QString kNoFocusLine =
-    QStringLiteral("insert: no focused text element — left transcript on clipboard");
+using namespace std::chrono_literals;
+using Outcome = TextInjector::Outcome;
+using Selection = Clipboard::Selection;
 
 class TextInjectorTest : public ::testing::Test {
 protected:
-    // The display's clipboard, read and written through the clipboard seam.
-    x11::X11Clipboard& clipboard() { return m_clipboard; }
-
-    ClipboardSnapshot clipboardNow()
-    {
-        ClipboardSnapshot now;
-        clipboard().snapshot(Clipboard::Selection::clipboard, [&](ClipboardSnapshot taken) { now = std::move(taken); });
-        return now;
-    }
-
-    QString clipboardText() { return clipboardNow().text(); }
-
-    QStringList clipboardFormats()
-    {
-        QStringList formats;
-        const ClipboardSnapshot now = clipboardNow();
-        for (const auto& [format, bytes] : now.formats())
-            formats << format;
-        return formats;
-    }
-
-    QByteArray clipboardData(const QString& format)
-    {
-        const ClipboardSnapshot now = clipboardNow();
-        for (const auto& [name, bytes] : now.formats())
-            if (name == format)
-                return bytes;
-        return {};
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(keyboard.isOpen()) << "needs the X display of scripts/test-session.sh";
@@ -69,203 +43,268 @@ protected:
             keyboard.release(FakeKeyboard::kRightAlt);
     }
 
-    // Another client takes the clipboard with these formats and keeps
-    // serving them.
-    void ownClipboardElsewhere(test::HelperProcess& owner, const QStringList& formatsAndData)
-    {
-        ASSERT_TRUE(owner.start(test::helperPath("sayvane-clipboard-owner"), formatsAndData));
-        ASSERT_FALSE(owner.waitForLine("OWNED").isEmpty());
-        ASSERT_TRUE(test::waitUntil([&] { return clipboardText() == formatsAndData.value(1); }));
-    }
-
-    // Pastes the clipboard into the field with a real Ctrl+V.
-    void pasteByHand()
-    {
-        keyboard.press(FakeKeyboard::kLeftCtrl);
-        keyboard.tap(55);  // v
-        keyboard.release(FakeKeyboard::kLeftCtrl);
-    }
-
     // Pastes through `input` with the test's clock (or another).
+    void use(InputInjector& input, Clock& time) { injector = std::make_unique<TextInjector>(clipboard, input, time); }
     void use(InputInjector& input) { use(input, clock); }
-    void use(InputInjector& input, Clock& time)
+
+    // Inserts `text` and waits until the outcome is known (the snapshot of
+    // the earlier clipboard is taken in real time).
+    std::optional<Outcome> insert(const QString& text)
     {
-        injector = std::make_unique<TextInjector>(clipboard(), input, time);
+        auto outcome = std::make_shared<std::optional<Outcome>>();
+        injector->insert(text, [outcome](Outcome known) { *outcome = known; });
+        waitUntil([&] { return outcome->has_value(); }, 3000);
+        return *outcome;
     }
 
-    x11::X11Clipboard m_clipboard;
+    ClipboardSnapshot now(Selection selection = Selection::clipboard)
+    {
+        std::optional<ClipboardSnapshot> taken;
+        clipboard.snapshot(selection, [&](ClipboardSnapshot snapshot) { taken = std::move(snapshot); });
+        waitUntil([&] { return taken.has_value(); }, 3000);
+        return taken.value_or(ClipboardSnapshot());
+    }
+    QString textNow(Selection selection = Selection::clipboard) { return now(selection).text(); }
+
+    // Lets the read reports of the target's fetch arrive.
+    static void settle(int ms = 150) { waitUntil([] { return false; }, ms); }
+
+    x11::X11Clipboard clipboard;
     ManualClock clock;
     FakeKeyboard keyboard;
     x11::X11InputInjector x11Input;
     std::unique_ptr<TextInjector> injector;
 };
 
-TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndRestoresEveryFormatOneSecondLater)
+TEST_F(TextInjectorTest, PastesIntoTheFocusedFieldAndTheEarlierClipboardComesBackASecondLater)
 {
-    test::HelperProcess owner;
-    ownClipboardElsewhere(owner, {"text/plain", "earlier text", "text/html", "<b>earlier</b> text"});
-    test::TextField field;
+    HelperProcess owner;
+    ASSERT_TRUE(owner.start(helperPath("sayvane-clipboard-owner"),
+                            {"text/plain", "earlier text", "text/html", "<b>earlier</b> text"}));
+    ASSERT_FALSE(owner.waitForLine("OWNED").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return textNow() == "earlier text"; }));
+    TextField field;
     ASSERT_TRUE(field.open());
 
-    EXPECT_EQ(injector->insert("Hello, wörld"), Outcome::pasted);
-    EXPECT_EQ(clipboardFormats(), QStringList{"text/plain"});
-    EXPECT_EQ(clipboardText(), "Hello, wörld");
+    EXPECT_EQ(insert("Hello, wörld"), Outcome::pasted);
     EXPECT_TRUE(field.waitForText("Hello, wörld"));
+    settle();
+    clock.advance(999ms);
+    EXPECT_EQ(textNow(), "Hello, wörld");
+    clock.advance(1ms);
+    EXPECT_EQ(textNow(), "earlier text");
 
-    clock.advance(std::chrono::milliseconds(999));
-    EXPECT_EQ(clipboardText(), "Hello, wörld");
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(clipboardText(), "earlier text");
-    EXPECT_TRUE(clipboardFormats().contains("text/plain"));
-    EXPECT_TRUE(clipboardFormats().contains("text/html"));
-    EXPECT_EQ(clipboardData("text/html"), "<b>earlier</b> text");
-
-    // What other clients now get from the clipboard is the earlier text.
+    // What the field pastes now is the earlier text, served by us.
     owner.stop();
-    pasteByHand();
+    keyboard.press(FakeKeyboard::kLeftCtrl);
+    keyboard.tap(55);  // v
+    keyboard.release(FakeKeyboard::kLeftCtrl);
     EXPECT_TRUE(field.waitForText("Hello, wörldearlier text"));
 }
 
-TEST_F(TextInjectorTest, AnEmptyEarlierClipboardEndsEmpty)
+TEST_F(TextInjectorTest, ATargetThatReadsLateGetsTheTextAndThenTheEarlierClipboardByteForByte)
 {
-    clipboard().restore({}, Clipboard::Selection::clipboard);
-    ASSERT_TRUE(test::waitUntil([this] { return clipboardFormats().isEmpty(); }));
-    test::TextField field;
-    ASSERT_TRUE(field.open());
+    QByteArray image(2048, Qt::Uninitialized);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7);
+    const SelectionData earlier = {{"UTF8_STRING", "earlier wörds"}, {"text/html", "<i>earlier</i>"}, {"image/png", image}};
+    SelectionOwner owner;
+    ASSERT_TRUE(owner.own(earlier));
+    // Busy for a moment after the key, while the injector's clock passes
+    // 1.5 s: the restore waits for its read.
+    PasteTarget target;
+    ASSERT_TRUE(target.open(400));
 
-    EXPECT_EQ(injector->insert("transient"), Outcome::pasted);
-    EXPECT_TRUE(field.waitForText("transient"));
-    clock.advance(std::chrono::seconds(1));
-    EXPECT_TRUE(clipboardFormats().isEmpty());
-    EXPECT_TRUE(clipboardText().isEmpty());
+    EXPECT_EQ(insert("dictated text"), Outcome::pasted);
+    clock.advance(1500ms);
+    EXPECT_TRUE(target.pasted().isEmpty()) << "the target was meant to be still busy";
+    EXPECT_TRUE(waitUntil([&] { return !target.pasted().isEmpty(); }, 3000));
+    EXPECT_EQ(target.pasted(), QStringList{"dictated text"});
+    settle();
+    clock.advance(TextInjector::kReadSettle - 1ms);
+    EXPECT_EQ(textNow(), "dictated text");
+    clock.advance(1ms);
+    owner.stop();
+    EXPECT_EQ(readSelection(), earlier);
+}
+
+TEST_F(TextInjectorTest, ATargetThatNeverReadsGetsTheRestoreAtTheLimit)
+{
+    RecordingInputInjector nowhere;  // the chord reaches no one
+    nowhere.focus.exists = true;
+    use(nowhere);
+    SelectionOwner owner;
+    ASSERT_TRUE(owner.own({{"UTF8_STRING", "earlier"}}));
+    EXPECT_EQ(insert("unread"), Outcome::pasted);
+    clock.advance(TextInjector::kReadLimit - 1ms);
+    EXPECT_EQ(textNow(), "unread");
+    clock.advance(1ms);
+    EXPECT_EQ(textNow(), "earlier");
 }
 
 TEST_F(TextInjectorTest, AClipboardWrittenMeanwhileIsLeftAlone)
 {
-    test::TextField field;
+    TextField field;
     ASSERT_TRUE(field.open());
     for (bool byAnotherClient : {true, false}) {
         SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
-        clipboard().setText("before");
+        clipboard.setText("before");
         const QString text = byAnotherClient ? "dictated" : " again";
-        EXPECT_EQ(injector->insert(text), Outcome::pasted);
+        EXPECT_EQ(insert(text), Outcome::pasted);
         EXPECT_TRUE(field.waitForText(byAnotherClient ? "dictated" : "dictated again"));
-        clock.advance(std::chrono::milliseconds(500));
-        test::HelperProcess other;
+        settle();
+        clock.advance(500ms);
+        SelectionOwner other;
         if (byAnotherClient)
-            ownClipboardElsewhere(other, {"text/plain", "copied meanwhile"});
+            ASSERT_TRUE(other.own({{"UTF8_STRING", "copied meanwhile"}}));
         else
-            clipboard().setText("copied meanwhile");
-        clock.advance(std::chrono::milliseconds(500));
-        EXPECT_EQ(clipboardText(), "copied meanwhile");
+            clipboard.setText("copied meanwhile");
+        clock.advance(TextInjector::kReadLimit);
+        EXPECT_EQ(textNow(), "copied meanwhile");
     }
 }
 
-TEST_F(TextInjectorTest, ATerminalGetsCtrlShiftV)
+TEST_F(TextInjectorTest, AnEmptyEarlierClipboardEndsEmpty)
 {
-    // xterm binds no paste key by default; give it the Ctrl+Shift+V that
-    // the common terminals have. It writes what it receives to a file.
-    const QString out = test::TestHome::current()->path() + "/terminal.txt";
-    const QString text = "echo 'dictated' && ls";
-    test::HelperProcess xterm;
-    ASSERT_TRUE(xterm.start(
-        "xterm",
-        {"-xrm", "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)",
-         "-e", "sh", "-c",
-         QStringLiteral("stty -icanon -echo; head -c %1 > \"$0\"").arg(text.toUtf8().size()),
-         out}));
-    x11::X11InputInjector probe;
-    ASSERT_TRUE(test::waitUntil([&] { return probe.focusedWindow().isTerminal; }, 10000))
-        << probe.focusedWindow().windowClass.toStdString();
-    test::waitUntil([] { return false; }, 300);  // the shell sets up the terminal
+    clipboard.restore({}, Selection::clipboard);
+    ASSERT_TRUE(waitUntil([this] { return now().isEmpty(); }));
+    TextField field;
+    ASSERT_TRUE(field.open());
+    EXPECT_EQ(insert("transient"), Outcome::pasted);
+    EXPECT_TRUE(field.waitForText("transient"));
+    settle();
+    clock.advance(1s);
+    EXPECT_TRUE(now().isEmpty());
+}
 
-    EXPECT_EQ(injector->insert(text), Outcome::pasted);
-    QFile file(out);
-    EXPECT_TRUE(test::waitUntil([&] { return file.size() >= text.toUtf8().size(); }, 5000));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+TEST_F(TextInjectorTest, StockTerminalsReceiveTheText)
+{
+    // As they ship: xterm and urxvt paste PRIMARY with Shift+Insert, st the
+    // clipboard with Ctrl+Shift+V. Each writes what it receives to a file.
+    struct Case {
+        const char* program;
+        const char* windowClass;
+    };
+    const Case cases[] = {{"xterm", "xterm/XTerm"}, {"urxvt", "urxvt/URxvt"}, {"st", "st-256color/st-256color"}};
+    const QString text = "echo 'dictated' && ls";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        SelectionOwner clipboardOwner, primaryOwner;
+        ASSERT_TRUE(clipboardOwner.own({{"UTF8_STRING", "clipboard before"}}));
+        ASSERT_TRUE(primaryOwner.own({{"UTF8_STRING", "selection before"}}, true));
+        const QString out = TestHome::current()->path() + "/" + c.program + ".txt";
+        HelperProcess terminal;
+        ASSERT_TRUE(terminal.start(
+            c.program, {"-e", "sh", "-c", QStringLiteral("stty -icanon -echo; head -c %1 > \"$0\"").arg(text.size()), out}));
+        ASSERT_TRUE(waitUntil([&] { return x11Input.focusedWindow().windowClass == c.windowClass; }, 10000))
+            << x11Input.focusedWindow().windowClass.toStdString();
+        settle(300);  // the shell sets up the terminal
+
+        EXPECT_EQ(insert(text), Outcome::pasted);
+        QFile file(out);
+        EXPECT_TRUE(waitUntil([&] { return file.size() >= text.size(); }, 5000));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+        settle();
+        clock.advance(TextInjector::kRestoreDelay);
+        // Given back where they were taken, left alone where they were not.
+        EXPECT_EQ(textNow(Selection::clipboard), "clipboard before");
+        EXPECT_EQ(textNow(Selection::primary), "selection before");
+        EXPECT_EQ(primaryOwner.lines().contains("LOST"), c.program != std::string("st"));
+        terminal.stop();
+    }
 }
 
 TEST_F(TextInjectorTest, WithoutAFocusedWindowTheTextStaysOnTheClipboard)
 {
     const QList<FakeKeyboard::FocusTarget> targets = {
-        FakeKeyboard::FocusTarget::none, FakeKeyboard::FocusTarget::pointerRoot,
-        FakeKeyboard::FocusTarget::root, FakeKeyboard::FocusTarget::wmCheckWindow};
+        FakeKeyboard::FocusTarget::none, FakeKeyboard::FocusTarget::pointerRoot, FakeKeyboard::FocusTarget::root,
+        FakeKeyboard::FocusTarget::wmCheckWindow};
     int row = 0;
     for (FakeKeyboard::FocusTarget target : targets) {
         SCOPED_TRACE(row++);
-        clipboard().setText("earlier");
+        clipboard.setText("earlier");
         keyboard.setFocus(target);
         const QString text = QStringLiteral("no field %1").arg(row);
-        EXPECT_EQ(injector->insert(text), Outcome::copiedToClipboard);
-        EXPECT_EQ(test::logMessages().count(kNoFocusLine), row);
-        clock.advance(std::chrono::seconds(5));
-        EXPECT_EQ(clipboardText(), text);
+        EXPECT_EQ(insert(text), Outcome::copiedToClipboard);
+        clock.advance(TextInjector::kReadLimit);
+        EXPECT_EQ(textNow(), text);
     }
 }
 
-TEST_F(TextInjectorTest, AnEmptyTextTouchesNothing)
+TEST_F(TextInjectorTest, AWindowOfOurOwnGetsNoPaste)
 {
-    RecordingInputInjector recording;
-    recording.focus.exists = true;
-    use(recording);
-    clipboard().setText("keep me");
-    EXPECT_EQ(injector->insert(QString()), Outcome::copiedToClipboard);
-    clock.advance(std::chrono::seconds(2));
-    EXPECT_EQ(clipboardText(), "keep me");
-    EXPECT_EQ(recording.focusQueries, 0);
-    EXPECT_TRUE(recording.chords.isEmpty());
-    EXPECT_TRUE(test::logMessages().isEmpty());
+    QLineEdit ours;
+    ours.setWindowTitle("ours");
+    ours.show();
+    ours.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return x11Input.focusedWindow().isOurs; }, 5000));
+    EXPECT_EQ(insert("not into ourselves"), Outcome::copiedToClipboard);
+    settle(300);
+    EXPECT_TRUE(ours.text().isEmpty());
+    EXPECT_EQ(textNow(), "not into ourselves");
+
+    // Another program's window is not ours.
+    TextField field;
+    ASSERT_TRUE(field.open());
+    EXPECT_FALSE(x11Input.focusedWindow().isOurs);
 }
 
-TEST_F(TextInjectorTest, TheChordWaitsForHeldModifiersAndTheRestoreFollowsTheChord)
+TEST_F(TextInjectorTest, ControlCharactersNeverReachTheField)
 {
-    RecordingInputInjector recording;
-    recording.focus.exists = true;
-    recording.modifierHeld = true;
-    use(recording);
-    clipboard().setText("earlier");
-
-    EXPECT_EQ(injector->insert("held"), Outcome::pasted);
-    EXPECT_TRUE(recording.chords.isEmpty());
-    clock.advance(std::chrono::milliseconds(1200));
-    EXPECT_TRUE(recording.chords.isEmpty());
-    EXPECT_EQ(clipboardText(), "held");
-    recording.modifierHeld = false;
-    clock.advance(std::chrono::milliseconds(20));
-    ASSERT_EQ(recording.chords, QList<InputInjector::Chord>{InputInjector::Chord::ctrlV});
-    clock.advance(std::chrono::milliseconds(980));
-    EXPECT_EQ(clipboardText(), "held");  // 1 s after the chord, not after the call
-    clock.advance(std::chrono::milliseconds(20));
-    EXPECT_EQ(clipboardText(), "earlier");
+    TextField field;
+    ASSERT_TRUE(field.open());
+    EXPECT_EQ(insert("one\x1b[201~two\x07three\x03"
+                     "four"), Outcome::pasted);
+    EXPECT_TRUE(field.waitForText("one[201~twothreefour")) << field.text().toStdString();
 }
 
-TEST_F(TextInjectorTest, AModifierHeldForeverDelaysTheChordByTwoSecondsAtMost)
+TEST_F(TextInjectorTest, AnOwnerThatNeverAnswersCostsTheBudgetAndThePasteGoesOn)
 {
-    RecordingInputInjector recording;
-    recording.modifierHeld = true;  // and no focus: the chord still goes out
-    recording.focus.isTerminal = true;
-    use(recording);
-    EXPECT_EQ(injector->insert("stuck"), Outcome::copiedToClipboard);
-    clock.advance(std::chrono::milliseconds(1990));
-    EXPECT_TRUE(recording.chords.isEmpty());
-    clock.advance(std::chrono::milliseconds(30));
-    EXPECT_EQ(recording.chords, QList<InputInjector::Chord>{InputInjector::Chord::ctrlShiftV});
-    clock.advance(std::chrono::seconds(3));
-    EXPECT_EQ(clipboardText(), "stuck");
+    SelectionOwner silent;
+    ASSERT_TRUE(silent.own({{"UTF8_STRING", "never sent"}}, false, true));
+    TextField field;
+    ASSERT_TRUE(field.open());
+    EXPECT_EQ(insert("despite the owner"), Outcome::pasted);
+    EXPECT_TRUE(field.waitForText("despite the owner"));
+    settle();
+    clock.advance(TextInjector::kReadLimit);
+    // Nothing of the earlier clipboard could be read: the text stays.
+    EXPECT_EQ(textNow(), "despite the owner");
+    EXPECT_EQ(logMessages().count("insert: the earlier clipboard could not be read — left transcript on clipboard"), 1);
+}
+
+TEST_F(TextInjectorTest, TwoTextsATenthOfASecondApartArePastedInOrderAndTheEarlierClipboardComesBack)
+{
+    SelectionOwner owner;
+    ASSERT_TRUE(owner.own({{"UTF8_STRING", "my own clipboard"}}));
+    TextField field;
+    ASSERT_TRUE(field.open());
+    injector->insert("first ");
+    clock.advance(100ms);
+    injector->insert("second");
+    EXPECT_TRUE(field.waitForText("first "));
+    settle();
+    clock.advance(TextInjector::kReadSettle);
+    EXPECT_TRUE(field.waitForText("first second")) << field.text().toStdString();
+    settle();
+    clock.advance(TextInjector::kReadLimit);
+    owner.stop();
+    EXPECT_EQ(textNow(), "my own clipboard");
 }
 
 TEST_F(TextInjectorTest, WhileRightAltIsHeldThePasteLandsOnceItIsReleased)
 {
     use(x11Input, Clock::system());  // real polling of the keyboard
-    test::TextField field;
+    TextField field;
     ASSERT_TRUE(field.open());
     keyboard.press(FakeKeyboard::kRightAlt);
-    EXPECT_EQ(injector->insert("after release"), Outcome::pasted);
-    test::waitUntil([] { return false; }, 300);
+    injector->insert("after release");
+    settle(300);
     EXPECT_TRUE(field.text().isEmpty());
     keyboard.release(FakeKeyboard::kRightAlt);
     EXPECT_TRUE(field.waitForText("after release", 2000));
 }
 
 }  // namespace
+}  // namespace sayvane::test

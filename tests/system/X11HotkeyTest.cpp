@@ -112,6 +112,22 @@ TEST_F(X11HotkeyTest, RightAltOnAnAltGrLayout)
     EXPECT_EQ(reports(2), QStringList({"press", "release"}));
 }
 
+TEST_F(X11HotkeyTest, TheKeySourceTellsWhenRightAltIsAltGrInTheLayout)
+{
+    struct Restore {
+        ~Restore() { test::runProgram("setxkbmap", {"-layout", "us", "-option", ""}); }
+    } restore;
+    x11::X11KeyEventSource closed(Clock::system());
+    const int rightAlt = HotkeyMonitor::evdevCode(HotkeyChoice::rightAlt);
+    const int rightCtrl = HotkeyMonitor::evdevCode(HotkeyChoice::rightCtrl);
+    EXPECT_FALSE(closed.isAltGr(rightAlt)) << "US layout: right Alt is Alt";
+    ASSERT_EQ(test::runProgram("setxkbmap", {"de"}), 0);
+    EXPECT_TRUE(closed.isAltGr(rightAlt));
+    EXPECT_FALSE(closed.isAltGr(rightCtrl));
+    ASSERT_TRUE(closed.open());
+    EXPECT_TRUE(closed.isAltGr(rightAlt)) << "and the same when open";
+}
+
 TEST_F(X11HotkeyTest, EscapeOnlyWhileEnabledOncePerPress)
 {
     test::TextField field;

@@ -3,6 +3,7 @@
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
 #include "system/KeyEventSource.h"
+#include "system/Notifier.h"
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
@@ -12,8 +13,8 @@ namespace sayvane::null {
 // The backends of a service that cannot work here. Each carries the reason,
 // in words the user can act on, and does nothing: the key source never
 // opens, the injector finds no focus and sends nothing, the clipboard holds
-// nothing, the pill is never shown, no wake is reported and keyboard access
-// is missing.
+// nothing, the pill is never shown, no wake is reported, keyboard access
+// is missing and notices are only logged.
 
 class NullKeyEventSource final : public NullBackend<KeyEventSource> {
 public:
@@ -67,6 +68,12 @@ class NullSleepWatcher final : public NullBackend<SleepWatcher> {
 public:
     using NullBackend::NullBackend;
     void start(std::function<void()>) override {}
+};
+
+class NullNotifier final : public NullBackend<Notifier> {
+public:
+    using NullBackend::NullBackend;
+    void notify(const Message&) override {}
 };
 
 }  // namespace sayvane::null

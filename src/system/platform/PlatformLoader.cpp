@@ -3,10 +3,16 @@
 #include "audio/null/NullAudioBackend.h"
 #include "config/Log.h"
 #include "core/Clock.h"
+#include "system/freedesktop/FreedesktopNotifier.h"
 #include "system/logind/LogindSleepWatcher.h"
+#include "system/evdev/EvdevDevice.h"
+#include "system/evdev/EvdevKeyEventSource.h"
+#include "system/evdev/EvdevPermissionProbe.h"
 #include "system/null/NullBackends.h"
+#include "system/window/WindowNotifier.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11Clipboard.h"
@@ -99,11 +105,17 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     const QString noDisplay = tr("this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON");
 #endif
 
-    // The dictation key.
+    // The dictation key: XInput2 in an X11 session; under Wayland the
+    // keyboards in /dev/input, or, when none may be read, only the trigger
+    // (`sayvane --press` bound to a key by the desktop). The evdev source is
+    // made either way, so that access granted later is used without a
+    // relaunch.
     {
         Choice choice = chooser.begin(QStringLiteral("keys"));
+        const bool automatic = choice.wanted.isEmpty();
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (choice.reason.isEmpty()
+            && (choice.wanted == QLatin1String("x11") || (automatic && session.kind == Session::Kind::x11))) {
             if (!offer.reachable)
                 choice.reason = noDisplay;
             else if (!offer.xinput2)
@@ -119,6 +131,28 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
             }
         }
 #endif
+        if (choice.reason.isEmpty()
+            && (choice.wanted == QLatin1String("evdev") || (automatic && session.kind == Session::Kind::wayland))) {
+            const QString folder = evdev::EvdevDevice::inputFolder();
+            services.makeKeySource = [folder]() -> std::unique_ptr<KeyEventSource> {
+                return std::make_unique<evdev::EvdevKeyEventSource>(folder);
+            };
+            const evdev::EvdevDevice::Survey found = evdev::EvdevDevice::survey(folder);
+            if (found.readableKeyboards > 0) {
+                services.keys = {QStringLiteral("evdev"), {},
+                                 found.readableKeyboards == 1
+                                     ? tr("1 keyboard in %1").arg(folder)
+                                     : tr("%1 keyboards in %2").arg(found.readableKeyboards).arg(folder)};
+            } else {
+                const QString missing = found.unreadableNodes > 0
+                                            ? tr("no keyboard in %1 may be read by this user").arg(folder)
+                                            : tr("no keyboard found in %1").arg(folder);
+                services.keys = {QStringLiteral("trigger"), {},
+                                 tr("%1: the dictation key works only through “sayvane --press” and "
+                                    "“--release” bound to a key in the desktop's shortcuts")
+                                     .arg(missing)};
+            }
+        }
         if (!services.makeKeySource) {
             const QString reason = Chooser::fallback(choice, noDisplay);
             services.makeKeySource = [reason]() -> std::unique_ptr<KeyEventSource> {
@@ -169,6 +203,11 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         if (choice.reason.isEmpty() && choice.wants("x11") && session.qtOnX11())
             services.pill = std::make_shared<x11::X11PillPlacement>();
 #endif
+        // A native Wayland window cannot float above the others without
+        // taking the focus (and Qt has no layer shell here).
+        if (!services.pill && choice.wanted.isEmpty() && session.kind == Session::Kind::wayland
+            && !session.qtOnX11() && !session.qtOffscreen())
+            choice.reason = tr("without XWayland the pill cannot float above other windows here");
         if (!services.pill && choice.reason.isEmpty()
             && (choice.wanted == QLatin1String("standard") || (choice.wanted.isEmpty() && !session.qtOffscreen())))
             services.pill = std::shared_ptr<PillPlacement>(&PillPlacement::standard(), [](PillPlacement*) {});
@@ -176,17 +215,27 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
             services.pill = std::make_shared<null::NullPillPlacement>(Chooser::fallback(choice, noScreen));
     }
 
-    // Keyboard access.
+    // Keyboard access, for the key source chosen above.
     {
         Choice choice = chooser.begin(QStringLiteral("permissions"));
+        QString family = choice.wanted;
+        if (family.isEmpty()) {
+            if (services.keys.name == QLatin1String("x11") || session.kind == Session::Kind::x11)
+                family = QStringLiteral("x11");
+            if (services.keys.name == QLatin1String("evdev") || services.keys.name == QLatin1String("trigger")
+                || (services.keys.name == QLatin1String("none") && session.kind == Session::Kind::wayland))
+                family = QStringLiteral("evdev");
+        }
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (choice.reason.isEmpty() && family == QLatin1String("x11")) {
             if (!offer.reachable)
                 choice.reason = noDisplay;
             else
                 services.permissions = std::make_shared<x11::X11PermissionProbe>();
         }
 #endif
+        if (choice.reason.isEmpty() && family == QLatin1String("evdev"))
+            services.permissions = std::make_shared<evdev::EvdevPermissionProbe>(evdev::EvdevDevice::inputFolder());
         if (!services.permissions)
             services.permissions =
                 std::make_shared<null::NullPermissionProbe>(Chooser::fallback(choice, noDisplay));
@@ -217,6 +266,31 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         if (!services.audio)
             services.audio = std::make_shared<NullAudioBackend>(Chooser::fallback(choice, notBuilt));
     }
+
+    // Notices: the desktop's notification service, with a window that
+    // never takes the focus for when none runs.
+    {
+        Choice choice = chooser.begin(QStringLiteral("notices"));
+        const QString noScreen = tr("no screen to show notices on");
+        std::shared_ptr<Notifier> window;
+        if (!session.qtOffscreen() && session.kind != Session::Kind::none)
+            window = std::make_shared<window::WindowNotifier>(services.pill->bypassWindowManager());
+        if (choice.reason.isEmpty() && choice.wants("freedesktop")) {
+            if (QDBusConnection::sessionBus().isConnected())
+                services.notifier =
+                    std::make_shared<freedesktop::FreedesktopNotifier>(QDBusConnection::sessionBus(), window);
+            else if (!choice.wanted.isEmpty())
+                choice.reason = tr("the session bus cannot be reached, so there is no notification service");
+        }
+        if (!services.notifier && choice.reason.isEmpty() && choice.wants("window")) {
+            if (window)
+                services.notifier = window;
+            else
+                choice.reason = noScreen;
+        }
+        if (!services.notifier)
+            services.notifier = std::make_shared<null::NullNotifier>(Chooser::fallback(choice, noScreen));
+    }
     return services;
 }
 
@@ -231,6 +305,7 @@ QStringList PlatformServices::describe() const
     lines << QStringLiteral("permissions: ") + permissions->backendInfo().describe();
     lines << QStringLiteral("sleep: ") + sleep->backendInfo().describe();
     lines << QStringLiteral("audio: ") + audio->backendInfo().describe();
+    lines << QStringLiteral("notices: ") + notifier->backendInfo().describe();
     return lines;
 }
 
@@ -249,12 +324,15 @@ void PlatformServices::log() const
         {"permissions", "permissions", permissions->backendInfo()},
         {"app", "sleep", sleep->backendInfo()},
         {"audio", "audio", audio->backendInfo()},
+        {"app", "notices", notifier->backendInfo()},
     };
     QStringList names;
     for (const Service& service : all)
         names << QString::fromLatin1(service.name) + QLatin1Char(' ') + service.info.name;
     Log::log(QStringLiteral("app: session ") + session.describe() + QStringLiteral(" — ")
              + names.join(QStringLiteral(", ")));
+    if (keys.isAvailable())
+        Log::log(QStringLiteral("hotkey: key source ") + keys.describe());
     for (const Service& service : all) {
         if (!service.info.isAvailable())
             Log::log(QString::fromLatin1(service.area) + QStringLiteral(": no ") + QString::fromLatin1(service.name)

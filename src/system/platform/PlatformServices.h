@@ -4,6 +4,7 @@
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
 #include "system/KeyEventSource.h"
+#include "system/Notifier.h"
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
@@ -35,6 +36,8 @@ struct PlatformServices {
     std::shared_ptr<PermissionProbe> permissions;
     std::shared_ptr<SleepWatcher> sleep;
     std::shared_ptr<AudioBackend> audio;
+    // Errors and notices, never taking the keyboard focus.
+    std::shared_ptr<Notifier> notifier;
 
     // One line per service for `sayvane --check`: "session: x11",
     // "keys: x11", "paste: none — <reason>", ...

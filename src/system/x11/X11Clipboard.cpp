@@ -1,73 +1,54 @@
 #include "system/x11/X11Clipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include "config/Log.h"
 
 namespace sayvane::x11 {
 
-namespace {
-
-QClipboard::Mode modeOf(Clipboard::Selection selection)
+X11Clipboard::X11Clipboard(QByteArray displayName) : m_selections(std::move(displayName))
 {
-    return selection == Clipboard::Selection::primary ? QClipboard::Selection : QClipboard::Clipboard;
-}
-
-int indexOf(Clipboard::Selection selection) { return selection == Clipboard::Selection::primary ? 1 : 0; }
-
-}  // namespace
-
-X11Clipboard::X11Clipboard()
-{
-    // Counts every change of the selections, from this process or another.
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
-                ++m_changes[0];
-            else if (mode == QClipboard::Selection)
-                ++m_changes[1];
-        });
-    }
+    m_selections.open();
+    m_selections.setReadReport([this](Selection selection, quint64 offer) {
+        const int index = indexOf(selection);
+        if (offer != m_offer[index] || !m_onRead[index])
+            return;
+        // A copy: the handler may put new text on the selection.
+        const ReadHandler handler = m_onRead[index];
+        handler();
+    });
 }
 
 void X11Clipboard::snapshot(Selection selection, SnapshotDone done)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    ClipboardSnapshot snapshot = ClipboardSnapshot::take(clipboard ? clipboard->mimeData(modeOf(selection)) : nullptr);
-    if (done)
-        done(std::move(snapshot));
+    m_selections.read(selection, kSnapshotBudget, [selection, done = std::move(done)](ClipboardSnapshot snapshot) {
+        if (!snapshot.isComplete())
+            Log::log(QStringLiteral("insert: the %1 owner did not answer in time — skipped %2")
+                         .arg(selection == Selection::primary ? QStringLiteral("PRIMARY") : QStringLiteral("CLIPBOARD"),
+                              snapshot.unread().join(QStringLiteral(", "))));
+        if (done)
+            done(std::move(snapshot));
+    });
 }
 
-Clipboard::Mark X11Clipboard::setText(const QString& text, Selection selection, ReadHandler)
+Clipboard::Mark X11Clipboard::setText(const QString& text, Selection selection, ReadHandler onRead)
 {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        auto* data = new QMimeData;
-        data->setText(text);
-        clipboard->setMimeData(data, modeOf(selection));
-    }
-    return {m_changes[indexOf(selection)]};
+    const int index = indexOf(selection);
+    m_offer[index] = m_selections.own(selection, X11Selections::textOffer(text));
+    m_onRead[index] = std::move(onRead);
+    return {m_offer[index]};
 }
 
 bool X11Clipboard::stillOurs(const Mark& mark, Selection selection)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    // Someone wrote to the selection since our write: their contents win.
-    // Another client's write shows as lost ownership at once, before its
-    // change notice has arrived; a write from this process only counts.
-    if (!clipboard || m_changes[indexOf(selection)] != mark.changes)
-        return false;
-    return selection == Selection::primary ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    // A later write of ours, or another client taking the selection.
+    return mark.changes == m_offer[indexOf(selection)] && m_selections.owns(selection);
 }
 
 void X11Clipboard::restore(const ClipboardSnapshot& snapshot, Selection selection)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return;
-    if (snapshot.isEmpty())
-        clipboard->clear(modeOf(selection));
-    else
-        clipboard->setMimeData(snapshot.toMimeData(), modeOf(selection));
+    const int index = indexOf(selection);
+    m_onRead[index] = {};
+    m_offer[index] = snapshot.isEmpty() ? m_selections.clear(selection)
+                                        : m_selections.own(selection, X11Selections::offerOf(snapshot));
 }
 
 }  // namespace sayvane::x11

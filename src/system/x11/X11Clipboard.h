@@ -1,28 +1,38 @@
 #pragma once
 
 #include "system/Clipboard.h"
+#include "system/x11/X11Selections.h"
 
-#include <QObject>
+#include <chrono>
 
 namespace sayvane::x11 {
 
-// The CLIPBOARD and PRIMARY selections of the X display through Qt's xcb
-// clipboard. Qt answers other clients' requests for what we own from the
-// event loop, so setText() returns at once; the snapshot is read
-// synchronously and completes before snapshot() returns. Qt does not tell
-// when a target has fetched our text, so reads are never reported.
-class X11Clipboard final : public QObject, public Clipboard {
+// The CLIPBOARD and PRIMARY selections of the X display, owned and read on
+// a connection and thread of our own (X11Selections). setText() and
+// restore() have taken the selection when they return; a snapshot asks the
+// owner for each format in turn and completes later, within a budget of a
+// few hundred milliseconds in all: a format the owner does not hand over in
+// time is logged and left out. Reads of our text by a target are reported.
+class X11Clipboard final : public Clipboard {
 public:
-    X11Clipboard();
+    static constexpr std::chrono::milliseconds kSnapshotBudget{400};
+
+    explicit X11Clipboard(QByteArray displayName = QByteArray());
 
     BackendInfo backendInfo() const override { return {QStringLiteral("x11"), {}}; }
     void snapshot(Selection selection, SnapshotDone done) override;
     Mark setText(const QString& text, Selection selection = Selection::clipboard, ReadHandler onRead = {}) override;
     bool stillOurs(const Mark& mark, Selection selection = Selection::clipboard) override;
     void restore(const ClipboardSnapshot& snapshot, Selection selection = Selection::clipboard) override;
+    bool reportsReads() const override { return true; }
 
 private:
-    quint64 m_changes[2] = {0, 0};
+    static int indexOf(Selection selection) { return selection == Selection::primary ? 1 : 0; }
+
+    X11Selections m_selections;
+    // Our latest offer on each selection and who wants to hear of its reads.
+    quint64 m_offer[2] = {0, 0};
+    ReadHandler m_onRead[2];
 };
 
 }  // namespace sayvane::x11

@@ -1,10 +1,14 @@
 #include "system/x11/X11InputInjector.h"
 
+#include <QList>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <unistd.h>
 
 namespace sayvane::x11 {
 
@@ -31,6 +35,44 @@ Window wmCheckWindow(Display* display)
         XFree(data);
     }
     return result;
+}
+
+// The _NET_WM_PID of a window, 0 when it has none.
+unsigned long windowPid(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data)
+            == Success
+        && data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// Whether a window names this process: its _NET_WM_PID, on this machine
+// (WM_CLIENT_MACHINE, where it says).
+bool isOwnWindow(Display* display, Window window)
+{
+    if (windowPid(display, window) != static_cast<unsigned long>(::getpid()))
+        return false;
+    XTextProperty machine{};
+    if (!XGetWMClientMachine(display, window, &machine) || !machine.value)
+        return true;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const bool same = QByteArray(reinterpret_cast<const char*>(machine.value), int(machine.nitems)) == host;
+    XFree(machine.value);
+    return same;
 }
 
 }  // namespace
@@ -66,8 +108,10 @@ InputInjector::Focus X11InputInjector::focusedWindow()
             || attributes.map_state != IsViewable)
             return;
         focus.exists = true;
-        // Walk up to the first window that names its class.
+        // Walk up to the first window that names its class; the windows on
+        // the way may say they are ours.
         for (Window current = window; current != None && current != root;) {
+            focus.isOurs = focus.isOurs || isOwnWindow(display, current);
             XClassHint hint{nullptr, nullptr};
             if (XGetClassHint(display, current, &hint)) {
                 const QString instance = QString::fromLocal8Bit(hint.res_name);
@@ -75,7 +119,7 @@ InputInjector::Focus X11InputInjector::focusedWindow()
                 XFree(hint.res_name);
                 XFree(hint.res_class);
                 focus.windowClass = instance + QLatin1Char('/') + className;
-                focus.isTerminal = isTerminalWindowClass(instance, className);
+                focus.pasteChord = pasteChordFor(instance, className);
                 break;
             }
             Window rootReturn = None, parent = None;
@@ -119,21 +163,24 @@ void X11InputInjector::sendChord(Chord chord)
         return;
     Display* display = m_display.get();
     m_display.trapErrors([&] {
-        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-        const KeyCode shift = chord == Chord::ctrlShiftV ? XKeysymToKeycode(display, XK_Shift_L) : 0;
-        KeyCode v = XKeysymToKeycode(display, XK_v);
-        if (v == 0)
-            v = XKeysymToKeycode(display, XK_V);
-        if (control == 0 || v == 0)
+        // The modifiers, then the key; released in reverse order.
+        QList<KeyCode> keys;
+        if (chord != Chord::shiftInsert)
+            keys << XKeysymToKeycode(display, XK_Control_L);
+        if (chord != Chord::ctrlV)
+            keys << XKeysymToKeycode(display, XK_Shift_L);
+        if (chord == Chord::shiftInsert) {
+            keys << XKeysymToKeycode(display, XK_Insert);
+        } else {
+            KeyCode v = XKeysymToKeycode(display, XK_v);
+            keys << (v != 0 ? v : XKeysymToKeycode(display, XK_V));
+        }
+        if (keys.contains(KeyCode(0)))
             return;
-        XTestFakeKeyEvent(display, control, True, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display, v, True, CurrentTime);
-        XTestFakeKeyEvent(display, v, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(display, shift, False, CurrentTime);
-        XTestFakeKeyEvent(display, control, False, CurrentTime);
+        for (KeyCode key : keys)
+            XTestFakeKeyEvent(display, key, True, CurrentTime);
+        for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+            XTestFakeKeyEvent(display, *it, False, CurrentTime);
     });
 }
 

@@ -17,12 +17,13 @@ public:
     // A real window has the focus: not None, not PointerRoot, not the root,
     // not the window manager's own check window, and mapped. The window
     // class is read from the focused window or its nearest ancestor that has
-    // one (terminals often focus an inner window).
+    // one (terminals often focus an inner window); a _NET_WM_PID of this
+    // process on the way marks it as ours.
     Focus focusedWindow() override;
     // Some key of the modifier map is physically down (XQueryKeymap).
     bool anyModifierHeld() override;
-    // Control_L [Shift_L] v down, then up in reverse order; key codes looked
-    // up from key symbols so any layout works.
+    // Control_L [Shift_L] v, or Shift_L Insert: down, then up in reverse
+    // order; key codes looked up from key symbols so any layout works.
     void sendChord(Chord chord) override;
 
 private:

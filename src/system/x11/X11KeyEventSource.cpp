@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 
 namespace sayvane {
 
@@ -115,6 +116,32 @@ bool X11KeyEventSource::reenable()
         return false;
     select();
     return isHealthy();
+}
+
+bool X11KeyEventSource::isAltGr(int evdevCode)
+{
+    // A connection of its own when the source is closed (Settings asks).
+    X11Display temporary(m_display.displayName());
+    X11Display* connection = &m_display;
+    if (!m_display.isOpen() || m_display.isDead()) {
+        if (!temporary.open())
+            return false;
+        connection = &temporary;
+    }
+    Display* display = connection->get();
+    const int keycode = evdevCode + kEvdevOffset;
+    if (keycode < kEvdevOffset || keycode > 255)
+        return false;
+    bool altGr = false;
+    connection->trapErrors([&] {
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        const KeySym symbol = XkbKeycodeToKeysym(display, KeyCode(keycode), state.group, 0);
+        altGr = symbol == XK_ISO_Level3_Shift || symbol == XK_Mode_switch;
+    });
+    if (connection == &m_display)
+        readEvents();  // the round trips may have queued key events
+    return altGr;
 }
 
 void X11KeyEventSource::readEvents()

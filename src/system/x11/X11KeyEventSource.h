@@ -39,6 +39,9 @@ public:
     bool isOpen() const override { return m_display.isOpen(); }
     bool isHealthy() override;
     bool reenable() override;
+    // The key's first symbol in the active group is ISO_Level3_Shift or
+    // Mode_switch.
+    bool isAltGr(int evdevCode) override;
 
     // Removes the event selection, as a server reset would; for tests of the
     // watchdog.

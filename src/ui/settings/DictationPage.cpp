@@ -4,6 +4,7 @@
 #include "models/WhisperModel.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/Languages.h"
+#include "ui/settings/WindowServices.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -36,7 +37,8 @@ constexpr int kMaxDictationMaxStep = 10;
 
 }  // namespace
 
-DictationPage::DictationPage(ConfigStore& store, QWidget* parent) : SettingsPage(tr("Dictation"), store, parent)
+DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidget* parent)
+    : SettingsPage(tr("Dictation"), store, parent), m_services(services)
 {
     m_hotkey = new QComboBox;
     m_hotkey->setObjectName(QStringLiteral("hotkeyPicker"));
@@ -51,6 +53,12 @@ DictationPage::DictationPage(ConfigStore& store, QWidget* parent) : SettingsPage
     auto* tip = FormStyle::footnote(PlatformTexts::fnGlobeTip());
     tip->setObjectName(QStringLiteral("fnGlobeTip"));
     m_fnGlobeTip = addRow(tip);
+
+    auto* altGr = FormStyle::footnote(
+        tr("In your keyboard layout this key is AltGr, which types characters such as @ together with other "
+           "keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash."));
+    altGr->setObjectName(QStringLiteral("altGrNote"));
+    m_altGrNote = addRow(altGr);
 
     QHBoxLayout* segments = nullptr;
     auto* segmentBox = hbox(nullptr, 0, &segments);
@@ -227,6 +235,8 @@ void DictationPage::refresh(const Config& config)
         m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
     }
     m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn);
+    if (m_altGrAskedFor != config.hotkey)
+        showAltGrNote(config.hotkey);
 
     const bool hold = config.activationMode == ActivationMode::hold;
     if (QAbstractButton* segment = m_activation->button(int(allActivationModes().indexOf(config.activationMode)))) {
@@ -287,6 +297,19 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_keepListening);
         m_keepListening->setCurrentIndex(int(nearest));
     }
+}
+
+void DictationPage::showAltGrNote(HotkeyChoice choice)
+{
+    m_altGrAskedFor = choice;
+    m_altGrNote->setVisible(m_services.keyIsAltGr(choice));
+}
+
+void DictationPage::showEvent(QShowEvent* event)
+{
+    SettingsPage::showEvent(event);
+    // The layout may have changed while the window was closed.
+    showAltGrNote(m_store.config().hotkey);
 }
 
 QString DictationPage::minHoldText(double seconds) { return tr("%1s").arg(QString::asprintf("%.2f", seconds)); }

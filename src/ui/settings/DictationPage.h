@@ -2,6 +2,8 @@
 
 #include "ui/settings/SettingsPage.h"
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -10,15 +12,18 @@ class QSlider;
 
 namespace sayvane {
 
+class WindowServices;
+
 // Dictation: the key and how it is used (hold or toggle), the language,
 // custom words, filler-word removal, the English-only warning, the
 // shortest hold (hold) or the automatic stop (toggle), the ready microphone
-// and how long to keep listening after the release.
+// and how long to keep listening after the release. A key that is AltGr in
+// the keyboard layout gets a note suggesting another one.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit DictationPage(ConfigStore& store, QWidget* parent = nullptr);
+    DictationPage(ConfigStore& store, WindowServices& services, QWidget* parent = nullptr);
 
     void refresh(const Config& config) override;
 
@@ -30,9 +35,19 @@ public:
     // The choices of "Keep listening after release", in seconds.
     static const QList<double>& keepListeningChoices();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void showAltGrNote(HotkeyChoice choice);
+
+    WindowServices& m_services;
     QComboBox* m_hotkey = nullptr;
     QWidget* m_fnGlobeTip = nullptr;
+    QWidget* m_altGrNote = nullptr;
+    // The key the note was last worked out for; the layout is asked again
+    // when the key changes or the page is shown.
+    std::optional<HotkeyChoice> m_altGrAskedFor;
     QButtonGroup* m_activation = nullptr;
     QLabel* m_activationHint = nullptr;
     QComboBox* m_language = nullptr;

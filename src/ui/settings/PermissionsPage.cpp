@@ -143,7 +143,12 @@ void PermissionsPage::redraw()
     const std::optional<QString>& device = m_inputDeviceName;
     m_inputDevice->setText(device && !device->isEmpty() ? *device : tr("None found"));
 
-    setFooter(micGranted && m_axTrusted ? QString() : PlatformTexts::permissionsFooter());
+    // Under Wayland the footer says how keyboard access is granted, and what
+    // that allows.
+    const QString keyboardHelp = m_axTrusted ? QString() : m_services.keyboardAccessHelp();
+    setFooter(micGranted && m_axTrusted ? QString()
+              : keyboardHelp.isEmpty()  ? PlatformTexts::permissionsFooter()
+                                        : keyboardHelp);
 }
 
 }  // namespace sayvane

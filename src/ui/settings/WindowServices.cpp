@@ -1,6 +1,7 @@
 #include "ui/settings/WindowServices.h"
 
 #include "models/WhisperModel.h"
+#include "system/HotkeyMonitor.h"
 #include "system/PermissionFixer.h"
 
 #include <QDesktopServices>
@@ -8,6 +9,8 @@
 namespace sayvane {
 
 WindowServices::~WindowServices() = default;
+
+bool WindowServices::keyIsAltGr(HotkeyChoice) { return false; }
 
 DesktopWindowServices::DesktopWindowServices(PlatformServices platform, std::shared_ptr<PermissionFixer> fixer)
     : m_platform(std::move(platform)), m_fixer(std::move(fixer))
@@ -30,6 +33,14 @@ std::optional<QString> DesktopWindowServices::defaultInputDeviceName()
 {
     return m_platform.audio->defaultInputDeviceName();
 }
+
+bool DesktopWindowServices::keyIsAltGr(HotkeyChoice choice)
+{
+    // A key source of its own, which only looks at the keyboard layout.
+    const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource ? m_platform.makeKeySource() : nullptr;
+    return source && source->isAltGr(HotkeyMonitor::evdevCode(choice));
+}
+QString DesktopWindowServices::keyboardAccessHelp() { return m_platform.permissions->howToGrant(); }
 
 void DesktopWindowServices::openModelsFolder() { sayvane::openModelsFolder(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Config.h"
 #include "system/Permissions.h"
 #include "system/platform/PlatformServices.h"
 
@@ -33,6 +34,12 @@ public:
 
     // The default input device's display name, or nothing.
     virtual std::optional<QString> defaultInputDeviceName() = 0;
+    // Whether the key of `choice` is AltGr in the keyboard layout in use
+    // now, and so types characters together with other keys.
+    virtual bool keyIsAltGr(HotkeyChoice choice);
+    // How keyboard access is granted here, where that takes more than the
+    // permission rows' usual advice (empty then).
+    virtual QString keyboardAccessHelp() { return {}; }
 
     virtual void openModelsFolder() = 0;
     // Opens an http(s) address of our own making in the browser.
@@ -52,6 +59,8 @@ public:
     void openSystemSettings(const QString& pane) override;
     void resetAndRelaunch(const QString& service) override;
     std::optional<QString> defaultInputDeviceName() override;
+    bool keyIsAltGr(HotkeyChoice choice) override;
+    QString keyboardAccessHelp() override;
     void openModelsFolder() override;
     void openUrl(const QUrl& url) override;
 

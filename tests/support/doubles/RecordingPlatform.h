@@ -4,6 +4,7 @@
 #include "support/doubles/RecordingClipboard.h"
 #include "support/doubles/RecordingInputInjector.h"
 #include "support/doubles/RecordingKeyEventSource.h"
+#include "support/doubles/RecordingNotifier.h"
 #include "system/PermissionProbe.h"
 #include "system/SleepWatcher.h"
 #include "system/platform/PlatformServices.h"
@@ -52,6 +53,7 @@ struct RecordingPlatform {
     std::shared_ptr<RecordingPermissionProbe> permissions = std::make_shared<RecordingPermissionProbe>();
     std::shared_ptr<RecordingSleepWatcher> sleep = std::make_shared<RecordingSleepWatcher>();
     std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
 
     // Services over these doubles; the pill uses the standard placement.
     PlatformServices services()
@@ -69,6 +71,7 @@ struct RecordingPlatform {
         platform.permissions = permissions;
         platform.sleep = sleep;
         platform.audio = audio;
+        platform.notifier = notifier;
         return platform;
     }
 };

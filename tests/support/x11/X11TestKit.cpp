@@ -3,6 +3,7 @@
 #include "support/TestHome.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <X11/XKBlib.h>
@@ -224,6 +225,94 @@ QStringList TextField::keyEvents(int keycode) const
             events.append(line.mid(prefix.size()));
     }
     return events;
+}
+
+bool SelectionOwner::own(const SelectionData& formats, bool primary, bool silent)
+{
+    QStringList arguments = {QStringLiteral("own")};
+    if (primary)
+        arguments << QStringLiteral("--primary");
+    if (silent)
+        arguments << QStringLiteral("--silent");
+    int files = 0;
+    for (const auto& [target, data] : formats) {
+        const QString path = m_files.filePath(QStringLiteral("%1.bin").arg(++files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return false;
+        arguments << QString::fromLatin1(target) << QLatin1Char('@') + path;
+    }
+    return start(helperPath(QStringLiteral("sayvane-x11-selection")), arguments) && !waitForLine(QStringLiteral("OWNED")).isEmpty();
+}
+
+int SelectionOwner::requestsFor(const QByteArray& target) const
+{
+    return int(lines().count(QStringLiteral("REQUEST ") + QString::fromLatin1(target)));
+}
+
+namespace {
+
+// The lines of `sayvane-x11-selection read`.
+QList<QByteArray> readerLines(bool primary, bool targetsOnly)
+{
+    QProcess reader;
+    QStringList arguments = {QStringLiteral("read")};
+    if (primary)
+        arguments << QStringLiteral("--primary");
+    if (targetsOnly)
+        arguments << QStringLiteral("--targets-only");
+    reader.start(helperPath(QStringLiteral("sayvane-x11-selection")), arguments);
+    if (!reader.waitForFinished(10000))
+        return {};
+    return reader.readAllStandardOutput().split('\n');
+}
+
+}  // namespace
+
+QList<QByteArray> readTargets(bool primary)
+{
+    for (const QByteArray& line : readerLines(primary, true)) {
+        if (line.startsWith("TARGETS"))
+            return line.split(' ').mid(1);
+    }
+    return {};
+}
+
+SelectionData readSelection(bool primary)
+{
+    SelectionData formats;
+    for (const QByteArray& line : readerLines(primary, false)) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words[0] == "DATA")
+            formats.append({words[1], QByteArray::fromBase64(words[2])});
+        else if (words.size() == 2 && words[0] == "DATA")
+            formats.append({words[1], QByteArray()});
+    }
+    return formats;
+}
+
+bool PasteTarget::open(int delayMs)
+{
+    if (!start(helperPath(QStringLiteral("sayvane-x11-selection")),
+               {QStringLiteral("paste-target"), QStringLiteral("--delay"), QString::number(delayMs)}))
+        return false;
+    m_window = waitForLine(QStringLiteral("WINDOW ")).mid(7).toULong();
+    if (m_window == 0 || waitForLine(QStringLiteral("FOCUS")).isEmpty())
+        return false;
+    FakeKeyboard keyboard;
+    return waitUntil([&] { return keyboard.focusedWindowWithin(m_window) == m_window; }, 3000);
+}
+
+QStringList PasteTarget::pasted() const
+{
+    QStringList texts;
+    for (const QString& line : lines()) {
+        if (line.startsWith(QStringLiteral("PASTED "))) {
+            const QString data = line.section(QLatin1Char(' '), 2);
+            texts << (data == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromBase64(data.toLatin1())));
+        }
+    }
+    return texts;
 }
 
 PrivateXServer::~PrivateXServer() { kill(); }

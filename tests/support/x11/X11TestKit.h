@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -84,6 +85,44 @@ public:
     bool waitForText(const QString& expected, int timeoutMs = 5000);
     // KEY lines seen for `keycode` ("down", "up", "repeat").
     QStringList keyEvents(int keycode) const;
+    unsigned long window() const { return m_window; }
+
+private:
+    unsigned long m_window = 0;
+};
+
+// Formats as a plain X client sees them: target name and bytes, in order.
+using SelectionData = QList<QPair<QByteArray, QByteArray>>;
+
+// A plain Xlib owner of the clipboard or PRIMARY (sayvane-x11-selection own),
+// serving each target typed as itself; `silent` lists the targets but never
+// sends their data. Runs until stopped.
+class SelectionOwner : public HelperProcess {
+public:
+    bool own(const SelectionData& formats, bool primary = false, bool silent = false);
+    // How many requests for `target` it has had.
+    int requestsFor(const QByteArray& target) const;
+
+private:
+    // The data goes through files, so any bytes can be served.
+    QTemporaryDir m_files;
+};
+
+// What a plain X client reads from the selection now, every format but the
+// bookkeeping ones (sayvane-x11-selection read).
+SelectionData readSelection(bool primary = false);
+// Only the list of targets, as a program deciding what to paste asks for.
+QList<QByteArray> readTargets(bool primary = false);
+
+// A window of another program that pastes the way applications do
+// (sayvane-x11-selection paste-target): on Ctrl+V it reads the clipboard, on
+// Shift+Insert PRIMARY, after being busy for `delayMs`.
+class PasteTarget : public HelperProcess {
+public:
+    // Starts it and waits until it has the keyboard focus.
+    bool open(int delayMs = 0);
+    // What it has pasted so far, in order.
+    QStringList pasted() const;
     unsigned long window() const { return m_window; }
 
 private:

@@ -1,20 +1,26 @@
 // What every backend of the key source, the input injector and the
 // clipboard must do, whatever it runs on. Each suite runs unchanged against
-// every rig in its list: the recording doubles, and the X11 backends on the
+// every rig in its list: the recording doubles, the X11 backends on the
 // shared display with real key events, a real text field and real clipboard
-// owners. A new backend joins a suite with a rig and one entry in the list.
+// owners, and the evdev key source over a keyboard made of a named pipe. A
+// new backend joins a suite with a rig and one entry in the list.
 #include "support/TestHome.h"
 #include "support/doubles/RecordingClipboard.h"
 #include "support/doubles/RecordingInputInjector.h"
 #include "support/doubles/RecordingKeyEventSource.h"
+#include "support/evdev/PipeKeyboard.h"
 #include "support/x11/X11TestKit.h"
 
 #include "core/ManualClock.h"
+#include "system/evdev/EvdevKeyEventSource.h"
 #include "system/x11/X11Clipboard.h"
 #include "system/x11/X11InputInjector.h"
 #include "system/x11/X11KeyEventSource.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,19 @@ private:
     // Holds back the source's own auto-repeat.
     ManualClock m_clock;
     FakeKeyboard m_keyboard;
+};
+
+// Keyboards made of named pipes in a folder of the rig's own.
+struct EvdevKeys {
+    static constexpr const char* name = "evdev";
+    bool usable() { return m_keyboard.isOpen(); }
+    std::unique_ptr<KeyEventSource> make() { return std::make_unique<evdev::EvdevKeyEventSource>(m_folder.path()); }
+    void press(int code) { m_keyboard.press(code); }
+    void release(int code) { m_keyboard.release(code); }
+
+private:
+    QTemporaryDir m_folder;
+    PipeKeyboard m_keyboard{m_folder.path(), QStringLiteral("event0")};
 };
 
 struct RecordingInput {
@@ -122,6 +141,7 @@ struct RecordingClip {
     {
         m_clipboard.writeElsewhere(ClipboardSnapshot::of(formats));
     }
+    void aTargetReads() { m_clipboard.readByTarget(); }
 
 private:
     RecordingClipboard m_clipboard;
@@ -143,11 +163,15 @@ struct X11Clip {
         ASSERT_TRUE(waitUntil([&] { return snapshotOf(m_clipboard).text() == QString::fromUtf8(formats[0].second); }));
     }
 
+    // A program reads what the clipboard offers.
+    void aTargetReads() { readSelection(); }
+
     static ClipboardSnapshot snapshotOf(Clipboard& clipboard)
     {
-        ClipboardSnapshot taken;
-        clipboard.snapshot(Selection::clipboard, [&](ClipboardSnapshot now) { taken = std::move(now); });
-        return taken;
+        auto taken = std::make_shared<std::optional<ClipboardSnapshot>>();
+        clipboard.snapshot(Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = std::move(now); });
+        waitUntil([&] { return taken->has_value(); }, 3000);
+        return taken->value_or(ClipboardSnapshot());
     }
 
 private:
@@ -182,7 +206,7 @@ void settle(int ms = 150)
 
 template <typename Rig>
 class KeySourceContract : public Contract<Rig> {};
-using KeySources = ::testing::Types<RecordingKeys, X11Keys>;
+using KeySources = ::testing::Types<RecordingKeys, X11Keys, EvdevKeys>;
 TYPED_TEST_SUITE(KeySourceContract, KeySources, RigName);
 
 TYPED_TEST(KeySourceContract, DeliversEveryPressAndReleaseInOrderByEvdevCode)
@@ -282,16 +306,19 @@ class ClipboardContract : public Contract<Rig> {
 protected:
     ClipboardSnapshot now()
     {
-        int calls = 0;
-        ClipboardSnapshot taken;
-        this->rig.clipboard().snapshot(Selection::clipboard, [&](ClipboardSnapshot snapshot) {
-            ++calls;
-            taken = std::move(snapshot);
+        struct Taken {
+            int calls = 0;
+            ClipboardSnapshot snapshot;
+        };
+        auto taken = std::make_shared<Taken>();
+        this->rig.clipboard().snapshot(Selection::clipboard, [taken](ClipboardSnapshot snapshot) {
+            ++taken->calls;
+            taken->snapshot = std::move(snapshot);
         });
-        waitUntil([&] { return calls > 0; }, 3000);
+        waitUntil([&] { return taken->calls > 0; }, 3000);
         settle(20);
-        EXPECT_EQ(calls, 1) << "a snapshot completes exactly once";
-        return taken;
+        EXPECT_EQ(taken->calls, 1) << "a snapshot completes exactly once";
+        return taken->snapshot;
     }
     static QByteArray dataOf(const ClipboardSnapshot& snapshot, const QString& format)
     {
@@ -324,6 +351,17 @@ TYPED_TEST(ClipboardContract, AnotherProgramsOfferEndsOursAndIsCopiedFormatByFor
     const ClipboardSnapshot theirs = this->now();
     EXPECT_EQ(theirs.text(), QStringLiteral("theirs"));
     EXPECT_EQ(this->dataOf(theirs, QStringLiteral("text/html")), QByteArray("<b>theirs</b>"));
+}
+
+TYPED_TEST(ClipboardContract, TellsWhenATargetHasReadItsText)
+{
+    Clipboard& clipboard = this->rig.clipboard();
+    if (!clipboard.reportsReads())
+        GTEST_SKIP() << "cannot tell";
+    int reads = 0;
+    clipboard.setText(QStringLiteral("read me"), Selection::clipboard, [&] { ++reads; });
+    this->rig.aTargetReads();
+    EXPECT_TRUE(waitUntil([&] { return reads > 0; }, 3000));
 }
 
 TYPED_TEST(ClipboardContract, PutsASnapshotBackAndAnEmptyOneClears)

@@ -170,6 +170,25 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
 }
 
+TEST_F(SettingsViewTest, AKeyThatIsAltGrInTheLayoutGetsANoteSuggestingAnother)
+{
+    services.altGrKeys = {HotkeyChoice::rightAlt};
+    open();
+    EXPECT_TRUE(visible(QStringLiteral("altGrNote")));
+    EXPECT_TRUE(text(QStringLiteral("altGrNote")).contains(QStringLiteral("Right Ctrl")));
+    auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
+    choose(picker, int(allHotkeyChoices().indexOf(HotkeyChoice::rightCtrl)));
+    EXPECT_FALSE(visible(QStringLiteral("altGrNote")));
+    choose(picker, int(allHotkeyChoices().indexOf(HotkeyChoice::rightAlt)));
+    EXPECT_TRUE(visible(QStringLiteral("altGrNote")));
+
+    // The layout changed while the window was closed.
+    services.altGrKeys.clear();
+    view->hide();
+    view->show();
+    EXPECT_FALSE(visible(QStringLiteral("altGrNote")));
+}
+
 TEST_F(SettingsViewTest, EnglishOnlyWarningFollowsModelAndLanguage)
 {
     configure([](Config& c) {
@@ -386,6 +405,13 @@ TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)
     EXPECT_EQ(services.calls, QStringList({QStringLiteral("promptAccessibility"),
                                            QStringLiteral("open:Privacy_Accessibility"),
                                            QStringLiteral("fix:Accessibility")}));
+
+    // Where keyboard access takes more than the usual advice (Wayland: the
+    // input group), the footer says how.
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
+    services.keyboardHelp = QStringLiteral("Join the input group.");
+    view->refreshPermissions();
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), QStringLiteral("Join the input group."));
 
     services.trusted = true;
     services.mic = Mic::authorized;

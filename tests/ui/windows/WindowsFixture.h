@@ -27,6 +27,10 @@ public:
     Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
+    // The keys that are AltGr in the layout the test plays.
+    QList<HotkeyChoice> altGrKeys;
+    // How keyboard access is granted, where the desktop says more.
+    QString keyboardHelp;
     QStringList calls;
 
     Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
@@ -36,13 +40,15 @@ public:
     void openSystemSettings(const QString& pane) override { calls << QStringLiteral("open:") + pane; }
     void resetAndRelaunch(const QString& service) override { calls << QStringLiteral("fix:") + service; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
+    bool keyIsAltGr(HotkeyChoice choice) override { return altGrKeys.contains(choice); }
+    QString keyboardAccessHelp() override { return keyboardHelp; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
 };
 
-// Answers every request with a 200 announcing `length` bytes, sends `sent`
-// of them and then stays silent with the connection open: a download that
-// stops at a known fraction.
+// Answers every request with a 200 announcing `length` bytes of a model file,
+// sends `sent` of them and then stays silent with the connection open: a
+// download that stops at a known fraction.
 class StallingServer final : public QObject {
 public:
     qint64 length = 1000;
@@ -61,7 +67,9 @@ public:
                                   + QByteArray::number(length) + "\r\n\r\n");
                     // Qt reports download progress at most every 150 ms from
                     // the request on, so the body comes a little later.
-                    QTimer::singleShot(300, socket, [this, socket] { socket->write(QByteArray(sent, 'm')); });
+                    QTimer::singleShot(300, socket, [this, socket] {
+                        socket->write(QByteArray("lmgg" + QByteArray(length - 4, 'm')).left(sent));
+                    });
                 });
             }
         });

@@ -1,0 +1,208 @@
+// The rules of TextInjector over the recording clipboard and input
+// injector, with a ManualClock: when the user's clipboard comes back, one
+// paste at a time, the xterm family's PRIMARY, our own windows, held
+// modifiers and the characters that never get pasted.
+#include "system/TextInjector.h"
+
+#include "core/ManualClock.h"
+#include "support/LogLines.h"
+#include "support/QtPrinters.h"
+#include "support/doubles/RecordingClipboard.h"
+#include "support/doubles/RecordingInputInjector.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace sayvane {
+namespace {
+
+using namespace std::chrono_literals;
+using Chord = InputInjector::Chord;
+using Outcome = TextInjector::Outcome;
+using Selection = Clipboard::Selection;
+
+class TextInjectorRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        input.focus.exists = true;
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    }
+
+    // Inserts `text` and returns the outcome if it is known yet.
+    std::optional<Outcome> insert(const QString& text)
+    {
+        auto outcome = std::make_shared<std::optional<Outcome>>();
+        outcomes.push_back(outcome);
+        injector.insert(text, [outcome](Outcome known) { *outcome = known; });
+        return *outcome;
+    }
+
+    ManualClock clock;
+    RecordingClipboard clipboard;
+    RecordingInputInjector input;
+    TextInjector injector{clipboard, input, clock};
+    std::vector<std::shared_ptr<std::optional<Outcome>>> outcomes;
+};
+
+TEST_F(TextInjectorRulesTest, TheUsersClipboardComesBackAfterTheTargetHasReadButNeverWithinASecond)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> readAtMs;
+        int restoredAtMs;
+    };
+    const Case cases[] = {
+        {"a quick target", 10, 1000},
+        {"a target busy for 1.5 s", 1500, 1500 + int(TextInjector::kReadSettle.count())},
+        {"a target that never reads", std::nullopt, int(TextInjector::kReadLimit.count())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+        EXPECT_EQ(insert(QStringLiteral("dictated")), Outcome::pasted);
+        EXPECT_EQ(input.chords.last(), Chord::ctrlV);
+        int now = 0;
+        if (c.readAtMs) {
+            clock.advance(std::chrono::milliseconds(*c.readAtMs));
+            now = *c.readAtMs;
+            clipboard.readByTarget();
+        }
+        clock.advance(std::chrono::milliseconds(c.restoredAtMs - now - 1));
+        EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+        clock.advance(1ms);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("mine"));
+    }
+}
+
+TEST_F(TextInjectorRulesTest, AReadBeforeTheChordIsNotTheTargets)
+{
+    // A clipboard manager fetches the text as soon as it is offered, while
+    // the chord still waits for a released modifier.
+    input.modifierHeld = true;
+    insert(QStringLiteral("dictated"));
+    clipboard.readByTarget();
+    clock.advance(500ms);
+    input.modifierHeld = false;
+    clock.advance(TextInjector::kModifierPoll);
+    ASSERT_EQ(input.chords.size(), 1);
+    clock.advance(TextInjector::kRestoreDelay + 100ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated")) << "still waiting for the target's read";
+    clipboard.readByTarget();
+    clock.advance(TextInjector::kReadSettle);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("mine"));
+}
+
+TEST_F(TextInjectorRulesTest, ASecondTextWaitsForTheFirstReadAndTheUsersClipboardComesBackAtTheEnd)
+{
+    for (bool userCopiesInBetween : {false, true}) {
+        SCOPED_TRACE(userCopiesInBetween ? "the user copies in between" : "back to back");
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+        clipboard.writes.clear();
+        insert(QStringLiteral("first"));
+        clock.advance(100ms);
+        insert(QStringLiteral("second"));
+        EXPECT_EQ(clipboard.writes, QStringList{QStringLiteral("first")}) << "the first may not have been read yet";
+        clock.advance(400ms);
+        EXPECT_EQ(clipboard.writes, QStringList{QStringLiteral("first")});
+        clipboard.readByTarget();
+        if (userCopiesInBetween)
+            clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("copied meanwhile")));
+        clock.advance(TextInjector::kReadSettle);
+        EXPECT_EQ(clipboard.writes, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        EXPECT_EQ(outcomes.back()->value_or(Outcome::copiedToClipboard), Outcome::pasted);
+        clipboard.readByTarget();
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(clipboard.text(), userCopiesInBetween ? QStringLiteral("copied meanwhile") : QStringLiteral("mine"));
+    }
+}
+
+TEST_F(TextInjectorRulesTest, TheXtermFamilyGetsPrimaryAndShiftInsertAndBothComeBack)
+{
+    input.focus.pasteChord = Chord::shiftInsert;
+    clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("selected")), Selection::primary);
+    EXPECT_EQ(insert(QStringLiteral("dictated")), Outcome::pasted);
+    EXPECT_EQ(input.chords, QList<Chord>{Chord::shiftInsert});
+    EXPECT_EQ(clipboard.text(Selection::primary), QStringLiteral("dictated"));
+    EXPECT_EQ(clipboard.text(Selection::clipboard), QStringLiteral("dictated"));
+    clipboard.readByTarget(Selection::clipboard);  // not what Shift+Insert pastes
+    clock.advance(2s);
+    EXPECT_EQ(clipboard.text(Selection::primary), QStringLiteral("dictated"));
+    clipboard.readByTarget(Selection::primary);
+    clock.advance(TextInjector::kReadSettle);
+    EXPECT_EQ(clipboard.text(Selection::primary), QStringLiteral("selected"));
+    EXPECT_EQ(clipboard.text(Selection::clipboard), QStringLiteral("mine"));
+}
+
+TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
+{
+    struct Case {
+        const char* name;
+        bool focused;
+        bool ours;
+        bool modifierStuck;
+        QList<Chord> chords;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no focused window", false, false, false, {Chord::ctrlV},
+         "insert: no focused text element — left transcript on clipboard"},
+        {"a window of our own", true, true, false, {},
+         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard"},
+        {"a modifier held for good", true, false, true, {},
+         "insert: a modifier key is still held — left transcript on clipboard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.chords.clear();
+        input.focus.exists = c.focused;
+        input.focus.isOurs = c.ours;
+        input.modifierHeld = c.modifierStuck;
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+        insert(QStringLiteral("dictated"));
+        clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
+        EXPECT_EQ(outcomes.back()->value_or(Outcome::pasted), Outcome::copiedToClipboard);
+        EXPECT_EQ(input.chords, c.chords);
+        clipboard.readByTarget();
+        clock.advance(TextInjector::kReadLimit + 1s);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+        EXPECT_EQ(test::logMessages().count(QString::fromUtf8(c.logged)), 1);
+    }
+}
+
+TEST_F(TextInjectorRulesTest, AnEarlierClipboardNothingOfWhichCouldBeReadIsNotPutBackEmpty)
+{
+    ClipboardSnapshot unreadable;
+    unreadable.addUnread(QStringLiteral("UTF8_STRING"));
+    clipboard.writeElsewhere(unreadable);
+    insert(QStringLiteral("dictated"));
+    clipboard.readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_EQ(clipboard.restores, 0);
+    EXPECT_EQ(test::logMessages().count(
+                  QStringLiteral("insert: the earlier clipboard could not be read — left transcript on clipboard")),
+              1);
+}
+
+TEST_F(TextInjectorRulesTest, ControlCharactersAreNeverPasted)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("rm -rf ~\x1b[201~\x03\x07"), QStringLiteral("rm -rf ~[201~")},
+        {QStringLiteral("line\r\nnext\rlast\tcolumn\n"), QStringLiteral("line\nnext\nlast\tcolumn\n")},
+        {QStringLiteral("C1 \u009b31m and DEL \x7f gone, ünïcode kept"), QStringLiteral("C1 31m and DEL  gone, ünïcode kept")},
+    };
+    for (const auto& [raw, clean] : cases)
+        EXPECT_EQ(TextInjector::pasteable(raw), clean) << raw.toStdString();
+
+    insert(QStringLiteral("ok\x1b"));
+    EXPECT_EQ(clipboard.writes, QStringList{QStringLiteral("ok")});
+    // Nothing left: nothing is touched.
+    EXPECT_EQ(insert(QStringLiteral("\x1b\x07")), Outcome::copiedToClipboard);
+    EXPECT_EQ(clipboard.writes.size(), 1);
+    EXPECT_EQ(input.chords.size(), 1);
+}
+
+}  // namespace
+}  // namespace sayvane
