@@ -269,7 +269,9 @@ std::optional<Config> Config::fromJson(const QByteArray& json)
                     && readBool(o, "removeFillerWords", c.removeFillerWords)
                     && readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes)
                     && readBool(o, "playSoundCues", c.playSoundCues)
-                    && readBool(o, "checkForUpdates", c.checkForUpdates);
+                    && readBool(o, "checkForUpdates", c.checkForUpdates)
+                    && readText(o, "inputSource", c.inputSource)
+                    && readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation);
     if (!ok)
         return std::nullopt;
     return c;
@@ -300,6 +302,8 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("idleUnloadMinutes"), idleUnloadMinutes);
     o.insert(QStringLiteral("playSoundCues"), playSoundCues);
     o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
+    o.insert(QStringLiteral("inputSource"), inputSource);
+    o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

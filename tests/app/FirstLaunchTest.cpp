@@ -46,7 +46,7 @@ TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
     std::function<void()> done;
     app = std::make_unique<AppDelegate>([&] {
         AppEnvironment env = environment();
-        env.makeWelcomeView = [&](ConfigStore&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
+        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
             done = std::move(onDone);
             return new QLabel(QStringLiteral("welcome"));
         };
@@ -202,7 +202,7 @@ TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
     EXPECT_EQ(app->windows().settingsWindow(), settings);
 }
 
-TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
+TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOff)
 {
     launch();
     setConfig([](Config& c) { c.checkForUpdates = false; });
@@ -212,15 +212,55 @@ TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
     EXPECT_TRUE(alerts[0].informative.startsWith(
         QStringLiteral("Enable “Check for updates automatically” in Settings")));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("lastUpdateCheck")));
+}
 
-    setConfig([](Config& c) { c.checkForUpdates = true; });
-    app->checkForUpdatesNow();
-    clock.advance(2499ms);
-    EXPECT_EQ(alerts.size(), 1u);
-    clock.advance(1ms);
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1].message, QStringLiteral("You're up to date"));
-    EXPECT_EQ(alerts[1].informative, QStringLiteral("Sayvane 0.1.0 is the latest version."));
+// The verdict of a manual check is the check's own outcome: a failure is
+// never "up to date".
+TEST_F(FirstLaunchTest, AManualCheckSaysWhatTheCheckFound)
+{
+    struct Case {
+        const char* name;
+        QByteArray manifest;  // empty: the host does not answer at all
+        QString message;
+        QString informative;  // empty: any reason
+    };
+    const Case cases[] = {
+        {"up to date", R"({"version":"0.1.0","build":1,"url":"https://example.org/get"})", "You're up to date",
+         "Sayvane 0.1.0 is the latest version."},
+        {"not a manifest", "<html>Service unavailable</html>", "Couldn't check for updates",
+         "The answer was not a version manifest."},
+        {"no answer", {}, "Couldn't check for updates", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        ASSERT_TRUE(server.listen());
+        if (c.manifest.isEmpty()) {
+            server.route("GET", "/sayvane-version.json", [](const HttpRequest&) {
+                HttpResponse dropped;
+                dropped.dropConnection = true;
+                return dropped;
+            });
+        } else {
+            server.route("GET", "/sayvane-version.json", HttpResponse::json(c.manifest));
+        }
+        qputenv("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
+        alerts.clear();
+        launch();
+        app->checkForUpdatesNow();
+        ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 5000));
+        EXPECT_EQ(alerts[0].message, c.message);
+        if (!c.informative.isEmpty()) {
+            EXPECT_EQ(alerts[0].informative, c.informative);
+        }
+        EXPECT_FALSE(alerts[0].informative.isEmpty());
+        // One verdict per check, also when a later check ends.
+        clock.advance(4s);
+        waitUntil([] { return false; }, 200);
+        EXPECT_EQ(alerts.size(), 1u);
+        app.reset();
+    }
+    qunsetenv("SAYVANE_UPDATE_HOST");
 }
 
 TEST_F(FirstLaunchTest, AFoundUpdateShowsTheEntryAndAManualCheckOpensItsPage)

@@ -134,9 +134,21 @@ namespace {
 struct Query {
     pa_threaded_mainloop* loop;
     bool done = false;
-    std::optional<QString> name;
-    std::optional<PulseConnection::SourceInfo> source;
+    std::optional<QString> name = std::nullopt;
+    std::optional<PulseConnection::SourceInfo> source = std::nullopt;
+    QList<PulseConnection::SourceInfo> sources = {};
 };
+
+PulseConnection::SourceInfo toSourceInfo(const pa_source_info& info)
+{
+    PulseConnection::SourceInfo s;
+    s.name = QString::fromUtf8(info.name);
+    s.description = QString::fromUtf8(info.description ? info.description : "");
+    s.sampleSpec = info.sample_spec;
+    s.channelMap = info.channel_map;
+    s.isMonitor = info.monitor_of_sink != PA_INVALID_INDEX;
+    return s;
+}
 
 bool runOperation(PulseConnection& c, pa_operation* op, Query& q)
 {
@@ -157,7 +169,7 @@ std::optional<QString> PulseConnection::defaultSourceName()
     if (!isReady())
         return std::nullopt;
     Lock lock(*this);
-    Query q{m_mainloop, false, std::nullopt, std::nullopt};
+    Query q{m_mainloop};
     auto cb = [](pa_context*, const pa_server_info* info, void* data) {
         auto* q = static_cast<Query*>(data);
         if (info && info->default_source_name && *info->default_source_name)
@@ -175,7 +187,7 @@ std::optional<PulseConnection::SourceInfo> PulseConnection::sourceInfo(const QSt
     if (!isReady())
         return std::nullopt;
     Lock lock(*this);
-    Query q{m_mainloop, false, std::nullopt, std::nullopt};
+    Query q{m_mainloop};
     auto cb = [](pa_context*, const pa_source_info* info, int eol, void* data) {
         auto* q = static_cast<Query*>(data);
         if (eol) {
@@ -183,20 +195,34 @@ std::optional<PulseConnection::SourceInfo> PulseConnection::sourceInfo(const QSt
             pa_threaded_mainloop_signal(q->loop, 0);
             return;
         }
-        if (info && !q->source) {
-            SourceInfo s;
-            s.name = QString::fromUtf8(info->name);
-            s.description = QString::fromUtf8(info->description ? info->description : "");
-            s.sampleSpec = info->sample_spec;
-            s.channelMap = info->channel_map;
-            s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-            q->source = s;
-        }
+        if (info && !q->source)
+            q->source = toSourceInfo(*info);
     };
     const QByteArray utf8 = name.toUtf8();
     if (!runOperation(*this, pa_context_get_source_info_by_name(m_context, utf8.constData(), cb, &q), q))
         return std::nullopt;
     return q.source;
+}
+
+QList<PulseConnection::SourceInfo> PulseConnection::sourceInfos()
+{
+    if (!isReady())
+        return {};
+    Lock lock(*this);
+    Query q{m_mainloop};
+    auto cb = [](pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* q = static_cast<Query*>(data);
+        if (eol) {
+            q->done = true;
+            pa_threaded_mainloop_signal(q->loop, 0);
+            return;
+        }
+        if (info)
+            q->sources.append(toSourceInfo(*info));
+    };
+    if (!runOperation(*this, pa_context_get_source_info_list(m_context, cb, &q), q))
+        return {};
+    return q.sources;
 }
 
 }  // namespace sayvane::pulse

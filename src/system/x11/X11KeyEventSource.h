@@ -39,6 +39,9 @@ public:
     bool isOpen() const override { return m_display.isOpen(); }
     bool isHealthy() override;
     bool reenable() override;
+    // X key codes end at 255, eight above the evdev code: keys beyond evdev
+    // code 247 (Fn among them) never reach an X client.
+    bool canSee(int evdevCode) const override;
 
     // Removes the event selection, as a server reset would; for tests of the
     // watchdog.

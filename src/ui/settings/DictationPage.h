@@ -8,11 +8,14 @@ class QComboBox;
 class QPlainTextEdit;
 class QSlider;
 
+#include <functional>
+
 namespace sayvane {
 
 // Dictation: the key and how it is used (hold or toggle), the language,
-// custom words, filler-word removal, the English-only warning, and the
-// shortest hold (hold) or the automatic stop (toggle).
+// custom words, filler-word removal, the English-only warning, the
+// shortest hold (hold) or the automatic stop (toggle), and the space after
+// each dictation.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
 
@@ -20,6 +23,10 @@ public:
     explicit DictationPage(ConfigStore& store, QWidget* parent = nullptr);
 
     void refresh(const Config& config) override;
+
+    // Tells which keys the key listener can see; the others are not offered
+    // (the picker shows them disabled, with a line saying why).
+    void setKeyAvailability(std::function<bool(HotkeyChoice)> canSee);
 
     // "%.2fs" of the shortest hold: 0.3 gives "0.30s".
     static QString minHoldText(double seconds);
@@ -43,6 +50,9 @@ private:
     QWidget* m_maxDictationRow = nullptr;
     QSlider* m_maxDictation = nullptr;
     QLabel* m_maxDictationValue = nullptr;
+    QCheckBox* m_addSpace = nullptr;
+    QLabel* m_fnUnavailable = nullptr;
+    std::function<bool(HotkeyChoice)> m_canSeeKey;
 };
 
 }  // namespace sayvane

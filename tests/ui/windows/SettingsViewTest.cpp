@@ -14,7 +14,9 @@
 #include "ui/settings/DictationPage.h"
 #include "ui/settings/GeneralPage.h"
 #include "ui/settings/AutostartEntry.h"
+#include "ui/settings/EnginePage.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/InlineConfirmation.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -72,6 +74,14 @@ protected:
         return widget;
     }
     bool visible(const QString& name) const { return shown(find(name), view.get()); }
+    // Picks a service as the user does, confirming a move off the computer.
+    void chooseService(TranscriptionProvider provider)
+    {
+        choose(find<QComboBox>(QStringLiteral("servicePicker")), int(allTranscriptionProviders().indexOf(provider)));
+        auto* confirmation = find<InlineConfirmation>(QStringLiteral("cloudConfirmation"));
+        if (confirmation->isAsking())
+            confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    }
     bool visibleIn(const QString& row, const QString& name) const { return shown(inRow(row, name), view.get()); }
     QString text(const QString& name) const
     {
@@ -116,7 +126,7 @@ TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
     for (const ProviderCase& c : cases) {
         SCOPED_TRACE(rawValue(c.provider).toStdString());
         // Picked in the form, as the user does.
-        choose(find<QComboBox>(QStringLiteral("servicePicker")), int(allTranscriptionProviders().indexOf(c.provider)));
+        chooseService(c.provider);
         EXPECT_EQ(store.config().provider, c.provider);
 
         EXPECT_EQ(visible(QStringLiteral("modelSection")), c.local);
@@ -277,7 +287,6 @@ TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
     EXPECT_EQ(store.config().idleUnloadMinutes, 60);
 
     auto* path = find<QLineEdit>(QStringLiteral("whisperServerPath"));
-    EXPECT_EQ(path->placeholderText(), QStringLiteral("Auto (bundled engine)"));
     QTest::keyClicks(path, QStringLiteral("/opt/w"));
     EXPECT_EQ(store.config().whisperServerPath, QStringLiteral("/opt/w"));
 
@@ -314,7 +323,8 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
     EXPECT_FALSE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
     EXPECT_TRUE(visible(QStringLiteral("permissionsFooter")));
     EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
-    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("None found"));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
+              QStringLiteral("System default (None found)"));
 
     inRow<QPushButton>(mic, QStringLiteral("fixMicrophone"))->click();
     inRow<QPushButton>(mic, QStringLiteral("openMicrophoneSettings"))->click();
@@ -331,7 +341,8 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
     EXPECT_FALSE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
     EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
     EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
-    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("USB Headset"));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
+              QStringLiteral("System default (USB Headset)"));
 }
 
 TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ScopedEnv.h"
+#include "support/http/StallingServer.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,10 @@ public:
     Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
+    QList<AudioSource> sources;
+    QList<HotkeyChoice> unseenKeys;
+    // What the file chooser "picks" (empty: it is cancelled).
+    QString chosenProgram;
     QStringList calls;
 
     Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
@@ -38,45 +43,13 @@ public:
     std::optional<QString> defaultInputDeviceName() override { return device; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
-};
-
-// Answers every request with a 200 announcing `length` bytes, sends `sent`
-// of them and then stays silent with the connection open: a download that
-// stops at a known fraction.
-class StallingServer final : public QObject {
-public:
-    qint64 length = 1000;
-    qint64 sent = 999;
-
-    StallingServer()
+    QList<AudioSource> inputSources() override { return sources; }
+    bool canSeeKey(HotkeyChoice key) override { return !unseenKeys.contains(key); }
+    QString chooseProgram(QWidget*, const QString& title, const QString&) override
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_request += socket->readAll();
-                    if (!m_request.contains("\r\n\r\n"))
-                        return;
-                    m_request.clear();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                                  + QByteArray::number(length) + "\r\n\r\n");
-                    // Qt reports download progress at most every 150 ms from
-                    // the request on, so the body comes a little later.
-                    QTimer::singleShot(300, socket, [this, socket] { socket->write(QByteArray(sent, 'm')); });
-                });
-            }
-        });
+        calls << QStringLiteral("choose:") + title;
+        return chosenProgram;
     }
-
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    // The repository address for SAYVANE_MODEL_REPOSITORY_URL.
-    QByteArray repositoryUrl() const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + "/repo/";
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
 };
 
 // Creates an (empty) file, and the folders above it.
