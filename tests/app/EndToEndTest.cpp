@@ -470,7 +470,20 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(check.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("(missing)")));
+    const QString missing = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(missing.contains(QStringLiteral("(missing)")));
+    EXPECT_TRUE(missing.contains(QStringLiteral("\nnext: get a speech model: "))) << missing.toStdString();
+
+    // Without whisper-server the next step names this build's installer.
+    config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
+    config.save();
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    const QString installer = QDir::cleanPath(QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath()
+                                              + QStringLiteral("/../share/sayvane/install-whisper-server.sh"));
+    const QString noServer = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(noServer.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
+        << noServer.toStdString();
 
     QProcess version;
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});

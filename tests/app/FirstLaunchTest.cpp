@@ -8,6 +8,8 @@
 #include "support/http/LocalHttpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QFile>
 
 using namespace std::chrono_literals;
@@ -200,6 +202,49 @@ TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
     QWidget* settings = app->windows().settingsWindow();
     app->windows().openSettings();
     EXPECT_EQ(app->windows().settingsWindow(), settings);
+}
+
+TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
+{
+    qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");  // nothing listens there
+    launch();
+    ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 10000));
+    const QString file = WhisperModel::firstLaunchModel().fileName;
+    const QString error = app->downloader().errors().value(file);
+    ASSERT_FALSE(error.isEmpty());
+    EXPECT_EQ(alerts[0].message, QStringLiteral("The model download failed"));
+    EXPECT_EQ(alerts[0].informative, WhisperModel::firstLaunchModel().title + QStringLiteral(": ") + error);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("models: ")),
+              QStringList{QStringLiteral("models: download of ") + file + QStringLiteral(" failed — ") + error});
+
+    // "Try Again" downloads again; its failure is said again, once.
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Try Again"));
+    alerts[0].actions[0].run();
+    EXPECT_TRUE(app->downloader().progress().contains(file));
+    ASSERT_TRUE(waitUntil([this] { return alerts.size() == 2; }, 10000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("models: ")).size(), 2);
+}
+
+TEST_F(FirstLaunchTest, EscapeAndCtrlWCloseSettingsAndAbout)
+{
+    launch();
+    const std::pair<const char*, QKeySequence> keys[] = {{"Escape", QKeySequence(Qt::Key_Escape)},
+                                                         {"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W)}};
+    for (const auto& [name, sequence] : keys) {
+        SCOPED_TRACE(name);
+        for (const bool settings : {true, false}) {
+            settings ? app->windows().openSettings() : app->windows().openAbout();
+            QWidget* window = settings ? app->windows().settingsWindow() : app->windows().aboutWindow();
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keySequence(window, sequence);
+            EXPECT_FALSE(window->isVisible()) << (settings ? "Settings" : "About");
+        }
+    }
 }
 
 TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOff)
