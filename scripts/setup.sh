@@ -25,6 +25,9 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
   desktop-file-utils appstream dpkg-dev file git
+  # The accessibility bus and its Python client, to read the windows as a
+  # screen reader does.
+  at-spi2-core python3-pyatspi
 )
 
 want=("${BUILD_PACKAGES[@]}")
