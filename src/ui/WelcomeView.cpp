@@ -48,6 +48,29 @@ QWidget* row(QHBoxLayout** layoutOut)
     return widget;
 }
 
+// A 110-point progress bar ("progress", 0…`maximum`) with a caption-sized,
+// secondary text beside it.
+QWidget* progressRow(const QString& objectName, int maximum, QProgressBar** barOut, QLabel** textOut)
+{
+    QHBoxLayout* layout = nullptr;
+    QWidget* widget = row(&layout);
+    widget->setObjectName(objectName);
+    layout->setSpacing(8);
+    auto* bar = new QProgressBar(widget);
+    bar->setObjectName(QStringLiteral("progress"));
+    bar->setRange(0, maximum);
+    bar->setTextVisible(false);
+    bar->setFixedSize(110, 8);
+    layout->addWidget(bar, 0, Qt::AlignVCenter);
+    auto* text = new QLabel(widget);
+    text->setFont(FormStyle::caption());
+    FormStyle::setSecondary(text);
+    layout->addWidget(text, 1, Qt::AlignVCenter);
+    *barOut = bar;
+    *textOut = text;
+    return widget;
+}
+
 }  // namespace
 
 struct WelcomeView::StepRow {
@@ -197,22 +220,9 @@ void WelcomeView::build()
     connect(m_download, &QPushButton::clicked, this,
             [this] { m_downloader.download(WhisperModel::firstLaunchModel()); });
     modelLayout->addWidget(m_download);
-    m_downloadProgress = new QWidget(modelActions);
-    m_downloadProgress->setObjectName(QStringLiteral("downloadProgress"));
-    auto* progressLayout = new QHBoxLayout(m_downloadProgress);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(8);
-    m_progressBar = new QProgressBar(m_downloadProgress);
-    m_progressBar->setObjectName(QStringLiteral("progress"));
-    m_progressBar->setRange(0, 1000);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setFixedSize(110, 8);
-    progressLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
-    m_percent = new QLabel(m_downloadProgress);
+    m_downloadProgress = progressRow(QStringLiteral("downloadProgress"), 1000, &m_progressBar, &m_percent);
     m_percent->setObjectName(QStringLiteral("percent"));
     m_percent->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
-    FormStyle::setSecondary(m_percent);
-    progressLayout->addWidget(m_percent, 0, Qt::AlignVCenter);
     modelLayout->addWidget(m_downloadProgress);
 
     auto* steps = new QVBoxLayout;
@@ -283,22 +293,9 @@ QWidget* WelcomeView::buildEngineDetail()
     column->setContentsMargins(kStepSymbolSize + 6, 0, 0, 0);
     column->setSpacing(4);
 
-    QHBoxLayout* progressLayout = nullptr;
-    m_installProgress = row(&progressLayout);
-    m_installProgress->setObjectName(QStringLiteral("installProgress"));
-    progressLayout->setSpacing(8);
-    m_installBar = new QProgressBar(m_installProgress);
-    m_installBar->setObjectName(QStringLiteral("progress"));
-    m_installBar->setRange(0, 100);
-    m_installBar->setTextVisible(false);
-    m_installBar->setFixedSize(110, 8);
-    progressLayout->addWidget(m_installBar, 0, Qt::AlignVCenter);
-    m_installStep = new QLabel(m_installProgress);
+    m_installProgress = progressRow(QStringLiteral("installProgress"), 100, &m_installBar, &m_installStep);
     m_installStep->setObjectName(QStringLiteral("installStep"));
-    m_installStep->setFont(FormStyle::caption());
     m_installStep->setWordWrap(true);
-    FormStyle::setSecondary(m_installStep);
-    progressLayout->addWidget(m_installStep, 1, Qt::AlignVCenter);
     column->addWidget(m_installProgress);
 
     m_showLog = new QPushButton(tr("Show Log"));

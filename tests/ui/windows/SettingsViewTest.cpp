@@ -39,14 +39,8 @@ namespace {
 using namespace std::chrono_literals;
 using Mic = Permissions::MicrophoneStatus;
 
-class SettingsViewTest : public ::testing::Test {
+class SettingsViewTest : public ::testing::Test, protected WindowParts {
 protected:
-    ~SettingsViewTest() override
-    {
-        view.reset();
-        engine.shutdown(1s);
-    }
-
     void open()
     {
         view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
@@ -92,12 +86,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine{store, clock};
-    WhisperEngineControl engineControl{engine};
-    ModelDownloader downloader;
-    FakeServices services;
     std::unique_ptr<SettingsView> view;
 };
 

@@ -27,19 +27,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SettingsWheelTest : public ::testing::Test {
+class SettingsWheelTest : public ::testing::Test, protected WindowParts {
 protected:
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("SAYVANE_TEST_SESSION") || !keyboard.isOpen())
             GTEST_SKIP() << "needs the X display of scripts/test-session.sh";
     }
-    ~SettingsWheelTest() override
-    {
-        view.reset();
-        engine.shutdown(1s);
-    }
-
     void open()
     {
         view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
@@ -77,12 +71,6 @@ protected:
     }
 
     FakeKeyboard keyboard;
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine{store, clock};
-    WhisperEngineControl engineControl{engine};
-    ModelDownloader downloader;
-    FakeServices services;
     std::unique_ptr<SettingsView> view;
 };
 

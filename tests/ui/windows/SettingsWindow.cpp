@@ -33,12 +33,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sayvane-settings-window"));
 
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine(store, clock);
-    WhisperEngineControl engineControl(engine);
-    ModelDownloader downloader;
-    test::FakeServices services;
+    test::WindowParts parts;
+    test::FakeServices& services = parts.services;
     // Every kind of row: permission buttons, an installed and a custom
     // model, an input to choose.
     services.mic = Permissions::MicrophoneStatus::denied;
@@ -47,7 +43,10 @@ int main(int argc, char* argv[])
     test::touch(WhisperModel::pathFor(QStringLiteral("ggml-small.bin")));
     test::touch(WhisperModel::pathFor(QStringLiteral("my-model.bin")));
 
-    WindowKeeper windows({[&]() -> QWidget* { return new SettingsView(store, engineControl, downloader, services, clock); },
+    WindowKeeper windows({[&]() -> QWidget* {
+                              return new SettingsView(parts.store, parts.engineControl, parts.downloader, services,
+                                                      parts.clock);
+                          },
                           {}, {}});
     windows.openSettings();
     QTimer::singleShot(0, [] {
@@ -61,7 +60,5 @@ int main(int argc, char* argv[])
         if (::read(STDIN_FILENO, &byte, 1) <= 0)
             QApplication::quit();
     });
-    const int code = QApplication::exec();
-    engine.shutdown(std::chrono::seconds(1));
-    return code;
+    return QApplication::exec();
 }

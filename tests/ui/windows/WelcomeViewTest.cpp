@@ -31,16 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 using Mic = Permissions::MicrophoneStatus;
 
-class WelcomeViewTest : public ::testing::Test {
+class WelcomeViewTest : public ::testing::Test, protected WindowParts {
 protected:
     // A whisper-server is there unless a test takes it away.
     void SetUp() override { setServerPath(QStandardPaths::findExecutable(QStringLiteral("true"))); }
-    ~WelcomeViewTest() override
-    {
-        view.reset();
-        engine.shutdown(1s);
-    }
-
     void setServerPath(const QString& path)
     {
         Config c = store.config();
@@ -74,12 +68,6 @@ protected:
     }
     QString closeText() const { return view->findChild<QPushButton*>(QStringLiteral("closeButton"))->text(); }
 
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine{store, clock};
-    WhisperEngineControl engineControl{engine};
-    ModelDownloader downloader;
-    FakeServices services;
     std::unique_ptr<WelcomeView> view;
     int doneCalls = 0;
 };

@@ -90,7 +90,7 @@ QStringList clippedIn(QWidget* view, QWidget* clipper)
     return found;
 }
 
-class WindowSizingTest : public ::testing::TestWithParam<int> {
+class WindowSizingTest : public ::testing::TestWithParam<int>, protected WindowParts {
 protected:
     void SetUp() override
     {
@@ -99,18 +99,7 @@ protected:
         font.setPointSize(GetParam());
         QApplication::setFont(font);
     }
-    void TearDown() override
-    {
-        QApplication::setFont(m_font);
-        engine.shutdown(1s);
-    }
-
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine{store, clock};
-    WhisperEngineControl engineControl{engine};
-    ModelDownloader downloader;
-    FakeServices services;
+    void TearDown() override { QApplication::setFont(m_font); }
 
 private:
     QFont m_font;

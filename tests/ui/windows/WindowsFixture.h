@@ -1,7 +1,12 @@
 #pragma once
 
+#include "config/ConfigStore.h"
+#include "core/ManualClock.h"
+#include "models/ModelDownloader.h"
 #include "support/ScopedEnv.h"
 #include "support/http/StallingServer.h"
+#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QAbstractButton>
@@ -50,6 +55,21 @@ public:
         calls << QStringLiteral("choose:") + title;
         return chosenProgram;
     }
+};
+
+// What a window's content is made over: a real store, engine (never
+// started unless a test does) and downloader, a manual clock, and the
+// desktop as the test sets it. The engine's server, if one runs, goes with
+// it; a view made over these must go first (a member of the derived test).
+struct WindowParts {
+    ~WindowParts() { engine.shutdown(std::chrono::seconds(1)); }
+
+    ConfigStore store;
+    ManualClock clock;
+    WhisperEngine engine{store, clock};
+    WhisperEngineControl engineControl{engine};
+    ModelDownloader downloader;
+    FakeServices services;
 };
 
 // Creates an (empty) file, and the folders above it.
