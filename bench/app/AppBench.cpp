@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -97,6 +98,7 @@ class Bench {
 public:
     QTemporaryDir work;
     QString controlPath = work.filePath(QStringLiteral("control.json"));
+    QString recordPath = work.filePath(QStringLiteral("record.jsonl"));
     Config config;
     QProcess sayvane;
 
@@ -137,6 +139,7 @@ public:
         QFile::remove(QDir(Paths::logDir()).filePath(QStringLiteral("sayvane.log")));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SAYVANE_STANDIN_CONTROL"), controlPath);
+        env.insert(QStringLiteral("SAYVANE_STANDIN_RECORD"), recordPath);
         env.insert(QStringLiteral("SAYVANE_MODEL_REPOSITORY_URL"), QStringLiteral("http://127.0.0.1:9/"));
         sayvane.setProcessEnvironment(env);
         QElapsedTimer timer;
@@ -158,6 +161,24 @@ public:
         sayvane.waitForFinished(3000);
     }
 
+    // The secret route the running stand-in was started with.
+    QString requestPath() const
+    {
+        QFile record(recordPath);
+        QString path;
+        if (!record.open(QIODevice::ReadOnly))
+            return path;
+        for (const QByteArray& line : record.readAll().split('\n')) {
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            const QJsonArray argv = event.value(QStringLiteral("argv")).toArray();
+            for (qsizetype i = 0; i + 1 < argv.size(); ++i) {
+                if (argv.at(i).toString() == QLatin1String("--request-path"))
+                    path = argv.at(i + 1).toString();
+            }
+        }
+        return path;
+    }
+
     // The stand-in's own time to answer a POST of `wav`, measured from outside.
     double serverAnswerMs(const QString& wav)
     {
@@ -166,7 +187,7 @@ public:
                    {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
                     QStringLiteral("%{time_total}"), QStringLiteral("-F"), QStringLiteral("file=@") + wav,
                     QStringLiteral("-F"), QStringLiteral("response_format=json"),
-                    QStringLiteral("http://127.0.0.1:%1/inference").arg(config.serverPort)});
+                    QStringLiteral("http://127.0.0.1:%1%2/inference").arg(config.serverPort).arg(requestPath())});
         curl.waitForFinished(30000);
         return curl.readAllStandardOutput().trimmed().toDouble() * 1000.0;
     }

@@ -72,6 +72,7 @@ bool writeAll(int fd, const char* data, size_t size)
     static char buffer[64 * 1024];
     for (size_t i = 0; i < sizeof buffer; ++i)
         buffer[i] = static_cast<char>(i * 131 + 7);
+    std::memcpy(buffer, "lmgg", 4);  // the body starts like a ggml model
     for (int round = 0; round < 2; ++round) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)

@@ -33,6 +33,8 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     bool transcriberOk = false;
 
     report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
+    if (!store.loadProblem().isEmpty())
+        report.lines << QStringLiteral("config: ") + store.loadProblem();
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
@@ -83,16 +85,23 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     report.canDictate = transcriberOk && input.has_value() && keys;
     report.lines << QStringLiteral("dictation: ")
                         + (report.canDictate ? QStringLiteral("ready") : QStringLiteral("not possible yet"));
+    // The user's own settings are not in use: that needs their attention first.
+    if (!store.loadProblem().isEmpty())
+        report.canDictate = false;
     if (!report.canDictate)
-        report.lines << nextSteps(config, input.has_value(), keys,
+        report.lines << nextSteps(config, !store.loadProblem().isEmpty(), input.has_value(), keys,
                                   keysText.section(QStringLiteral(" — "), 1));
     return report;
 }
 
-QStringList SelfCheck::nextSteps(const Config& config, bool audioInput, bool keys, const QString& keysReason)
+QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+                                 const QString& keysReason)
 {
     QStringList steps;
     const auto next = [&steps](const QString& text) { steps << QStringLiteral("next: ") + text; };
+    if (settingsUnread)
+        next(QStringLiteral("open Settings and choose your settings again; the defaults are in use (see the config "
+                            "line above)"));
     if (config.provider == TranscriptionProvider::local) {
         if (!WhisperEngine::resolveServerPath(config.whisperServerPath)) {
             const QString script = EngineInstaller::defaultScript();

@@ -15,6 +15,8 @@ class SelfCheck final {
 public:
     struct Report {
         QStringList lines;
+        // False also when the settings file could not be read (the check
+        // then ends with exit status 1).
         bool canDictate = false;
     };
 
@@ -27,7 +29,8 @@ public:
 
 private:
     // What to do next, one line per missing piece, in the order to do it.
-    static QStringList nextSteps(const Config& config, bool audioInput, bool keys, const QString& keysReason);
+    static QStringList nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+                                 const QString& keysReason);
 };
 
 }  // namespace sayvane

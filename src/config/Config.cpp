@@ -1,7 +1,10 @@
 #include "config/Config.h"
 
+#include "config/ConfigFile.h"
+#include "config/Log.h"
 #include "core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +14,11 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +29,7 @@ namespace sayvane {
 // ---- enums ---------------------------------------------------------------
 
 namespace {
+
 
 struct HotkeyRow {
     HotkeyChoice value;
@@ -65,27 +71,29 @@ QString rawValue(TranscriptionProvider value)
 QString title(HotkeyChoice value)
 {
     switch (value) {
-    case HotkeyChoice::rightAlt: return QStringLiteral("Right Alt");
-    case HotkeyChoice::rightSuper: return QStringLiteral("Right Super");
-    case HotkeyChoice::rightCtrl: return QStringLiteral("Right Ctrl");
-    case HotkeyChoice::fn: return QStringLiteral("Fn (if your keyboard reports it)");
+    case HotkeyChoice::rightAlt: return QCoreApplication::translate("Config", "Right Alt");
+    case HotkeyChoice::rightSuper: return QCoreApplication::translate("Config", "Right Super");
+    case HotkeyChoice::rightCtrl: return QCoreApplication::translate("Config", "Right Ctrl");
+    case HotkeyChoice::fn: return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
     }
     return {};
 }
 
 QString title(ActivationMode value)
 {
-    return value == ActivationMode::hold ? QStringLiteral("Hold to talk")
-                                         : QStringLiteral("Press to start / stop");
+    return value == ActivationMode::hold ? QCoreApplication::translate("Config", "Hold to talk")
+                                         : QCoreApplication::translate("Config", "Press to start / stop");
 }
 
 QString title(TranscriptionProvider value)
 {
     switch (value) {
-    case TranscriptionProvider::local: return QStringLiteral("On-device (private)");
-    case TranscriptionProvider::openai: return QStringLiteral("OpenAI");
-    case TranscriptionProvider::groq: return QStringLiteral("Groq");
-    case TranscriptionProvider::custom: return QStringLiteral("Custom (OpenAI-compatible)");
+    case TranscriptionProvider::local:
+        return QCoreApplication::translate("Config", "On-device (private)");
+    case TranscriptionProvider::openai: return QCoreApplication::translate("Config", "OpenAI");
+    case TranscriptionProvider::groq: return QCoreApplication::translate("Config", "Groq");
+    case TranscriptionProvider::custom:
+        return QCoreApplication::translate("Config", "Custom (OpenAI-compatible)");
     }
     return {};
 }
@@ -151,6 +159,11 @@ QString Config::modelsDir() { return Paths::modelsDir(); }
 
 namespace {
 
+constexpr qint64 kMinPort = 1;
+constexpr qint64 kMaxPort = 65535;
+constexpr double kMaxSeconds = 24 * 3600.0;      // no hold or dictation lasts beyond a day
+constexpr qint64 kMaxIdleMinutes = 365 * 24 * 60;  // a year
+
 // Each reader leaves `out` alone for an absent or null value and returns
 // false only for a value that is present but unusable.
 bool readText(const QJsonObject& o, const char* key, QString& out)
@@ -175,18 +188,22 @@ bool readBool(const QJsonObject& o, const char* key, bool& out)
     return true;
 }
 
-bool readDouble(const QJsonObject& o, const char* key, double& out)
+// Durations are finite, not negative and at most `max` seconds.
+bool readDuration(const QJsonObject& o, const char* key, double& out, double max)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return true;
     if (!v.isDouble())
         return false;
-    out = v.toDouble();
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < 0.0 || d > max)
+        return false;
+    out = d;
     return true;
 }
 
-bool readInteger(const QJsonObject& o, const char* key, qint64& out)
+bool readInteger(const QJsonObject& o, const char* key, qint64& out, qint64 min, qint64 max)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
@@ -197,12 +214,13 @@ bool readInteger(const QJsonObject& o, const char* key, qint64& out)
     constexpr qint64 kNotIntegral = std::numeric_limits<qint64>::min();
     const qint64 exact = v.toInteger(kNotIntegral);
     if (exact != kNotIntegral) {
+        if (exact < min || exact > max)
+            return false;
         out = exact;
         return true;
     }
     const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9.2233720368547758e18
-        || d >= 9.2233720368547758e18)
+    if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(min) || d > static_cast<double>(max))
         return false;
     out = static_cast<qint64>(d);
     return true;
@@ -244,37 +262,56 @@ bool readTextMap(const QJsonObject& o, const char* key, QMap<QString, QString>& 
 
 }  // namespace
 
-std::optional<Config> Config::fromJson(const QByteArray& json)
+std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
 {
+    auto fail = [problem](const QString& why) -> std::optional<Config> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
+        return fail(QStringLiteral("not a JSON object"));
     const QJsonObject o = document.object();
 
     Config c = defaults();
-    const bool ok = readText(o, "modelPath", c.modelPath)
-                    && readText(o, "whisperServerPath", c.whisperServerPath)
-                    && readInteger(o, "serverPort", c.serverPort)
-                    && readText(o, "language", c.language)
-                    && readDouble(o, "minHoldSeconds", c.minHoldSeconds)
-                    && readDouble(o, "maxDictationSeconds", c.maxDictationSeconds)
-                    && readEnum(o, "hotkey", c.hotkey, &hotkeyChoiceFromRaw)
-                    && readEnum(o, "activationMode", c.activationMode, &activationModeFromRaw)
-                    && readEnum(o, "provider", c.provider, &transcriptionProviderFromRaw)
-                    && readTextMap(o, "apiKeys", c.apiKeys)
-                    && readText(o, "apiModelOverride", c.apiModelOverride)
-                    && readText(o, "customBaseURL", c.customBaseURL)
-                    && readText(o, "customVocabulary", c.customVocabulary)
-                    && readBool(o, "removeFillerWords", c.removeFillerWords)
-                    && readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes)
-                    && readBool(o, "playSoundCues", c.playSoundCues)
-                    && readBool(o, "checkForUpdates", c.checkForUpdates)
-                    && readText(o, "inputSource", c.inputSource)
-                    && readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation);
-    if (!ok)
-        return std::nullopt;
+    // Each field with its check, in declaration order; the first that fails
+    // names the field.
+    const std::pair<const char*, std::function<bool()>> fields[] = {
+        {"modelPath", [&] { return readText(o, "modelPath", c.modelPath); }},
+        {"whisperServerPath", [&] { return readText(o, "whisperServerPath", c.whisperServerPath); }},
+        {"serverPort", [&] { return readInteger(o, "serverPort", c.serverPort, kMinPort, kMaxPort); }},
+        {"language", [&] { return readText(o, "language", c.language); }},
+        {"minHoldSeconds", [&] { return readDuration(o, "minHoldSeconds", c.minHoldSeconds, kMaxSeconds); }},
+        {"maxDictationSeconds",
+         [&] { return readDuration(o, "maxDictationSeconds", c.maxDictationSeconds, kMaxSeconds); }},
+        {"hotkey", [&] { return readEnum(o, "hotkey", c.hotkey, &hotkeyChoiceFromRaw); }},
+        {"activationMode", [&] { return readEnum(o, "activationMode", c.activationMode, &activationModeFromRaw); }},
+        {"provider", [&] { return readEnum(o, "provider", c.provider, &transcriptionProviderFromRaw); }},
+        {"apiKeys", [&] { return readTextMap(o, "apiKeys", c.apiKeys); }},
+        {"apiModelOverride", [&] { return readText(o, "apiModelOverride", c.apiModelOverride); }},
+        {"customBaseURL", [&] { return readText(o, "customBaseURL", c.customBaseURL); }},
+        {"customVocabulary", [&] { return readText(o, "customVocabulary", c.customVocabulary); }},
+        {"removeFillerWords", [&] { return readBool(o, "removeFillerWords", c.removeFillerWords); }},
+        {"idleUnloadMinutes",
+         [&] { return readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes, 0, kMaxIdleMinutes); }},
+        {"playSoundCues", [&] { return readBool(o, "playSoundCues", c.playSoundCues); }},
+        {"checkForUpdates", [&] { return readBool(o, "checkForUpdates", c.checkForUpdates); }},
+        {"inputSource", [&] { return readText(o, "inputSource", c.inputSource); }},
+        {"addSpaceAfterDictation",
+         [&] { return readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation); }},
+    };
+    for (const auto& [key, read] : fields) {
+        if (!read())
+            return fail(QStringLiteral("unusable ") + QLatin1String(key));
+    }
     return c;
+}
+
+bool Config::isValid() const
+{
+    return fromJson(toJson()).has_value();
 }
 
 QByteArray Config::toJson() const
@@ -309,51 +346,12 @@ QByteArray Config::toJson() const
 
 // ---- saving --------------------------------------------------------------
 
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-}  // namespace
-
 void Config::save() const
 {
-    const QString folder = Paths::appFolder();
-    QDir().mkpath(folder);
-
+    QDir().mkpath(Paths::configFolder());
     const QByteArray bytes = toJson();
-    if (bytes.isEmpty())
-        return;
-
-    // The file holds API keys, so it must never be readable by others, not
-    // even for a moment: the bytes go into a temporary file that mkstemp
-    // creates with mode 0600, which then replaces config.json in one rename.
-    const QByteArray target = QFile::encodeName(configURL());
-    QByteArray pattern = target + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return;
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(pattern.constData(), target.constData()) != 0) {
-        ::unlink(pattern.constData());
-        return;
-    }
-    ::chmod(target.constData(), 0600);
+    if (!bytes.isEmpty())
+        ConfigFile::write(configURL(), bytes);
 }
 
 QString Config::effectiveRemoteModel() const
@@ -371,32 +369,71 @@ QString Config::effectiveRemoteModel() const
 
 // ---- migration -----------------------------------------------------------
 
+namespace {
+
+void systemLog(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+// Moves config.json from the data folder, where it used to live, to the
+// config folder, unless something is there already. Returns whether it moved.
+bool moveConfigToConfigFolder()
+{
+    const QString from = Paths::legacyConfigFile();
+    const QString to = Config::configURL();
+    if (!ConfigFile::entryExists(from) || ConfigFile::entryExists(to))
+        return false;
+    QDir().mkpath(Paths::configFolder());
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        // A link moves as it is; a file keeps (or gets) owner-only permissions.
+        if (!QFileInfo(to).isSymLink())
+            ::chmod(QFile::encodeName(to).constData(), 0600);
+        Log::log(QStringLiteral("app: moved config.json to ") + Paths::withTilde(to));
+        return true;
+    }
+    if (errno != EXDEV) {
+        systemLog(QStringLiteral("Sayvane: could not move config.json to the config folder: ")
+                  + QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    // Another file system: copy the bytes, then remove the old file.
+    const ConfigFile::Read old = ConfigFile::read(from);
+    if (old.outcome != ConfigFile::Read::Outcome::read || !ConfigFile::write(to, old.bytes))
+        return false;
+    QFile::remove(from);
+    Log::log(QStringLiteral("app: moved config.json to ") + Paths::withTilde(to));
+    return true;
+}
+
+}  // namespace
+
 void Config::migrateLegacyDataIfNeeded()
 {
+    // The data folder of the application's earlier name becomes ours.
     const QString legacy = Paths::legacyAppFolder();
     const QString current = Paths::appFolder();
-    if (!QFileInfo::exists(legacy) && !QFileInfo(legacy).isSymLink())
-        return;
-    if (QFileInfo::exists(current) || QFileInfo(current).isSymLink())
-        return;
-
-    QDir().mkpath(QFileInfo(current).absolutePath());
-    if (::rename(QFile::encodeName(legacy).constData(), QFile::encodeName(current).constData())
-        != 0) {
-        const QString line = QStringLiteral("Sayvane: legacy data migration failed: ")
-                             + QString::fromLocal8Bit(strerror(errno));
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        return;
+    bool movedLegacyFolder = false;
+    if (ConfigFile::entryExists(legacy) && !ConfigFile::entryExists(current)) {
+        QDir().mkpath(QFileInfo(current).absolutePath());
+        if (::rename(QFile::encodeName(legacy).constData(), QFile::encodeName(current).constData()) == 0)
+            movedLegacyFolder = true;
+        else
+            systemLog(QStringLiteral("Sayvane: legacy data migration failed: ")
+                      + QString::fromLocal8Bit(strerror(errno)));
     }
 
-    QFile file(configURL());
-    if (!file.open(QIODevice::ReadOnly))
+    // Then the settings move to the config folder, keys and all.
+    const bool movedConfig = moveConfigToConfigFolder();
+
+    // Paths into the legacy folder now point into ours.
+    if (!movedLegacyFolder || !movedConfig)
         return;
-    std::optional<Config> config = fromJson(file.readAll());
-    file.close();
+    const ConfigFile::Read read = ConfigFile::read(configURL());
+    std::optional<Config> config =
+        read.outcome == ConfigFile::Read::Outcome::read ? fromJson(read.bytes) : std::nullopt;
     if (!config)
         return;
-
     const QString from = legacy + QLatin1Char('/');
     const QString to = current + QLatin1Char('/');
     config->modelPath.replace(from, to);

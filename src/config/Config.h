@@ -28,7 +28,7 @@ const QList<HotkeyChoice>& allHotkeyChoices();
 const QList<ActivationMode>& allActivationModes();
 const QList<TranscriptionProvider>& allTranscriptionProviders();
 
-// Every user setting, as one value. Saved as config.json in the application
+// Every user setting, as one value. Saved as config.json in the config
 // folder; see ConfigStore for how it is loaded and kept.
 struct Config {
     QString modelPath;
@@ -63,13 +63,20 @@ struct Config {
     static QString modelsDir();
 
     // Moves the legacy "Murmura" folder into place once, if it exists and the
-    // application folder does not.
+    // application folder does not; then moves config.json from the data
+    // folder (where it used to live) to the config folder, if only the old
+    // one exists.
     static void migrateLegacyDataIfNeeded();
 
     // Decodes a record: absent or null keys keep their defaults, unknown keys
     // are ignored, and a value of the wrong type (or an integer field holding
-    // a fraction, or an unknown enum text) fails the whole read.
-    static std::optional<Config> fromJson(const QByteArray& json);
+    // a fraction, or an unknown enum text) fails the whole read, as does a
+    // value out of its range: a port outside 1–65535, a duration that is
+    // negative or beyond a day, negative idle minutes. `problem`, when given,
+    // receives a few words on why a read failed.
+    static std::optional<Config> fromJson(const QByteArray& json, QString* problem = nullptr);
+    // Whether this value would read back from its own JSON.
+    bool isValid() const;
     // All 19 keys, sorted, indented.
     QByteArray toJson() const;
 

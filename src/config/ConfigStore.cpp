@@ -1,10 +1,14 @@
 #include "config/ConfigStore.h"
 
+#include "config/ConfigFile.h"
 #include "config/Log.h"
+#include "core/Paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
+
+#include <cstdio>
 
 namespace sayvane {
 
@@ -13,25 +17,60 @@ ConfigStore::ConfigStore(QObject* parent) : QObject(parent)
     Config::migrateLegacyDataIfNeeded();
 
     const QString path = Config::configURL();
-    QFile file(path);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    const ConfigFile::Read read = ConfigFile::read(path);
+    // No file yet (or a link to a file not made yet): the defaults, saved.
+    if (read.outcome == ConfigFile::Read::Outcome::missing) {
         m_config = Config::defaults();
         m_config.save();
         return;
     }
-    std::optional<Config> loaded;
-    if (file.open(QIODevice::ReadOnly))
-        loaded = Config::fromJson(file.readAll());
-    if (loaded) {
-        m_config = *loaded;
-    } else {
-        m_config = Config::defaults();
-        m_setAsideBeforeSave = true;
+    QString problem = read.problem;
+    if (read.outcome == ConfigFile::Read::Outcome::read) {
+        if (std::optional<Config> loaded = Config::fromJson(read.bytes, &problem)) {
+            m_config = *loaded;
+            return;
+        }
     }
+    m_config = Config::defaults();
+    setAside(path, problem);
 }
 
-void ConfigStore::setConfig(const Config& config)
+void ConfigStore::setAside(const QString& path, const QString& why)
 {
+    // The file may hold the user's API keys: it is kept whole under another
+    // name, and the defaults are saved in its place from the next change on.
+    const QString aside = path + QStringLiteral(".unreadable-")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+        Log::log(QStringLiteral("app: config.json could not be read (") + why + QStringLiteral("); kept it as ")
+                 + aside);
+        m_loadProblem = tr("Your settings file could not be read; it was kept as %1 and the defaults are in use")
+                            .arg(Paths::withTilde(aside));
+        return;
+    }
+    // Never overwrite a file that could neither be read nor moved.
+    m_withholdSaves = true;
+    Log::log(QStringLiteral("app: config.json could not be read (") + why
+             + QStringLiteral(") nor moved aside; changes are not saved"));
+    m_loadProblem = tr("Your settings file could not be read and the defaults are in use; changes are not "
+                       "saved while it is there (%1)")
+                        .arg(Paths::withTilde(path));
+}
+
+void ConfigStore::dismissLoadProblem()
+{
+    if (m_loadProblem.isEmpty())
+        return;
+    m_loadProblem.clear();
+    emit loadProblemChanged();
+}
+
+bool ConfigStore::setConfig(const Config& config)
+{
+    // A value that would not read back would make the whole file unreadable
+    // at the next start.
+    if (!config.isValid())
+        return false;
     // The argument may refer to m_config itself; keep a copy across the signal.
     const Config incoming = config;
     emit willChange(incoming);
@@ -40,6 +79,7 @@ void ConfigStore::setConfig(const Config& config)
     if (differs)
         save();
     emit changed();
+    return true;
 }
 
 QMetaObject::Connection ConfigStore::subscribe(QObject* receiver,
@@ -52,20 +92,8 @@ QMetaObject::Connection ConfigStore::subscribe(QObject* receiver,
 
 void ConfigStore::save()
 {
-    if (m_setAsideBeforeSave) {
-        const QString path = Config::configURL();
-        const QString aside = path + QStringLiteral(".unreadable-")
-                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFileInfo::exists(path) || QFile::rename(path, aside)) {
-            m_setAsideBeforeSave = false;
-            if (QFileInfo::exists(aside))
-                Log::log(QStringLiteral("app: config.json could not be read; kept it as ") + aside);
-        } else {
-            // Never overwrite a file we could not read and could not move.
-            return;
-        }
-    }
-    m_config.save();
+    if (!m_withholdSaves)
+        m_config.save();
 }
 
 }  // namespace sayvane

@@ -14,23 +14,35 @@ class ConfigStore final : public QObject {
     Q_OBJECT
 
 public:
-    // Migrates the legacy folder, then loads config.json. With no file the
-    // defaults are used and written at once. A file that cannot be read or
-    // decoded leaves the defaults in memory; that file is moved aside (and a
-    // log line says where) just before the first save, so it is never
-    // overwritten.
+    // Migrates the legacy folder and the old place of config.json, then loads
+    // config.json. With no file (or a link to a file not made yet) the
+    // defaults are used and written at once. A
+    // file that cannot be read or decoded (not a regular file, larger than
+    // 1 MB, not JSON, a value of the wrong type or out of range) leaves the
+    // defaults in memory and is moved aside at once under a name that says
+    // so, so that nothing overwrites it; loadProblem() then tells the user.
     explicit ConfigStore(QObject* parent = nullptr);
 
     const Config& config() const { return m_config; }
 
     // Announces the new value through willChange (before it is stored), stores
-    // it, and saves the file when it differs from the previous value.
-    void setConfig(const Config& config);
+    // it, and saves the file when it differs from the previous value. A value
+    // that would not read back (a port out of range, …) is refused: nothing
+    // is announced, stored or saved, and false is returned.
+    bool setConfig(const Config& config);
 
     // Calls `observer` at once with the current value and then with every
     // newly assigned value, until `receiver` is destroyed.
     QMetaObject::Connection subscribe(QObject* receiver,
                                       std::function<void(const Config&)> observer);
+
+    // The sentence to show the user (once, in a notification and in the
+    // Settings window) when the settings file could not be read at start:
+    // "Your settings file could not be read; it was kept as … and the
+    // defaults are in use". Empty when the file was fine.
+    const QString& loadProblem() const { return m_loadProblem; }
+    // The user has seen it: loadProblem() is empty from now on.
+    void dismissLoadProblem();
 
 signals:
     // Sent for every assignment, before the value is stored: take the value
@@ -38,12 +50,15 @@ signals:
     void willChange(const sayvane::Config& newValue);
     // Sent for every assignment, after the value is stored.
     void changed();
+    void loadProblemChanged();
 
 private:
+    void setAside(const QString& path, const QString& why);
     void save();
 
     Config m_config;
-    bool m_setAsideBeforeSave = false;
+    QString m_loadProblem;
+    bool m_withholdSaves = false;  // the unreadable file could not be moved aside
 };
 
 }  // namespace sayvane

@@ -39,7 +39,9 @@ QString configHome() { return xdgDir("XDG_CONFIG_HOME", ".config"); }
 
 QString appFolder() { return dataHome() + QStringLiteral("/Sayvane"); }
 QString legacyAppFolder() { return dataHome() + QStringLiteral("/Murmura"); }
-QString configFile() { return appFolder() + QStringLiteral("/config.json"); }
+QString configFolder() { return configHome() + QStringLiteral("/Sayvane"); }
+QString configFile() { return configFolder() + QStringLiteral("/config.json"); }
+QString legacyConfigFile() { return appFolder() + QStringLiteral("/config.json"); }
 QString modelsDir() { return appFolder() + QStringLiteral("/models"); }
 QString logDir() { return stateHome() + QStringLiteral("/Sayvane"); }
 QString defaultsFile() { return logDir() + QStringLiteral("/defaults.ini"); }

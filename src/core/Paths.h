@@ -19,12 +19,17 @@ QString configHome();
 // The user's home folder ($HOME, else the password database's entry).
 QString home();
 
-// <data home>/Sayvane: config.json and the models folder live here.
+// <data home>/Sayvane: the models folder lives here.
 QString appFolder();
 // <data home>/Murmura: the folder an earlier name of the application used.
 QString legacyAppFolder();
-// <app folder>/config.json
+// <config home>/Sayvane: the settings live here.
+QString configFolder();
+// <config folder>/config.json
 QString configFile();
+// <app folder>/config.json: where the settings lived before they moved to
+// the config folder.
+QString legacyConfigFile();
 // <app folder>/models
 QString modelsDir();
 // <state home>/Sayvane: sayvane.log, sayvane.log.1, whisper-server.log.

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,10 +20,14 @@ namespace sayvane {
 //
 // Each body is streamed to a temporary file inside the models folder (an
 // unnamed one where the system allows it, so not even a crash leaves it
-// behind) and renamed into place only when the final response, after
-// redirects, is a 200 whose body arrived in full; anything else discards the
-// temporary file. At most 1 MB of a body waits in memory. Downloads cannot be
-// cancelled and are not resumed after the program ends.
+// behind). It becomes the model only when the final response, after
+// redirects, is a 200 that gave its length, whose body arrived in full and
+// starts with the ggml model signature; it then replaces any file of that name
+// in one rename, so an old file is never removed first. Anything else
+// discards the temporary file and says in words what went wrong. The free
+// disk space is checked before a transfer starts and again once the server
+// has said how large the file is. At most 1 MB of a body waits in memory.
+// Downloads cannot be cancelled and are not resumed after the program ends.
 class ModelDownloader final : public QObject {
     Q_OBJECT
 
@@ -33,7 +38,9 @@ public:
     // Starts fetching `model`, unless a transfer for its file name is already
     // running or the model is installed (then nothing happens at all, and an
     // old error message stays). Clears the model's old error and sets its
-    // progress to 0. Returns at once.
+    // progress to 0. Returns at once; when the disk has clearly too little
+    // space for the model, the error is set before it returns and nothing is
+    // requested.
     void download(const WhisperModel& model);
 
     // Fraction received (0…1) per running download, keyed by file name. Stays
@@ -44,11 +51,18 @@ public:
     // The running transfers by their identifier.
     QMap<quint64, WhisperModel> tasks() const;
 
-    // Idle time after which a stalled transfer fails (60 s unless changed).
-    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+    // A transfer that moves less than 64 KB within this time has stalled and
+    // fails (60 s unless changed).
+    void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
 
     // Called once per successful download, after the file is at its final path.
     std::function<void(const WhisperModel&)> onModelInstalled;
+
+    // The first bytes of every ggml model file.
+    static const QByteArray& modelSignature();
+    // Free bytes for a new file in `folder` (or the nearest folder above it
+    // that exists), or -1 when the system does not say.
+    static qint64 freeBytes(const QString& folder);
 
 signals:
     void progressChanged();
@@ -58,19 +72,28 @@ private:
     struct Transfer;
 
     QNetworkAccessManager* session();
+    void onHeaders(quint64 id);
     void onReadyRead(quint64 id);
     void onProgress(quint64 id, qint64 received, qint64 total);
+    void onStallCheck(quint64 id);
     void onFinished(quint64 id);
+    // Ends the transfer early with `message` as its failure.
+    void fail(Transfer& transfer, const QString& message);
     // Opens the transfer's temporary file, creating the models folder first.
     // On failure it returns false and leaves the reason in the transfer.
     bool ensureFile(Transfer& transfer);
+    // Checks the body and moves it into place; the failure message, or empty.
+    QString install(Transfer& transfer);
+    // Why writing `wanted` bytes to the temporary file failed, in words.
+    static QString writeFailure(const Transfer& transfer, qint64 wanted);
+    void setError(const QString& fileName, const QString& message);
 
     QNetworkAccessManager* m_session = nullptr;
     std::map<quint64, std::unique_ptr<Transfer>> m_transfers;
     QMap<QString, double> m_progress;
     QMap<QString, QString> m_errors;
     quint64 m_nextId = 1;
-    int m_transferTimeoutMs = 60000;
+    std::chrono::milliseconds m_stallLimit{60000};
 };
 
 }  // namespace sayvane

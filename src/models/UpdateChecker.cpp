@@ -14,8 +14,17 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace sayvane {
+
+namespace {
+
+// A manifest is a few lines; anything larger is not one and is not read.
+constexpr qint64 kMaxManifestBytes = 64 * 1024;
+constexpr qsizetype kMaxVersionLength = 64;
+
+}  // namespace
 
 UpdateChecker::UpdateChecker(Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock), m_version(AppInfo::version()), m_build(AppInfo::buildNumber())
@@ -107,8 +116,28 @@ void UpdateChecker::fetch()
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
 
     QNetworkReply* reply = m_session->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    // The network side stops reading just past the limit, and the request is
+    // ended as soon as the answer is known to be larger.
+    reply->setReadBufferSize(kMaxManifestBytes + 1);
+    auto tooLarge = std::make_shared<bool>(false);
+    auto checkSize = [reply, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool announced = length.isValid() && length.toLongLong() > kMaxManifestBytes;
+        if (announced || reply->bytesAvailable() > kMaxManifestBytes) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+    connect(reply, &QIODevice::readyRead, this, checkSize);
+    // The time-out above is for a silent server; one that trickles is cut too.
+    m_clock.singleShot(std::chrono::milliseconds(requestTimeoutMs), reply, [reply] { reply->abort(); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
         reply->deleteLater();
+        if (*tooLarge) {
+            emit checkFailed(tr("The answer was larger than a version manifest."));
+            return;
+        }
         // Any status will do as long as the body is a manifest.
         const QByteArray body = reply->readAll();
         if (body.isEmpty() && reply->error() != QNetworkReply::NoError) {
@@ -136,7 +165,7 @@ void UpdateChecker::handle(const QByteArray& body)
 
     const QJsonValue version = manifest.value(QStringLiteral("version"));
     const QJsonValue urlText = manifest.value(QStringLiteral("url"));
-    if (!version.isString() || !urlText.isString()) {
+    if (!version.isString() || !urlText.isString() || version.toString().size() > kMaxVersionLength) {
         emit checkFailed(notAManifest);
         return;
     }

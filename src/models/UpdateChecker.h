@@ -17,7 +17,8 @@ namespace sayvane {
 
 // Finds out whether a newer build has been published, from a small JSON
 // manifest ("version", "url", "build", "notes"). It never downloads or
-// installs anything. Automatic checks run at most once per 20 hours; the time
+// installs anything. A manifest larger than 64 KB is not read, and one whose
+// version is longer than 64 characters is ignored. Automatic checks run at most once per 20 hours; the time
 // of the last check is kept in the user defaults. Lives on the main thread.
 class UpdateChecker final : public QObject {
     Q_OBJECT

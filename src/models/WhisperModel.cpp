@@ -2,6 +2,7 @@
 
 #include "core/ServiceSettings.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -13,16 +14,17 @@ namespace sayvane {
 const QList<WhisperModel>& WhisperModel::catalog()
 {
     static const QList<WhisperModel> models{
-        {QStringLiteral("ggml-large-v3-turbo.bin"), QStringLiteral("Large v3 Turbo"),
-         QStringLiteral("Best accuracy, all languages"), 1624},
-        {QStringLiteral("ggml-large-v3-turbo-q5_0.bin"), QStringLiteral("Large v3 Turbo (compact)"),
-         QStringLiteral("Near-best accuracy, smaller & faster to download"), 574},
-        {QStringLiteral("ggml-small.bin"), QStringLiteral("Small (Multilingual)"),
-         QStringLiteral("Good accuracy in 90+ languages, very fast"), 488},
-        {QStringLiteral("ggml-small.en.bin"), QStringLiteral("Small (English)"),
-         QStringLiteral("Good accuracy, very fast"), 488},
-        {QStringLiteral("ggml-base.en.bin"), QStringLiteral("Base (English)"),
-         QStringLiteral("Fastest, lighter accuracy"), 148},
+        {QStringLiteral("ggml-large-v3-turbo.bin"), QCoreApplication::translate("WhisperModel", "Large v3 Turbo"),
+         QCoreApplication::translate("WhisperModel", "Best accuracy, all languages"), 1624},
+        {QStringLiteral("ggml-large-v3-turbo-q5_0.bin"),
+         QCoreApplication::translate("WhisperModel", "Large v3 Turbo (compact)"),
+         QCoreApplication::translate("WhisperModel", "Near-best accuracy, smaller & faster to download"), 574},
+        {QStringLiteral("ggml-small.bin"), QCoreApplication::translate("WhisperModel", "Small (Multilingual)"),
+         QCoreApplication::translate("WhisperModel", "Good accuracy in 90+ languages, very fast"), 488},
+        {QStringLiteral("ggml-small.en.bin"), QCoreApplication::translate("WhisperModel", "Small (English)"),
+         QCoreApplication::translate("WhisperModel", "Good accuracy, very fast"), 488},
+        {QStringLiteral("ggml-base.en.bin"), QCoreApplication::translate("WhisperModel", "Base (English)"),
+         QCoreApplication::translate("WhisperModel", "Fastest, lighter accuracy"), 148},
     };
     return models;
 }
@@ -108,16 +110,17 @@ bool englishOnlyModelMismatch(const Config& config)
 
 QString englishOnlyModelWarning(const Config& config)
 {
-    return QStringLiteral("The current model (") + lastPathComponent(config.modelPath)
-           + QStringLiteral(") is English-only. Switch to a multilingual model below (Large v3 Turbo "
-                            "handles Chinese, Malay, Tamil and 90+ others).");
+    return QCoreApplication::translate("WhisperModel",
+                                       "The current model (%1) is English-only. Switch to a multilingual model "
+                                       "below (Large v3 Turbo handles Chinese, Malay, Tamil and 90+ others).")
+        .arg(lastPathComponent(config.modelPath));
 }
 
 QString sizeLabel(qint64 sizeMB)
 {
     if (sizeMB < 1000)
-        return QString::number(sizeMB) + QStringLiteral(" MB");
-    return QString::asprintf("%.1f GB", static_cast<double>(sizeMB) / 1000.0);
+        return QCoreApplication::translate("WhisperModel", "%1 MB").arg(sizeMB);
+    return QCoreApplication::translate("WhisperModel", "%1 GB").arg(QString::asprintf("%.1f", static_cast<double>(sizeMB) / 1000.0));
 }
 
 QUrl modelRepositoryListingURL()

@@ -35,6 +35,9 @@ public:
     // The state in words for the Settings window: "Ready", "Loading
     // model…", ..., or the failure's own message.
     virtual QString stateText() const = 0;
+    // True while the engine has failed and restarts by itself; a request
+    // made now waits for the restart instead of failing.
+    virtual bool isRestarting() const { return false; }
     // Does nothing while the engine is starting or ready.
     virtual void start() = 0;
     virtual void stop() = 0;

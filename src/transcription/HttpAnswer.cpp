@@ -1,8 +1,23 @@
 #include "transcription/HttpAnswer.h"
 
+#include "core/Clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
 
 namespace sayvane {
+
+namespace {
+
+// Longest plain-text body that is taken as a message.
+constexpr qsizetype kMaxPlainMessage = 300;
+
+}  // namespace
 
 HttpAnswer HttpAnswer::read(QNetworkReply* reply)
 {
@@ -12,6 +27,9 @@ HttpAnswer HttpAnswer::read(QNetworkReply* reply)
     answer.status = answer.hasResponse ? status.toInt() : 0;
     if (reply->isOpen())
         answer.body = reply->readAll();
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (target.isValid())
+        answer.redirectTarget = reply->url().resolved(target.toUrl());
 
     // Qt also reports HTTP error statuses as reply errors (codes 200 and up);
     // those are answers. Below 200 are the network-layer failures (refused,
@@ -23,5 +41,71 @@ HttpAnswer HttpAnswer::read(QNetworkReply* reply)
                                       reply->errorString()};
     return answer;
 }
+
+QString HttpAnswer::serviceMessage() const
+{
+    const QJsonDocument json = QJsonDocument::fromJson(body);
+    if (json.isObject()) {
+        const QJsonValue error = json.object().value(QStringLiteral("error"));
+        if (error.isString())
+            return error.toString();
+        const QJsonValue message = error.toObject().value(QStringLiteral("message"));
+        return message.isString() ? message.toString() : QString();
+    }
+    const QString text = QString::fromUtf8(body).simplified();
+    if (text.isEmpty() || text.size() > kMaxPlainMessage || text.startsWith(QLatin1Char('<'))
+        || text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('[')))
+        return {};
+    return text;
+}
+
+namespace HttpExchange {
+
+QNetworkReply* post(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& body,
+                    const HttpLimits& limits, Clock& clock, std::function<void(const HttpAnswer&)> done)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(limits.stall.count()));
+    QNetworkReply* reply = network.post(request, body);
+    // The network side stops reading once a little more than the limit waits
+    // unread, so an oversized answer never piles up in memory.
+    reply->setReadBufferSize(limits.maxBodyBytes + 64 * 1024);
+
+    auto cut = std::make_shared<HttpAnswer::Cut>(HttpAnswer::Cut::none);
+    auto cutFor = [reply, cut](HttpAnswer::Cut why) {
+        if (*cut != HttpAnswer::Cut::none || reply->isFinished())
+            return;
+        *cut = why;
+        reply->abort();
+    };
+    const qint64 maxBody = limits.maxBodyBytes;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBody, cutFor] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBody)
+            cutFor(HttpAnswer::Cut::tooLarge);
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBody, cutFor] {
+        if (reply->bytesAvailable() > maxBody)
+            cutFor(HttpAnswer::Cut::tooLarge);
+    });
+    clock.singleShot(limits.deadline, reply, [cutFor] { cutFor(HttpAnswer::Cut::deadline); });
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, cut, done = std::move(done)] {
+        reply->deleteLater();
+        HttpAnswer answer = HttpAnswer::read(reply);
+        // Qt's transfer time-out is the only other thing that cancels a reply.
+        if (*cut == HttpAnswer::Cut::none && reply->error() == QNetworkReply::OperationCanceledError)
+            *cut = HttpAnswer::Cut::stall;
+        if (*cut != HttpAnswer::Cut::none) {
+            answer.cut = *cut;
+            answer.transportError.reset();
+            answer.body.clear();
+        }
+        done(answer);
+    });
+    return reply;
+}
+
+}  // namespace HttpExchange
 
 }  // namespace sayvane

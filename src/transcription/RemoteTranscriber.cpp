@@ -1,6 +1,7 @@
 #include "transcription/RemoteTranscriber.h"
 
 #include "audio/WavEncoder.h"
+#include "core/Clock.h"
 #include "core/ServiceSettings.h"
 #include "transcription/HttpAnswer.h"
 #include "transcription/MultipartForm.h"
@@ -18,7 +19,11 @@ namespace sayvane::RemoteTranscriber {
 
 namespace {
 
-std::chrono::milliseconds g_timeout{60'000};
+constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
+constexpr int kAudioRate = 16000;
+
+Limits g_limits;
+Clock* g_clock = nullptr;
 
 Error err(const QString& message) { return Error::sayvane(20, message); }
 
@@ -41,7 +46,16 @@ QString withoutKey(QString message, const QString& key)
 
 }  // namespace
 
-void setRequestTimeout(std::chrono::milliseconds timeout) { g_timeout = timeout; }
+void setLimits(const Limits& limits) { g_limits = limits; }
+Limits limits() { return g_limits; }
+void setClock(Clock* clock) { g_clock = clock; }
+
+std::chrono::milliseconds deadlineFor(size_t sampleCount)
+{
+    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / kAudioRate;
+    const auto perAudio = static_cast<qint64>(static_cast<double>(audioMs) * g_limits.deadlinePerAudioSecond);
+    return g_limits.deadlineBase + std::chrono::milliseconds(perAudio);
+}
 
 QString baseURL(const Config& config)
 {
@@ -68,17 +82,70 @@ std::optional<QUrl> transcriptionsURL(const QString& base)
     return url;
 }
 
+namespace {
+
+TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, const QString& key,
+                               std::chrono::milliseconds deadline, std::chrono::milliseconds stall)
+{
+    auto fail = [](const QString& message) { return TranscriptionResult::failure(err(message)); };
+    switch (answer.cut) {
+    case HttpAnswer::Cut::none:
+        break;
+    case HttpAnswer::Cut::deadline:
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "The transcription by %1 took longer than %2 seconds.")
+                        .arg(title)
+                        .arg(HttpLimits::wholeSeconds(deadline)));
+    case HttpAnswer::Cut::stall:
+        return fail(QCoreApplication::translate("RemoteTranscriber", "The connection to %1 stalled for %2 seconds.")
+                        .arg(title)
+                        .arg(HttpLimits::wholeSeconds(stall)));
+    case HttpAnswer::Cut::tooLarge:
+        return fail(QCoreApplication::translate("RemoteTranscriber", "%1 sent an answer larger than %2 MB.")
+                        .arg(title)
+                        .arg(kMaxAnswerBytes >> 20));
+    }
+    if (answer.transportError) {
+        Error error = *answer.transportError;
+        error.message = withoutKey(error.message, key);
+        return TranscriptionResult::failure(error);
+    }
+    // Neither the recording nor the key is sent anywhere but the configured address.
+    if (answer.isRedirect())
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "%1 redirected the request to %2; the recording was not sent there.")
+                        .arg(title, answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
+    if (!answer.hasResponse && answer.body.isNull())
+        return fail(QCoreApplication::translate("RemoteTranscriber", "Empty response from %1.").arg(title));
+    const QJsonDocument json = QJsonDocument::fromJson(answer.body);
+    const QJsonObject object = json.object();
+    // The status comes first: an error answer is a failure whatever its body holds.
+    const QJsonValue text = object.value(QStringLiteral("text"));
+    if (answer.isSuccess() && text.isString())
+        return TranscriptionResult::success(WhisperEngine::cleanTranscript(text.toString()));
+    const QJsonValue message = object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
+    if (message.isString())
+        return fail(withoutKey(message.toString(), key));
+    return fail(QCoreApplication::translate("RemoteTranscriber", "%1 request failed (HTTP %2).")
+                    .arg(title)
+                    .arg(answer.status));
+}
+
+}  // namespace
+
 void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion)
 {
     const QString title = sayvane::title(config.provider);
     const std::optional<QUrl> url = transcriptionsURL(baseURL(config));
     if (!url) {
-        completion(TranscriptionResult::failure(err(QStringLiteral("Set the base URL for the custom provider in Settings."))));
+        completion(TranscriptionResult::failure(err(QCoreApplication::translate(
+            "RemoteTranscriber", "Set the base URL for the custom provider in Settings."))));
         return;
     }
     const QString key = config.apiKeys.value(rawValue(config.provider));
     if (key.isEmpty()) {
-        completion(TranscriptionResult::failure(err(QStringLiteral("Add your ") + title + QStringLiteral(" API key in Settings."))));
+        completion(TranscriptionResult::failure(
+            err(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title))));
         return;
     }
 
@@ -92,40 +159,15 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", WavEncoder::wavData(samples));
 
     QNetworkRequest request(*url);
-    request.setTransferTimeout(static_cast<int>(g_timeout.count()));
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setRawHeader("Content-Type", form.contentType());
-    QNetworkReply* reply = network().post(request, form.finished());
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, title, key, completion = std::move(completion)] {
-        reply->deleteLater();
-        const HttpAnswer answer = HttpAnswer::read(reply);
-        if (answer.transportError) {
-            Error error = *answer.transportError;
-            error.message = withoutKey(error.message, key);
-            completion(TranscriptionResult::failure(error));
-            return;
-        }
-        if (!answer.hasResponse && answer.body.isNull()) {
-            completion(TranscriptionResult::failure(err(QStringLiteral("Empty response from ") + title + QLatin1Char('.'))));
-            return;
-        }
-        const QJsonDocument json = QJsonDocument::fromJson(answer.body);
-        if (json.isObject()) {
-            const QJsonObject object = json.object();
-            const QJsonValue text = object.value(QStringLiteral("text"));
-            if (text.isString()) {
-                completion(TranscriptionResult::success(WhisperEngine::cleanTranscript(text.toString())));
-                return;
-            }
-            const QJsonValue message = object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-            if (object.value(QStringLiteral("error")).isObject() && message.isString()) {
-                completion(TranscriptionResult::failure(err(withoutKey(message.toString(), key))));
-                return;
-            }
-        }
-        completion(TranscriptionResult::failure(err(title + QStringLiteral(" request failed (HTTP ")
-                                                    + QString::number(answer.status) + QStringLiteral(")."))));
-    });
+    const std::chrono::milliseconds deadline = deadlineFor(samples.size());
+    const std::chrono::milliseconds stall = g_limits.stall;
+    HttpExchange::post(network(), request, form.finished(), HttpLimits{deadline, stall, kMaxAnswerBytes},
+                       g_clock ? *g_clock : Clock::system(),
+                       [title, key, deadline, stall, completion = std::move(completion)](const HttpAnswer& answer) {
+                           completion(readAnswer(answer, title, key, deadline, stall));
+                       });
 }
 
 }  // namespace sayvane::RemoteTranscriber

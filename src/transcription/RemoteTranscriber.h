@@ -12,6 +12,8 @@
 
 namespace sayvane {
 
+class Clock;
+
 // Sends one recording to an OpenAI-compatible "audio/transcriptions" endpoint
 // (OpenAI, Groq or a custom base URL) and returns the cleaned transcript.
 // Stateless; called on the main thread.
@@ -28,8 +30,21 @@ QString baseURL(const Config& config);
 // when the base is empty or not an absolute URL.
 std::optional<QUrl> transcriptionsURL(const QString& base);
 
-// The request time-out, 60 seconds unless a test changes it.
-void setRequestTimeout(std::chrono::milliseconds timeout);
+// What a request may take: it fails when nothing moves for `stall`, and in
+// any case after `deadlineBase` plus `deadlinePerAudioSecond` for every second
+// of audio. Tests change them.
+struct Limits {
+    std::chrono::milliseconds stall{60'000};
+    std::chrono::milliseconds deadlineBase{120'000};
+    double deadlinePerAudioSecond = 1.0;
+};
+void setLimits(const Limits& limits);
+Limits limits();
+// The overall deadline of a request for this many samples.
+std::chrono::milliseconds deadlineFor(size_t sampleCount);
+// The clock the deadline runs on (the system's unless a test sets one; null
+// restores it).
+void setClock(Clock* clock);
 
 }  // namespace RemoteTranscriber
 

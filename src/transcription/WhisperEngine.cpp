@@ -6,6 +6,8 @@
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "transcription/HttpAnswer.h"
+#include "transcription/ListeningSockets.h"
+#include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
 #include "transcription/TranscriptCleaner.h"
 
@@ -20,8 +22,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -41,13 +47,20 @@ constexpr int kMaxAutomaticRestarts = 3;
 constexpr auto kRestartDelay = 2s;
 constexpr auto kWaitStep = 500ms;
 constexpr qint64 kLoadDeadlineMs = 90'000;
+// A request that finds the engine restarting waits as long as the engine
+// itself would: the restart delay and every readiness poll.
+constexpr qint64 kRestartDeadlineMs = std::chrono::milliseconds(kRestartDelay).count()
+                                      + kMaxPollAttempts * std::chrono::milliseconds(kPollSpacing).count();
 // How long a server asked to terminate may take before it is killed.
 constexpr auto kTerminateGrace = 5s;
+// How long our own earlier server may take to let go of the port.
+constexpr auto kReleaseGrace = 2s;
+constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
+constexpr int kAudioRate = 16000;
+constexpr qint64 kPollBufferBytes = 64 * 1024;
+constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
 
-const QString kNotReadyYet = QStringLiteral("Transcription engine is not ready yet.");
-const QString kNotReady = QStringLiteral("Transcription engine is not ready.");
-const QString kUnexpectedResponse = QStringLiteral("Unexpected response from whisper-server.");
-const QString kTookTooLong = QStringLiteral("The model took too long to load.");
+const QString kServerName = QStringLiteral("whisper-server");
 
 bool isExecutableFile(const QString& path)
 {
@@ -62,29 +75,13 @@ QString applicationDir()
     return QCoreApplication::applicationDirPath();
 }
 
-// Asks each /proc entry whose command line matches to terminate, as pkill -f
-// does: the NUL-separated arguments are joined with spaces.
-void killMatchingFromProc(const QRegularExpression& pattern)
+// "/" and 32 hexadecimal digits from the system's secure random source.
+QString newRequestPath()
 {
-    const pid_t self = ::getpid();
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric || pid <= 0 || pid == self)
-            continue;
-        QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray line = file.readAll();
-        while (line.endsWith('\0'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        line.replace('\0', ' ');
-        if (pattern.match(QString::fromLocal8Bit(line)).hasMatch())
-            ::kill(static_cast<pid_t>(pid), SIGTERM);
-    }
+    QString path = QStringLiteral("/");
+    for (int i = 0; i < 4; ++i)
+        path += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return path;
 }
 
 }  // namespace
@@ -93,10 +90,10 @@ QString WhisperEngine::State::displayText() const
 {
     switch (m_kind) {
     case Kind::failed: return m_message;
-    case Kind::stopped: return QStringLiteral("Stopped");
-    case Kind::starting: return QStringLiteral("Loading model…");
-    case Kind::ready: return QStringLiteral("Ready");
-    case Kind::idle: return QStringLiteral("Idle — model unloaded (wakes on use)");
+    case Kind::stopped: return WhisperEngine::tr("Stopped");
+    case Kind::starting: return WhisperEngine::tr("Loading model…");
+    case Kind::ready: return WhisperEngine::tr("Ready");
+    case Kind::idle: return WhisperEngine::tr("Idle — model unloaded (wakes on use)");
     }
     return {};
 }
@@ -107,7 +104,8 @@ WhisperEngine::WhisperEngine(ConfigStore& store, Clock& clock, QObject* parent)
       m_clock(clock),
       m_lastActivity(clock.now()),
       m_lastActivityMs(clock.monotonicMs()),
-      m_network(new QNetworkAccessManager(this))
+      m_network(new QNetworkAccessManager(this)),
+      m_http(new LoopbackHttpClient(clock, this))
 {
     m_idleTimer = m_clock.createTimer();
     m_idleTimer->setCallback([this] { unloadIfIdle(); });
@@ -163,26 +161,36 @@ std::optional<QString> WhisperEngine::bundledVADModelPath()
     return std::nullopt;
 }
 
-QString WhisperEngine::staleServerPattern(int port)
+QList<qint64> WhisperEngine::killStaleServers(int port, std::chrono::milliseconds grace)
 {
-    return QStringLiteral("whisper-server.*--port ") + QString::number(port) + QStringLiteral("( |$)");
-}
-
-void WhisperEngine::killStaleServers(int port, const QString& pkill)
-{
-    const QString pattern = staleServerPattern(port);
-    if (isExecutableFile(pkill)) {
-        QProcess tool;
-        tool.setProgram(pkill);
-        tool.setArguments({QStringLiteral("-f"), pattern});
-        tool.setStandardOutputFile(QProcess::nullDevice());
-        tool.setStandardErrorFile(QProcess::nullDevice());
-        tool.start();
-        if (tool.waitForStarted())
-            tool.waitForFinished(-1);
-        return;
+    QList<qint64> ended;
+    const qint64 self = ::getpid();
+    const qint64 user = ::getuid();
+    for (qint64 pid : ListeningSockets::holders(port)) {
+        if (pid == self || ListeningSockets::userOf(pid) != user
+            || ListeningSockets::executableName(pid) != kServerName)
+            continue;
+        if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0)
+            ended.append(pid);
     }
-    killMatchingFromProc(QRegularExpression(pattern));
+    if (ended.isEmpty())
+        return ended;
+    // Wait until they have let go of the port; kill what is left after the grace.
+    auto stillThere = [&] {
+        const QList<qint64> now = ListeningSockets::holders(port);
+        return std::any_of(ended.begin(), ended.end(), [&](qint64 pid) { return now.contains(pid); });
+    };
+    QDeadlineTimer deadline(grace);
+    while (stillThere() && !deadline.hasExpired())
+        QThread::msleep(10);
+    if (stillThere()) {
+        for (qint64 pid : std::as_const(ended))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QDeadlineTimer killed(1000);
+        while (stillThere() && !killed.hasExpired())
+            QThread::msleep(10);
+    }
+    return ended;
 }
 
 // ---------------------------------------------------------------------------
@@ -200,17 +208,28 @@ void WhisperEngine::start()
         return;
     }
     if (!QFileInfo::exists(config.modelPath)) {
-        setState(State::failed(QStringLiteral("No model installed yet. Open Settings to download one.")));
+        setState(State::failed(tr("No model installed yet. Open Settings to download one.")));
         return;
     }
 
+    m_restartPending = false;
     setState(State::starting());
     m_activePort = static_cast<int>(config.serverPort);
+    // Our own earlier server lets go of the port first, then any left over
+    // from an earlier run is ended. Whatever still listens there is not ours:
+    // nothing is launched, so nothing is ever sent to it.
+    reapRetiring(kReleaseGrace);
     killStaleServers(m_activePort);
+    if (ListeningSockets::inUse(m_activePort)) {
+        failPortInUse();
+        return;
+    }
 
+    m_requestPath = newRequestPath();
     QStringList arguments{QStringLiteral("-m"), config.modelPath,
                           QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                           QStringLiteral("--port"), QString::number(m_activePort),
+                          QStringLiteral("--request-path"), m_requestPath,
                           QStringLiteral("--no-timestamps")};
     if (const std::optional<QString> vad = bundledVADModelPath())
         arguments << QStringLiteral("--vad") << QStringLiteral("--vad-model") << *vad;
@@ -251,7 +270,7 @@ void WhisperEngine::start()
         const QString description = process->errorString();
         process->disconnect(this);
         delete process;
-        setState(State::failed(QStringLiteral("Could not launch whisper-server: ") + description));
+        setState(State::failed(tr("Could not launch whisper-server: %1").arg(description)));
         return;
     }
 
@@ -266,6 +285,7 @@ void WhisperEngine::start()
 
 void WhisperEngine::stop()
 {
+    m_restartPending = false;
     m_state = State::stopped();
     emit stateChanged(m_state);
     if (m_onStateChange)
@@ -325,15 +345,26 @@ QUrl WhisperEngine::baseURL() const
     return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(m_activePort));
 }
 
+QUrl WhisperEngine::routeURL(const QString& route) const
+{
+    return QUrl(baseURL().toString() + m_requestPath + route);
+}
+
 QString WhisperEngine::serverLogPath() const
 {
     return Log::dir() + QStringLiteral("/whisper-server.log");
 }
 
-void WhisperEngine::setHttpTimeouts(std::chrono::milliseconds readinessPoll, std::chrono::milliseconds inference)
+void WhisperEngine::setHttpTimeouts(std::chrono::milliseconds readinessPoll, std::chrono::milliseconds inferenceBase)
 {
     m_pollTimeout = readinessPoll;
-    m_inferenceTimeout = inference;
+    m_inferenceBase = inferenceBase;
+}
+
+std::chrono::milliseconds WhisperEngine::inferenceLimit(size_t sampleCount) const
+{
+    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / kAudioRate;
+    return m_inferenceBase + std::chrono::milliseconds(audioMs * kLimitPerAudioSecond);
 }
 
 void WhisperEngine::setState(const State& state)
@@ -358,23 +389,56 @@ void WhisperEngine::waitUntilReady(int attempt, quint64 launch)
     if (m_state.kind() != State::Kind::starting || launch != m_launch)
         return;
     if (attempt >= kMaxPollAttempts) {
-        setState(State::failed(QStringLiteral("whisper-server did not become ready in time")));
+        setState(State::failed(tr("whisper-server did not become ready in time")));
         return;
     }
-    QNetworkRequest request(baseURL());
+    QNetworkRequest request(routeURL(QStringLiteral("/")));
     request.setTransferTimeout(static_cast<int>(m_pollTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, attempt, launch] {
+    // The status line is all a poll needs: the body is never read, and a poll
+    // ends within its time-out even when an answer trickles in.
+    reply->setReadBufferSize(kPollBufferBytes);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, reply, attempt, launch, settled] {
+        if (*settled)
+            return;
+        *settled = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        reply->disconnect(this);
+        reply->abort();
         reply->deleteLater();
         if (m_state.kind() != State::Kind::starting || launch != m_launch)
             return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() < 500) {
-            setState(State::ready());
+            confirmReady();
             return;
         }
         m_clock.singleShot(kPollSpacing, this, [this, attempt, launch] { waitUntilReady(attempt + 1, launch); });
-    });
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, settle);
+    connect(reply, &QNetworkReply::finished, this, settle);
+    QTimer::singleShot(m_pollTimeout, reply, settle);
+}
+
+void WhisperEngine::confirmReady()
+{
+    // Something answered on the port; it is our server only if the socket
+    // listening there is one of its open files.
+    if (m_process && ListeningSockets::ownedBy(m_process->processId(), m_activePort)) {
+        setState(State::ready());
+        return;
+    }
+    Log::log(QStringLiteral("engine: port ") + QString::number(m_activePort)
+             + QStringLiteral(" answered, but not by the server we launched"));
+    releaseProcess();
+    failPortInUse();
+}
+
+void WhisperEngine::failPortInUse()
+{
+    setState(State::failed(tr("Port %1 is in use by another program — choose another port in Settings")
+                               .arg(m_activePort)));
 }
 
 void WhisperEngine::handleUnexpectedExit(int status)
@@ -391,7 +455,8 @@ void WhisperEngine::handleUnexpectedExit(int status)
              + QStringLiteral(", crash ") + QString::number(m_consecutiveCrashes) + QStringLiteral(" in window)"));
 
     if (m_consecutiveCrashes <= kMaxAutomaticRestarts) {
-        setState(State::failed(QStringLiteral("whisper-server crashed — restarting…")));
+        m_restartPending = true;
+        setState(State::failed(tr("whisper-server crashed — restarting…")));
         m_clock.singleShot(kRestartDelay, this, [this] {
             if (m_state.kind() == State::Kind::failed)
                 start();
@@ -404,7 +469,8 @@ void WhisperEngine::handleUnexpectedExit(int status)
 void WhisperEngine::unloadIfIdle()
 {
     const qint64 minutes = m_store.config().idleUnloadMinutes;
-    if (minutes < 1 || m_state.kind() != State::Kind::ready)
+    // A request being computed is activity too: the server is never ended under it.
+    if (minutes < 1 || m_state.kind() != State::Kind::ready || m_requestsInFlight > 0)
         return;
     if (m_clock.monotonicMs() - m_lastActivityMs <= minutes * 60'000)
         return;
@@ -421,20 +487,26 @@ void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompleti
 {
     noteActivity();
     auto shared = std::make_shared<const std::vector<float>>(std::move(samples));
+    const qint64 now = m_clock.monotonicMs();
     switch (m_state.kind()) {
     case State::Kind::ready:
         performTranscription(shared, std::move(completion));
         return;
     case State::Kind::starting:
-        waitThenTranscribe(shared, m_clock.monotonicMs() + kLoadDeadlineMs, std::move(completion));
+        waitThenTranscribe(shared, now + kLoadDeadlineMs, std::move(completion));
         return;
     case State::Kind::idle:
         start();
         waitThenTranscribe(shared, m_clock.monotonicMs() + kLoadDeadlineMs, std::move(completion));
         return;
-    case State::Kind::stopped:
     case State::Kind::failed:
-        completion(TranscriptionResult::failure(Error::sayvane(10, kNotReadyYet)));
+        if (isRestarting()) {
+            waitThenTranscribe(shared, now + kRestartDeadlineMs, std::move(completion));
+            return;
+        }
+        [[fallthrough]];
+    case State::Kind::stopped:
+        completion(TranscriptionResult::failure(Error::sayvane(10, tr("Transcription engine is not ready yet."))));
         return;
     }
 }
@@ -442,22 +514,16 @@ void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompleti
 void WhisperEngine::waitThenTranscribe(Samples samples, qint64 deadlineMs, TranscriptionCompletion completion)
 {
     m_clock.singleShot(kWaitStep, this, [this, samples, deadlineMs, completion] {
-        switch (m_state.kind()) {
-        case State::Kind::ready:
+        const bool waiting = m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle
+                             || isRestarting();
+        if (m_state.kind() == State::Kind::ready)
             performTranscription(samples, completion);
-            return;
-        case State::Kind::starting:
-        case State::Kind::idle:
-            if (m_clock.monotonicMs() < deadlineMs)
-                waitThenTranscribe(samples, deadlineMs, completion);
-            else
-                completion(TranscriptionResult::failure(Error::sayvane(12, kTookTooLong)));
-            return;
-        case State::Kind::stopped:
-        case State::Kind::failed:
-            completion(TranscriptionResult::failure(Error::sayvane(10, kNotReady)));
-            return;
-        }
+        else if (waiting && m_clock.monotonicMs() < deadlineMs)
+            waitThenTranscribe(samples, deadlineMs, completion);
+        else if (waiting)
+            completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
+        else
+            completion(TranscriptionResult::failure(Error::sayvane(10, tr("Transcription engine is not ready."))));
     });
 }
 
@@ -474,25 +540,49 @@ void WhisperEngine::performTranscription(const Samples& samples, TranscriptionCo
         form.addField(QStringLiteral("prompt"), config.customVocabulary);
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
 
-    QNetworkRequest request(QUrl(baseURL().toString() + QStringLiteral("/inference")));
-    request.setTransferTimeout(static_cast<int>(m_inferenceTimeout.count()));
-    request.setRawHeader("Content-Type", form.contentType());
-    QNetworkReply* reply = m_network->post(request, form.finished());
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        reply->deleteLater();
-        const HttpAnswer answer = HttpAnswer::read(reply);
-        if (answer.transportError) {
-            completion(TranscriptionResult::failure(*answer.transportError));
-            return;
-        }
-        const QJsonDocument json = QJsonDocument::fromJson(answer.body);
-        const QJsonValue text = json.isObject() ? json.object().value(QStringLiteral("text")) : QJsonValue();
-        if (!text.isString()) {
-            completion(TranscriptionResult::failure(Error::sayvane(11, kUnexpectedResponse)));
-            return;
-        }
-        completion(TranscriptionResult::success(cleanTranscript(text.toString())));
-    });
+    // A local server computes before it answers, and sends nothing meanwhile:
+    // the stall limit is the whole limit.
+    const std::chrono::milliseconds limit = inferenceLimit(samples->size());
+    const HttpLimits limits{limit, limit, kMaxAnswerBytes};
+    ++m_requestsInFlight;
+    m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
+                 limits, [this, limit, completion = std::move(completion)](const HttpAnswer& answer) {
+                     --m_requestsInFlight;
+                     noteActivity();
+                     completion(readInferenceAnswer(answer, limit));
+                 });
+}
+
+TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)
+{
+    auto fail = [](int code, const QString& message) {
+        return TranscriptionResult::failure(Error::sayvane(code, message));
+    };
+    switch (answer.cut) {
+    case HttpAnswer::Cut::none:
+        break;
+    case HttpAnswer::Cut::deadline:
+    case HttpAnswer::Cut::stall:
+        return fail(13, tr("The transcription took longer than %1 seconds.").arg(HttpLimits::wholeSeconds(limit)));
+    case HttpAnswer::Cut::tooLarge:
+        return fail(11, tr("whisper-server sent an answer larger than %1 MB.").arg(kMaxAnswerBytes >> 20));
+    }
+    if (answer.transportError)
+        return TranscriptionResult::failure(*answer.transportError);
+    if (answer.isRedirect())
+        return fail(11, tr("whisper-server redirected the request to %1; it was not sent there.")
+                            .arg(answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
+    // The status comes first: an error answer is a failure whatever its body holds.
+    if (!answer.isSuccess()) {
+        const QString message = answer.serviceMessage();
+        return fail(11, message.isEmpty() ? tr("whisper-server failed (HTTP %1).").arg(answer.status)
+                                          : tr("whisper-server failed (HTTP %1): %2").arg(answer.status).arg(message));
+    }
+    const QJsonDocument json = QJsonDocument::fromJson(answer.body);
+    const QJsonValue text = json.isObject() ? json.object().value(QStringLiteral("text")) : QJsonValue();
+    if (!text.isString())
+        return fail(11, tr("Unexpected response from whisper-server."));
+    return TranscriptionResult::success(cleanTranscript(text.toString()));
 }
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }

@@ -23,6 +23,8 @@ class QProcess;
 namespace sayvane {
 
 class ConfigStore;
+class LoopbackHttpClient;
+struct HttpAnswer;
 
 // Owns the local whisper-server: finds it, launches it on the loopback
 // interface with the configured model, waits until it answers HTTP, restarts
@@ -83,16 +85,31 @@ public:
     // "http://127.0.0.1:<port of the last launch>", no trailing slash.
     QUrl baseURL() const;
     int activePort() const { return m_activePort; }
+    // The secret route of the last launch ("/" and 32 hexadecimal digits,
+    // new for every launch): the server answers only below it, so nothing
+    // that has not read our command line can reach it.
+    const QString& requestPath() const { return m_requestPath; }
+    // baseURL, the request path and `route` ("/", "/inference").
+    QUrl routeURL(const QString& route) const;
+    // True while the engine has failed and an automatic restart is pending.
+    bool isRestarting() const { return m_restartPending && m_state.kind() == State::Kind::failed; }
     // The time of the last transcription request or of the last change to ready.
     QDateTime lastActivity() const { return m_lastActivity; }
     // Process id of the server held now, or 0.
     qint64 processId() const;
 
     // Turns one recording (mono float samples at 16 kHz) into text with the
-    // server, waiting up to 90 seconds for it when it is loading or unloaded.
-    // `completion` runs once on the main thread; when the engine is stopped
-    // or failed it runs before this returns.
+    // server, waiting up to 90 seconds for it when it is loading or unloaded,
+    // and as long as the engine itself waits for a server to answer when it
+    // is restarting after a crash. `completion` runs once on the main thread;
+    // when the engine is stopped or failed (with no restart coming) it runs
+    // before this returns.
     void transcribe(std::vector<float> samples, TranscriptionCompletion completion);
+    // How long a request for this many samples may take: the base (120 s)
+    // and two seconds for every second of audio.
+    std::chrono::milliseconds inferenceLimit(size_t sampleCount) const;
+    // Requests sent and not yet answered.
+    int requestsInFlight() const { return m_requestsInFlight; }
 
     // The first executable among the configured path (if not empty), the
     // bundled copy, /usr/local/bin, /usr/bin and the PATH.
@@ -102,21 +119,20 @@ public:
     // The Silero voice-activity model to pass to the server, if one exists.
     static std::optional<QString> bundledVADModelPath();
 
-    // Ends any whisper-server left over from an earlier run that holds `port`.
-    // Uses `pkill` when it is there, else matches /proc/*/cmdline itself.
-    // Waits for pkill; ignores every failure.
-    static void killStaleServers(int port, const QString& pkill = QStringLiteral("/usr/bin/pkill"));
-    // "whisper-server.*--port <port>( |$)": anchored after the port, so that a
-    // kill for 869 never matches a server on 8698.
-    static QString staleServerPattern(int port);
+    // Ends every whisper-server left over from an earlier run that listens
+    // on `port`: processes of this user whose executable is named
+    // "whisper-server" and that hold a socket listening there. They are asked
+    // to terminate and killed if they are still there after `grace`. Returns
+    // the processes it ended. Blocks while it waits; ignores every failure.
+    static QList<qint64> killStaleServers(int port, std::chrono::milliseconds grace = std::chrono::seconds(2));
 
     // Transcript clean-up, see TranscriptCleaner.
     static QString cleanTranscript(const QString& text);
     static QString removeFillerWords(const QString& text, const QString& language);
 
-    // Time-outs of the readiness poll (2 s) and of an inference request
-    // (120 s). Tests shorten them.
-    void setHttpTimeouts(std::chrono::milliseconds readinessPoll, std::chrono::milliseconds inference);
+    // The time-out of a readiness poll (2 s) and the base of an inference
+    // request's limit (120 s). Tests shorten them.
+    void setHttpTimeouts(std::chrono::milliseconds readinessPoll, std::chrono::milliseconds inferenceBase);
 
 signals:
     // Every assignment to state, including the one made by stop().
@@ -136,9 +152,14 @@ private:
     void reapRetiring(std::chrono::milliseconds grace);
     QString serverLogPath() const;
 
+    // The server answered a readiness poll: ready if the port is its own.
+    void confirmReady();
+    void failPortInUse();
+
     using Samples = std::shared_ptr<const std::vector<float>>;
     void waitThenTranscribe(Samples samples, qint64 deadlineMs, TranscriptionCompletion completion);
     void performTranscription(const Samples& samples, TranscriptionCompletion completion);
+    static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
 
     ConfigStore& m_store;
     Clock& m_clock;
@@ -151,12 +172,16 @@ private:
     std::function<void(const State&)> m_onStateChange;
     std::optional<qint64> m_lastCrashAtMs;
     int m_consecutiveCrashes = 0;
+    bool m_restartPending = false;
+    QString m_requestPath;
+    int m_requestsInFlight = 0;
 
     quint64 m_launch = 0;  // counts launches, so a poll of an earlier one is ignored
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network;  // readiness polls
+    LoopbackHttpClient* m_http;        // transcription requests
     QList<QPointer<QProcess>> m_retiring;
     std::chrono::milliseconds m_pollTimeout{2000};
-    std::chrono::milliseconds m_inferenceTimeout{120000};
+    std::chrono::milliseconds m_inferenceBase{120000};
 };
 
 }  // namespace sayvane

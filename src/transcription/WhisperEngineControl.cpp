@@ -19,6 +19,8 @@ void WhisperEngineControl::forwardStateChanges()
 
 QString WhisperEngineControl::stateText() const { return m_engine->state().displayText(); }
 
+bool WhisperEngineControl::isRestarting() const { return m_engine->isRestarting(); }
+
 WhisperEngineControl::~WhisperEngineControl() = default;
 
 EngineControl::State WhisperEngineControl::state() const

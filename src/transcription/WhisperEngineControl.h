@@ -20,6 +20,7 @@ public:
 
     State state() const override;
     QString stateText() const override;
+    bool isRestarting() const override;
     void start() override;
     void stop() override;
     void shutdown() override;

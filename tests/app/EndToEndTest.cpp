@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <functional>
 
@@ -160,7 +162,7 @@ protected:
     {
         int count = 0;
         for (const QJsonObject& event : readJsonLines(recordPath)) {
-            if (event.value("event") == "request" && event.value("path") == "/inference")
+            if (event.value("event") == "request" && event.value("path").toString().endsWith("/inference"))
                 ++count;
         }
         return count;
@@ -484,6 +486,17 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const QString noServer = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_TRUE(noServer.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
         << noServer.toStdString();
+
+    // A settings file that cannot be read is named, and the check fails,
+    // without hanging on a FIFO.
+    QFile::remove(Config::configURL());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Config::configURL()).constData(), 0600), 0);
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
+                    .contains(QStringLiteral("\nconfig: Your settings file could not be read; it was kept as ~/.config/"
+                                             "Sayvane/config.json.unreadable-")));
 
     QProcess version;
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});

@@ -3,9 +3,14 @@
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
 
 #include "support/TestFiles.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -67,28 +72,127 @@ TEST(ConfigStore, SavesOnlyWhenTheValueChangesAndDropsUnknownKeys)
     EXPECT_EQ(Config::fromJson(saved), c);
 }
 
-TEST(ConfigStore, AnUndecodableFileKeepsItsBytesAsideBeforeTheFirstSave)
+// The entries beside config.json that hold an unreadable file.
+QStringList asideEntries()
+{
+    return QDir(Paths::configFolder())
+        .entryList({"config.json.unreadable-*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
 {
     const QByteArray original = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
     ASSERT_WRITE(Config::configURL(), original);
 
     ConfigStore store;
     EXPECT_EQ(store.config(), Config::defaults());
-    // Nothing is touched until something is saved.
-    EXPECT_EQ(test::readFile(Config::configURL()), original);
+    const QStringList aside = asideEntries();
+    ASSERT_EQ(aside.size(), 1);
+    const QString kept = Paths::configFolder() + "/" + aside.first();
+    EXPECT_EQ(test::readFile(kept), original);
+    EXPECT_FALSE(QFileInfo::exists(Config::configURL()));
+    EXPECT_EQ(store.loadProblem(), "Your settings file could not be read; it was kept as "
+                                       + Paths::withTilde(kept) + " and the defaults are in use");
+    EXPECT_TRUE(store.loadProblem().contains("~/.config/Sayvane/config.json.unreadable-"));
 
     Config c = store.config();
     c.language = "es";
     store.setConfig(c);
-
-    const QStringList aside =
-        QDir(Paths::appFolder()).entryList({"config.json.unreadable-*"}, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(test::readFile(Paths::appFolder() + "/" + aside.first()), original);
     EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL())), c);
+    EXPECT_EQ(test::readFile(kept), original);
 
     Log::flush();
     const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
     EXPECT_TRUE(log.contains(aside.first().toUtf8())) << log.constData();
+    EXPECT_TRUE(log.contains("(unusable hotkey)"));
     EXPECT_FALSE(log.contains("sk-keep-me"));
+
+    // Told once: the next start finds the defaults that were saved.
+    store.dismissLoadProblem();
+    EXPECT_TRUE(store.loadProblem().isEmpty());
+    EXPECT_TRUE(ConfigStore().loadProblem().isEmpty());
+}
+
+TEST(ConfigStore, WhatIsNotASmallRegularFileIsNeverReadAndNeverBlocks)
+{
+    const QString path = Config::configURL();
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* why;
+    };
+    const QList<Case> cases{
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }, "not a regular file"},
+        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", path); }, "not a regular file"},
+        {"a folder", [&] { return QDir().mkpath(path); }, "not a regular file"},
+        {"10 MB", [&] { return test::writeFile(path, "{\"language\": \"" + QByteArray(10 << 20, 'x') + "\"}"); },
+         "larger than 1 MB"},
+        {"a link to nothing", [&] { return QFile::link(path + ".gone", path); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Paths::configFolder()).removeRecursively();
+        QDir().mkpath(Paths::configFolder());
+        ASSERT_TRUE(c.make());
+        QElapsedTimer timer;
+        timer.start();
+        ConfigStore store;
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_EQ(store.config(), Config::defaults());
+        if (!c.why) {
+            // A dangling link is a file not written yet: the defaults go to its target.
+            EXPECT_TRUE(store.loadProblem().isEmpty());
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(Config::fromJson(test::readFile(path + ".gone")), Config::defaults());
+            continue;
+        }
+        EXPECT_FALSE(store.loadProblem().isEmpty());
+        EXPECT_EQ(asideEntries().size(), 1);
+        Log::flush();
+        EXPECT_TRUE(test::readFile(Log::dir() + "/sayvane.log").contains(c.why));
+    }
+}
+
+TEST(ConfigStore, SavingThroughALinkWritesItsTargetAndKeepsTheLink)
+{
+    // Settings kept in a dotfiles folder, linked into place.
+    const QString dotfiles = test::TestHome::current()->path() + "/dotfiles";
+    ASSERT_WRITE(dotfiles + "/sayvane.json", R"({"language": "it"})", 0644);
+    QDir().mkpath(Paths::configFolder());
+    ASSERT_TRUE(QFile::link("../../dotfiles/sayvane.json", Config::configURL()));
+
+    ConfigStore store;
+    EXPECT_EQ(store.config().language, "it");
+    for (const char* language : {"de", "fr"}) {
+        Config c = store.config();
+        c.language = language;
+        store.setConfig(c);
+        EXPECT_TRUE(QFileInfo(Config::configURL()).isSymLink());
+        EXPECT_EQ(Config::fromJson(test::readFile(dotfiles + "/sayvane.json"))->language, language);
+    }
+    EXPECT_EQ(test::fileMode(dotfiles + "/sayvane.json"), 0600);
+    EXPECT_EQ(QDir(dotfiles).entryList(QDir::Files), QStringList{"sayvane.json"});
+    EXPECT_EQ(QDir(Paths::configFolder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"config.json"});
+}
+
+TEST(ConfigStore, RefusesAValueThatWouldNotReadBack)
+{
+    ConfigStore store;
+    int announced = 0;
+    QObject receiver;
+    store.subscribe(&receiver, [&](const Config&) { ++announced; });
+    const QByteArray before = test::readFile(Config::configURL());
+    for (const auto& change : std::vector<std::function<void(Config&)>>{
+             [](Config& c) { c.serverPort = 70000; },
+             [](Config& c) { c.maxDictationSeconds = 1e300; },
+             [](Config& c) { c.minHoldSeconds = -1; },
+         }) {
+        Config c = store.config();
+        change(c);
+        EXPECT_FALSE(store.setConfig(c));
+    }
+    EXPECT_EQ(announced, 1);  // the value delivered on subscription only
+    EXPECT_EQ(store.config(), Config::defaults());
+    EXPECT_EQ(test::readFile(Config::configURL()), before);
 }

@@ -85,9 +85,30 @@ TEST(Config, AnyBadValueFailsTheWholeRead)
         R"([])",
         R"({"language": "en")",
         "",
+        // Values out of their range count as wrong as a wrong type.
+        R"({"serverPort": 0})",
+        R"({"serverPort": 70000})",
+        R"({"serverPort": -8698})",
+        R"({"minHoldSeconds": -0.25})",
+        R"({"maxDictationSeconds": 1e300})",
+        R"({"maxDictationSeconds": 86400.5})",
+        R"({"maxDictationSeconds": -1})",
+        R"({"idleUnloadMinutes": -5})",
+        R"({"idleUnloadMinutes": 1e18})",
     };
     for (const char* json : bad)
         EXPECT_FALSE(Config::fromJson(json)) << json;
+
+    QString problem;
+    EXPECT_FALSE(Config::fromJson(R"({"serverPort": 70000, "apiKeys": {"openai": "sk-x"}})", &problem));
+    EXPECT_EQ(problem, "unusable serverPort");
+
+    // The edges of each range are fine.
+    const auto edges = Config::fromJson(R"({"serverPort": 65535, "minHoldSeconds": 0, "maxDictationSeconds": 86400,
+        "idleUnloadMinutes": 0})");
+    ASSERT_TRUE(edges);
+    EXPECT_EQ(edges->serverPort, 65535);
+    EXPECT_TRUE(Config::fromJson(R"({"serverPort": 1})"));
 }
 
 TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
@@ -148,7 +169,7 @@ TEST(Config, SaveLeavesAnOwnerOnlyFileEvenWhenItWasWorldReadable)
     EXPECT_EQ(test::fileMode(path), 0600);
     EXPECT_EQ(Config::fromJson(test::readFile(path)), c);
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(Paths::appFolder()).entryList(QDir::Files), QStringList{"config.json"});
+    EXPECT_EQ(QDir(Paths::configFolder()).entryList(QDir::Files), QStringList{"config.json"});
 }
 
 TEST(ConfigMigration, MovesTheLegacyFolderAndRewritesItsPaths)
@@ -174,17 +195,36 @@ TEST(ConfigMigration, MovesTheLegacyFolderAndRewritesItsPaths)
     EXPECT_EQ(migrated->whisperServerPath, Paths::appFolder() + "/bin/whisper-server");
     EXPECT_EQ(migrated->language, "fr");
     EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
+    EXPECT_FALSE(QFileInfo::exists(Paths::legacyConfigFile()));  // the settings moved on to the config folder
 }
 
 TEST(ConfigMigration, LeavesBothFoldersAloneWhenTheNewOneExists)
 {
     ASSERT_WRITE(Paths::legacyAppFolder() + "/config.json", R"({"language": "fr"})");
-    ASSERT_WRITE(Config::configURL(), R"({"language": "de"})");
+    ASSERT_WRITE(Paths::appFolder() + "/models/a.bin", "weights");
 
     Config::migrateLegacyDataIfNeeded();
 
     EXPECT_EQ(test::readFile(Paths::legacyAppFolder() + "/config.json"), R"({"language": "fr"})");
-    EXPECT_EQ(test::readFile(Config::configURL()), R"({"language": "de"})");
+    EXPECT_FALSE(QFileInfo::exists(Config::configURL()));
+}
+
+TEST(ConfigMigration, MovesASettingsFileFoundOnlyInTheDataFolderKeysAndAll)
+{
+    const QByteArray original = R"({"apiKeys": {"groq": "gsk-1"}, "language": "de", "futureKey": 1})";
+    ASSERT_WRITE(Paths::legacyConfigFile(), original, 0644);
+
+    Config::migrateLegacyDataIfNeeded();
+
+    EXPECT_EQ(test::readFile(Config::configURL()), original);  // moved as it was
+    EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
+    EXPECT_FALSE(QFileInfo::exists(Paths::legacyConfigFile()));
+
+    // With a file in both places the new one wins and the old one stays.
+    ASSERT_WRITE(Paths::legacyConfigFile(), R"({"language": "fr"})");
+    Config::migrateLegacyDataIfNeeded();
+    EXPECT_EQ(test::readFile(Config::configURL()), original);
+    EXPECT_EQ(test::readFile(Paths::legacyConfigFile()), R"({"language": "fr"})");
 }
 
 TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
@@ -192,5 +232,5 @@ TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
     ASSERT_WRITE(Paths::legacyAppFolder() + "/config.json", "not json");
     Config::migrateLegacyDataIfNeeded();
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyAppFolder()));
-    EXPECT_EQ(test::readFile(Config::configURL()), "not json");
+    EXPECT_EQ(test::readFile(Config::configURL()), "not json");  // moved, not rewritten
 }

@@ -9,7 +9,9 @@ TEST(Paths, FollowTheXdgVariablesAtEachCall)
 {
     const QString home = test::TestHome::current()->path();
     EXPECT_EQ(Paths::appFolder(), home + "/.local/share/Sayvane");
-    EXPECT_EQ(Paths::configFile(), home + "/.local/share/Sayvane/config.json");
+    EXPECT_EQ(Paths::configFolder(), home + "/.config/Sayvane");
+    EXPECT_EQ(Paths::configFile(), home + "/.config/Sayvane/config.json");
+    EXPECT_EQ(Paths::legacyConfigFile(), home + "/.local/share/Sayvane/config.json");
     EXPECT_EQ(Paths::modelsDir(), home + "/.local/share/Sayvane/models");
     EXPECT_EQ(Paths::legacyAppFolder(), home + "/.local/share/Murmura");
     EXPECT_EQ(Paths::logDir(), home + "/.local/state/Sayvane");

@@ -9,10 +9,11 @@
 
 namespace sayvane::test {
 
-// Answers every request with a 200 whose body arrives slowly: `chunks`
-// pieces of `chunkBytes`, one every `intervalMs`. The advertised length is
-// `chunks * chunkBytes` unless `stallAfter` cuts the body short, in which
-// case the connection then stays open and silent.
+// Answers every request with a 200 whose body, a model file by its first
+// bytes, arrives slowly: `chunks` pieces of `chunkBytes`, one every
+// `intervalMs`. The advertised length is `chunks * chunkBytes` unless
+// `stallAfter` cuts the body short, in which case the connection then stays
+// open and silent.
 class DripServer final : public QObject {
 public:
     int chunks = 10;
@@ -30,7 +31,7 @@ public:
 
     bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray body() const { return QByteArray(qsizetype(chunks) * chunkBytes, 'm'); }
+    QByteArray body() const { return "lmgg" + QByteArray(qsizetype(chunks) * chunkBytes - 4, 'm'); }
 
 private:
     void serve(QTcpSocket* socket)
@@ -50,7 +51,7 @@ private:
                     timer->stop();
                     return;
                 }
-                socket->write(QByteArray(chunkBytes, 'm'));
+                socket->write(body().mid(qsizetype(*sent) * chunkBytes, chunkBytes));
                 if (++*sent == chunks) {
                     timer->stop();
                     socket->disconnectFromHost();

@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
 #include "support/TestHome.h"
+#include "support/TestFiles.h"
 #include "support/http/LocalHttpServer.h"
 
 #include <QDir>
@@ -11,12 +12,14 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using namespace std::chrono_literals;
 using namespace sayvane;
 using sayvane::test::HttpResponse;
 
@@ -30,6 +33,9 @@ QByteArray randomBytes(qsizetype size)
         bytes[i] = static_cast<char>(generator.generate() & 0xff);
     return bytes;
 }
+
+// A body that starts like a ggml model file.
+QByteArray modelBytes(qsizetype size) { return "lmgg" + randomBytes(size - 4); }
 
 QByteArray readFile(const QString& path)
 {
@@ -123,7 +129,7 @@ TEST_F(ModelDownloaderTest, DownloadWithALengthReportsRisingProgressAndInstallsO
 
 TEST_F(ModelDownloaderTest, ALargeBodyArrivesIntact)
 {
-    const QByteArray body = randomBytes(8 << 20);
+    const QByteArray body = modelBytes(8 << 20);
     serve(HttpResponse::text(200, body, "application/octet-stream"));
     downloader.download(model);
     ASSERT_TRUE(waitUntilIdle());
@@ -131,23 +137,9 @@ TEST_F(ModelDownloaderTest, ALargeBodyArrivesIntact)
     EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
 }
 
-TEST_F(ModelDownloaderTest, WithoutALengthProgressStaysAtZeroUntilTheEnd)
-{
-    const QByteArray body = randomBytes(2 << 20);
-    HttpResponse response = HttpResponse::text(200, body, "application/octet-stream");
-    response.noContentLength = true;
-    serve(response);
-
-    downloader.download(model);
-    ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(seen, QList<double>{0.0});
-    EXPECT_EQ(readFile(model.path()), body);
-    EXPECT_EQ(installed.size(), 1);
-}
-
 TEST_F(ModelDownloaderTest, FollowsARedirectToTheFile)
 {
-    const QByteArray body = randomBytes(100000);
+    const QByteArray body = modelBytes(100000);
     serve(HttpResponse::redirect("/cdn/blob/1234"));
     server.route("GET", "/cdn/blob/1234", HttpResponse::text(200, body, "application/octet-stream"));
 
@@ -186,41 +178,124 @@ TEST_F(ModelDownloaderTest, AFinalStatusOtherThan200FailsWithTheStatusAndLeavesN
     EXPECT_TRUE(installed.isEmpty());
 }
 
-TEST_F(ModelDownloaderTest, AnInterruptedTransferFailsWithItsOwnErrorAndLeavesNoTemporaryFile)
+TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesEveryFailure)
 {
-    HttpResponse truncated = HttpResponse::text(200, randomBytes(4 << 20), "application/octet-stream");
-    truncated.sendOnlyBytes = 1 << 20;
+    HttpResponse page = HttpResponse::text(200, "<!DOCTYPE html>\n<html><body>Log in</body></html>", "text/html");
+    HttpResponse empty = HttpResponse::text(200, "", "application/octet-stream");
+    HttpResponse unsized = HttpResponse::text(200, modelBytes(2 << 20), "application/octet-stream");
+    unsized.noContentLength = true;
+    HttpResponse unsizedCut = unsized;
+    unsizedCut.sendOnlyBytes = 1 << 20;
+    HttpResponse cut = HttpResponse::text(200, modelBytes(4'000'000), "application/octet-stream");
+    cut.sendOnlyBytes = 1'000'000;
+    HttpResponse unsigned_ = HttpResponse::text(200, randomBytes(300000).replace("lmgg", "xxxx"),
+                                                "application/octet-stream");
+    unsigned_.body[0] = 'G';
+    HttpResponse slow = HttpResponse::json(R"({"text": "late"})");
+    slow.delayMs = 1500;
     HttpResponse dropped;
     dropped.dropConnection = true;
-    HttpResponse slow = HttpResponse::text(200, "late");
-    slow.delayMs = 1500;
     server.route("GET", "/dropped", dropped);
+    const QString noLength = "The server did not say how large the model is, so the download cannot be checked.";
 
     struct Case {
         const char* name;
         HttpResponse response;
         QString message;
-        int transferTimeoutMs = 60000;
     };
     const QList<Case> cases{
-        // Qt itself reports this cut only some of the time, so it runs a few times.
-        {"cut short 1", truncated, "Connection closed"},
-        {"cut short 2", truncated, "Connection closed"},
-        {"cut short 3", truncated, "Connection closed"},
-        {"cut short 4", truncated, "Connection closed"},
-        {"cut short 5", truncated, "Connection closed"},
+        {"a web page", page, "The server sent a web page instead of the model"},
+        {"an empty body", empty, "The server sent an empty file instead of the model."},
+        {"no length", unsized, noLength},
+        {"no length, cut short", unsizedCut, noLength},
+        {"cut short", cut, "The download was cut short: 1 MB of 4 MB arrived."},
+        {"no model signature", unsigned_, "The server sent something that is not a whisper model"},
+        {"stalled", slow, "The download stalled: no progress for 1 seconds."},
         {"dropped", dropped, plainClientError(QUrl(server.baseUrl() + "/dropped"))},
-        {"stalled", slow, "Operation canceled", 200},
     };
+    downloader.setStallLimit(300ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.response);
-        downloader.setTransferTimeout(c.transferTimeoutMs);
         downloader.download(model);
+        // An older file of the same name appears meanwhile (copied in by hand).
+        ASSERT_TRUE(test::writeFile(model.path(), "lmgg older model"));
         ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(downloader.errors().value(model.fileName), c.message);
-        EXPECT_TRUE(modelsFolderEntries().isEmpty()) << modelsFolderEntries().join(' ').toStdString();
+        EXPECT_EQ(readFile(model.path()), "lmgg older model");
+        EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});  // no temporary file left
+        QFile::remove(model.path());
     }
+    EXPECT_TRUE(installed.isEmpty());
+
+    // A complete model replaces the older file in one rename.
+    const QByteArray body = modelBytes(300000);
+    serve(HttpResponse::text(200, body, "application/octet-stream"));
+    downloader.download(model);
+    ASSERT_TRUE(test::writeFile(model.path(), "lmgg older model"));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(readFile(model.path()), body);
+    EXPECT_EQ(installed.size(), 1);
+    EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
+}
+
+// A models folder on a small file system of its own (root only).
+class FullDisk : public ModelDownloaderTest {
+protected:
+    void SetUp() override
+    {
+        ModelDownloaderTest::SetUp();
+        QDir().mkpath(Config::modelsDir());
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", Config::modelsDir()});
+        if (!mount.waitForFinished(5000) || mount.exitCode() != 0)
+            GTEST_SKIP() << "cannot mount a 2 MB tmpfs for the models folder (needs root): "
+                         << mount.readAllStandardError().trimmed().toStdString();
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            QProcess::execute("umount", {"-l", Config::modelsDir()});
+    }
+    bool mounted = false;
+    // A model the catalog says is small, so only the real size counts.
+    const WhisperModel small{"ggml-test.bin", "Test", "", 1};
+};
+
+TEST_F(FullDisk, ItSaysSoAndHowMuchIsNeededAndKeepsWhatWasThere)
+{
+    ASSERT_EQ(ModelDownloader::freeBytes(Config::modelsDir()), 2 << 20);
+    ASSERT_TRUE(test::writeFile(WhisperModel::pathFor("ggml-old.bin"), "lmgg old"));
+
+    // Before anything is fetched: the catalog size does not fit.
+    downloader.download(model);
+    EXPECT_EQ(downloader.errors().value(model.fileName),
+              "Not enough disk space for the model: 148 MB needed, 2 MB free.");
+    EXPECT_TRUE(downloader.progress().isEmpty());
+
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        QString message;
+    };
+    HttpResponse sized = HttpResponse::text(200, modelBytes(3'000'000), "application/octet-stream");
+    HttpResponse unsized = sized;
+    unsized.noContentLength = true;
+    const QList<Case> cases{
+        {"the length says it does not fit", sized, "Not enough disk space for the model: 3 MB needed, 2 MB free."},
+        {"the disk fills up", unsized, "The disk is full: the model needs 1 MB of free space."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/repo/resolve/main/ggml-test.bin", c.response);
+        downloader.download(small);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(downloader.errors().value(small.fileName), c.message);
+        EXPECT_EQ(modelsFolderEntries(), QStringList{"ggml-old.bin"});
+    }
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(readFile(WhisperModel::pathFor("ggml-old.bin")), "lmgg old");
     EXPECT_TRUE(installed.isEmpty());
 }
 
@@ -230,7 +305,7 @@ TEST_F(ModelDownloaderTest, AModelsFolderThatCannotBeMadeIsReported)
     QFile blocker(Config::modelsDir());  // a plain file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    server.route("GET", pathOf(WhisperModel::catalog()[3]), HttpResponse::text(200, "model"));
+    server.route("GET", pathOf(WhisperModel::catalog()[3]), HttpResponse::text(200, "lmgg model"));
 
     downloader.download(WhisperModel::catalog()[3]);
     ASSERT_TRUE(waitUntilIdle());
@@ -243,9 +318,9 @@ TEST_F(ModelDownloaderTest, AModelsFolderThatCannotBeMadeIsReported)
 TEST_F(ModelDownloaderTest, TwoModelsDownloadSideBySideAndOneModelOnlyOnce)
 {
     const WhisperModel& other = WhisperModel::catalog()[3];
-    HttpResponse first = HttpResponse::text(200, "first model");
+    HttpResponse first = HttpResponse::text(200, "lmgg first model");
     first.delayMs = 300;
-    HttpResponse second = HttpResponse::text(200, "second model");
+    HttpResponse second = HttpResponse::text(200, "lmgg second model");
     second.delayMs = 300;
     serve(first);
     server.route("GET", pathOf(other), second);
@@ -260,8 +335,8 @@ TEST_F(ModelDownloaderTest, TwoModelsDownloadSideBySideAndOneModelOnlyOnce)
     ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(server.requestCount(), 2);
-    EXPECT_EQ(readFile(model.path()), "first model");
-    EXPECT_EQ(readFile(other.path()), "second model");
+    EXPECT_EQ(readFile(model.path()), "lmgg first model");
+    EXPECT_EQ(readFile(other.path()), "lmgg second model");
     EXPECT_EQ(installed.size(), 2);
 }
 
@@ -273,12 +348,12 @@ TEST_F(ModelDownloaderTest, AnInstalledModelIsNotFetchedAndARetryClearsTheOldErr
     ASSERT_EQ(downloader.errors().value(model.fileName), "Download failed (HTTP 500)");
 
     // A retry clears the message at once and starts from scratch.
-    serve(HttpResponse::text(200, "model bytes"));
+    serve(HttpResponse::text(200, "lmgg model bytes"));
     downloader.download(model);
     EXPECT_FALSE(downloader.errors().contains(model.fileName));
     EXPECT_EQ(downloader.progress().value(model.fileName, -1), 0.0);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(readFile(model.path()), "model bytes");
+    EXPECT_EQ(readFile(model.path()), "lmgg model bytes");
     EXPECT_EQ(server.requestCount(), 2);
 
     // Installed: nothing is requested, nothing is called, an old error stays.

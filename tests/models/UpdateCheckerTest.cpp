@@ -231,6 +231,16 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         {R"([{"version": "1.5", "build": 43, "url": "https://example.org/get"}])", "42", "", std::nullopt},
         {"<html><body>Internal error</body></html>", "42", "", std::nullopt, 500},
         {"", "42", "", std::nullopt},
+        // A version string longer than 64 characters is no version.
+        {R"({"version": ")" + QByteArray(65, '9') + R"(", "build": 43, "url": "https://example.org/get"})", "42", "",
+         std::nullopt},
+        {R"({"version": ")" + QByteArray(64, '9') + R"(", "build": 43, "url": "https://example.org/get"})", "42",
+         "update: build 43 (" + QString(64, '9') + ") available \u2014 running 42",
+         UpdateChecker::Available{QString(64, '9'), 43, url, ""}},
+        // Nor is a manifest beyond 64 KB, whatever it holds.
+        {R"({"version": "1.5", "build": 43, "url": "https://example.org/get", "notes": ")" + QByteArray(70000, 'n')
+             + R"("})",
+         "42", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest.toStdString() + " running " + c.runningBuild.toStdString());
@@ -262,6 +272,37 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         const QString outcome = c.offer ? "" : c.logLine.isEmpty() ? "failed" : "up to date";
         EXPECT_EQ(outcomes, outcome.isEmpty() ? QStringList() : QStringList{outcome});
     }
+}
+
+TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
+{
+    for (const bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "with a length" : "without a length");
+        HttpResponse huge = HttpResponse::json("");
+        huge.generatedBytes = qint64(1) << 30;
+        huge.noContentLength = !withLength;
+        server.route("GET", "/sayvane-version.json", huge);
+        const qint64 sentBefore = server.bodyBytesSent();
+        const int requests = server.requestCount();
+        checker.checkIfDue(true, true);
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
+        settle();
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(100) << 20);  // of 1 GB
+        EXPECT_FALSE(checker.available());
+    }
+}
+
+TEST_F(UpdateCheckerTest, AManifestThatTricklesIsCutAtItsDeadline)
+{
+    HttpResponse trickle = HttpResponse::json(R"({"version": "1.5", "build": 43, "url": "https://example.org/get"})");
+    trickle.trickleIntervalMs = 10;
+    server.route("GET", "/sayvane-version.json", trickle);
+    checker.checkIfDue(true, true);
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(std::chrono::milliseconds(UpdateChecker::requestTimeoutMs));
+    test::waitUntil([] { return false; }, 1200);  // the whole manifest would have arrived by now
+    EXPECT_TRUE(found.isEmpty());
+    EXPECT_FALSE(checker.available());
 }
 
 TEST_F(UpdateCheckerTest, RunningBuildAndUserAgent)

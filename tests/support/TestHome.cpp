@@ -60,11 +60,13 @@ TestHome* TestHome::current() { return g_current; }
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    // Sleeps a few milliseconds between checks: a tighter poll here starved
+    // the programs the tests drive on a loaded two-core machine.
     while (!done()) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+        QThread::msleep(4);
     }
     return true;
 }

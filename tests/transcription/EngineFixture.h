@@ -112,6 +112,9 @@ protected:
         return waitUntil([&] { return crashLines() > crashesBefore; }, 5000);
     }
 
+    // The recordings the running server received.
+    QList<QJsonObject> posts() const { return standIn.requests("POST", engine->requestPath() + "/inference"); }
+
     int crashLines() const
     {
         int n = 0;

@@ -35,9 +35,9 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
     EXPECT_EQ(outcome.result->text(), "hello world");
 
-    const QList<QJsonObject> posts = standIn.requests("POST", "/inference");
-    ASSERT_EQ(posts.size(), 1);
-    const QString contentType = posts[0]["headers"].toObject()["content-type"].toString();
+    const QList<QJsonObject> sent = posts();
+    ASSERT_EQ(sent.size(), 1);
+    const QString contentType = sent[0]["headers"].toObject()["content-type"].toString();
     const QRegularExpression form("^multipart/form-data; boundary=(sayvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$");
     const auto match = form.match(contentType);
     ASSERT_TRUE(match.hasMatch()) << contentType.toStdString();
@@ -55,7 +55,7 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
                 "Content-Type: audio/wav\r\n\r\n";
     expected += WavEncoder::wavData(samples);
     expected += "\r\n--" + b + "--\r\n";
-    EXPECT_EQ(QByteArray::fromBase64(posts[0]["bodyBase64"].toString().toLatin1()), expected);
+    EXPECT_EQ(QByteArray::fromBase64(sent[0]["bodyBase64"].toString().toLatin1()), expected);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.onMainThread);
 
@@ -67,30 +67,40 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     Outcome second;
     engine->transcribe(someSamples(10), second.callback());
     ASSERT_TRUE(waitUntil([&] { return second.done(); }));
-    const QList<QJsonObject> again = standIn.requests("POST", "/inference");
+    const QList<QJsonObject> again = posts();
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(partSummary(again[1]), (QStringList{"response_format=json", "temperature=0.0", "language=de",
                                                   "file;audio.wav;audio/wav;64"}));
     EXPECT_NE(again[1]["headers"].toObject()["content-type"].toString(), contentType);
 }
 
-TEST_F(LocalTranscription, AnswersWithoutATextStringAreCode11)
+TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
 {
     ASSERT_TRUE(startAndWaitReady());
+    const QString unexpected = "Unexpected response from whisper-server.";
     struct Case {
         QJsonObject inference;
-        std::optional<QString> text;  // success with this text, else code 11
+        std::optional<QString> text;  // success with this text, else code 11 with `message`
+        QString message;
     };
     const QList<Case> cases{
-        {QJsonObject{{"body", "{\"text\": \"  word  \"}"}}, QString("word")},
-        {QJsonObject{{"body", "{\"text\": \" Thank you.\\n\"}"}}, QString("")},
-        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 500}}, QString("ok")},  // status is not looked at
-        {QJsonObject{{"body", "{\"text\": 5}"}}, std::nullopt},
-        {QJsonObject{{"body", "{\"result\": \"x\"}"}}, std::nullopt},
-        {QJsonObject{{"body", "[\"text\"]"}}, std::nullopt},
-        {QJsonObject{{"body", "{\"text\": \"unterminated"}}, std::nullopt},
-        {QJsonObject{{"body", ""}}, std::nullopt},
-        {QJsonObject{{"body", "Invalid request"}, {"status", 400}, {"contentType", "text/plain"}}, std::nullopt},
+        {QJsonObject{{"body", "{\"text\": \"  word  \"}"}}, QString("word"), {}},
+        {QJsonObject{{"body", "{\"text\": \" Thank you.\\n\"}"}}, QString(""), {}},
+        {QJsonObject{{"body", "{\"text\": 5}"}}, std::nullopt, unexpected},
+        {QJsonObject{{"body", "{\"result\": \"x\"}"}}, std::nullopt, unexpected},
+        {QJsonObject{{"body", "[\"text\"]"}}, std::nullopt, unexpected},
+        {QJsonObject{{"body", "{\"text\": \"unterminated"}}, std::nullopt, unexpected},
+        {QJsonObject{{"body", ""}}, std::nullopt, unexpected},
+        // An error status is a failure even with a text in the body.
+        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 500}}, std::nullopt,
+         "whisper-server failed (HTTP 500)."},
+        {QJsonObject{{"body", "Invalid request"}, {"status", 400}, {"contentType", "text/plain"}}, std::nullopt,
+         "whisper-server failed (HTTP 400): Invalid request"},
+        {QJsonObject{{"body", "{\"error\": \"failed to read audio\"}"}, {"status", 500}}, std::nullopt,
+         "whisper-server failed (HTTP 500): failed to read audio"},
+        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 307},
+                     {"headers", QJsonObject{{"Location", "http://192.0.2.1:9/inference"}}}},
+         std::nullopt, "whisper-server redirected the request to http://192.0.2.1:9/inference; it was not sent there."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inference["body"].toString().toStdString());
@@ -105,9 +115,71 @@ TEST_F(LocalTranscription, AnswersWithoutATextStringAreCode11)
             EXPECT_EQ(outcome.result->text(), *c.text);
         } else {
             ASSERT_FALSE(outcome.result->isSuccess());
-            EXPECT_EQ(outcome.result->error(), Error::sayvane(11, "Unexpected response from whisper-server."));
+            EXPECT_EQ(outcome.result->error(), Error::sayvane(11, c.message));
         }
     }
+    EXPECT_EQ(posts().size(), cases.size());  // one upload each, nothing followed
+}
+
+TEST_F(LocalTranscription, ATricklingAnswerEndsAtTheDeadlineThatGrowsWithTheRecording)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    // The fixture's base limit is 10 s; three seconds of audio add six.
+    EXPECT_EQ(engine->inferenceLimit(48000), 16s);
+    EXPECT_EQ(engine->inferenceLimit(16000 * 600), 10s + 1200s);
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"trickleMs", 100}}}});
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(48000, 0.1f), outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
+    waitUntil([] { return false; }, 300);  // a few bytes have arrived
+    clock.advance(15999ms);
+    waitUntil([] { return false; }, 20);
+    EXPECT_FALSE(outcome.done());
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(13, "The transcription took longer than 16 seconds."));
+}
+
+TEST_F(LocalTranscription, AnOversizedAnswerIsRejected)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"generatedBytes", 200 << 20}}}});
+    Outcome outcome;
+    engine->transcribe(someSamples(100), outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }, 3000));
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(11, "whisper-server sent an answer larger than 4 MB."));
+}
+
+TEST_F(LocalTranscription, RequestsShareAKeptAliveConnectionAndSurviveItsClosing)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    for (int i = 0; i < 3; ++i) {
+        Outcome outcome;
+        engine->transcribe(someSamples(100), outcome.callback());
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+        ASSERT_TRUE(outcome.result->isSuccess());
+    }
+    QList<QJsonObject> sent = posts();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0]["connection"], sent[1]["connection"]);
+    EXPECT_EQ(sent[1]["connection"], sent[2]["connection"]);
+
+    // The server closes the connection right after answering, and the next
+    // request is made before that close has been noticed: it goes once more
+    // on a new connection, and only once.
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"closeAfter", true}}}});
+    Outcome first;
+    Outcome second;
+    engine->transcribe(someSamples(100), [&](const TranscriptionResult& r) {
+        first.callback()(r);
+        engine->transcribe(someSamples(100), second.callback());
+    });
+    ASSERT_TRUE(waitUntil([&] { return second.done(); }));
+    EXPECT_TRUE(first.result->isSuccess());
+    ASSERT_TRUE(second.result->isSuccess()) << second.result->error().message.toStdString();
+    sent = posts();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_NE(sent[4]["connection"], sent[3]["connection"]);
 }
 
 TEST_F(LocalTranscription, StoppedOrFailedFailsBeforeReturning)
@@ -143,7 +215,7 @@ TEST_F(LocalTranscription, WhileStartingItWaitsThenSends)
     clock.advance(100s);
     waitUntil([] { return false; }, 50);
     EXPECT_EQ(outcome.calls, 1);
-    EXPECT_EQ(standIn.requests("POST", "/inference").size(), 1);
+    EXPECT_EQ(posts().size(), 1);
 }
 
 TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)
@@ -174,7 +246,35 @@ TEST_F(LocalTranscription, ModelThatNeverLoadsIsCode12After90Seconds)
     EXPECT_EQ(outcome.result->error(), Error::sayvane(12, "The model took too long to load."));
 }
 
-TEST_F(LocalTranscription, CrashWhileWaitingIsNotReady)
+TEST_F(LocalTranscription, ARequestWaitsOutARestartAfterACrash)
+{
+    // Crashed while loading, and while ready: either way the request waits
+    // for the automatic restart and is sent to the new server.
+    for (const bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "while loading" : "while ready");
+        engine->stop();
+        standIn.control(QJsonObject{{"listenDelayMs", loading ? 600000 : 0}});
+        engine->start();
+        if (!loading) {
+            ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
+        }
+        Outcome outcome;
+        if (loading)
+            engine->transcribe(someSamples(100), outcome.callback());
+        ASSERT_TRUE(crashServer());
+        if (!loading)
+            engine->transcribe(someSamples(100), outcome.callback());
+        EXPECT_TRUE(engine->isRestarting());
+        EXPECT_FALSE(outcome.done());
+        standIn.control({});
+        ASSERT_TRUE(drive([&] { return outcome.done(); }));
+        ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+        EXPECT_EQ(outcome.result->text(), "hello world");
+        EXPECT_EQ(outcome.calls, 1);
+    }
+}
+
+TEST_F(LocalTranscription, StopWhileWaitingIsNotReady)
 {
     standIn.control(QJsonObject{{"listenDelayMs", 600000}});
     engine->start();
@@ -182,10 +282,11 @@ TEST_F(LocalTranscription, CrashWhileWaitingIsNotReady)
     Outcome outcome;
     engine->transcribe(someSamples(100), outcome.callback());
     ASSERT_TRUE(crashServer());
+    engine->stop();  // no restart comes now
     clock.advance(500ms);
     ASSERT_TRUE(outcome.done());
     EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready."));
-    clock.advance(3s);  // the automatic restart does not answer the request again
+    clock.advance(3s);
     EXPECT_EQ(outcome.calls, 1);
 }
 

@@ -24,7 +24,8 @@ protected:
     {
         qunsetenv("SAYVANE_OPENAI_BASE_URL");
         qunsetenv("SAYVANE_GROQ_BASE_URL");
-        RemoteTranscriber::setRequestTimeout(60s);
+        RemoteTranscriber::setLimits({});
+        RemoteTranscriber::setClock(nullptr);
     }
 
     Config withProvider(TranscriptionProvider provider, const QString& key = "sk-secret-123")
@@ -171,6 +172,11 @@ TEST_F(RemoteTranscription, AnswerFailureTable)
         {TranscriptionProvider::groq, HttpResponse::json("{\"error\": {\"message\": 7}}", 429),
          "Groq request failed (HTTP 429)."},
         {TranscriptionProvider::groq, HttpResponse::json("{\"error\": \"plain\"}", 503), "Groq request failed (HTTP 503)."},
+        // The status comes first: a text in an error answer is no transcript.
+        {TranscriptionProvider::groq, HttpResponse::json("{\"text\": \"pasted?\"}", 500),
+         "Groq request failed (HTTP 500)."},
+        {TranscriptionProvider::openai,
+         HttpResponse::json("{\"text\": \"x\", \"error\": {\"message\": \"Server busy\"}}", 503), "Server busy"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -189,17 +195,90 @@ TEST_F(RemoteTranscription, HallucinatedTextIsCleanedAway)
     EXPECT_EQ(outcome.result->text(), "");
 }
 
+TEST_F(RemoteTranscription, RedirectsAreNeverFollowedAndTheKeyGoesNowhereElse)
+{
+    LocalHttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    elsewhere.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"stolen\"}"); });
+    const QByteArray path = "/custom/v1/audio/transcriptions";
+    struct Case {
+        int status;
+        QByteArray location;
+        QString target;
+    };
+    const QString here = server.baseUrl();
+    const QList<Case> cases{
+        {301, elsewhere.baseUrl().toUtf8() + "/v1/audio/transcriptions",
+         elsewhere.baseUrl() + "/v1/audio/transcriptions"},
+        {302, "/other/path", here + "/other/path"},
+        {307, elsewhere.baseUrl().toUtf8() + "/x", elsewhere.baseUrl() + "/x"},
+        {308, path, here + QString::fromUtf8(path)},  // a loop onto itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const int before = server.requestCount();
+        server.route("*", path, HttpResponse::redirect(c.location, c.status));
+        server.route("*", "/other/path", HttpResponse::json("{\"text\": \"moved\"}"));
+        const Outcome outcome = run(withProvider(TranscriptionProvider::custom));
+        ASSERT_FALSE(outcome.result->isSuccess());
+        EXPECT_EQ(outcome.result->error(),
+                  Error::sayvane(20, "Custom (OpenAI-compatible) redirected the request to " + c.target
+                                         + "; the recording was not sent there."));
+        EXPECT_EQ(server.requestCount(), before + 1);  // one upload only
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+}
+
+TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
+{
+    ManualClock clock;
+    RemoteTranscriber::setClock(&clock);
+    EXPECT_EQ(RemoteTranscriber::deadlineFor(16000 * 3), 123s);  // 120 s and one per second of audio
+
+    // One byte every 50 ms keeps the connection from stalling, but not forever.
+    HttpResponse trickle = HttpResponse::json("{\"text\": \"a very slow answer indeed\"}");
+    trickle.trickleIntervalMs = 50;
+    server.setFallback([&](const HttpRequest&) { return trickle; });
+    Outcome slow;
+    RemoteTranscriber::transcribe(std::vector<float>(16000 * 3, 0.1f), withProvider(TranscriptionProvider::groq),
+                                  slow.callback());
+    ASSERT_TRUE(server.waitForRequests(1));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(slow.done());
+    clock.advance(123s);
+    ASSERT_TRUE(waitUntil([&] { return slow.done(); }));
+    EXPECT_EQ(slow.result->error(), Error::sayvane(20, "The transcription by Groq took longer than 123 seconds."));
+
+    // Nothing at all for the stall limit.
+    RemoteTranscriber::setLimits({.stall = 300ms});
+    HttpResponse silent = HttpResponse::json("{\"text\": \"late\"}");
+    silent.delayMs = 3000;
+    server.setFallback([&](const HttpRequest&) { return silent; });
+    EXPECT_EQ(run(withProvider(TranscriptionProvider::openai)).result->error(),
+              Error::sayvane(20, "The connection to OpenAI stalled for 1 seconds."));
+
+    // Oversized answers, with and without a length, are cut early.
+    for (const bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "with a length" : "without a length");
+        HttpResponse huge = HttpResponse::json("");
+        huge.generatedBytes = qint64(1) << 30;
+        huge.noContentLength = !withLength;
+        server.setFallback([&](const HttpRequest&) { return huge; });
+        const qint64 sentBefore = server.bodyBytesSent();
+        EXPECT_EQ(run(withProvider(TranscriptionProvider::openai)).result->error(),
+                  Error::sayvane(20, "OpenAI sent an answer larger than 4 MB."));
+        EXPECT_LT(server.bodyBytesSent() - sentBefore, qint64(100) << 20);  // of 1 GB
+    }
+}
+
 TEST_F(RemoteTranscription, TransportErrorsPassThroughAndNeverShowTheKey)
 {
-    RemoteTranscriber::setRequestTimeout(200ms);
-    server.setFallback([](const HttpRequest&) {
-        HttpResponse slow = HttpResponse::json("{\"text\": \"late\"}");
-        slow.delayMs = 3000;
-        return slow;
-    });
-    Outcome timedOut = run(withProvider(TranscriptionProvider::openai));
-    ASSERT_FALSE(timedOut.result->isSuccess());
-    EXPECT_NE(timedOut.result->error().domain, "Sayvane");
+    server.close();  // refused
+    Outcome refused = run(withProvider(TranscriptionProvider::openai));
+    ASSERT_FALSE(refused.result->isSuccess());
+    EXPECT_NE(refused.result->error().domain, "Sayvane");
+    ASSERT_TRUE(server.listen(server.port()) || server.listen());
+    qputenv("SAYVANE_OPENAI_BASE_URL", (server.baseUrl() + "/v1").toUtf8());
 
     // A service that echoes the key back gets it masked.
     server.setFallback([](const HttpRequest&) {

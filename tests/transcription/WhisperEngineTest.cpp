@@ -4,11 +4,17 @@
 #include "config/Log.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "support/http/LocalHttpServer.h"
+#include "transcription/ListeningSockets.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -111,45 +117,96 @@ TEST(WhisperEnginePaths, VoiceActivityModelFromTheCurrentFolder)
 
 // ---- stale servers ---------------------------------------------------------
 
-class StaleServerKill : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(StaleServerKill, EndsOnlyServersOnExactlyThatPort)
+TEST(StaleServerKill, EndsOnlyServersByNameListeningOnThatPort)
 {
     StandIn standIn;
-    standIn.control(QJsonObject{{"listenDelayMs", 600000}});  // never binds: only the command lines matter
     const QString model = TestHome::current()->path() + "/model.bin";
     QFile(model).open(QIODevice::WriteOnly);
     const int port = freePortWithFreeExtension(1);
     const QString p = QString::number(port);
 
-    auto launch = [&](const QStringList& args) {
-        auto* process = new QProcess;
-        process->start(StandIn::path(), args);
+    // A program that only mentions whisper-server and the port in its
+    // command line: the stand-in under another name, never binding.
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes-whisper-server");
+    ASSERT_TRUE(QFile::copy(StandIn::path(), notes));
+    QFile control(dir.filePath("notes-control.json"));
+    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+    control.write(R"({"listenDelayMs": 600000})");
+    control.close();
+
+    auto launch = [&](const QString& program, const QStringList& args, const QString& controlFile = {}) {
+        auto process = std::make_unique<QProcess>();
+        if (!controlFile.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("SAYVANE_STANDIN_CONTROL", controlFile);
+            process->setProcessEnvironment(env);
+        }
+        process->start(program, args);
         EXPECT_TRUE(process->waitForStarted());
-        return std::unique_ptr<QProcess>(process);
+        return process;
     };
-    auto samePortMiddle = launch({"-m", model, "--host", "127.0.0.1", "--port", p, "--no-timestamps"});
-    auto samePortLast = launch({"-m", model, "--port", p});
-    auto longerPort = launch({"-m", model, "--host", "127.0.0.1", "--port", p + "1", "--no-timestamps"});
-    ASSERT_TRUE(waitUntil([&] { return standIn.starts().size() == 3; }));
+    auto stale = launch(StandIn::path(), {"-m", model, "--host", "127.0.0.1", "--port", p, "--no-timestamps"});
+    auto mentions = launch(notes, {"-m", model, "--host", "127.0.0.1", "--port", p, "--no-timestamps"},
+                           control.fileName());
+    auto otherPort = launch(StandIn::path(), {"-m", model, "--port", p + "1"});
+    ASSERT_TRUE(waitUntil([&] { return standIn.listening() == 2 && standIn.starts().size() == 3; }));
 
-    WhisperEngine::killStaleServers(port, QString::fromUtf8(GetParam()));
+    const QList<qint64> ended = WhisperEngine::killStaleServers(port);
 
-    EXPECT_TRUE(samePortMiddle->waitForFinished(5000));
-    EXPECT_TRUE(samePortLast->waitForFinished(5000));
-    EXPECT_EQ(samePortMiddle->exitStatus(), QProcess::CrashExit);  // SIGTERM
-    EXPECT_FALSE(longerPort->waitForFinished(300));
-    EXPECT_EQ(longerPort->state(), QProcess::Running);
-    longerPort->kill();
-    longerPort->waitForFinished();
+    EXPECT_EQ(ended, QList<qint64>{stale->processId()});
+    EXPECT_TRUE(stale->waitForFinished(5000));
+    EXPECT_EQ(stale->exitStatus(), QProcess::CrashExit);  // SIGTERM
+    EXPECT_FALSE(ListeningSockets::inUse(port));  // it had let go of the port when the call returned
+    EXPECT_FALSE(mentions->waitForFinished(200));
+    EXPECT_FALSE(otherPort->waitForFinished(10));
+    for (auto* survivor : {mentions.get(), otherPort.get()}) {
+        survivor->kill();
+        survivor->waitForFinished();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(PkillAndProcScan, StaleServerKill,
-                         ::testing::Values("/usr/bin/pkill", "/nonexistent/pkill"));
-
-TEST(StaleServerKillPattern, IsAnchoredAfterThePort)
+TEST(StaleServerKill, AServerThatIgnoresTerminateIsKilledAfterTheGrace)
 {
-    EXPECT_EQ(WhisperEngine::staleServerPattern(8698), "whisper-server.*--port 8698( |$)");
+    StandIn standIn;
+    standIn.control(QJsonObject{{"ignoreSigterm", true}});
+    const QString model = TestHome::current()->path() + "/model.bin";
+    QFile(model).open(QIODevice::WriteOnly);
+    const int port = freePort();
+    QProcess stubborn;
+    stubborn.start(StandIn::path(), {"-m", model, "--port", QString::number(port)});
+    ASSERT_TRUE(waitUntil([&] { return standIn.listening() == 1; }));
+
+    EXPECT_EQ(WhisperEngine::killStaleServers(port, 200ms).size(), 1);
+    EXPECT_TRUE(stubborn.waitForFinished(2000));
+    EXPECT_FALSE(ListeningSockets::inUse(port));
+}
+
+TEST(ListeningSocketsTable, ReadsLoopbackListenersOfThePortOnly)
+{
+    // Lines as /proc/net/tcp and tcp6 print them (port 8698 is 21FA).
+    const QByteArray head = "   0: ";
+    const QByteArray tail =
+        " 00000000:00000000 00:00000000 00000000  1000        0 4242 1 0000000000000000 100 0 0 10 0";
+    struct Row {
+        QByteArray local;
+        QByteArray state;
+        quint64 inode;
+    };
+    const QList<Row> rows{
+        {"0100007F:21FA 00000000:0000", "0A", 4242},                        // 127.0.0.1, listening
+        {"00000000:21FA 00000000:0000", "0A", 4242},                        // any address
+        {"0100007F:21FA 0100007F:9C40", "01", 0},                           // a connection, not a listener
+        {"0200007F:21FA 00000000:0000", "0A", 0},                           // 127.0.0.2
+        {"0100007F:21FB 00000000:0000", "0A", 0},                           // another port
+        {"00000000000000000000000000000000:21FA 00000000000000000000000000000000:0000", "0A", 4242},  // ::
+        {"0000000000000000FFFF00000100007F:21FA 00000000000000000000000000000000:0000", "0A", 4242},
+        {"00000000000000000000000001000000:21FA 00000000000000000000000000000000:0000", "0A", 0},     // ::1
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ListeningSockets::listeningInode(head + row.local + ' ' + row.state + tail, 8698), row.inode)
+            << row.local.constData();
+    EXPECT_EQ(ListeningSockets::listeningInode("  sl  local_address rem_address   st", 8698), 0u);
 }
 
 // ---- launching and readiness ----------------------------------------------
@@ -167,8 +224,13 @@ TEST_F(WhisperEngineTest, StartLaunchesTheExactCommandLineAndBecomesReady)
 
     const QList<QJsonObject> starts = standIn.starts();
     ASSERT_EQ(starts.size(), 1);
+    const QString secret = engine->requestPath();
+    EXPECT_TRUE(QRegularExpression("^/[0-9a-f]{32}$").match(secret).hasMatch()) << secret.toStdString();
     EXPECT_EQ(argvOf(starts[0]), (QStringList{StandIn::path(), "-m", modelPath, "--host", "127.0.0.1", "--port",
-                                              QString::number(port), "--no-timestamps"}));
+                                              QString::number(port), "--request-path", secret, "--no-timestamps"}));
+    // Readiness asks below the secret route only.
+    EXPECT_FALSE(standIn.requests("GET", secret + "/").isEmpty());
+    EXPECT_TRUE(standIn.requests("GET", "/").isEmpty());
     EXPECT_EQ(starts[0].value("pid").toInteger(), engine->processId());
     EXPECT_EQ(seen, (QList{WhisperEngine::State::starting(), WhisperEngine::State::ready()}));
     EXPECT_EQ(states, seen);
@@ -192,8 +254,8 @@ TEST_F(WhisperEngineTest, WithTheVoiceActivityModelTenArguments)
     QDir::setCurrent(saved);
     ASSERT_TRUE(ready);
     const QStringList argv = argvOf(standIn.starts().value(0));
-    ASSERT_EQ(argv.size(), 11);  // the program and ten arguments
-    EXPECT_EQ(argv.mid(7), (QStringList{"--no-timestamps", "--vad", "--vad-model",
+    ASSERT_EQ(argv.size(), 13);  // the program and twelve arguments
+    EXPECT_EQ(argv.mid(9), (QStringList{"--no-timestamps", "--vad", "--vad-model",
                                         dir.path() + "/vendor/ggml-silero-v5.1.2.bin"}));
 }
 
@@ -267,12 +329,11 @@ TEST_F(WhisperEngineTest, ReadinessByTheRootStatus)
         SCOPED_TRACE(QJsonDocument(c.root).toJson(QJsonDocument::Compact).toStdString());
         engine->stop();
         standIn.control(QJsonObject{{"root", c.root}});
-        const qsizetype before = standIn.requests("GET", "/").size();
         engine->start();
         if (c.ready) {
             EXPECT_TRUE(drive([&] { return kind() == Kind::ready; }));
         } else {
-            EXPECT_TRUE(drive([&] { return standIn.requests("GET", "/").size() >= before + 3; }));
+            EXPECT_TRUE(drive([&] { return standIn.requests("GET", engine->requestPath() + "/").size() >= 3; }));
             EXPECT_EQ(kind(), Kind::starting);
         }
     }
@@ -290,35 +351,142 @@ TEST_F(WhisperEngineTest, Attempt240IsSentAnd241Fails)
     ASSERT_TRUE(waitUntil([&] { return standIn.listening() == 1; }));
     ASSERT_TRUE(drive([&] { return kind() != Kind::starting; }, 60000));
     EXPECT_EQ(engine->state(), WhisperEngine::State::failed("whisper-server did not become ready in time"));
-    const qsizetype polls = standIn.requests("GET", "/").size();
+    const QString root = engine->requestPath() + "/";
+    const qsizetype polls = standIn.requests("GET", root).size();
     EXPECT_TRUE(polls == 240 || polls == 241) << polls;
     // The server is left running.
     EXPECT_TRUE(processAlive(engine->processId()));
     clock.advance(5s);
     waitUntil([] { return false; }, 100);
-    EXPECT_EQ(standIn.requests("GET", "/").size(), polls);
+    EXPECT_EQ(standIn.requests("GET", root).size(), polls);
 }
 
 TEST_F(WhisperEngineTest, StopWhileStartingEndsPollingAndIsNoCrash)
 {
     standIn.control(QJsonObject{{"root", QJsonObject{{"status", 503}}}});
     engine->start();
-    ASSERT_TRUE(drive([&] { return standIn.requests("GET", "/").size() >= 2; }));
+    const QString root = engine->requestPath() + "/";
+    ASSERT_TRUE(drive([&] { return standIn.requests("GET", root).size() >= 2; }));
     const qint64 pid = engine->processId();
     engine->stop();
     EXPECT_EQ(engine->state(), WhisperEngine::State::stopped());
     EXPECT_EQ(engine->processId(), 0);
     EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); }));
-    const qsizetype polls = standIn.requests("GET", "/").size();
+    const qsizetype polls = standIn.requests("GET", root).size();
     for (int i = 0; i < 10; ++i) {
         clock.advance(500ms);
         waitUntil([] { return false; }, 10);
     }
-    EXPECT_LE(standIn.requests("GET", "/").size(), polls + 1);  // at most the one already in flight
+    EXPECT_LE(standIn.requests("GET", root).size(), polls + 1);  // at most the one already in flight
     EXPECT_EQ(crashLines(), 0);
     EXPECT_EQ(engine->state(), WhisperEngine::State::stopped());
     // stop() writes no log line of its own.
     EXPECT_EQ(logMessages().last(), "engine: launched whisper-server pid=" + QString::number(pid));
+}
+
+// ---- the engine is ours -------------------------------------------------------
+
+// A program on the engine's port that answers like whisper-server would.
+struct Squatter {
+    LocalHttpServer server;
+    explicit Squatter(int port)
+    {
+        server.setFallback([](const HttpRequest& request) {
+            if (request.method == "POST")
+                return HttpResponse::json(R"({"text": " squatter's text"})");
+            return HttpResponse::text(200, "<html><body>whisper.cpp server</body></html>", "text/html");
+        });
+        listening = server.listen(static_cast<quint16>(port));
+    }
+    bool listening = false;
+};
+
+TEST_F(WhisperEngineTest, ASquatterOnThePortBeforeLaunchGetsNothing)
+{
+    Squatter squatter(port);
+    ASSERT_TRUE(squatter.listening);
+    engine->start();
+    const QString inUse = QString("Port %1 is in use by another program — choose another port in Settings").arg(port);
+    EXPECT_EQ(engine->state(), WhisperEngine::State::failed(inUse));
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    ASSERT_TRUE(outcome.done());
+    EXPECT_FALSE(outcome.result->isSuccess());
+    drive([] { return false; }, 300);
+    EXPECT_EQ(squatter.server.requestCount(), 0);
+    EXPECT_TRUE(standIn.starts().isEmpty());
+}
+
+TEST_F(WhisperEngineTest, ASquatterThatAnswersWhileOurServerLoadsIsNeverReady)
+{
+    standIn.control(QJsonObject{{"listenDelayMs", 400}});
+    engine->start();
+    Squatter squatter(port);  // takes the port while our server still loads its model
+    ASSERT_TRUE(squatter.listening);
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    ASSERT_TRUE(drive([&] { return outcome.done(); }));
+    EXPECT_EQ(engine->state().message(),
+              QString("Port %1 is in use by another program — choose another port in Settings").arg(port));
+    EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready."));
+    for (const HttpRequest& request : squatter.server.requests())
+        EXPECT_EQ(request.method, "GET");  // readiness polls, never a recording
+    EXPECT_EQ(engine->processId(), 0);  // our server was let go
+}
+
+TEST_F(WhisperEngineTest, ASquatterThatTakesThePortAfterACrashGetsNothing)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    ASSERT_TRUE(crashServer());
+    Squatter squatter(port);
+    ASSERT_TRUE(squatter.listening);
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    EXPECT_FALSE(outcome.done());  // it waits for the restart
+    ASSERT_TRUE(drive([&] { return outcome.done(); }));
+    EXPECT_EQ(engine->state().message(),
+              QString("Port %1 is in use by another program — choose another port in Settings").arg(port));
+    EXPECT_FALSE(outcome.result->isSuccess());
+    EXPECT_EQ(squatter.server.requestCount(), 0);
+    EXPECT_EQ(standIn.starts().size(), 1);
+}
+
+TEST_F(WhisperEngineTest, TheServerAnswersOnlyBelowTheSecretRouteOfItsLaunch)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    const QString first = engine->requestPath();
+    QFile notAModel(TestHome::current()->path() + "/notes.txt");
+    ASSERT_TRUE(notAModel.open(QIODevice::WriteOnly));
+    notAModel.write("just some notes");
+    notAModel.close();
+
+    // What any web page or program on this computer could send: a plain form.
+    QNetworkAccessManager network;
+    auto postLoad = [&](const QString& path) {
+        QHttpMultiPart form(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"model\"");
+        part.setBody(QFile::encodeName(notAModel.fileName()));
+        form.append(part);
+        std::unique_ptr<QNetworkReply> reply(
+            network.post(QNetworkRequest(QUrl(engine->baseURL().toString() + path)), &form));
+        waitUntil([&] { return reply->isFinished(); });
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    EXPECT_EQ(postLoad("/load"), 404);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(kind(), Kind::ready);
+    EXPECT_EQ(crashLines(), 0);
+
+    // With the secret the route is there (and such a file ends the server).
+    postLoad(first + "/load");
+    EXPECT_TRUE(waitUntil([&] { return crashLines() == 1; }));
+
+    // The restart has a secret of its own.
+    clock.advance(2s);
+    ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
+    EXPECT_NE(engine->requestPath(), first);
+    EXPECT_EQ(argvOf(standIn.starts().value(1)).value(8), engine->requestPath());
 }
 
 // ---- crashes ---------------------------------------------------------------
@@ -382,7 +550,9 @@ TEST_F(WhisperEngineTest, IdleUnloadAfterTheThresholdOnly)
     EXPECT_EQ(kind(), Kind::ready);
 
     configure([](Config& c) { c.idleUnloadMinutes = 1; });
-    engine->transcribe(std::vector<float>(160, 0.0f), [](const TranscriptionResult&) {});  // activity now
+    Outcome request;
+    engine->transcribe(std::vector<float>(160, 0.0f), request.callback());  // activity now
+    ASSERT_TRUE(waitUntil([&] { return request.done(); }));
     const qint64 pid = engine->processId();
     // Ticks come every 60 s: the first one after the activity is not more than
     // 60 s after it, the second is.
@@ -400,6 +570,29 @@ TEST_F(WhisperEngineTest, IdleUnloadAfterTheThresholdOnly)
     // From idle a start launches again.
     EXPECT_TRUE(startAndWaitReady());
     EXPECT_EQ(standIn.starts().size(), 2);
+}
+
+TEST_F(WhisperEngineTest, IdleUnloadWaitsForARequestBeingComputed)
+{
+    engine->setHttpTimeouts(300ms, 600s);
+    configure([](Config& c) { c.idleUnloadMinutes = 1; });
+    ASSERT_TRUE(startAndWaitReady());
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 800}}}});
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(1600, 0.1f), outcome.callback());
+    ASSERT_TRUE(waitUntil([&] { return standIn.requests("POST", engine->requestPath() + "/inference").size() == 1; }));
+    clock.advance(60s);
+    clock.advance(60s);
+    clock.advance(60s);  // three idle checks while the server computes
+    EXPECT_EQ(kind(), Kind::ready);
+    EXPECT_EQ(engine->requestsInFlight(), 1);
+    ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    EXPECT_TRUE(outcome.result->isSuccess());
+    // The idle time counts from the answer.
+    clock.advance(60s);
+    EXPECT_EQ(kind(), Kind::ready);
+    clock.advance(60s);
+    EXPECT_EQ(kind(), Kind::idle);
 }
 
 // ---- whisper-server.log ----------------------------------------------------

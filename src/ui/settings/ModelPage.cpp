@@ -88,14 +88,16 @@ ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServ
 
 void ModelPage::watchModelsFolder()
 {
-    // The folder may not exist yet: then its parent says when it appears.
-    const QString folder = Config::modelsDir();
-    const QString parent = QFileInfo(folder).absolutePath();
-    QStringList wanted;
-    if (QFileInfo(folder).isDir())
-        wanted << folder;
-    if (QFileInfo(parent).isDir())
-        wanted << parent;
+    // The folder may not exist yet: then the nearest folder above it that
+    // does says when the way to it appears.
+    QString folder = Config::modelsDir();
+    QStringList wanted{folder};
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder) {
+        folder = QFileInfo(folder).absolutePath();
+        wanted = {folder};
+    }
+    if (!QFileInfo(folder).isDir())
+        wanted.clear();
     const QStringList watched = m_watcher->directories();
     for (const QString& path : watched) {
         if (!wanted.contains(path))

@@ -8,6 +8,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <memory>
+
 namespace sayvane::test {
 
 HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
@@ -58,14 +61,21 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+}  // namespace
+
 // Reads one request at a time from a connection and answers it.
 class Connection final : public QObject {
 public:
-    Connection(QTcpSocket* socket, std::function<HttpResponse(const HttpRequest&)> dispatch)
-        : QObject(socket), m_socket(socket), m_dispatch(std::move(dispatch))
+    Connection(QTcpSocket* socket, LocalHttpServer* server, int number)
+        : QObject(socket), m_socket(socket), m_server(server), m_number(number)
     {
         connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { feedGenerated(); });
+        m_idle.setSingleShot(true);
+        connect(&m_idle, &QTimer::timeout, this, [this] { m_socket->disconnectFromHost(); });
+        if (m_server->m_keepAlive)
+            m_idle.start(m_server->m_idleTimeoutMs);
     }
 
 private:
@@ -93,11 +103,17 @@ private:
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
         if (m_buffer.size() < headerEnd + 4 + length)
             return;
+        request.receivedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
         request.body = m_buffer.mid(headerEnd + 4, length);
+        request.connection = m_number;
         m_buffer.remove(0, headerEnd + 4 + length);
 
         m_busy = true;
-        const HttpResponse response = m_dispatch(request);
+        m_idle.stop();
+        ++m_served;
+        const HttpResponse response = m_server->dispatch(request);
         QPointer<QTcpSocket> socket = m_socket;
         auto answer = [this, socket, response] {
             if (!socket)
@@ -110,38 +126,105 @@ private:
             answer();
     }
 
+    bool keepsOpen(const HttpResponse& response) const
+    {
+        return m_server->m_keepAlive && m_served < m_server->m_maxRequests && !response.noContentLength
+               && response.sendOnlyBytes < 0;
+    }
+
     void send(const HttpResponse& response)
     {
         if (response.dropConnection) {
             m_socket->abort();
             return;
         }
+        const bool open = keepsOpen(response);
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
                           + reasonPhrase(response.status) + "\r\n";
+        for (const auto& [name, value] : m_server->m_defaultHeaders)
+            head += name + ": " + value + "\r\n";
         for (const auto& [name, value] : response.headers)
             head += name + ": " + value + "\r\n";
+        const qint64 length = response.generatedBytes >= 0 ? response.generatedBytes : response.body.size();
         if (!response.noContentLength)
-            head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        head += open ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         m_socket->write(head);
         if (response.sendOnlyBytes >= 0) {
-            m_socket->write(response.body.left(response.sendOnlyBytes));
+            writeBody(response.body.left(response.sendOnlyBytes));
             m_socket->flush();
             QTcpSocket* socket = m_socket;
             QTimer::singleShot(50, socket, [socket] { socket->abort(); });
             return;
         }
-        m_socket->write(response.body);
-        m_socket->disconnectFromHost();
+        if (response.generatedBytes >= 0) {
+            m_generatedLeft = response.generatedBytes;
+            m_closeAfterGenerated = !open;
+            feedGenerated();
+            return;
+        }
+        if (response.trickleIntervalMs > 0) {
+            auto* timer = new QTimer(this);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, this, [this, timer, sent, response, open] {
+                if (*sent < response.body.size())
+                    writeBody(response.body.mid((*sent)++, 1));
+                if (*sent >= response.body.size()) {
+                    timer->deleteLater();
+                    finish(open);
+                }
+            });
+            timer->start(response.trickleIntervalMs);
+            return;
+        }
+        writeBody(response.body);
+        finish(open && !response.closeAfterSend);
+    }
+
+    void writeBody(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_server->m_bodyBytesSent += bytes.size();
+    }
+
+    // Tops the socket's buffer up to 256 KB while a generated body is going out.
+    void feedGenerated()
+    {
+        if (m_generatedLeft <= 0)
+            return;
+        constexpr qint64 kChunk = 64 * 1024;
+        while (m_generatedLeft > 0 && m_socket->bytesToWrite() < 4 * kChunk) {
+            const qint64 n = std::min(kChunk, m_generatedLeft);
+            writeBody(QByteArray(n, 'x'));
+            m_generatedLeft -= n;
+        }
+        if (m_generatedLeft == 0)
+            finish(!m_closeAfterGenerated);
+    }
+
+    void finish(bool open)
+    {
+        if (!open) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_busy = false;
+        m_idle.start(m_server->m_idleTimeoutMs);
+        if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, this, [this] { onData(); });
     }
 
     QTcpSocket* m_socket;
-    std::function<HttpResponse(const HttpRequest&)> m_dispatch;
+    LocalHttpServer* m_server;
+    int m_number;
     QByteArray m_buffer;
     bool m_busy = false;
+    int m_served = 0;
+    QTimer m_idle;
+    qint64 m_generatedLeft = 0;
+    bool m_closeAfterGenerated = true;
 };
 
-}  // namespace
 
 LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent)
 {
@@ -158,6 +241,18 @@ QString LocalHttpServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:") + QString::number(port());
 }
 void LocalHttpServer::close() { m_server.close(); }
+
+void LocalHttpServer::setKeepAlive(bool on, int maxRequests, int idleTimeoutMs)
+{
+    m_keepAlive = on;
+    m_maxRequests = maxRequests;
+    m_idleTimeoutMs = idleTimeoutMs;
+}
+
+void LocalHttpServer::addDefaultHeader(const QByteArray& name, const QByteArray& value)
+{
+    m_defaultHeaders.append({name, value});
+}
 
 void LocalHttpServer::route(const QByteArray& method, const QByteArray& path, Handler handler)
 {
@@ -186,19 +281,22 @@ bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
 void LocalHttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        new Connection(socket, [this](const HttpRequest& request) {
-            m_requests.append(request);
-            emit requestReceived(request);
-            Handler handler = m_routes.value({request.method, request.path});
-            if (!handler)
-                handler = m_routes.value({"*", request.path});
-            if (!handler)
-                handler = m_fallback;
-            if (!handler)
-                return HttpResponse::text(404, "not found");
-            return handler(request);
-        });
+        new Connection(socket, this, ++m_connections);
     }
+}
+
+HttpResponse LocalHttpServer::dispatch(const HttpRequest& request)
+{
+    m_requests.append(request);
+    emit requestReceived(request);
+    Handler handler = m_routes.value({request.method, request.path});
+    if (!handler)
+        handler = m_routes.value({"*", request.path});
+    if (!handler)
+        handler = m_fallback;
+    if (!handler)
+        return HttpResponse::text(404, "not found");
+    return handler(request);
 }
 
 }  // namespace sayvane::test

@@ -11,12 +11,18 @@
 
 namespace sayvane::test {
 
+class Connection;
+
 struct HttpRequest {
     QByteArray method;
     QByteArray target;                   // path with query, e.g. "/v1/x?y=1"
     QByteArray path;                     // path without query
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
+    // When the whole request had arrived, in nanoseconds of the monotonic
+    // clock (the same clock in every process of the machine).
+    qint64 receivedAtNs = 0;
+    int connection = 0;  // which connection it came on, counted from 1
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
@@ -29,6 +35,9 @@ struct HttpResponse {
     bool dropConnection = false;   // close without any answer
     qint64 sendOnlyBytes = -1;     // send headers and this many body bytes, then close
     bool noContentLength = false;  // end the body by closing the connection
+    int trickleIntervalMs = 0;     // send the body one byte at a time, this far apart
+    qint64 generatedBytes = -1;    // a body of this many bytes, made as the socket drains
+    bool closeAfterSend = false;   // close once answered, even when keep-alive was announced
 
     static HttpResponse text(int status, const QByteArray& body,
                              const QByteArray& contentType = "text/plain");
@@ -57,6 +66,13 @@ public:
     QString baseUrl() const;
     void close();
 
+    // Keeps connections open between requests (HTTP/1.1 keep-alive) for at
+    // most `maxRequests` requests each, closing one that stays idle for
+    // `idleTimeoutMs`; off by default (every answer closes its connection).
+    void setKeepAlive(bool on, int maxRequests = 100, int idleTimeoutMs = 5000);
+    // Headers added to every answer.
+    void addDefaultHeader(const QByteArray& name, const QByteArray& value);
+
     // `method` "*" matches any method. A later registration for the same
     // method and path replaces the earlier one.
     void route(const QByteArray& method, const QByteArray& path, Handler handler);
@@ -67,14 +83,26 @@ public:
     int requestCount() const { return static_cast<int>(m_requests.size()); }
     // Spins the event loop until `count` requests have arrived.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Body bytes handed to the sockets so far, over all answers.
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
+    // Connections accepted so far.
+    int connectionCount() const { return m_connections; }
 
 signals:
     void requestReceived(const sayvane::test::HttpRequest& request);
 
 private:
     void onConnection();
+    HttpResponse dispatch(const HttpRequest& request);
 
+    friend class Connection;
     QTcpServer m_server;
+    bool m_keepAlive = false;
+    int m_maxRequests = 100;
+    int m_idleTimeoutMs = 5000;
+    QList<QPair<QByteArray, QByteArray>> m_defaultHeaders;
+    qint64 m_bodyBytesSent = 0;
+    int m_connections = 0;
     QMap<QPair<QByteArray, QByteArray>, Handler> m_routes;
     Handler m_fallback;
     QList<HttpRequest> m_requests;

@@ -9,9 +9,9 @@
 
 namespace sayvane::test {
 
-// Answers every request with a 200 announcing `length` bytes, sends `sent`
-// of them and then stays silent with the connection open: a download that
-// stops at a known fraction.
+// Answers every request with a 200 announcing `length` bytes of a model file,
+// sends `sent` of them and then stays silent with the connection open: a
+// download that stops at a known fraction.
 class StallingServer final : public QObject {
 public:
     qint64 length = 1000;
@@ -30,7 +30,9 @@ public:
                                   + QByteArray::number(length) + "\r\n\r\n");
                     // Qt reports download progress at most every 150 ms from
                     // the request on, so the body comes a little later.
-                    QTimer::singleShot(300, socket, [this, socket] { socket->write(QByteArray(sent, 'm')); });
+                    QTimer::singleShot(300, socket, [this, socket] {
+                        socket->write(QByteArray("lmgg" + QByteArray(length - 4, 'm')).left(sent));
+                    });
                 });
             }
         });

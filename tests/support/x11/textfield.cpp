@@ -2,17 +2,27 @@
 // line per observation on standard output:
 //   WINDOW <X window id>      once shown
 //   FOCUS                     whenever the field holds the keyboard focus
+//   BLUR                      whenever its window loses the keyboard focus
 //   TEXT <base64 of UTF-8>    the field's whole text, after each change
 //   KEY <native key code> <down|up|repeat>   every key event it receives
+//   OFFERED                   after an "offer" command took effect
+// and reads commands on standard input, one a line:
+//   offer TYPE=BASE64 ...     puts these types and contents on the clipboard
+// --app-id NAME names it (Wayland app id, X11 window class).
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +53,12 @@ protected:
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--app-id") == 0) {
+            QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[i + 1]));
+            QCoreApplication::setApplicationName(QString::fromLocal8Bit(argv[i + 1]));
+        }
+    }
     QApplication app(argc, argv);
     KeyReporter reporter;
     app.installEventFilter(&reporter);
@@ -64,11 +80,39 @@ int main(int argc, char** argv)
                      [field](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive && field->hasFocus())
                              say(QStringLiteral("FOCUS"));
+                         else if (state != Qt::ApplicationActive)
+                             say(QStringLiteral("BLUR"));
                      });
     window.show();
     window.raise();
     window.activateWindow();
     field->setFocus();
     say(QStringLiteral("WINDOW %1").arg(window.winId()));
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, count);
+        for (qsizetype newline; (newline = pending.indexOf('\n')) >= 0;) {
+            const QList<QByteArray> words = pending.left(newline).split(' ');
+            pending.remove(0, newline + 1);
+            if (words.first() == "offer") {
+                auto* data = new QMimeData;
+                for (qsizetype i = 1; i < words.size(); ++i) {
+                    const qsizetype equals = words[i].indexOf('=');
+                    data->setData(QString::fromUtf8(words[i].left(equals)),
+                                  QByteArray::fromBase64(words[i].mid(equals + 1)));
+                }
+                QGuiApplication::clipboard()->setMimeData(data);
+                say(QStringLiteral("OFFERED"));
+            }
+        }
+    });
     return app.exec();
 }

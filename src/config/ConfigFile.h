@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace sayvane {
+
+// Reading and writing config.json safely. A settings file is read only when
+// it is a regular file (through symbolic links) of a sane size, without ever
+// blocking on something that only looks like one (a FIFO, a device); it is
+// written through a temporary file that replaces the real file in one rename,
+// owner-only from its first byte, and through a symbolic link the link's
+// target is replaced, so the link stays.
+namespace ConfigFile {
+
+// Larger files are not settings.
+constexpr qint64 kMaxBytes = 1 << 20;
+
+struct Read {
+    enum class Outcome { missing, read, unreadable };
+    Outcome outcome = Outcome::missing;
+    QByteArray bytes;  // when read
+    QString problem;   // when unreadable, for the log: "not a regular file", …
+};
+
+// The file at `path`, following symbolic links.
+Read read(const QString& path, qint64 maxBytes = kMaxBytes);
+
+// Writes `bytes` as the file at `path` with permissions 0600 (see above).
+// Returns whether it worked.
+bool write(const QString& path, const QByteArray& bytes);
+
+// The file a write to `path` replaces: `path` itself, or the end of the
+// chain of symbolic links that starts there (which need not exist yet).
+QString writeTarget(const QString& path);
+
+// Whether anything is at `path`, a dangling symbolic link included.
+bool entryExists(const QString& path);
+
+}  // namespace ConfigFile
+
+}  // namespace sayvane
