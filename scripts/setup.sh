@@ -16,6 +16,8 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev
   libcanberra-pulse
   dpkg-dev file
+  # Qt's Wayland platform: Sayvane's windows under Wayland without XWayland.
+  qt6-wayland
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,

@@ -9,6 +9,99 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Push-to-talk dictation: hold the dictation key, speak, and the text is typed where you are writing. Without options, Sayvane starts (or, when it already runs, opens its Settings).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Say what dictation needs on this desktop, and whether it has it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tell the running Sayvane that the dictation key went down.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tell the running Sayvane that the dictation key went up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start a dictation in the running Sayvane, or end the one running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel the running Sayvane&apos;s dictation, as Escape does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unexpected argument “%1”.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose one of %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Config</name>
+    <message>
+        <source>Right Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Super</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fn (if your keyboard reports it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold to talk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press to start / stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On-device (private)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OpenAI</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groq</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom (OpenAI-compatible)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EvdevPermissionProbe</name>
+    <message>
+        <source>Under Wayland, Sayvane hears its key by reading the keyboards in /dev/input, which takes membership of the “input” group: run “sudo usermod -aG input $USER”, then log out and back in. Be aware that every program you run can then read every key typed on this computer, passwords included. Without it, bind “sayvane --press” and “sayvane --release” (or “sayvane --toggle”) to a key in your desktop&apos;s keyboard shortcuts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Languages</name>
     <message>
         <source>Auto-detect</source>
@@ -192,6 +285,34 @@
         <source>this build has no PulseAudio support; rebuild with SAYVANE_WITH_PULSEAUDIO=ON</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>through XWayland: only keys typed into X11 windows are heard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 keyboard in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keyboards in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard in %1 may be read by this user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard found in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the dictation key works only through “sayvane --press” and “--release” bound to a key in the desktop&apos;s shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>without XWayland the pill cannot float above other windows here</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlatformTexts</name>
@@ -255,6 +376,14 @@
         <source>Fast, private dictation for your desktop.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>GNOME shows tray icons only with the AppIndicator extension: install gnome-shell-extension-appindicator and turn it on in Extensions. Until then, start Sayvane again from the application menu to open its Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This desktop shows no tray icons (it has no StatusNotifierItem host or system tray). Start Sayvane again from the application menu to open its Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordingIndicator</name>
@@ -268,9 +397,121 @@
     </message>
 </context>
 <context>
+    <name>RemoteTranscriber</name>
+    <message>
+        <source>The transcription by %1 took longer than %2 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to %1 stalled for %2 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 sent an answer larger than %2 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 redirected the request to %2; the recording was not sent there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty response from %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 request failed (HTTP %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the base URL for the custom provider in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add your %1 API key in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SelfCheck</name>
+    <message>
+        <source>ready through the trigger only (“sayvane --press” and “--release”, or “--toggle”, bound to a key in the desktop&apos;s shortcuts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingsPage</name>
     <message>
         <source>In use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TriggerClient</name>
+    <message>
+        <source>Sayvane cannot be reached: this session has no D-Bus session bus.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane is not running. Start it first (from the application menu, or with “sayvane”), then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane did not answer: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WhisperModel</name>
+    <message>
+        <source>Large v3 Turbo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Best accuracy, all languages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large v3 Turbo (compact)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Near-best accuracy, smaller &amp; faster to download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small (Multilingual)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Good accuracy in 90+ languages, very fast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small (English)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Good accuracy, very fast</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base (English)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fastest, lighter accuracy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The current model (%1) is English-only. Switch to a multilingual model below (Large v3 Turbo handles Chinese, Malay, Tamil and 90+ others).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -290,6 +531,13 @@
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>Sayvane is already running; its Settings window opens.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sayvane::AboutView</name>
     <message>
         <source>Version %1 (%2)</source>
@@ -301,6 +549,10 @@
     </message>
     <message>
         <source>© 2026 the Sayvane maintainers. All rights reserved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Licensed under the GNU GPL v3 or later</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -328,6 +580,21 @@
     </message>
     <message>
         <source>Sayvane %1 is the latest version.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane has no tray icon on this desktop</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::ConfigStore</name>
+    <message>
+        <source>Your settings file could not be read; it was kept as %1 and the defaults are in use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your settings file could not be read and the defaults are in use; changes are not saved while it is there (%1)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -507,6 +774,64 @@
     <name>sayvane::IndicatorCancelButton</name>
     <message>
         <source>Cancel dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::LoopbackHttpClient</name>
+    <message>
+        <source>The answer&apos;s headers are too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer is not HTTP.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer&apos;s transfer encoding is not supported.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::ModelDownloader</name>
+    <message>
+        <source>Not enough disk space for the model: %1 needed, %2 free.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent a web page instead of the model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent something that is not a whisper model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk is full: the model needs %1 of free space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download stalled: no progress for %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server sent an empty file instead of the model.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download failed (HTTP %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server did not say how large the model is, so the download cannot be checked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download was cut short: %1 of %2 arrived.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download failed (HTTP 0)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -790,6 +1115,81 @@
     </message>
     <message>
         <source>Finish Later</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::WhisperEngine</name>
+    <message>
+        <source>Stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loading model…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Idle — model unloaded (wakes on use)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No model installed yet. Open Settings to download one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not launch whisper-server: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server did not become ready in time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port %1 is in use by another program — choose another port in Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server crashed — restarting…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription engine is not ready yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model took too long to load.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription engine is not ready.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The transcription took longer than %1 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server sent an answer larger than %1 MB.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server redirected the request to %1; it was not sent there.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server failed (HTTP %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server failed (HTTP %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unexpected response from whisper-server.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

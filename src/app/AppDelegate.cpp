@@ -114,7 +114,10 @@ void AppDelegate::launch()
     showUpdatesWhenFound();         // 17
     scheduleUpdateCheck();          // 18
     scheduleFirstRunWindowRule();   // 19
+    reportAMissingTray();
 }
+
+void AppDelegate::activate(KeyEventSource::Activation activation) { m_hotkey->activate(activation); }
 
 void AppDelegate::turnSignalsIntoTermination()
 {
@@ -136,7 +139,13 @@ void AppDelegate::refreshStatusOnEngineChanges()
     connect(&engine(), &EngineControl::stateChanged, m_tray.get(), &TrayMenu::refreshStatus);
 }
 
-void AppDelegate::listenForConfiguredKey() { m_hotkey->key = m_store->config().hotkey; }
+void AppDelegate::listenForConfiguredKey()
+{
+    m_hotkey->key = m_store->config().hotkey;
+    // The trigger's activations reach the dictation whether or not the key
+    // listener runs (under Wayland without keyboard access it never does).
+    m_dictation->connectHotkey();
+}
 
 std::function<void()> AppDelegate::toDictation(void (DictationController::*step)())
 {
@@ -202,6 +211,21 @@ void AppDelegate::scheduleUpdateCheck()
 void AppDelegate::scheduleFirstRunWindowRule()
 {
     m_clock.singleShot(kFirstRunDelay, this, [this] { runFirstRunWindowRule(); });
+}
+
+void AppDelegate::reportAMissingTray()
+{
+    if (!m_env.trayAvailable || m_env.trayAvailable())
+        return;
+    // A panel started at login may come up after Sayvane.
+    m_clock.singleShot(kTrayHostGrace, this, [this] {
+        if (m_env.trayAvailable())
+            return;
+        Log::log(QStringLiteral("app: no system tray on this desktop — Settings opened instead"));
+        alert(tr("Sayvane has no tray icon on this desktop"),
+              PlatformTexts::noTrayHost(m_env.platform.session.isGnome()));
+        m_windows->openSettings();
+    });
 }
 
 void AppDelegate::terminate() { QCoreApplication::quit(); }
@@ -343,8 +367,11 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
         return;
     }
     ++m_failedKeyboardAccessChecks;
-    if (m_failedKeyboardAccessChecks == kAccessibilityAlertAt)
-        alert(tr("Accessibility permission needs a reset"), PlatformTexts::accessibilityStillMissing());
+    if (m_failedKeyboardAccessChecks == kAccessibilityAlertAt) {
+        const QString howTo = m_env.platform.permissions->howToGrant();
+        alert(tr("Accessibility permission needs a reset"),
+              howTo.isEmpty() ? PlatformTexts::accessibilityStillMissing() : howTo);
+    }
     m_clock.singleShot(kAccessibilityPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }
 

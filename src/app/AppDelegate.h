@@ -56,6 +56,9 @@ public:
     static constexpr int kAccessibilityAlertAt = 15;
     static constexpr std::chrono::milliseconds kFirstRunDelay{1000};
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{4000};
+    // How long a tray host that starts after Sayvane has before Sayvane
+    // says there is none.
+    static constexpr std::chrono::milliseconds kTrayHostGrace{5000};
 
     explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
@@ -67,6 +70,10 @@ public:
     void shutdown();
     // The normal termination: the event loop ends and aboutToQuit follows.
     static void terminate();
+
+    // A named activation from outside (the D-Bus trigger), as if from the
+    // key listener.
+    void activate(KeyEventSource::Activation activation);
 
     // The local engine supervisor, made on first use.
     EngineControl& engine();
@@ -112,6 +119,7 @@ private:
     void showUpdatesWhenFound();
     void scheduleUpdateCheck();
     void scheduleFirstRunWindowRule();
+    void reportAMissingTray();
 
     void startEngine();
     void startHotkey();

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace sayvane {
 
@@ -99,6 +100,8 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
             || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
+    const bool offscreen = env.platform.session.qtOffscreen();
+    env.trayAvailable = [offscreen] { return !offscreen && QSystemTrayIcon::isSystemTrayAvailable(); };
     env.permissionFixer =
         std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
     const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);

@@ -50,6 +50,8 @@ struct AppEnvironment {
     // offered alongside it.
     std::function<void(const Notice&)> showAlert;
     std::function<void(const QUrl&)> openUrl;
+    // Whether the desktop shows tray icons (none: it does).
+    std::function<bool()> trayAvailable;
 
     // Repairs of permissions; completes a repair left pending by the
     // previous run at launch (none: nothing to complete).

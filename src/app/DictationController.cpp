@@ -38,14 +38,14 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
 
 DictationController::~DictationController() = default;
 
-bool DictationController::startHotkey()
+void DictationController::connectHotkey()
 {
     HotkeyMonitor& hotkey = m_parts.hotkey;
     QPointer<DictationController> self(this);
     hotkey.onPress = [self] {
         if (!self)
             return;
-        if (self->m_parts.store.config().activationMode == ActivationMode::toggle && self->m_isDictating)
+        if (self->m_mode == ActivationMode::toggle && self->m_isDictating)
             self->finish();
         else
             self->begin();
@@ -60,7 +60,16 @@ bool DictationController::startHotkey()
             self->m_parts.indicator.showTransient(tr("Cancelled"));
         }
     };
-    if (hotkey.start())
+    hotkey.onToggle = [self] {
+        if (self)
+            self->toggle();
+    };
+}
+
+bool DictationController::startHotkey()
+{
+    connectHotkey();
+    if (m_parts.hotkey.start())
         return true;
     alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());
     return false;
@@ -68,8 +77,16 @@ bool DictationController::startHotkey()
 
 void DictationController::hotkeyReleased()
 {
-    if (m_parts.store.config().activationMode == ActivationMode::hold)
+    if (m_mode == ActivationMode::hold)
         finish();
+}
+
+void DictationController::toggle()
+{
+    if (m_isDictating)
+        finish();
+    else
+        beginIn(ActivationMode::toggle);
 }
 
 bool DictationController::transcriberIsReady()
@@ -84,7 +101,9 @@ bool DictationController::transcriberIsReady()
     return it != config.apiKeys.constEnd() && !it.value().isEmpty();
 }
 
-void DictationController::begin()
+void DictationController::begin() { beginIn(m_parts.store.config().activationMode); }
+
+void DictationController::beginIn(ActivationMode mode)
 {
     if (m_isDictating)
         return;
@@ -100,6 +119,7 @@ void DictationController::begin()
 
     m_pressStartedMs = m_parts.clock.monotonicMs();
     m_isDictating = true;
+    m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
     usePreferredSource();
@@ -119,7 +139,7 @@ void DictationController::begin()
     m_parts.hotkey.escapeEnabled = true;
     playCue(CuePlayer::Cue::start);
 
-    if (m_parts.store.config().activationMode == ActivationMode::toggle) {
+    if (m_mode == ActivationMode::toggle) {
         const double cap = m_parts.store.config().maxDictationSeconds;
         m_maxDurationTimer = m_parts.clock.createTimer();
         m_maxDurationTimer->setSingleShot(true);
@@ -146,7 +166,7 @@ void DictationController::finish()
 
     RecordingIndicator& indicator = m_parts.indicator;
     const Config& config = m_parts.store.config();
-    if (config.activationMode == ActivationMode::hold && held < config.minHoldSeconds) {
+    if (m_mode == ActivationMode::hold && held < config.minHoldSeconds) {
         indicator.hide();
         return;
     }

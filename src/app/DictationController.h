@@ -67,11 +67,19 @@ public:
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
     ~DictationController() override;
 
-    // Installs the key listener's callbacks and starts it; alerts when it
-    // cannot listen. True when it listens.
+    // Installs the key listener's callbacks (its key, Escape and the
+    // trigger's toggle), so that activations from outside work even before
+    // the listener starts.
+    void connectHotkey();
+    // connectHotkey(), then starts the listener; alerts when it cannot
+    // listen. True when it listens.
     bool startHotkey();
 
     void begin();
+    // A toggle from the trigger: a dictation as in toggle mode (with its
+    // time cap, and no minimum hold), whatever the configured mode, or the
+    // end of the one running.
+    void toggle();
     void hotkeyReleased();
     void finish();
     void cancel();
@@ -85,6 +93,7 @@ public:
     bool isDictating() const { return m_isDictating; }
 
 private:
+    void beginIn(ActivationMode mode);
     void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
     // What finishing and cancelling share: the recording state ends, the
     // toggle cap and Escape are disarmed, and the cue plays.
@@ -113,6 +122,8 @@ private:
     Shell m_shell;
     std::optional<qint64> m_pressStartedMs;
     bool m_isDictating = false;
+    // The mode of the running (or last) dictation.
+    ActivationMode m_mode = ActivationMode::hold;
     std::unique_ptr<Timer> m_maxDurationTimer;
     QString m_missingSourceNoticed;
 };

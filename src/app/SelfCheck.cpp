@@ -10,6 +10,7 @@
 #include "transcription/WhisperEngine.h"
 #include "ui/EngineInstaller.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
@@ -65,26 +66,41 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     const auto input = platform.audio->defaultInputDeviceName();
     report.lines << QStringLiteral("audio input: ") + (input ? *input : QStringLiteral("none"));
 
-    const bool keys = platform.keys.isAvailable() && platform.permissions->keyboardAccess(false);
+    const bool access = platform.permissions->keyboardAccess(false);
+    const bool keys = platform.keys.isAvailable() && access;
     QString keysText = QStringLiteral("available");
-    if (!platform.keys.isAvailable())
+    if (!platform.keys.isAvailable()) {
         keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
-    else if (!keys)
+    } else if (!access) {
+        const BackendInfo probe = platform.permissions->backendInfo();
+        const QString howTo = platform.permissions->howToGrant();
         keysText = QStringLiteral("unavailable — ")
-                   + (platform.permissions->backendInfo().isAvailable()
-                          ? QStringLiteral("needs an X11 session with XInput2")
-                          : platform.permissions->backendInfo().unavailableReason);
+                   + (!probe.isAvailable() ? probe.unavailableReason
+                      : howTo.isEmpty()    ? QStringLiteral("needs an X11 session with XInput2")
+                                           : howTo);
+    }
     report.lines << QStringLiteral("global keys: ") + keysText;
     // The backend of each platform service, with the reason where one
     // cannot work here.
     report.lines << platform.describe();
 
     const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
-    report.lines << QStringLiteral("tray: ") + (tray ? QStringLiteral("present") : QStringLiteral("absent"));
+    report.lines << QStringLiteral("tray: ")
+                        + (tray ? QStringLiteral("present")
+                                : QStringLiteral("absent — ") + PlatformTexts::noTrayHost(platform.session.isGnome()));
 
-    report.canDictate = transcriberOk && input.has_value() && keys;
-    report.lines << QStringLiteral("dictation: ")
-                        + (report.canDictate ? QStringLiteral("ready") : QStringLiteral("not possible yet"));
+    // Without keyboard access a desktop shortcut bound to the trigger still
+    // dictates.
+    const bool triggerOnly = !keys && platform.keys.name == QLatin1String("trigger");
+    report.canDictate = transcriberOk && input.has_value() && (keys || triggerOnly);
+    QString dictation = QStringLiteral("not possible yet");
+    if (report.canDictate)
+        dictation = triggerOnly ? QCoreApplication::translate(
+                                      "SelfCheck", "ready through the trigger only (“sayvane --press” and "
+                                                   "“--release”, or “--toggle”, bound to a key in the desktop's "
+                                                   "shortcuts)")
+                                : QStringLiteral("ready");
+    report.lines << QStringLiteral("dictation: ") + dictation;
     // The user's own settings are not in use: that needs their attention first.
     if (!store.loadProblem().isEmpty())
         report.canDictate = false;

@@ -1,5 +1,9 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/SelfCheck.h"
+#include "app/TriggerClient.h"
+#include "app/TriggerService.h"
+#include "app/WindowKeeper.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
@@ -7,13 +11,14 @@
 #include "ui/AppIcons.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLocale>
 #include <QTranslator>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -22,54 +27,88 @@ namespace {
 QApplication* g_application = nullptr;
 sayvane::AppDelegate* g_delegate = nullptr;
 
-bool hasArgument(int argc, char** argv, const char* name)
+void printLine(const QString& line, FILE* stream = stdout)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    }
-    return false;
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
 }
 
-void printLine(const QString& line)
+// The texts in the system's language, where a translation is installed
+// (<data>/translations/sayvane_<locale>.qm); otherwise as written.
+void installTranslation(QTranslator& translator)
 {
-    std::fputs(line.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
+    if (translator.load(QLocale(), QStringLiteral("sayvane"), QStringLiteral("_"),
+                        sayvane::Paths::programDataDir() + QStringLiteral("/translations")))
+        QCoreApplication::installTranslator(&translator);
+}
+
+// Everything that needs no window: the help, the version, a usage error and
+// the calls of the trigger.
+int answerWithoutWindows(int argc, char* argv[], const sayvane::CommandLine::Parsed& command)
+{
+    using Action = sayvane::CommandLine::Action;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(sayvane::AppInfo::name());
+    QCoreApplication::setApplicationVersion(sayvane::AppInfo::version());
+    QTranslator translator;
+    installTranslation(translator);
+
+    switch (command.action) {
+    case Action::help: printLine(sayvane::CommandLine::usage()); return 0;
+    case Action::version: printLine(sayvane::SelfCheck::versionLine()); return 0;
+    case Action::trigger: {
+        const auto result = sayvane::TriggerClient::send(QDBusConnection::sessionBus(), command.activation);
+        if (result.done)
+            return 0;
+        printLine(result.message, stderr);
+        return 1;
+    }
+    default: break;
+    }
+    printLine(command.error, stderr);
+    printLine(sayvane::CommandLine::usage(), stderr);
+    return sayvane::CommandLine::kUsageExit;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (hasArgument(argc, argv, "--version")) {
-        printLine(sayvane::SelfCheck::versionLine());
-        return 0;
-    }
-    const bool check = hasArgument(argc, argv, "--check");
-    // Without a display --check still answers, with widgets off screen.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && check)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const sayvane::CommandLine::Parsed command = sayvane::CommandLine::parse(arguments);
+    using Action = sayvane::CommandLine::Action;
+    if (command.action != Action::run && command.action != Action::check)
+        return answerWithoutWindows(argc, argv, command);
+    const bool check = command.action == Action::check;
 
-    QApplication application(argc, argv);
+    // Under Wayland the windows go to XWayland where there is one (see
+    // Session::windowPlatform); given to Qt as an argument, so that programs
+    // Sayvane starts choose their own.
+    std::vector<char*> qtArguments(argv, argv + argc);
+    QByteArray platformName = command.qtPlatformGiven ? QByteArray() : sayvane::Session::windowPlatform();
+    // Without a display --check still answers, with widgets off screen.
+    if (check && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !command.qtPlatformGiven)
+        platformName = "offscreen";
+    static char platformOption[] = "-platform";
+    if (!platformName.isEmpty())
+        qtArguments.insert(qtArguments.begin() + 1, {platformOption, platformName.data()});
+    int qtArgumentCount = int(qtArguments.size());
+    qtArguments.push_back(nullptr);
+
+    QApplication application(qtArgumentCount, qtArguments.data());
     g_application = &application;
     QApplication::setApplicationName(sayvane::AppInfo::name());
     QApplication::setApplicationVersion(sayvane::AppInfo::version());
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // The texts in the system's language, where a translation is installed
-    // (<data>/translations/sayvane_<locale>.qm); otherwise as written.
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("sayvane"), QStringLiteral("_"),
-                        sayvane::Paths::programDataDir() + QStringLiteral("/translations")))
-        QApplication::installTranslator(&translator);
-
-    // The session is looked at once, here; every platform service comes
-    // from this choice.
-    sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
+    installTranslation(translator);
 
     if (check) {
+        const sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
         const auto report = sayvane::SelfCheck::run(platform);
         for (const QString& line : report.lines)
             printLine(line);
@@ -77,15 +116,49 @@ int main(int argc, char* argv[])
         return report.canDictate ? 0 : 1;
     }
 
+    // One Sayvane per session: the trigger's name on the session bus. When
+    // it is taken, the running one shows its Settings window instead.
+    sayvane::TriggerService trigger(QDBusConnection::sessionBus());
+    switch (trigger.registerOnBus()) {
+    case sayvane::TriggerService::Registration::registered: break;
+    case sayvane::TriggerService::Registration::nameTaken: {
+        const auto result = sayvane::TriggerClient::openSettings(QDBusConnection::sessionBus());
+        if (!result.done) {
+            printLine(result.message, stderr);
+            return 1;
+        }
+        printLine(QCoreApplication::translate("main", "Sayvane is already running; its Settings window opens."));
+        return 0;
+    }
+    case sayvane::TriggerService::Registration::noBus:
+        sayvane::Log::log(QStringLiteral("app: no session bus — “sayvane --press” and the others cannot reach "
+                                         "this Sayvane, and a second one would run beside it"));
+        break;
+    }
+
+    // The session is looked at once, here; every platform service comes
+    // from this choice.
+    sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
+
     QApplication::setWindowIcon(sayvane::AppIcons::application());
     platform.log();
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
     auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
     g_delegate = delegate.get();
+    trigger.onActivation = [](sayvane::KeyEventSource::Activation activation) {
+        if (g_delegate)
+            g_delegate->activate(activation);
+    };
+    trigger.onActivate = [] {
+        if (g_delegate)
+            g_delegate->windows().openSettings();
+    };
     QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
     application.exec();
     sayvane::Log::flush();
+    trigger.onActivation = nullptr;
+    trigger.onActivate = nullptr;
     delegate.reset();
     g_delegate = nullptr;
     return 0;

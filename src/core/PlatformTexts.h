@@ -77,6 +77,16 @@ public:
         "X11 session or give Sayvane access to /dev/input.");
 }
 
+    // No tray host: what is missing, and how Settings is reached meanwhile.
+    static QString noTrayHost(bool gnome)
+{
+    return gnome ? tr("GNOME shows tray icons only with the AppIndicator extension: install "
+                      "gnome-shell-extension-appindicator and turn it on in Extensions. Until then, "
+                      "start Sayvane again from the application menu to open its Settings.")
+                 : tr("This desktop shows no tray icons (it has no StatusNotifierItem host or system "
+                      "tray). Start Sayvane again from the application menu to open its Settings.");
+}
+
     static QString localPrivacy()
 {
     return tr(

@@ -28,7 +28,7 @@ bool HotkeyMonitor::start()
     if (!source)
         return false;
     source->setHandler([this](const KeyEventSource::Event& event) { handle(event); });
-    source->setActivationHandler([this](KeyEventSource::Activation activation) { handle(activation); });
+    source->setActivationHandler([this](KeyEventSource::Activation activation) { activate(activation); });
     if (!source->open())
         return false;
     if (m_source)
@@ -61,12 +61,21 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
     keyWent(event.pressed);
 }
 
-void HotkeyMonitor::handle(KeyEventSource::Activation activation)
+void HotkeyMonitor::activate(KeyEventSource::Activation activation)
 {
     switch (activation) {
     case KeyEventSource::Activation::press: keyWent(true); break;
     case KeyEventSource::Activation::release: keyWent(false); break;
-    case KeyEventSource::Activation::toggle: queue(&HotkeyMonitor::onToggle); break;
+    case KeyEventSource::Activation::toggle: {
+        // Measured from the last toggle seen, so a whole burst of repeats
+        // counts as one.
+        const qint64 now = m_clock.monotonicMs();
+        const bool repeat = m_lastToggleMs && now - *m_lastToggleMs < kToggleRepeatGap.count();
+        m_lastToggleMs = now;
+        if (!repeat)
+            queue(&HotkeyMonitor::onToggle);
+        break;
+    }
     case KeyEventSource::Activation::cancel:
         if (escapeEnabled)
             queue(&HotkeyMonitor::onEscape);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sayvane {
 
@@ -39,6 +40,13 @@ public:
     // A "toggle" activation (a trigger that cannot hold a key down).
     std::function<void()> onToggle;
 
+    // A named activation from outside the key source (the D-Bus trigger),
+    // filtered like the source's own: press and release move the key, a
+    // toggle is reported (but not one that follows the last within
+    // kToggleRepeatGap: desktop shortcuts fire again on every key repeat),
+    // cancel is an Escape. Works whether or not the listener runs.
+    void activate(KeyEventSource::Activation activation);
+
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
     bool start();
@@ -55,10 +63,10 @@ public:
     static int evdevCode(HotkeyChoice choice);
     static constexpr int kEscapeEvdevCode = 1;
     static constexpr std::chrono::seconds kWatchdogPeriod{30};
+    static constexpr std::chrono::milliseconds kToggleRepeatGap{600};
 
 private:
     void handle(const KeyEventSource::Event& event);
-    void handle(KeyEventSource::Activation activation);
     void keyWent(bool down);
     void startWatchdog();
     void watchdogTick();
@@ -69,6 +77,7 @@ private:
     std::unique_ptr<KeyEventSource> m_source;
     bool m_keyIsDown = false;
     std::unique_ptr<Timer> m_watchdog;
+    std::optional<qint64> m_lastToggleMs;
 };
 
 }  // namespace sayvane

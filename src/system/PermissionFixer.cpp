@@ -48,6 +48,7 @@ PermissionFixer::Effects PermissionFixer::desktopEffects(std::shared_ptr<Permiss
         Permissions::requestMicrophoneAccess(nullptr, std::move(done));
     };
     e.accessibilityTrusted = [probe](bool prompt) { return probe->keyboardAccess(prompt); };
+    e.keyboardAccessHelp = [probe] { return probe->howToGrant(); };
     return e;
 }
 
@@ -72,6 +73,11 @@ void PermissionFixer::openSoundSettings()
 
 void PermissionFixer::showKeyboardHelp()
 {
+    const QString help = m_effects.keyboardAccessHelp ? m_effects.keyboardAccessHelp() : QString();
+    if (!help.isEmpty()) {
+        m_effects.showHelp(tr("Keyboard access"), help);
+        return;
+    }
     m_effects.showHelp(tr("Keyboard access"),
                        tr("Sayvane hears its key and pastes text through the X11 session it runs "
                           "in. Under Wayland it needs access to /dev/input instead. Log in to an "

@@ -47,6 +47,9 @@ public:
         std::function<void(const QString& title, const QString& text)> showHelp;
         std::function<void(std::function<void(bool granted)>)> requestMicrophoneAccess;
         std::function<bool(bool prompt)> accessibilityTrusted;
+        // How keyboard access is granted here, when the probe says more than
+        // the usual help (null or empty: the usual help).
+        std::function<QString()> keyboardAccessHelp;
         // Timers of the delayed accessibility check (null: Clock::system()).
         Clock* clock = nullptr;
     };

@@ -123,6 +123,8 @@ protected:
     int beeps = 0;
     QList<QUrl> openedUrls;
     QTcpServer silentRepository;
+    // Whether the desktop shows tray icons.
+    bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
 
     RecordingKeyEventSource* keys() const { return platform.keys; }
@@ -162,6 +164,7 @@ protected:
             alerts.push_back({notice.message, notice.informative, notice.actions});
         };
         env.openUrl = [this](const QUrl& url) { openedUrls << url; };
+        env.trayAvailable = [this] { return trayShown; };
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };

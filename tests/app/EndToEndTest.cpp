@@ -3,6 +3,11 @@
 // microphone, the whisper-server stand-in as its engine, a text field of
 // another process holding the focus, and real key events through XTest.
 #include "support/Processes.h"
+#include "support/evdev/PipeKeyboard.h"
+#include "support/wayland/SessionClipboard.h"
+#include "support/wayland/SessionKeyboard.h"
+#include "support/wayland/WaylandSession.h"
+#include "support/wayland/WaylandTextField.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 
@@ -27,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 namespace sayvane::test {
@@ -201,6 +207,30 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return play.state() == QProcess::NotRunning; }, 15000));
     }
 
+    // The program run to its end with `arguments`: its exit code and what
+    // it printed.
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    static Run run(const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SAYVANE_BINARY), arguments);
+        // The event loop turns meanwhile: the text field and the clipboard
+        // of this test answer while it runs.
+        if (!process.waitForStarted(5000) || !waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+            process.kill();
+            process.waitForFinished(1000);
+            return {};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
     bool windowNamed(const QString& title)
     {
         QProcess search;
@@ -250,6 +280,62 @@ TEST_F(EndToEndTest, ToggleModeTapsStartAndStop)
     speak();
     keyboard.tap(kRightAlt);
     ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+}
+
+TEST_F(EndToEndTest, TheCommandLineTriggerHoldsTogglesAndCancelsTheRunningSayvane)
+{
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+
+    EXPECT_EQ(run({QStringLiteral("--press")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--release")}).exitCode, 0);
+    ASSERT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
+
+    // A toggle dictates as in toggle mode, although the mode is hold.
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    ASSERT_TRUE(field.waitForText(kTranscript + kTranscript, 10000)) << field.text().toStdString();
+
+    EXPECT_EQ(run({QStringLiteral("--toggle")}).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--cancel")}).exitCode, 0);
+    waitMs(800);
+    EXPECT_EQ(inferenceRequests(), 2);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+}
+
+TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
+{
+    launch();
+    ASSERT_FALSE(windowNamed(QStringLiteral("Sayvane Settings")));
+    const Run second = run({});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+    EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+}
+
+TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShowTheUsage)
+{
+    const Run press = run({QStringLiteral("--press")});
+    EXPECT_EQ(press.exitCode, 1);
+    EXPECT_TRUE(press.err.contains(QStringLiteral("Sayvane is not running"))) << press.err.toStdString();
+
+    const Run bogus = run({QStringLiteral("--bogus")});
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_TRUE(bogus.err.contains(QStringLiteral("bogus")));
+    EXPECT_TRUE(bogus.err.contains(QStringLiteral("--toggle"))) << "the usage follows";
+
+    const Run help = run({QStringLiteral("-h")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--release")));
+    EXPECT_TRUE(serverPids().isEmpty()) << "none of them started Sayvane";
 }
 
 TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
@@ -462,8 +548,8 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
     for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
-                              "audio input: Virtual_Microphone", "global keys: available", "paste: x11",
-                              "tray: present"})
+                              "audio input: Virtual_Microphone", "global keys: available", "keys: x11",
+                              "paste: x11", "tray: present"})
         EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
             << start << "\n" << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(present)")));
@@ -477,15 +563,45 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     EXPECT_TRUE(missing.contains(QStringLiteral("\nnext: get a speech model: "))) << missing.toStdString();
 
     // Without whisper-server the next step names this build's installer.
-    config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
-    config.save();
+    Config noServer = config;
+    noServer.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
+    noServer.save();
     check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
     ASSERT_TRUE(check.waitForFinished(10000));
     const QString installer = QDir::cleanPath(QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath()
                                               + QStringLiteral("/../share/sayvane/install-whisper-server.sh"));
-    const QString noServer = QString::fromUtf8(check.readAllStandardOutput());
-    EXPECT_TRUE(noServer.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
-        << noServer.toStdString();
+    const QString noServerOut = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(noServerOut.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
+        << noServerOut.toStdString();
+    config.save();
+
+    // Under Wayland: the keyboards of an input folder, or the trigger only;
+    // and GNOME without its tray extension.
+    QTemporaryDir input;
+    QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
+    wayland.remove(QStringLiteral("DISPLAY"));
+    for (const auto& [name, value] :
+         {std::pair{"XDG_SESSION_TYPE", QStringLiteral("wayland")}, {"WAYLAND_DISPLAY", QStringLiteral("wayland-none")},
+          {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}, {"XDG_CURRENT_DESKTOP", QStringLiteral("GNOME")},
+          {"SAYVANE_INPUT_DIR", input.path()}})
+        wayland.insert(QString::fromLatin1(name), value);
+    QFile model(config.modelPath);
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.close();
+    const Run noAccess = run({QStringLiteral("--check")}, wayland);
+    EXPECT_EQ(noAccess.exitCode, 0) << "a shortcut bound to the trigger dictates";
+    for (const QString& line :
+         {QStringLiteral("session: wayland"), QStringLiteral("keys: trigger (no keyboard found in ") + input.path(),
+          QStringLiteral("global keys: unavailable — Under Wayland, Sayvane hears its key"),
+          QStringLiteral("permissions: evdev"),
+          QStringLiteral("tray: absent — GNOME shows tray icons only with the AppIndicator extension"),
+          QStringLiteral("dictation: ready through the trigger only")})
+        EXPECT_TRUE(noAccess.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << noAccess.out.toStdString();
+
+    PipeKeyboard keyboard(input.path(), QStringLiteral("event0"));
+    const Run access = run({QStringLiteral("--check")}, wayland);
+    EXPECT_TRUE(access.out.contains(QStringLiteral("\nkeys: evdev (1 keyboard in ") + input.path()));
+    EXPECT_TRUE(access.out.contains(QStringLiteral("\nglobal keys: available")));
 
     // A settings file that cannot be read is named, and the check fails,
     // without hanging on a FIFO.
@@ -502,6 +618,65 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});
     ASSERT_TRUE(version.waitForFinished(5000));
     EXPECT_EQ(QString::fromUtf8(version.readAllStandardOutput()).trimmed(), QStringLiteral("Sayvane 0.1.0 (build 1)"));
+}
+
+// Under sway, headless (the compositor runs as an unprivileged user of its
+// own), with no keyboard Sayvane may read: a compositor key binding's
+// `sayvane --press` and `--release` dictate, and the transcript is left on
+// the clipboard, as no X11 window has the focus.
+TEST_F(EndToEndTest, UnderSwayTheTriggerDictatesAndTheTranscriptReachesTheClipboard)
+{
+    WaylandSession session;
+    if (!session.start(Compositor::sway))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    SessionKeyboard seatKeyboard(session);  // the seat has no keyboard without one
+    ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
+    QTemporaryDir noKeyboards;
+    // Sayvane picks its own Qt platform (XWayland) in this session.
+    QProcessEnvironment env = session.environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("SAYVANE_INPUT_DIR"), noKeyboards.path());
+    launch(env);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("app: session wayland (XWayland) — keys trigger"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("hotkey: key source trigger (no keyboard found in ")));
+    EXPECT_TRUE(log.contains(QStringLiteral(", clipboard x11,")));
+
+    const Run check = run({QStringLiteral("--check")}, env);
+    for (const QString& line : {QStringLiteral("session: wayland (XWayland)"), QStringLiteral("keys: trigger ("),
+                                QStringLiteral("tray: absent — This desktop shows no tray icons")})
+        EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << check.out.toStdString();
+
+    // sway has no tray here: Sayvane says so, and its Settings window opens
+    // (and takes the focus).
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
+    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(),
+              QStringLiteral("Sayvane has no tray icon on this desktop"));
+    // A native window takes the focus from it.
+    WaylandTextField native;
+    ASSERT_TRUE(native.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
+
+    EXPECT_EQ(run({QStringLiteral("--press")}, env).exitCode, 0);
+    waitMs(150);
+    speak();
+    EXPECT_EQ(run({QStringLiteral("--release")}, env).exitCode, 0);
+    ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000)) << logText().toStdString();
+    EXPECT_TRUE(waitForLog(QStringLiteral("insert: no focused text element — left transcript on clipboard")));
+    EXPECT_EQ(inferenceRequests(), 1);
+
+    // Sayvane's windows run on XWayland, so the transcript is on the X11
+    // clipboard: an XWayland window pastes it. sway does not hand an X11
+    // clipboard set while no XWayland window had the focus to native
+    // windows (what wl-paste sees is printed, not required).
+    SessionClipboard clipboard(session);
+    ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
+    const QString whileNativeFocused = clipboard.text();
+    WaylandTextField onXWayland;
+    ASSERT_TRUE(onXWayland.open(session, WaylandSession::Platform::xcb, QStringLiteral("probe-x11")));
+    onXWayland.process().write("paste\n");
+    EXPECT_TRUE(onXWayland.waitForText(kTranscript, 5000)) << onXWayland.text().toStdString();
+    std::printf("wl-paste while a native window has the focus: \"%s\"; while an XWayland one has it: \"%s\"\n",
+                qPrintable(whileNativeFocused), qPrintable(clipboard.text()));
 }
 
 }  // namespace

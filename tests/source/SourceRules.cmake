@@ -3,6 +3,8 @@
 #   - X11 headers only in the X11 backend folders (src/system/x11, and the
 #     tests' X11 clients and kit in tests/support/x11);
 #   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
+#   - the kernel's input headers only in the evdev backend folder
+#     (src/system/evdev) and the tests' pipe keyboards (tests/support/evdev);
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
 #     and the tests' X11 clients;
 #   - Qt's platform name asked for only by the platform layer (src/system/platform);
@@ -45,6 +47,8 @@ endfunction()
 
 check("X11 headers outside the X11 backend folders" "${sources}"
   "#[ \t]*include[ \t]*[<\"]X11/" "^(src/system/x11|tests/support/x11)/")
+check("evdev headers outside the evdev backend folder" "${sources}"
+  "#[ \t]*include[ \t]*[<\"]linux/(input|uinput)" "^(src/system/evdev|tests/support/evdev)/")
 check("libpulse headers outside the PulseAudio backend folder" "${sources}"
   "#[ \t]*include[ \t]*[<\"]pulse/" "^src/audio/pulse/")
 check("QClipboard outside the clipboard backends" "${sources}"

@@ -133,6 +133,29 @@ TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
     EXPECT_EQ(drained(), QStringList({"escape", "release", "toggle"}));
 }
 
+TEST_F(HotkeyMonitorTest, TriggerActivationsNeedNoListenerAndAShortcutsRepeatsToggleOnce)
+{
+    using Activation = KeyEventSource::Activation;
+    monitor.onToggle = [this] { events.append("toggle"); };
+    ASSERT_FALSE(monitor.isListening());
+    monitor.activate(Activation::press);
+    monitor.activate(Activation::release);
+    EXPECT_EQ(drained(), QStringList({"press", "release"}));
+
+    // A desktop shortcut held down fires again after the repeat delay and
+    // then at the repeat rate; the whole burst is one toggle.
+    monitor.activate(Activation::toggle);
+    clock.advance(std::chrono::milliseconds(500));
+    for (int i = 0; i < 20; ++i) {
+        monitor.activate(Activation::toggle);
+        clock.advance(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(drained(), QStringList{"toggle"});
+    clock.advance(HotkeyMonitor::kToggleRepeatGap);
+    monitor.activate(Activation::toggle);
+    EXPECT_EQ(drained(), QStringList{"toggle"});
+}
+
 TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
 {
     monitor.onPress = nullptr;

@@ -227,6 +227,15 @@ TEST_F(PermissionFixerTest, OpeningPanes)
     }
 }
 
+TEST_F(PermissionFixerTest, TheKeyboardHelpIsTheProbesWhereItHasOne)
+{
+    QStringList texts;
+    fixer.effects().showHelp = [&](const QString& title, const QString& text) { texts << title + ": " + text; };
+    fixer.effects().keyboardAccessHelp = [] { return QStringLiteral("Join the input group."); };
+    fixer.openSystemSettings(PermissionFixer::kAccessibilityPane);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Keyboard access: Join the input group.")});
+}
+
 TEST_F(PermissionFixerTest, RequestMicrophoneAsksOnce)
 {
     fixer.requestMicrophone();

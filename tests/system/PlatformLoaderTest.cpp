@@ -4,11 +4,17 @@
 #include "system/platform/PlatformLoader.h"
 
 #include "core/ManualClock.h"
+#include "support/ScopedEnv.h"
 #include "support/TestHome.h"
+#include "support/evdev/PipeKeyboard.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace sayvane;
+using sayvane::test::PipeKeyboard;
+using sayvane::test::ScopedEnv;
 
 namespace {
 
@@ -43,6 +49,70 @@ TEST(Session, IsTakenFromTheSessionTypeTheDisplaysAndQtsPlatform)
         EXPECT_EQ(session.xwayland, c.xwayland);
         EXPECT_EQ(session.describe(), QString::fromLatin1(c.described));
     }
+}
+
+TEST(Session, WindowsGoToXWaylandUnderWaylandUnlessTheUserChoseAPlatform)
+{
+    struct Case {
+        const char* type;
+        const char* wayland;
+        const char* display;
+        const char* chosen;
+        const char* platform;
+    };
+    const Case cases[] = {
+        {"wayland", "wayland-0", ":0", "", "xcb"},
+        {"", "wayland-1", ":1", "", "xcb"},
+        {"wayland", "wayland-0", "", "", "wayland"},
+        {"wayland", "wayland-0", ":0", "wayland", ""},
+        {"x11", "", ":0", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "|" + c.wayland + "|" + c.display + "|" + c.chosen);
+        ScopedEnv type("XDG_SESSION_TYPE", c.type), wayland("WAYLAND_DISPLAY", c.wayland),
+            display("DISPLAY", c.display), chosen("QT_QPA_PLATFORM", c.chosen);
+        EXPECT_EQ(Session::windowPlatform(), QByteArray(c.platform));
+    }
+}
+
+TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTheTrigger)
+{
+    QTemporaryDir folder;
+    ScopedEnv input("SAYVANE_INPUT_DIR", folder.path().toLocal8Bit());
+    ManualClock clock;
+    const Session wayland = Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {},
+                                              QStringLiteral("offscreen"));
+
+    // No keyboard may be read: the trigger only, and keyboard access says
+    // how to get it.
+    PlatformServices services = PlatformLoader::load(wayland, clock, {});
+    EXPECT_EQ(services.keys.name, QStringLiteral("trigger"));
+    EXPECT_TRUE(services.keys.isAvailable());
+    EXPECT_TRUE(services.keys.note.contains(QStringLiteral("sayvane --press"))) << services.keys.note.toStdString();
+    EXPECT_EQ(services.permissions->backendInfo().name, QStringLiteral("evdev"));
+    EXPECT_FALSE(services.permissions->keyboardAccess(false));
+    EXPECT_TRUE(services.permissions->howToGrant().contains(QStringLiteral("“input” group")));
+
+    // Access that comes later is used by the same services.
+    PipeKeyboard keyboard(folder.path(), QStringLiteral("event0"));
+    EXPECT_TRUE(services.permissions->keyboardAccess(false));
+    EXPECT_TRUE(services.makeKeySource()->open());
+
+    services = PlatformLoader::load(wayland, clock, {});
+    EXPECT_EQ(services.keys.describe(), QStringLiteral("evdev (1 keyboard in %1)").arg(folder.path()));
+
+    // Forced by name, evdev is used in any session.
+    const Session none = Session::classify({}, {}, {}, QStringLiteral("offscreen"));
+    EXPECT_EQ(PlatformLoader::load(none, clock, QStringLiteral("keys=evdev")).keys.name, QStringLiteral("evdev"));
+    EXPECT_EQ(PlatformLoader::load(none, clock, {}).keys.name, QStringLiteral("none"));
+
+    // Windows on native Wayland get no pill.
+    const Session native = Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {},
+                                             QStringLiteral("wayland"));
+    const BackendInfo pill = PlatformLoader::load(native, clock, {}).pill->backendInfo();
+    EXPECT_EQ(pill.name, QStringLiteral("none"));
+    EXPECT_TRUE(pill.unavailableReason.contains(QStringLiteral("XWayland")));
 }
 
 TEST(PlatformLoader, ReadsOneBackendPerServiceFromTheOverrides)

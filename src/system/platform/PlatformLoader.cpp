@@ -4,6 +4,9 @@
 #include "config/Log.h"
 #include "core/Clock.h"
 #include "system/logind/LogindSleepWatcher.h"
+#include "system/evdev/EvdevDevice.h"
+#include "system/evdev/EvdevKeyEventSource.h"
+#include "system/evdev/EvdevPermissionProbe.h"
 #include "system/null/NullBackends.h"
 
 #include <QCoreApplication>
@@ -99,11 +102,17 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     const QString noDisplay = tr("this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON");
 #endif
 
-    // The dictation key.
+    // The dictation key: XInput2 in an X11 session; under Wayland the
+    // keyboards in /dev/input, or, when none may be read, only the trigger
+    // (`sayvane --press` bound to a key by the desktop). The evdev source is
+    // made either way, so that access granted later is used without a
+    // relaunch.
     {
         Choice choice = chooser.begin(QStringLiteral("keys"));
+        const bool automatic = choice.wanted.isEmpty();
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (choice.reason.isEmpty()
+            && (choice.wanted == QLatin1String("x11") || (automatic && session.kind == Session::Kind::x11))) {
             if (!offer.reachable)
                 choice.reason = noDisplay;
             else if (!offer.xinput2)
@@ -119,6 +128,28 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
             }
         }
 #endif
+        if (choice.reason.isEmpty()
+            && (choice.wanted == QLatin1String("evdev") || (automatic && session.kind == Session::Kind::wayland))) {
+            const QString folder = evdev::EvdevDevice::inputFolder();
+            services.makeKeySource = [folder]() -> std::unique_ptr<KeyEventSource> {
+                return std::make_unique<evdev::EvdevKeyEventSource>(folder);
+            };
+            const evdev::EvdevDevice::Survey found = evdev::EvdevDevice::survey(folder);
+            if (found.readableKeyboards > 0) {
+                services.keys = {QStringLiteral("evdev"), {},
+                                 found.readableKeyboards == 1
+                                     ? tr("1 keyboard in %1").arg(folder)
+                                     : tr("%1 keyboards in %2").arg(found.readableKeyboards).arg(folder)};
+            } else {
+                const QString missing = found.unreadableNodes > 0
+                                            ? tr("no keyboard in %1 may be read by this user").arg(folder)
+                                            : tr("no keyboard found in %1").arg(folder);
+                services.keys = {QStringLiteral("trigger"), {},
+                                 tr("%1: the dictation key works only through “sayvane --press” and "
+                                    "“--release” bound to a key in the desktop's shortcuts")
+                                     .arg(missing)};
+            }
+        }
         if (!services.makeKeySource) {
             const QString reason = Chooser::fallback(choice, noDisplay);
             services.makeKeySource = [reason]() -> std::unique_ptr<KeyEventSource> {
@@ -169,6 +200,11 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         if (choice.reason.isEmpty() && choice.wants("x11") && session.qtOnX11())
             services.pill = std::make_shared<x11::X11PillPlacement>();
 #endif
+        // A native Wayland window cannot float above the others without
+        // taking the focus (and Qt has no layer shell here).
+        if (!services.pill && choice.wanted.isEmpty() && session.kind == Session::Kind::wayland
+            && !session.qtOnX11() && !session.qtOffscreen())
+            choice.reason = tr("without XWayland the pill cannot float above other windows here");
         if (!services.pill && choice.reason.isEmpty()
             && (choice.wanted == QLatin1String("standard") || (choice.wanted.isEmpty() && !session.qtOffscreen())))
             services.pill = std::shared_ptr<PillPlacement>(&PillPlacement::standard(), [](PillPlacement*) {});
@@ -176,17 +212,27 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
             services.pill = std::make_shared<null::NullPillPlacement>(Chooser::fallback(choice, noScreen));
     }
 
-    // Keyboard access.
+    // Keyboard access, for the key source chosen above.
     {
         Choice choice = chooser.begin(QStringLiteral("permissions"));
+        QString family = choice.wanted;
+        if (family.isEmpty()) {
+            if (services.keys.name == QLatin1String("x11") || session.kind == Session::Kind::x11)
+                family = QStringLiteral("x11");
+            if (services.keys.name == QLatin1String("evdev") || services.keys.name == QLatin1String("trigger")
+                || (services.keys.name == QLatin1String("none") && session.kind == Session::Kind::wayland))
+                family = QStringLiteral("evdev");
+        }
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (choice.reason.isEmpty() && family == QLatin1String("x11")) {
             if (!offer.reachable)
                 choice.reason = noDisplay;
             else
                 services.permissions = std::make_shared<x11::X11PermissionProbe>();
         }
 #endif
+        if (choice.reason.isEmpty() && family == QLatin1String("evdev"))
+            services.permissions = std::make_shared<evdev::EvdevPermissionProbe>(evdev::EvdevDevice::inputFolder());
         if (!services.permissions)
             services.permissions =
                 std::make_shared<null::NullPermissionProbe>(Chooser::fallback(choice, noDisplay));
@@ -255,6 +301,8 @@ void PlatformServices::log() const
         names << QString::fromLatin1(service.name) + QLatin1Char(' ') + service.info.name;
     Log::log(QStringLiteral("app: session ") + session.describe() + QStringLiteral(" — ")
              + names.join(QStringLiteral(", ")));
+    if (keys.isAvailable())
+        Log::log(QStringLiteral("hotkey: key source ") + keys.describe());
     for (const Service& service : all) {
         if (!service.info.isAvailable())
             Log::log(QString::fromLatin1(service.area) + QStringLiteral(": no ") + QString::fromLatin1(service.name)

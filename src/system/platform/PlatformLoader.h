@@ -14,11 +14,15 @@ class Clock;
 // looks at the session once (Session::detect()) and picks one backend per
 // service by what the session offers and what this build contains:
 //
-//   keys         x11 (XInput2 raw key events)           | none
+//   keys         x11 (XInput2 raw key events; X11 sessions)
+//                | evdev (the keyboards in /dev/input; Wayland sessions)
+//                | trigger (Wayland, no keyboard readable: the key comes
+//                  only from the D-Bus trigger)     | none
 //   paste        x11 (XTest chords, focus, modifiers)   | none
 //   clipboard    x11 (Qt's xcb clipboard)               | none
 //   pill         x11 (override-redirect window)         | standard | none
-//   permissions  x11 (XInput2 and XTest present)        | none
+//   permissions  x11 (XInput2 and XTest present) | evdev (a keyboard in
+//                /dev/input may be read), following the key source | none
 //   sleep        logind (system bus)                    | none
 //   audio        pulse (libpulse)                       | none
 //

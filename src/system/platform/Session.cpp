@@ -32,9 +32,23 @@ Session Session::classify(const QString& sessionType, const QString& waylandDisp
 
 Session Session::detect()
 {
-    return classify(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
-                    qEnvironmentVariable("DISPLAY"),
-                    qGuiApp ? QGuiApplication::platformName() : QString());
+    Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                               qEnvironmentVariable("DISPLAY"),
+                               qGuiApp ? QGuiApplication::platformName() : QString());
+    session.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    return session;
+}
+
+QByteArray Session::windowPlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return {};
+    const Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"),
+                                     qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), {});
+    if (session.kind != Kind::wayland)
+        return {};
+    // Without XWayland, native windows (Qt would try the X server on GNOME).
+    return session.xwayland ? QByteArrayLiteral("xcb") : QByteArrayLiteral("wayland");
 }
 
 }  // namespace sayvane

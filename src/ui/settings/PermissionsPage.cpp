@@ -179,7 +179,12 @@ void PermissionsPage::redraw()
 
     showInputSources(m_store.config());
 
-    setFooter(micGranted && m_axTrusted ? QString() : PlatformTexts::permissionsFooter());
+    // Under Wayland the footer says how keyboard access is granted, and what
+    // that allows.
+    const QString keyboardHelp = m_axTrusted ? QString() : m_services.keyboardAccessHelp();
+    setFooter(micGranted && m_axTrusted ? QString()
+              : keyboardHelp.isEmpty()  ? PlatformTexts::permissionsFooter()
+                                        : keyboardHelp);
 }
 
 }  // namespace sayvane

@@ -33,6 +33,8 @@ std::optional<QString> DesktopWindowServices::defaultInputDeviceName()
     return m_platform.audio->defaultInputDeviceName();
 }
 
+QString DesktopWindowServices::keyboardAccessHelp() { return m_platform.permissions->howToGrant(); }
+
 void DesktopWindowServices::openModelsFolder() { sayvane::openModelsFolder(); }
 
 void DesktopWindowServices::openUrl(const QUrl& url)

@@ -37,6 +37,9 @@ public:
 
     // The default input device's display name, or nothing.
     virtual std::optional<QString> defaultInputDeviceName() = 0;
+    // How keyboard access is granted here, where that takes more than the
+    // permission rows' usual advice (empty then).
+    virtual QString keyboardAccessHelp() { return {}; }
 
     virtual void openModelsFolder() = 0;
     // Opens an http(s) address of our own making in the browser.
@@ -74,6 +77,7 @@ public:
     void openSystemSettings(const QString& pane) override;
     void resetAndRelaunch(const QString& service) override;
     std::optional<QString> defaultInputDeviceName() override;
+    QString keyboardAccessHelp() override;
     void openModelsFolder() override;
     void openUrl(const QUrl& url) override;
     QList<AudioSource> inputSources() override;

@@ -1,20 +1,24 @@
 // What every backend of the key source, the input injector and the
 // clipboard must do, whatever it runs on. Each suite runs unchanged against
-// every rig in its list: the recording doubles, and the X11 backends on the
+// every rig in its list: the recording doubles, the X11 backends on the
 // shared display with real key events, a real text field and real clipboard
-// owners. A new backend joins a suite with a rig and one entry in the list.
+// owners, and the evdev key source over a keyboard made of a named pipe. A
+// new backend joins a suite with a rig and one entry in the list.
 #include "support/TestHome.h"
 #include "support/doubles/RecordingClipboard.h"
 #include "support/doubles/RecordingInputInjector.h"
 #include "support/doubles/RecordingKeyEventSource.h"
+#include "support/evdev/PipeKeyboard.h"
 #include "support/x11/X11TestKit.h"
 
 #include "core/ManualClock.h"
+#include "system/evdev/EvdevKeyEventSource.h"
 #include "system/x11/X11Clipboard.h"
 #include "system/x11/X11InputInjector.h"
 #include "system/x11/X11KeyEventSource.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,19 @@ private:
     // Holds back the source's own auto-repeat.
     ManualClock m_clock;
     FakeKeyboard m_keyboard;
+};
+
+// Keyboards made of named pipes in a folder of the rig's own.
+struct EvdevKeys {
+    static constexpr const char* name = "evdev";
+    bool usable() { return m_keyboard.isOpen(); }
+    std::unique_ptr<KeyEventSource> make() { return std::make_unique<evdev::EvdevKeyEventSource>(m_folder.path()); }
+    void press(int code) { m_keyboard.press(code); }
+    void release(int code) { m_keyboard.release(code); }
+
+private:
+    QTemporaryDir m_folder;
+    PipeKeyboard m_keyboard{m_folder.path(), QStringLiteral("event0")};
 };
 
 struct RecordingInput {
@@ -182,7 +199,7 @@ void settle(int ms = 150)
 
 template <typename Rig>
 class KeySourceContract : public Contract<Rig> {};
-using KeySources = ::testing::Types<RecordingKeys, X11Keys>;
+using KeySources = ::testing::Types<RecordingKeys, X11Keys, EvdevKeys>;
 TYPED_TEST_SUITE(KeySourceContract, KeySources, RigName);
 
 TYPED_TEST(KeySourceContract, DeliversEveryPressAndReleaseInOrderByEvdevCode)

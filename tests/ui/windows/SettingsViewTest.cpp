@@ -459,6 +459,13 @@ TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)
                                            QStringLiteral("open:Privacy_Accessibility"),
                                            QStringLiteral("fix:Accessibility")}));
 
+    // Where keyboard access takes more than the usual advice (Wayland: the
+    // input group), the footer says how.
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
+    services.keyboardHelp = QStringLiteral("Join the input group.");
+    view->refreshPermissions();
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), QStringLiteral("Join the input group."));
+
     services.trusted = true;
     services.mic = Mic::authorized;
     clock.advance(2s);

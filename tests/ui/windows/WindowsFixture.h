@@ -37,6 +37,8 @@ public:
     QList<HotkeyChoice> unseenKeys;
     // What the file chooser "picks" (empty: it is cancelled).
     QString chosenProgram;
+    // How keyboard access is granted, where the desktop says more.
+    QString keyboardHelp;
     QStringList calls;
 
     Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
@@ -46,6 +48,7 @@ public:
     void openSystemSettings(const QString& pane) override { calls << QStringLiteral("open:") + pane; }
     void resetAndRelaunch(const QString& service) override { calls << QStringLiteral("fix:") + service; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
+    QString keyboardAccessHelp() override { return keyboardHelp; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
     QList<AudioSource> inputSources() override { return sources; }

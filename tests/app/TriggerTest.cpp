@@ -1,0 +1,265 @@
+// The dictation trigger: what Press, Release, Toggle and Cancel do to the
+// shell's dictation, the service on a private session bus (names, methods,
+// a second owner), what the command line asks for, and the shell on a
+// desktop without a tray.
+#include "AppShellFixture.h"
+
+#include "app/CommandLine.h"
+#include "app/TriggerService.h"
+#include "core/UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QProcess>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+using Activation = KeyEventSource::Activation;
+
+class TriggerShellTest : public AppShellTest {
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        Config c = Config::defaults();
+        c.playSoundCues = true;
+        c.maxDictationSeconds = 60;
+        writeConfig(c);
+    }
+    void trigger(Activation activation)
+    {
+        app->activate(activation);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(TriggerShellTest, PressAndReleaseDictateEvenWhenTheKeysCannotBeHeard)
+{
+    platform.permissions->trusted = false;
+    launch();
+    ASSERT_FALSE(app->hotkey().isListening());
+    trigger(Activation::press);
+    EXPECT_TRUE(app->dictation().isDictating());
+    clock.advance(1000ms);
+    trigger(Activation::release);
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_EQ(engine->requests.size(), 1u);
+}
+
+TEST_F(TriggerShellTest, AToggleDictatesAsInToggleModeWhateverTheConfiguredMode)
+{
+    Config c = Config::defaults();
+    c.activationMode = ActivationMode::hold;
+    c.minHoldSeconds = 5;
+    c.maxDictationSeconds = 60;
+    writeConfig(c);
+    launch();
+
+    trigger(Activation::toggle);
+    EXPECT_TRUE(app->dictation().isDictating());
+    clock.advance(1000ms);
+    trigger(Activation::toggle);
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_EQ(engine->requests.size(), 1u) << "no minimum hold for a toggled dictation";
+
+    // It stops by itself at the cap, as in toggle mode.
+    clock.advance(1000ms);
+    trigger(Activation::toggle);
+    clock.advance(60000ms);
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_EQ(engine->requests.size(), 2u);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: auto-stopped")),
+              QStringList{QStringLiteral("dictation: auto-stopped at 60s cap")});
+
+    // The key itself still holds to dictate.
+    pressKey();
+    clock.advance(6000ms);
+    releaseKey();
+    EXPECT_EQ(engine->requests.size(), 3u);
+}
+
+TEST_F(TriggerShellTest, CancelEndsARecordingAsEscapeDoesAndNothingElse)
+{
+    launch();
+    trigger(Activation::cancel);
+    EXPECT_TRUE(sounds.isEmpty());
+
+    trigger(Activation::toggle);
+    ASSERT_TRUE(app->dictation().isDictating());
+    trigger(Activation::cancel);
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(recorder->recording);
+    EXPECT_EQ(pillText(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(sounds, (QStringList{QStringLiteral("Pop"), QStringLiteral("Bottle")}));
+    EXPECT_TRUE(engine->requests.empty());
+}
+
+TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
+{
+    struct Case {
+        const char* name;
+        // When a tray host turns up (ms after launch; -1: never).
+        int trayAtMs;
+        bool told;
+    };
+    for (const Case& c : {Case{"never", -1, true}, Case{"a few seconds late", 2000, false}}) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        trayShown = false;
+        UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
+        launch();
+        if (c.trayAtMs >= 0) {
+            clock.advance(std::chrono::milliseconds(c.trayAtMs));
+            trayShown = true;
+        }
+        clock.advance(AppDelegate::kTrayHostGrace);
+        clock.advance(30000ms);
+        const auto told = std::count_if(alerts.begin(), alerts.end(), [](const Alert& alert) {
+            return alert.message == QStringLiteral("Sayvane has no tray icon on this desktop");
+        });
+        EXPECT_EQ(told, c.told ? 1 : 0);
+        EXPECT_EQ(app->windows().settingsWindow() != nullptr, c.told);
+        app.reset();
+    }
+}
+
+// ------------------------------------------------------------ the service
+
+// A session bus of the test's own.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted(3000) && waitUntil([&] { return m_daemon.canReadLine(); }, 5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : m_names)
+            QDBusConnection::disconnectFromBus(name);
+        m_daemon.kill();
+        m_daemon.waitForFinished(2000);
+    }
+    bool isUp() const { return !m_address.isEmpty(); }
+    // A new connection of this process to the bus.
+    QDBusConnection connect()
+    {
+        m_names << QStringLiteral("trigger-test-%1").arg(m_names.size());
+        return QDBusConnection::connectToBus(m_address, m_names.last());
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_names;
+};
+
+// A call from another connection, answered while the event loop turns.
+QDBusMessage callOn(QDBusConnection& caller, const QString& interface, const QString& method,
+                    const QVariantList& arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
+                                                          QString::fromLatin1(TriggerService::kObjectPath),
+                                                          interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = caller.asyncCall(message, 3000);
+    waitUntil([&] { return pending.isFinished(); }, 4000);
+    return pending.reply();
+}
+
+TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
+{
+    PrivateBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "needs dbus-daemon";
+    auto service = std::make_unique<TriggerService>(bus.connect());
+    QList<Activation> activations;
+    int activated = 0;
+    service->onActivation = [&](Activation activation) { activations << activation; };
+    service->onActivate = [&] { ++activated; };
+    ASSERT_EQ(service->registerOnBus(), TriggerService::Registration::registered);
+    TriggerService second(bus.connect());
+    EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::nameTaken);
+
+    QDBusConnection caller = bus.connect();
+    const QString dictation = QString::fromLatin1(TriggerService::kDictationInterface);
+    const QString application = QString::fromLatin1(TriggerService::kApplicationInterface);
+    for (const char* method : {"Press", "Release", "Toggle", "Cancel"})
+        EXPECT_EQ(callOn(caller, dictation, QString::fromLatin1(method)).type(), QDBusMessage::ReplyMessage) << method;
+    EXPECT_EQ(activations, QList<Activation>({Activation::press, Activation::release, Activation::toggle,
+                                              Activation::cancel}));
+
+    // org.freedesktop.Application: Activate and the "settings" action show
+    // Settings; the dictation actions act; other names are refused.
+    EXPECT_EQ(callOn(caller, application, QStringLiteral("Activate"), {QVariantMap()}).type(),
+              QDBusMessage::ReplyMessage);
+    const QVariantList none{QVariant::fromValue(QVariantList()), QVariantMap()};
+    callOn(caller, application, QStringLiteral("ActivateAction"), QVariantList{QStringLiteral("settings")} + none);
+    callOn(caller, application, QStringLiteral("ActivateAction"), QVariantList{QStringLiteral("toggle")} + none);
+    const QDBusMessage unknown =
+        callOn(caller, application, QStringLiteral("ActivateAction"), QVariantList{QStringLiteral("dance")} + none);
+    EXPECT_EQ(activated, 2);
+    EXPECT_EQ(activations.last(), Activation::toggle);
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+
+    // Once the first is gone, the name is free again.
+    service.reset();
+    EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::registered);
+}
+
+// ------------------------------------------------------------ the command line
+
+TEST(CommandLine, ReadsWhatSayvaneWasAskedToDo)
+{
+    using Action = CommandLine::Action;
+    struct Case {
+        QStringList arguments;
+        Action action;
+        std::optional<Activation> activation;
+        bool qtPlatform;
+    };
+    const Case cases[] = {
+        {{}, Action::run, {}, false},
+        {{"--check"}, Action::check, {}, false},
+        {{"--version"}, Action::version, {}, false},
+        {{"--press"}, Action::trigger, Activation::press, false},
+        {{"--release"}, Action::trigger, Activation::release, false},
+        {{"--toggle"}, Action::trigger, Activation::toggle, false},
+        {{"--cancel"}, Action::trigger, Activation::cancel, false},
+        {{"-h"}, Action::help, {}, false},
+        {{"--help", "--press"}, Action::help, {}, false},
+        // Qt's own options go through to Qt.
+        {{"-platform", "xcb"}, Action::run, {}, true},
+        {{"-style", "fusion", "--check"}, Action::check, {}, false},
+        {{"--bogus"}, Action::usageError, {}, false},
+        {{"-x"}, Action::usageError, {}, false},
+        {{"stray"}, Action::usageError, {}, false},
+        {{"--press", "--release"}, Action::usageError, {}, false},
+        {{"--check", "--toggle"}, Action::usageError, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLine::Parsed parsed = CommandLine::parse(QStringList{QStringLiteral("sayvane")} + c.arguments);
+        EXPECT_EQ(parsed.action, c.action);
+        if (c.activation) {
+            EXPECT_EQ(parsed.activation, *c.activation);
+        }
+        EXPECT_EQ(parsed.qtPlatformGiven, c.qtPlatform);
+        EXPECT_EQ(parsed.error.isEmpty(), c.action != Action::usageError);
+    }
+    const QString usage = CommandLine::usage();
+    for (const char* option : {"--help", "--version", "--check", "--press", "--release", "--toggle", "--cancel"})
+        EXPECT_TRUE(usage.contains(QString::fromLatin1(option))) << option;
+    EXPECT_FALSE(usage.contains(QStringLiteral("platform")));
+}
+
+}  // namespace
+}  // namespace sayvane::test
