@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace sayvane {
 
 EngineInstaller::EngineInstaller(QObject* parent) : QObject(parent), m_script(defaultScript()) {}
@@ -16,8 +19,11 @@ EngineInstaller::~EngineInstaller()
 {
     if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
+        // The script and the build tools it runs, all of them.
+        if (const qint64 pid = m_process->processId(); pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGTERM);
+        if (!m_process->waitForFinished(2000))
+            m_process->kill();
     }
 }
 
@@ -53,6 +59,8 @@ void EngineInstaller::start()
     m_process->setProgram(bash);
     m_process->setArguments({m_script, QStringLiteral("--no-install-packages")});
     m_process->setStandardInputFile(QProcess::nullDevice());
+    // A process group of its own, so that ending it ends the build too.
+    m_process->setChildProcessModifier([] { ::setsid(); });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &EngineInstaller::readOutput);
     connect(m_process, &QProcess::readyReadStandardError, this, &EngineInstaller::readErrors);
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
