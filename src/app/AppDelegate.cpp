@@ -49,10 +49,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
         },
         [this](std::function<void()> onDone) -> QWidget* {
-            return m_env.makeWelcomeView ? m_env.makeWelcomeView(*m_store, *m_downloader, std::move(onDone))
-                                         : nullptr;
+            return m_env.makeWelcomeView
+                       ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
+                       : nullptr;
         },
-        [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView() : nullptr; },
+        [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
     });
     m_tray = std::make_unique<TrayMenu>(
         TrayMenu::Parts{*m_store, engine, *m_recorder, m_history, *platform.clipboard, *m_indicator},
@@ -63,6 +64,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { checkForUpdatesNow(); },
             [this] { m_windows->openAbout(); },
             [] { AppDelegate::terminate(); },
+            [this](SettingsSection section) { m_windows->openSettingsAt(section); },
         });
     m_dictation = std::make_unique<DictationController>(
         DictationController::Parts{*m_store, *m_hotkey, *m_recorder, *m_indicator, *m_injector, m_history, m_clock,
@@ -74,7 +76,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this](const Notice& notice) { notify(notice); },
             [this] { m_windows->openSettings(); },
             [this](bool recording) { m_tray->setIcon(recording); },
+            [this](SettingsSection section) { m_windows->openSettingsAt(section); },
+            [this] { return modelDownloadProgress(); },
         });
+    reportFailedDownloads();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -370,6 +375,43 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
     m_clock.singleShot(kAccessibilityPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }
 
+std::optional<double> AppDelegate::modelDownloadProgress() const
+{
+    const auto& progress = m_downloader->progress();
+    // The configured model's download, else any.
+    const auto configured = progress.constFind(QFileInfo(m_store->config().modelPath).fileName());
+    if (configured != progress.constEnd())
+        return *configured;
+    if (progress.isEmpty())
+        return std::nullopt;
+    return progress.first();
+}
+
+void AppDelegate::reportFailedDownloads()
+{
+    connect(m_downloader.get(), &ModelDownloader::errorsChanged, this, [this] {
+        const QMap<QString, QString>& errors = m_downloader->errors();
+        for (auto it = errors.begin(); it != errors.end(); ++it) {
+            if (m_reportedDownloadErrors.value(it.key()) == it.value())
+                continue;
+            const WhisperModel* model = WhisperModel::find(it.key());
+            const QString name = model ? model->title : it.key();
+            Log::log(QStringLiteral("models: download of ") + it.key() + QStringLiteral(" failed — ") + it.value());
+            QList<Notice::Action> actions;
+            if (model) {
+                const WhisperModel retry = *model;
+                QPointer<ModelDownloader> downloader(m_downloader.get());
+                actions.append({tr("Try Again"), [downloader, retry] {
+                                    if (downloader)
+                                        downloader->download(retry);
+                                }});
+            }
+            notify(Notice{tr("The model download failed"), tr("%1: %2").arg(name, it.value()), actions});
+        }
+        m_reportedDownloadErrors = errors;
+    });
+}
+
 void AppDelegate::onModelInstalled(const WhisperModel& model)
 {
     if (QFileInfo::exists(m_store->config().modelPath))
@@ -410,11 +452,26 @@ void AppDelegate::checkForUpdatesNow()
         if (self)
             self->m_tray->showUpdate(available.version);
     };
+    // The verdict is the check's own outcome, whenever it comes: a failure
+    // is never reported as "up to date".
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto done = [connections] {
+        for (const QMetaObject::Connection& connection : std::as_const(*connections))
+            QObject::disconnect(connection);
+    };
+    UpdateChecker* checker = m_updateChecker.get();
+    *connections << connect(checker, &UpdateChecker::availableChanged, this, done)
+                 << connect(checker, &UpdateChecker::upToDate, this,
+                            [this, done] {
+                                done();
+                                alert(tr("You're up to date"),
+                                      tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
+                            })
+                 << connect(checker, &UpdateChecker::checkFailed, this, [this, done](const QString& reason) {
+                        done();
+                        alert(tr("Couldn't check for updates"), reason);
+                    });
     m_updateChecker->checkIfDue(true, true);
-    m_clock.singleShot(kManualUpdateVerdict, this, [this] {
-        if (!m_updateChecker->available())
-            alert(tr("You're up to date"), tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
-    });
 }
 
 }  // namespace sayvane

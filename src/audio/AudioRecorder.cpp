@@ -38,11 +38,14 @@ std::optional<Error> AudioRecorder::start()
     if (m_session)
         m_session->stop();
     m_converter.reset();
-    m_session = m_backend->createSession();
+    m_session = m_preferredSource.isEmpty() ? m_backend->createSession()
+                                            : m_backend->createSessionOn(m_preferredSource);
     ++m_generation;
     m_lossReported = false;
 
     const InputFormat format = m_session->inputFormat();
+    m_preferredSourceMissing = !m_preferredSource.isEmpty() && format.sampleRate > 0
+                               && m_session->sourceId() != m_preferredSource;
     if (!(format.sampleRate > 0)) {
         m_session.reset();  // nothing was started on it; let its connection go
         return Error::sayvane(kErrorNoInputDevice, QCoreApplication::translate("AudioRecorder", "No audio input device available."));
@@ -109,8 +112,11 @@ void AudioRecorder::handleLost(int generation)
         return;
     m_lossReported = true;
     // When the default moved away from the lost device, the device watch
-    // reports that change itself; one report per change is enough.
-    if (!m_watches.empty() && m_backend->defaultSourceId() != std::optional(m_session->sourceId()))
+    // reports that change itself; one report per change is enough. A chosen
+    // source that is not the default has no watch: its loss is reported here.
+    const bool onChosenSource = !m_preferredSource.isEmpty() && !m_preferredSourceMissing;
+    if (!onChosenSource && !m_watches.empty()
+        && m_backend->defaultSourceId() != std::optional(m_session->sourceId()))
         return;
     notifyDeviceChanged();
 }

@@ -58,6 +58,13 @@ public:
     // when the device of the running recording is removed or suspended.
     std::function<void()> onInputDeviceChanged;
 
+    // The source the next recordings are made from (an AudioSource id);
+    // empty for the default input device.
+    void setPreferredSource(const QString& source) { m_preferredSource = source; }
+    // True when the last start() wanted a source the sound server no longer
+    // has, and recorded from the default input device instead.
+    bool preferredSourceMissing() const { return m_preferredSourceMissing; }
+
     // Display name of the default input device, or nothing.
     std::optional<QString> defaultInputDeviceName() const { return m_backend->defaultInputDeviceName(); }
     AudioBackend& backend() const { return *m_backend; }
@@ -91,6 +98,8 @@ private:
     std::vector<float> m_chunk;  // capture thread only
 
     bool m_isRecording = false;
+    QString m_preferredSource;
+    bool m_preferredSourceMissing = false;
     int m_generation = 0;
     bool m_lossReported = false;
     std::atomic<float> m_currentLevel{0.0f};

@@ -298,6 +298,9 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
          [&] { return readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes, 0, kMaxIdleMinutes); }},
         {"playSoundCues", [&] { return readBool(o, "playSoundCues", c.playSoundCues); }},
         {"checkForUpdates", [&] { return readBool(o, "checkForUpdates", c.checkForUpdates); }},
+        {"inputSource", [&] { return readText(o, "inputSource", c.inputSource); }},
+        {"addSpaceAfterDictation",
+         [&] { return readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation); }},
     };
     for (const auto& [key, read] : fields) {
         if (!read())
@@ -336,6 +339,8 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("idleUnloadMinutes"), idleUnloadMinutes);
     o.insert(QStringLiteral("playSoundCues"), playSoundCues);
     o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
+    o.insert(QStringLiteral("inputSource"), inputSource);
+    o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

@@ -48,6 +48,12 @@ struct Config {
     qint64 idleUnloadMinutes = 0;
     bool playSoundCues = false;
     bool checkForUpdates = true;
+    // The sound server's source to record from (its name); empty for the
+    // system's default input.
+    QString inputSource;
+    // A space is typed after each dictation, so consecutive ones do not run
+    // together.
+    bool addSpaceAfterDictation = false;
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();
@@ -71,7 +77,7 @@ struct Config {
     static std::optional<Config> fromJson(const QByteArray& json, QString* problem = nullptr);
     // Whether this value would read back from its own JSON.
     bool isValid() const;
-    // All 17 keys, sorted, indented.
+    // All 19 keys, sorted, indented.
     QByteArray toJson() const;
 
     // Writes config.json with owner-only permissions. Never reports failure.

@@ -35,4 +35,20 @@ std::unique_ptr<DeviceWatch> PulseAudioBackend::watchDefaultInput(std::function<
     return std::make_unique<PulseDeviceWatch>(std::move(onChanged));
 }
 
+QList<AudioSource> PulseAudioBackend::sources()
+{
+    PulseConnection connection;
+    QList<AudioSource> list;
+    for (const PulseConnection::SourceInfo& info : connection.sourceInfos()) {
+        if (!info.isMonitor)
+            list.append({info.name, info.description.isEmpty() ? info.name : info.description});
+    }
+    return list;
+}
+
+std::unique_ptr<CaptureSession> PulseAudioBackend::createSessionOn(const QString& source)
+{
+    return std::make_unique<PulseCaptureSession>(source);
+}
+
 }  // namespace sayvane::pulse

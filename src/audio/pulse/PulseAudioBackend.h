@@ -14,6 +14,8 @@ public:
     std::optional<QString> defaultSourceId() override;
     std::optional<QString> defaultInputDeviceName() override;
     std::unique_ptr<DeviceWatch> watchDefaultInput(std::function<void()> onChanged) override;
+    QList<AudioSource> sources() override;
+    std::unique_ptr<CaptureSession> createSessionOn(const QString& source) override;
 };
 
 }  // namespace sayvane::pulse

@@ -25,7 +25,7 @@ std::optional<SampleType> sampleTypeOf(pa_sample_format_t format)
 
 }  // namespace
 
-PulseCaptureSession::PulseCaptureSession()
+PulseCaptureSession::PulseCaptureSession(QString preferredSource) : m_preferredSource(std::move(preferredSource))
 {
     m_connection.setStateListener([this](pa_context_state_t state) {
         if (!PA_CONTEXT_IS_GOOD(state))
@@ -41,10 +41,15 @@ PulseCaptureSession::~PulseCaptureSession()
 
 InputFormat PulseCaptureSession::inputFormat()
 {
-    const std::optional<QString> name = m_connection.defaultSourceName();
-    if (!name)
-        return {};
-    const std::optional<PulseConnection::SourceInfo> info = m_connection.sourceInfo(*name);
+    std::optional<PulseConnection::SourceInfo> info;
+    if (!m_preferredSource.isEmpty())
+        info = m_connection.sourceInfo(m_preferredSource);
+    if (!info || info->isMonitor) {
+        const std::optional<QString> name = m_connection.defaultSourceName();
+        if (!name)
+            return {};
+        info = m_connection.sourceInfo(*name);
+    }
     // A monitor of an output is not a microphone.
     if (!info || info->isMonitor || !pa_sample_spec_valid(&info->sampleSpec))
         return {};

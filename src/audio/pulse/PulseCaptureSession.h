@@ -7,7 +7,8 @@
 
 namespace sayvane::pulse {
 
-// A record stream on the server's default source, in that source's own
+// A record stream on the server's default source (or on a source named at
+// construction, while the server has it), in that source's own
 // sample format (formats the recorder cannot read are asked for as float).
 // The stream is pinned to its source: when the source goes away, is
 // suspended or the server is lost, the capture reports itself lost instead
@@ -15,7 +16,9 @@ namespace sayvane::pulse {
 // the requested frame count, on libpulse's loop thread.
 class PulseCaptureSession : public CaptureSession {
 public:
-    PulseCaptureSession();
+    // `preferredSource`: the name of the source to record from; empty, or a
+    // source the server no longer has, means the default source.
+    explicit PulseCaptureSession(QString preferredSource = {});
     ~PulseCaptureSession() override;
 
     InputFormat inputFormat() override;
@@ -33,6 +36,7 @@ private:
     void disconnectStream();
 
     PulseConnection m_connection;
+    QString m_preferredSource;
     QString m_sourceName;
     pa_sample_spec m_spec{};
     pa_channel_map m_channelMap{};
