@@ -346,15 +346,19 @@ TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)
     c.addSpaceAfterDictation = true;
     writeConfig(c);
     launch();
-    dictate();
-    engine->requests.back().second({std::nullopt, QStringLiteral("One.")});
-    dictate();
-    engine->requests.back().second({std::nullopt, QStringLiteral("Two.")});
+    // Each paste is let finish (the doubles report no read, so the
+    // injector's own limit ends it) before the next one.
+    const auto dictateText = [&](const QString& text) {
+        dictate();
+        engine->requests.back().second({std::nullopt, text});
+        clock.advance(std::chrono::seconds(11));
+    };
+    dictateText(QStringLiteral("One."));
+    dictateText(QStringLiteral("Two."));
     EXPECT_EQ(inserted(), (QStringList{QStringLiteral("One. "), QStringLiteral("Two. ")}));
     EXPECT_EQ(app->history().texts().first(), QStringLiteral("Two.")) << "the history keeps the words";
     setConfig([](Config& c) { c.addSpaceAfterDictation = false; });
-    dictate();
-    engine->requests.back().second({std::nullopt, QStringLiteral("Three.")});
+    dictateText(QStringLiteral("Three."));
     EXPECT_EQ(inserted().last(), QStringLiteral("Three."));
 }
 
