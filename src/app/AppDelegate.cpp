@@ -115,6 +115,7 @@ void AppDelegate::launch()
     scheduleUpdateCheck();          // 18
     scheduleFirstRunWindowRule();   // 19
     reportAMissingTray();
+    reportAnUnreadableConfig();
 }
 
 void AppDelegate::activate(KeyEventSource::Activation activation) { m_hotkey->activate(activation); }
@@ -211,6 +212,21 @@ void AppDelegate::scheduleUpdateCheck()
 void AppDelegate::scheduleFirstRunWindowRule()
 {
     m_clock.singleShot(kFirstRunDelay, this, [this] { runFirstRunWindowRule(); });
+}
+
+void AppDelegate::reportAnUnreadableConfig()
+{
+    const QString problem = m_store->loadProblem();
+    if (problem.isEmpty())
+        return;
+    Log::log(QStringLiteral("app: settings file could not be read — the defaults are in use"));
+    QPointer<AppDelegate> self(this);
+    notify(Notice{tr("Sayvane could not read its settings"),
+                  problem,
+                  {{tr("Open Settings"), [self] {
+                        if (self)
+                            self->m_windows->openSettings();
+                    }}}});
 }
 
 void AppDelegate::reportAMissingTray()
@@ -348,6 +364,11 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
 {
     const Config& config = m_store->config();
     if (config.provider != TranscriptionProvider::local)
+        return;
+    // The defaults stand in for settings that could not be read, which may
+    // well have chosen a cloud service: no large download on their behalf
+    // until the user has seen the notice (Settings and Welcome offer it).
+    if (!m_store->loadProblem().isEmpty())
         return;
     const QStringList entries =
         QDir(Config::modelsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -120,6 +120,8 @@ private:
     void scheduleUpdateCheck();
     void scheduleFirstRunWindowRule();
     void reportAMissingTray();
+    // Tells the user once that the settings file could not be read.
+    void reportAnUnreadableConfig();
 
     void startEngine();
     void startHotkey();

@@ -11,6 +11,10 @@
 #include "ui/settings/WheelGuard.h"
 #include "ui/settings/WindowServices.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -38,6 +42,8 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(18);
 
+    layout->addWidget(loadProblemBanner());
+
     m_permissions = new PermissionsPage(store, services);
     m_dictation = new DictationPage(store, services);
     m_dictation->setKeyAvailability([&services](HotkeyChoice key) { return services.canSeeKey(key); });
@@ -64,6 +70,32 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
 }
 
 SettingsView::~SettingsView() = default;
+
+QWidget* SettingsView::loadProblemBanner()
+{
+    // Said at the top of the form until the user has acknowledged it.
+    auto* banner = new QFrame;
+    banner->setObjectName(QStringLiteral("loadProblemBanner"));
+    banner->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(banner);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("loadProblem"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    auto* ok = new QPushButton(tr("OK"));
+    ok->setObjectName(QStringLiteral("dismissLoadProblem"));
+    ok->setAccessibleName(tr("Dismiss the notice about the settings file"));
+    row->addWidget(ok, 0, Qt::AlignTop);
+    connect(ok, &QPushButton::clicked, &m_store, &ConfigStore::dismissLoadProblem);
+    const auto follow = [this, banner, text] {
+        text->setText(m_store.loadProblem());
+        banner->setVisible(!m_store.loadProblem().isEmpty());
+    };
+    connect(&m_store, &ConfigStore::loadProblemChanged, banner, follow);
+    follow();
+    return banner;
+}
 
 QSize SettingsView::sizeHint() const
 {

@@ -40,6 +40,8 @@ class WindowServices;
 // keyboard focus.
 //
 // The controls carry object names, which is how tests find them:
+//   "loadProblemBanner" (with "loadProblem" and "dismissLoadProblem") while the
+//     settings file could not be read;
 //   permissions: "microphoneRow", "accessibilityRow" (each with "icon",
 //     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
 //     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",
@@ -99,6 +101,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* loadProblemBanner();
+
     ConfigStore& m_store;
     std::unique_ptr<Timer> m_permissionTicker;
     QScrollArea* m_scroll = nullptr;

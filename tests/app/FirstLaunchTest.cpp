@@ -43,6 +43,30 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
     EXPECT_EQ(app->windows().settingsWindow(), nullptr);
 }
 
+TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
+{
+    touch(Config::configURL());
+    {
+        QFile file(Config::configURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ \"provider\": ");
+    }
+    launch();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not read its settings"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("Your settings file could not be read; it was kept as ")))
+        << alerts[0].informative.toStdString();
+    // The defaults choose the on-device engine, which the lost settings may not have.
+    EXPECT_TRUE(app->downloader().progress().isEmpty());
+    EXPECT_TRUE(app->downloader().errors().isEmpty());
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    alerts[0].actions[0].run();
+    ASSERT_NE(app->windows().settingsWindow(), nullptr);
+    EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
+    clock.advance(10s);
+    EXPECT_EQ(alerts.size(), 1u) << "said once";
+}
+
 TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
 {
     std::function<void()> done;

@@ -99,6 +99,30 @@ struct ProviderCase {
     QString footer;
 };
 
+TEST_F(SettingsViewTest, AnUnreadableSettingsFileIsSaidAtTheTopUntilAcknowledged)
+{
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("loadProblemBanner"))) << "nothing to say for a good file";
+
+    QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+    {
+        QFile file(Config::configURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[1, 2");
+    }
+    ConfigStore unreadable;
+    ASSERT_FALSE(unreadable.loadProblem().isEmpty());
+    SettingsView told(unreadable, engineControl, downloader, services, clock);
+    told.show();
+    auto* banner = told.findChild<QWidget*>(QStringLiteral("loadProblemBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(told.findChild<QLabel*>(QStringLiteral("loadProblem"))->text(), unreadable.loadProblem());
+    told.findChild<QPushButton*>(QStringLiteral("dismissLoadProblem"))->click();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(unreadable.loadProblem().isEmpty());
+}
+
 TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
 {
     open();
