@@ -5,6 +5,7 @@
 #include "config/Config.h"
 #include "config/ConfigStore.h"
 
+#include <QMap>
 #include <QObject>
 
 #include <memory>
@@ -56,7 +57,6 @@ public:
     static constexpr int kAccessibilityAlertAt = 15;
     static constexpr std::chrono::milliseconds kFirstRunDelay{1000};
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{4000};
-    static constexpr std::chrono::milliseconds kManualUpdateVerdict{2500};
     // How long a tray host that starts after Sayvane has before Sayvane
     // says there is none.
     static constexpr std::chrono::milliseconds kTrayHostGrace{5000};
@@ -122,6 +122,8 @@ private:
     void scheduleUpdateCheck();
     void scheduleFirstRunWindowRule();
     void reportAMissingTray();
+    // Tells the user once that the settings file could not be read.
+    void reportAnUnreadableConfig();
 
     // Recordings kept until their text is delivered: the store, handed to
     // the dictation flow and offered in the tray menu.
@@ -137,6 +139,10 @@ private:
     void alert(const QString& message, const QString& informative);
     void notify(const Notice& notice);
     void engineKeyPassed(const EngineKey& key);
+    // A failed model download is logged and said in a notice (with "Try
+    // Again"), once per failure.
+    void reportFailedDownloads();
+    std::optional<double> modelDownloadProgress() const;
 
     AppEnvironment m_env;
     Clock& m_clock;
@@ -167,6 +173,7 @@ private:
     std::unique_ptr<Timer> m_engineDebounce;
     int m_engineRelaunches = 0;
     bool m_terminated = false;
+    QMap<QString, QString> m_reportedDownloadErrors;
 };
 
 }  // namespace sayvane

@@ -1,5 +1,6 @@
 #include "app/DictationController.h"
 
+#include "app/TranscriberProblem.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
@@ -116,8 +117,7 @@ void DictationController::beginIn(ActivationMode mode)
     if (!transcriberIsReady()) {
         if (m_shell.beep)
             m_shell.beep();
-        if (m_parts.store.config().provider != TranscriptionProvider::local && m_shell.openSettings)
-            m_shell.openSettings();
+        explainNotReady();
         return;
     }
     const Config& config = m_parts.store.config();
@@ -129,12 +129,14 @@ void DictationController::beginIn(ActivationMode mode)
     m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
+    usePreferredSource();
     if (const auto error = recorder.start()) {
         m_isDictating = false;
         Log::log(QStringLiteral("audio: recording failed to start — ") + error->localizedDescription());
         alert(tr("Could not start recording"), error->localizedDescription());
         return;
     }
+    reportMissingSource();
 
     QPointer<DictationController> self(this);
     m_parts.indicator.show(RecordingIndicator::Mode::Listening, [self]() -> float {
@@ -201,7 +203,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
         return;
     }
     if (samples.size() < static_cast<size_t>(kMinSamples)) {
-        indicator.hide();
+        tooShort();
         return;
     }
     if (peak == 0.0f) {
@@ -301,8 +303,7 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     if (text.isEmpty()) {
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
-        if (pillIsOurs)
-            indicator.hide();
+        nothingCaught(pillIsOurs);
         forgetRecording(recordingId);
         answer(place, std::nullopt);
         return;
@@ -310,8 +311,7 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     if (m_parts.store.config().removeFillerWords) {
         text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
         if (text.isEmpty()) {
-            if (pillIsOurs)
-                indicator.hide();
+            nothingCaught(pillIsOurs);
             forgetRecording(recordingId);
             answer(place, std::nullopt);
             return;
@@ -348,7 +348,7 @@ void DictationController::deliverInSpokenOrder()
 void DictationController::deliver(const QString& text, const QString& recordingId)
 {
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(text, [self, recordingId](TextInjector::Outcome outcome) {
+    m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
@@ -469,6 +469,64 @@ void DictationController::setRecordingIcon(bool recording)
 {
     if (m_shell.setRecordingIcon)
         m_shell.setRecordingIcon(recording);
+}
+
+// ---------------------------------------------------------------------------
+// Never silent
+
+void DictationController::explainNotReady()
+{
+    const Config& config = m_parts.store.config();
+    const auto problem = TranscriberProblem::of(config, m_parts.engine());
+    if (!problem)
+        return;
+    const std::optional<double> download =
+        m_shell.modelDownloadProgress ? m_shell.modelDownloadProgress() : std::nullopt;
+    m_parts.indicator.showTransient(problem->pillText(download));
+    // A key is typed in Settings: take the user there.
+    if (problem->kind == TranscriberProblem::Kind::apiKeyMissing) {
+        if (m_shell.openSettingsAt)
+            m_shell.openSettingsAt(problem->section);
+        else if (m_shell.openSettings)
+            m_shell.openSettings();
+    }
+}
+
+void DictationController::tooShort() { m_parts.indicator.showTransient(tr("Too short to transcribe")); }
+
+void DictationController::nothingCaught(bool pillIsOurs)
+{
+    if (pillIsOurs)
+        m_parts.indicator.showTransient(tr("Didn't catch that"));
+}
+
+QString DictationController::textToInsert(const QString& text) const
+{
+    if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
+        return text + QLatin1Char(' ');
+    return text;
+}
+
+void DictationController::usePreferredSource()
+{
+    m_parts.recorder.setPreferredSource(m_parts.store.config().inputSource);
+}
+
+void DictationController::reportMissingSource()
+{
+    const QString chosen = m_parts.store.config().inputSource;
+    if (!m_parts.recorder.preferredSourceMissing()) {
+        m_missingSourceNoticed.clear();
+        return;
+    }
+    if (m_missingSourceNoticed == chosen)
+        return;
+    m_missingSourceNoticed = chosen;
+    Log::log(QStringLiteral("audio: input ") + chosen + QStringLiteral(" is not connected; recording from the default"));
+    alert(tr("Recording from the default microphone"),
+          tr("The input chosen in Settings (%1) is not connected, so Sayvane records from the system default "
+             "until it is back.")
+              .arg(chosen));
 }
 
 }  // namespace sayvane

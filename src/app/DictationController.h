@@ -7,6 +7,7 @@
 #include "audio/AudioFormat.h"
 #include "config/Config.h"
 #include "transcription/EngineControl.h"
+#include "ui/SettingsSection.h"
 
 #include <QObject>
 
@@ -68,6 +69,10 @@ public:
         std::function<void()> openSettings;
         // The tray icon shows whether a recording runs.
         std::function<void(bool recording)> setRecordingIcon;
+        // Opens Settings at the section that mends a problem.
+        std::function<void(SettingsSection)> openSettingsAt;
+        // The fraction received of the model being downloaded, if one is.
+        std::function<std::optional<double>()> modelDownloadProgress;
     };
 
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
@@ -144,6 +149,22 @@ private:
     void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
 
+    // Never silent: what the pill says when a dictation cannot start or
+    // ends without text.
+    // The transcriber is not ready: the pill says why; a missing key also
+    // opens Settings where it goes.
+    void explainNotReady();
+    // A recording too short to transcribe (not an accidental tap).
+    void tooShort();
+    // An empty transcript, or one that was only filler words.
+    void nothingCaught(bool pillIsOurs);
+    // The text as typed into the field: with a trailing space when asked for.
+    QString textToInsert(const QString& text) const;
+    // Records from the chosen input device; a chosen one that is gone falls
+    // back to the default, said once until it is back.
+    void usePreferredSource();
+    void reportMissingSource();
+
     Parts m_parts;
     Shell m_shell;
     std::optional<qint64> m_pressStartedMs;
@@ -151,6 +172,7 @@ private:
     // The mode of the running (or last) dictation.
     ActivationMode m_mode = ActivationMode::hold;
     std::unique_ptr<Timer> m_maxDurationTimer;
+    QString m_missingSourceNoticed;
 
     RecordingStore* m_recordings = nullptr;
     std::optional<int> m_pendingFinish;  // a finish waiting for the recorder

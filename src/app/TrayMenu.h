@@ -2,6 +2,7 @@
 
 #include "app/RecordingStore.h"
 #include "config/Config.h"
+#include "ui/SettingsSection.h"
 
 #include <QDateTime>
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -26,9 +28,12 @@ class RecordingIndicator;
 
 // The tray item and its menu: the update entry (hidden until an update is
 // known), the engine or provider status line, the key hint, the microphone
-// line, "Recent Dictations", the failed recordings (shown while there are
-// any) and the commands. The item's icon turns red while a recording runs.
-// Main thread only.
+// (a submenu to choose the input device), "Recent Dictations", the failed
+// recordings (shown while there are any) and the commands ("Check for
+// Updates…" only in a build that has an update address). While the
+// transcriber cannot work the status line names the problem and opens
+// Settings where it is mended. The item's icon turns red while a recording
+// runs. Main thread only.
 class TrayMenu final : public QObject {
     Q_OBJECT
 
@@ -43,6 +48,8 @@ public:
         std::function<void()> checkForUpdates;
         std::function<void()> openAbout;
         std::function<void()> quit;
+        // Settings at a given section (the status line's problem).
+        std::function<void(SettingsSection)> openSettingsAt;
     };
     struct Parts {
         ConfigStore& store;
@@ -99,6 +106,9 @@ public:
 
     // What opening the menu does: the microphone line and the history.
     void aboutToShow();
+    // The input device choices: "System default (…)" and each source, the
+    // chosen one checked.
+    void rebuildMicrophoneMenu();
     void rebuildHistoryMenu();
     void copyHistoryItem(QAction* sender);
     void clearHistory();
@@ -111,6 +121,10 @@ public:
     QAction* updateMenuItem() const { return m_updateMenuItem; }
     QAction* updateSeparator() const { return m_updateSeparator; }
     QMenu* historyMenu() const { return m_historyMenu; }
+    QMenu* microphoneMenu() const { return m_micMenu; }
+    QAction* checkForUpdatesItem() const { return m_checkForUpdates; }
+    // The section the status line opens, while it names a problem.
+    std::optional<SettingsSection> problemSection() const { return m_problemSection; }
 
 private:
     void addRecordingsEntries();
@@ -125,6 +139,9 @@ private:
     QAction* m_updateMenuItem = nullptr;
     QAction* m_updateSeparator = nullptr;
     QMenu* m_historyMenu = nullptr;
+    QMenu* m_micMenu = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+    std::optional<SettingsSection> m_problemSection;
     bool m_iconRecording = false;
     Recordings m_recordings;
     QAction* m_retryLastMenuItem = nullptr;

@@ -77,15 +77,24 @@ std::optional<Error> AudioRecorder::start()
 
 std::optional<Error> AudioRecorder::openCapture()
 {
-    // A capture kept open stays in use while its device is the default.
-    if (m_session && !m_sessionLost && m_backend->defaultSourceId() == std::optional(m_session->sourceId()))
-        return std::nullopt;
+    // A capture kept open stays in use while it is on the chosen source, or
+    // (with none chosen) on the default.
+    if (m_session && !m_sessionLost) {
+        const QString on = m_session->sourceId();
+        if (m_preferredSource.isEmpty() ? m_backend->defaultSourceId() == std::optional(on)
+                                        : on == m_preferredSource)
+            return std::nullopt;
+    }
     closeCapture();
 
-    // A fresh capture attaches to whatever device is the default now.
-    m_session = m_backend->createSession();
+    // A fresh capture attaches to the chosen source, or to whatever device is
+    // the default now.
+    m_session = m_preferredSource.isEmpty() ? m_backend->createSession()
+                                            : m_backend->createSessionOn(m_preferredSource);
     ++m_generation;
     const InputFormat format = m_session->inputFormat();
+    m_preferredSourceMissing = !m_preferredSource.isEmpty() && format.sampleRate > 0
+                               && m_session->sourceId() != m_preferredSource;
     if (!(format.sampleRate > 0)) {
         m_session.reset();  // nothing was started on it
         return Error::sayvane(kErrorNoInputDevice,
@@ -299,10 +308,22 @@ void AudioRecorder::handleLost(int generation)
         return;
     m_lossReported = true;
     // When the default moved away from the lost device, the device watch
-    // reports that change itself; one report per change is enough.
-    if (!m_watches.empty() && m_backend->defaultSourceId() != std::optional(m_session->sourceId()))
+    // reports that change itself; one report per change is enough. A chosen
+    // source that is not the default has no watch: its loss is reported here.
+    const bool onChosenSource = !m_preferredSource.isEmpty() && !m_preferredSourceMissing;
+    if (!onChosenSource && !m_watches.empty()
+        && m_backend->defaultSourceId() != std::optional(m_session->sourceId()))
         return;
     notifyDeviceChanged();
+}
+
+void AudioRecorder::setPreferredSource(const QString& source)
+{
+    if (source == m_preferredSource)
+        return;
+    m_preferredSource = source;
+    // The ready microphone moves to it.
+    refreshReady();
 }
 
 void AudioRecorder::notifyDeviceChanged()

@@ -96,6 +96,13 @@ public:
     // when the device of the running recording is removed or suspended.
     std::function<void()> onInputDeviceChanged;
 
+    // The source the next recordings are made from (an AudioSource id);
+    // empty for the default input device.
+    void setPreferredSource(const QString& source);
+    // True when the last start() wanted a source the sound server no longer
+    // has, and recorded from the default input device instead.
+    bool preferredSourceMissing() const { return m_preferredSourceMissing; }
+
     // Display name of the default input device, or nothing.
     std::optional<QString> defaultInputDeviceName() const { return m_backend->defaultInputDeviceName(); }
     AudioBackend& backend() const { return *m_backend; }
@@ -140,6 +147,8 @@ private:
     bool m_keepReady = false;
     bool m_sessionLost = false;
     int m_generation = 0;  // of the open capture
+    QString m_preferredSource;
+    bool m_preferredSourceMissing = false;
     bool m_lossReported = false;
     FinishHandler m_finishHandler;
     QTimer m_finishDeadline;

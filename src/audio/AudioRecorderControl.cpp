@@ -67,4 +67,10 @@ bool AudioRecorderControl::permissionAuthorized()
     return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::Authorized;
 }
 
+QList<AudioSource> AudioRecorderControl::sources() { return m_recorder->backend().sources(); }
+
+void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorder->setPreferredSource(source); }
+
+bool AudioRecorderControl::preferredSourceMissing() const { return m_recorder->preferredSourceMissing(); }
+
 }  // namespace sayvane

@@ -26,6 +26,9 @@ public:
     bool permissionUndetermined() override;
     void requestPermission(std::function<void(bool)> completion) override;
     bool permissionAuthorized() override;
+    QList<AudioSource> sources() override;
+    void setPreferredSource(const QString& source) override;
+    bool preferredSourceMissing() const override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;

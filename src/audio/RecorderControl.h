@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioFormat.h"
+#include "audio/AudioBackend.h"
 #include "core/Error.h"
 
 #include <QString>
@@ -56,6 +56,14 @@ public:
     }
     // True when microphone access is granted.
     virtual bool permissionAuthorized() { return true; }
+
+    // The input devices that can be chosen (monitors left out).
+    virtual QList<AudioSource> sources() { return {}; }
+    // The source later recordings are made from; empty for the default.
+    virtual void setPreferredSource(const QString& source) { (void)source; }
+    // True when the last start() fell back to the default because the
+    // preferred source was gone.
+    virtual bool preferredSourceMissing() const { return false; }
 };
 
 }  // namespace sayvane

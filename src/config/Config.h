@@ -48,6 +48,12 @@ struct Config {
     qint64 idleUnloadMinutes = 0;
     bool playSoundCues = false;
     bool checkForUpdates = true;
+    // The sound server's source to record from (its name); empty for the
+    // system's default input.
+    QString inputSource;
+    // A space is typed after each dictation, so consecutive ones do not run
+    // together.
+    bool addSpaceAfterDictation = false;
     // The microphone stays open between dictations, keeping its latest
     // sound, so that a word spoken with the key-press is whole.
     bool keepMicrophoneReady = false;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ public:
     {
         requests.emplace_back(samples, std::move(completion));
     }
-    QString stateText() const override { return QString(); }
+    QString message;
+    QString stateText() const override { return message; }
     void setState(State state)
     {
         current = state;
@@ -116,6 +118,14 @@ public:
     {
         onDeviceChanged = std::move(callback);
     }
+
+    QList<AudioSource> sourceList;
+    QString preferred;
+    // The preferred source is not there: recordings fall back to the default.
+    bool preferredMissing = false;
+    QList<AudioSource> sources() override { return sourceList; }
+    void setPreferredSource(const QString& source) override { preferred = source; }
+    bool preferredSourceMissing() const override { return !preferred.isEmpty() && preferredMissing; }
 };
 
 struct Alert {
@@ -137,6 +147,7 @@ protected:
     QStringList sounds;
     int beeps = 0;
     QList<QUrl> openedUrls;
+    QTcpServer silentRepository;
     // Whether the desktop shows tray icons.
     bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
@@ -182,10 +193,10 @@ protected:
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };
-        env.makeWelcomeView = [](ConfigStore&, ModelDownloader&, std::function<void()>) -> QWidget* {
+        env.makeWelcomeView = [](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()>) -> QWidget* {
             return new QLabel(QStringLiteral("welcome"));
         };
-        env.makeAboutView = []() -> QWidget* { return new QLabel(QStringLiteral("about")); };
+        env.makeAboutView = [](ConfigStore&) -> QWidget* { return new QLabel(QStringLiteral("about")); };
         return env;
     }
 
@@ -199,8 +210,12 @@ protected:
 
     void SetUp() override
     {
-        // Model downloads go to a closed loopback port, never the internet.
-        qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");
+        // Model downloads go to a loopback server that takes the request and
+        // never answers, never the internet: a download neither ends nor fails
+        // during a test unless the test says so.
+        ASSERT_TRUE(silentRepository.listen(QHostAddress::LocalHost, 0));
+        qputenv("SAYVANE_MODEL_REPOSITORY_URL",
+                "http://127.0.0.1:" + QByteArray::number(silentRepository.serverPort()) + "/");
         qunsetenv("SAYVANE_UPDATE_HOST");
         platform.input->focus.exists = true;
     }

@@ -736,7 +736,22 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(check.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("(missing)")));
+    const QString missing = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(missing.contains(QStringLiteral("(missing)")));
+    EXPECT_TRUE(missing.contains(QStringLiteral("\nnext: get a speech model: "))) << missing.toStdString();
+
+    // Without whisper-server the next step names this build's installer.
+    Config noServer = config;
+    noServer.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
+    noServer.save();
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    const QString installer = QDir::cleanPath(QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath()
+                                              + QStringLiteral("/../share/sayvane/install-whisper-server.sh"));
+    const QString noServerOut = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(noServerOut.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
+        << noServerOut.toStdString();
+    config.save();
 
     // Under Wayland: the keyboards of an input folder, or the trigger only;
     // and GNOME without its tray extension.

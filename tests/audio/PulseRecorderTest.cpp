@@ -384,6 +384,44 @@ TEST_F(PulseRecorderTest, NoInputDeviceGivesErrorOne)
     EXPECT_FALSE(recorder.isRecording());
 }
 
+TEST_F(PulseRecorderTest, AChosenSourceIsRecordedUntilItIsGone)
+{
+    addPipeSource("deskmic", 16000, 1);
+    const QString chosenFifo = addPipeSource("usbmic", 48000, 1);
+    const QString usbModule = lastModule();
+    setDefault("deskmic");
+
+    // The list names every input by its description and leaves the monitors out.
+    const QList<AudioSource> sources = pulseBackend()->sources();
+    EXPECT_TRUE(sources.contains(AudioSource{"usbmic", "usbmic_Input"}));
+    EXPECT_TRUE(sources.contains(AudioSource{"deskmic", "deskmic_Input"}));
+    for (const AudioSource& source : sources)
+        EXPECT_FALSE(source.id.endsWith(".monitor")) << source.id.toStdString();
+
+    AudioRecorder recorder(pulseBackend());
+    int changes = 0;
+    recorder.onInputDeviceChanged = [&] { ++changes; };
+    recorder.startDeviceChangeMonitoring();
+    recorder.setPreferredSource("usbmic");
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_FALSE(recorder.preferredSourceMissing());
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 48000Hz") << "recording from the chosen source, not the default";
+    ASSERT_TRUE(writeFifo(chosenFifo, test::sineBytes({48000, 1, SampleType::Int16}, 300, 0.3, 4 * 4096)));
+    EXPECT_TRUE(gather(recorder, 4000));
+
+    // Its removal is reported although the default stays where it was.
+    pactl({"unload-module", usbModule});
+    forgetModule(usbModule);
+    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 3000));
+    recorder.stop();
+
+    // Gone: the next recording falls back to the default and says so.
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_TRUE(recorder.preferredSourceMissing());
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 16000Hz");
+    recorder.stop();
+}
+
 // With monitoring the removal reaches the owner as the default's change;
 // without, through the capture's own loss. Either way exactly once.
 TEST_F(PulseRecorderTest, RemovedSourceMidRecordingIsReported)

@@ -46,4 +46,19 @@ std::unique_ptr<DeviceWatch> PulseAudioBackend::watchDefaultInput(std::function<
     return std::make_unique<PulseDeviceWatch>(std::move(onChanged));
 }
 
+QList<AudioSource> PulseAudioBackend::sources()
+{
+    QList<AudioSource> list;
+    for (const PulseConnection::SourceInfo& info : connection()->sourceInfos()) {
+        if (!info.isMonitor)
+            list.append({info.name, info.description.isEmpty() ? info.name : info.description});
+    }
+    return list;
+}
+
+std::unique_ptr<CaptureSession> PulseAudioBackend::createSessionOn(const QString& source)
+{
+    return std::make_unique<PulseCaptureSession>(connection(), source);
+}
+
 }  // namespace sayvane::pulse

@@ -23,6 +23,8 @@ public:
     std::optional<QString> defaultSourceId() override;
     std::optional<QString> defaultInputDeviceName() override;
     std::unique_ptr<DeviceWatch> watchDefaultInput(std::function<void()> onChanged) override;
+    QList<AudioSource> sources() override;
+    std::unique_ptr<CaptureSession> createSessionOn(const QString& source) override;
 
     // How many client connections this backend has made so far.
     int connectionsMade() const { return m_connectionsMade; }

@@ -26,8 +26,8 @@ std::optional<SampleType> sampleTypeOf(pa_sample_format_t format)
 
 }  // namespace
 
-PulseCaptureSession::PulseCaptureSession(std::shared_ptr<PulseConnection> connection)
-    : m_connection(std::move(connection))
+PulseCaptureSession::PulseCaptureSession(std::shared_ptr<PulseConnection> connection, QString preferredSource)
+    : m_connection(std::move(connection)), m_preferredSource(std::move(preferredSource))
 {
 }
 
@@ -38,10 +38,15 @@ PulseCaptureSession::~PulseCaptureSession()
 
 InputFormat PulseCaptureSession::inputFormat()
 {
-    const std::optional<QString> name = m_connection->defaultSourceName();
-    if (!name)
-        return {};
-    const std::optional<PulseConnection::SourceInfo> info = m_connection->sourceInfo(*name);
+    std::optional<PulseConnection::SourceInfo> info;
+    if (!m_preferredSource.isEmpty())
+        info = m_connection->sourceInfo(m_preferredSource);
+    if (!info || info->isMonitor) {
+        const std::optional<QString> name = m_connection->defaultSourceName();
+        if (!name)
+            return {};
+        info = m_connection->sourceInfo(*name);
+    }
     // A monitor of an output is not a microphone.
     if (!info || info->isMonitor || !pa_sample_spec_valid(&info->sampleSpec))
         return {};

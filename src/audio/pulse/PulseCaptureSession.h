@@ -8,9 +8,10 @@
 
 namespace sayvane::pulse {
 
-// A record stream on the server's default source, in that source's own
-// sample format (formats the recorder cannot read are asked for as float),
-// over the backend's kept connection. The stream asks for fragments of
+// A record stream on the server's default source (or on a source named at
+// construction, while the server has it), in that source's own sample
+// format (formats the recorder cannot read are asked for as float), over the
+// backend's kept connection. The stream asks for fragments of
 // kCaptureFragmentMs and hands each one on as it arrives, on libpulse's loop
 // thread (in pieces of at most the requested frame count); holes the server
 // reports are handed on as silence, so frame counts match the server's.
@@ -19,7 +20,9 @@ namespace sayvane::pulse {
 // of being moved or running dry.
 class PulseCaptureSession : public CaptureSession {
 public:
-    explicit PulseCaptureSession(std::shared_ptr<PulseConnection> connection);
+    // `preferredSource`: the name of the source to record from; empty, or a
+    // source the server no longer has, means the default source.
+    explicit PulseCaptureSession(std::shared_ptr<PulseConnection> connection, QString preferredSource = {});
     ~PulseCaptureSession() override;
 
     InputFormat inputFormat() override;
@@ -40,6 +43,7 @@ private:
     void deliver(const unsigned char* bytes, std::size_t size);
 
     std::shared_ptr<PulseConnection> m_connection;
+    QString m_preferredSource;
     QString m_sourceName;
     pa_sample_spec m_spec{};
     pa_channel_map m_channelMap{};

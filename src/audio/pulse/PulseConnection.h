@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <pulse/pulseaudio.h>
@@ -55,6 +56,8 @@ public:
     // The server's default source name; nothing when unset or unreachable.
     std::optional<QString> defaultSourceName();
     std::optional<SourceInfo> sourceInfo(const QString& name);
+    // Every source of the server, monitors included, in the server's order.
+    QList<SourceInfo> sourceInfos();
 
 private:
     static void onContextState(pa_context* context, void* self);

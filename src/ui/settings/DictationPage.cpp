@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
            "keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash."));
     altGr->setObjectName(QStringLiteral("altGrNote"));
     m_altGrNote = addRow(altGr);
+    m_fnUnavailable = FormStyle::footnote(PlatformTexts::fnNotSeen());
+    m_fnUnavailable->setObjectName(QStringLiteral("fnUnavailable"));
+    addRow(m_fnUnavailable);
+    m_fnUnavailable->hide();
 
     QHBoxLayout* segments = nullptr;
     auto* segmentBox = hbox(nullptr, 0, &segments);
@@ -78,6 +83,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
         const auto mode = allActivationModes().value(index);
         write([mode](Config& c) { c.activationMode = mode; });
     });
+    for (QAbstractButton* segment : m_activation->buttons())
+        segment->setAccessibleDescription(tr("Activation"));
     addLabeledRow(tr("Activation"), segmentBox);
 
     m_activationHint = FormStyle::footnote(QString());
@@ -101,6 +108,7 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_vocabulary = new QPlainTextEdit(vocabularyBox);
     m_vocabulary->setObjectName(QStringLiteral("customVocabulary"));
     m_vocabulary->setPlaceholderText(tr("Custom words & names"));
+    m_vocabulary->setAccessibleName(tr("Custom words & names"));
     m_vocabulary->setTabChangesFocus(true);
     m_vocabulary->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const auto fitVocabularyHeight = [this] {
@@ -148,9 +156,12 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     QHBoxLayout* holdLayout = nullptr;
     m_minHoldRow = hbox(nullptr, 8, &holdLayout);
     m_minHoldRow->setObjectName(QStringLiteral("minHoldRow"));
-    holdLayout->addWidget(new QLabel(tr("Ignore taps shorter than"), m_minHoldRow));
+    auto* holdLabel = new QLabel(tr("Ignore taps shorter than"), m_minHoldRow);
+    holdLayout->addWidget(holdLabel);
     m_minHold = new QSlider(Qt::Horizontal, m_minHoldRow);
     m_minHold->setObjectName(QStringLiteral("minHoldSlider"));
+    m_minHold->setAccessibleName(holdLabel->text());
+    holdLabel->setBuddy(m_minHold);
     m_minHold->setRange(0, kMinHoldMaxStep);
     m_minHold->setSingleStep(1);
     m_minHold->setPageStep(2);
@@ -159,7 +170,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_minHoldValue->setObjectName(QStringLiteral("minHoldValue"));
     m_minHoldValue->setFont(FormStyle::monospacedDigits(m_minHoldValue->font()));
     m_minHoldValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_minHoldValue->setFixedWidth(48);
+    // Wide enough for the widest value in this font, so the slider keeps still.
+    m_minHoldValue->setMinimumWidth(m_minHoldValue->fontMetrics().horizontalAdvance(minHoldText(1.0)));
     holdLayout->addWidget(m_minHoldValue);
     connect(m_minHold, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) / kMinHoldStepsPerSecond;
@@ -170,9 +182,12 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     QHBoxLayout* capLayout = nullptr;
     m_maxDictationRow = hbox(nullptr, 8, &capLayout);
     m_maxDictationRow->setObjectName(QStringLiteral("maxDictationRow"));
-    capLayout->addWidget(new QLabel(tr("Auto-stop after"), m_maxDictationRow));
+    auto* capLabel = new QLabel(tr("Auto-stop after"), m_maxDictationRow);
+    capLayout->addWidget(capLabel);
     m_maxDictation = new QSlider(Qt::Horizontal, m_maxDictationRow);
     m_maxDictation->setObjectName(QStringLiteral("maxDictationSlider"));
+    m_maxDictation->setAccessibleName(capLabel->text());
+    capLabel->setBuddy(m_maxDictation);
     m_maxDictation->setRange(kMaxDictationMinStep, kMaxDictationMaxStep);
     m_maxDictation->setSingleStep(1);
     m_maxDictation->setPageStep(1);
@@ -181,7 +196,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_maxDictationValue->setObjectName(QStringLiteral("maxDictationValue"));
     m_maxDictationValue->setFont(FormStyle::monospacedDigits(m_maxDictationValue->font()));
     m_maxDictationValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_maxDictationValue->setFixedWidth(58);
+    m_maxDictationValue->setMinimumWidth(
+        m_maxDictationValue->fontMetrics().horizontalAdvance(maxDictationText(270.0)));
     capLayout->addWidget(m_maxDictationValue);
     connect(m_maxDictation, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) * kMaxDictationStep;
@@ -189,7 +205,26 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     });
     addRow(m_maxDictationRow);
 
+    m_addSpace = new QCheckBox(tr("Add a space after each dictation"));
+    m_addSpace->setObjectName(QStringLiteral("addSpaceAfterDictation"));
+    connect(m_addSpace, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.addSpaceAfterDictation = on; }); });
+    addRow(m_addSpace);
+
     addCaptureRows();
+}
+
+void DictationPage::setKeyAvailability(std::function<bool(HotkeyChoice)> canSee)
+{
+    m_canSeeKey = std::move(canSee);
+    auto* model = qobject_cast<QStandardItemModel*>(m_hotkey->model());
+    const QList<HotkeyChoice>& choices = allHotkeyChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        const bool seen = !m_canSeeKey || m_canSeeKey(choices[i]);
+        if (QStandardItem* item = model ? model->item(i) : nullptr)
+            item->setEnabled(seen);
+    }
+    refresh(m_store.config());
 }
 
 const QList<double>& DictationPage::keepListeningChoices()
@@ -234,7 +269,10 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_hotkey);
         m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
     }
-    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn);
+    // A key the listener cannot see is not offered; the line says why.
+    const bool fnSeen = !m_canSeeKey || m_canSeeKey(HotkeyChoice::fn);
+    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn && fnSeen);
+    m_fnUnavailable->setVisible(!fnSeen);
     if (m_altGrAskedFor != config.hotkey)
         showAltGrNote(config.hotkey);
 
@@ -281,6 +319,10 @@ void DictationPage::refresh(const Config& config)
     }
     m_maxDictationValue->setText(maxDictationText(config.maxDictationSeconds));
 
+    {
+        const QSignalBlocker block(m_addSpace);
+        m_addSpace->setChecked(config.addSpaceAfterDictation);
+    }
     {
         const QSignalBlocker block(m_keepMicrophoneReady);
         m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);

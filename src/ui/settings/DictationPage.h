@@ -2,6 +2,7 @@
 
 #include "ui/settings/SettingsPage.h"
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -16,9 +17,10 @@ class WindowServices;
 
 // Dictation: the key and how it is used (hold or toggle), the language,
 // custom words, filler-word removal, the English-only warning, the
-// shortest hold (hold) or the automatic stop (toggle), the ready microphone
-// and how long to keep listening after the release. A key that is AltGr in
-// the keyboard layout gets a note suggesting another one.
+// shortest hold (hold) or the automatic stop (toggle), the space after each
+// dictation, the ready microphone and how long to keep listening after the
+// release. A key that is AltGr in the keyboard layout gets a note
+// suggesting another one.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
 
@@ -26,6 +28,10 @@ public:
     DictationPage(ConfigStore& store, WindowServices& services, QWidget* parent = nullptr);
 
     void refresh(const Config& config) override;
+
+    // Tells which keys the key listener can see; the others are not offered
+    // (the picker shows them disabled, with a line saying why).
+    void setKeyAvailability(std::function<bool(HotkeyChoice)> canSee);
 
     // "%.2fs" of the shortest hold: 0.3 gives "0.30s".
     static QString minHoldText(double seconds);
@@ -61,6 +67,9 @@ private:
     QWidget* m_maxDictationRow = nullptr;
     QSlider* m_maxDictation = nullptr;
     QLabel* m_maxDictationValue = nullptr;
+    QCheckBox* m_addSpace = nullptr;
+    QLabel* m_fnUnavailable = nullptr;
+    std::function<bool(HotkeyChoice)> m_canSeeKey;
     QCheckBox* m_keepMicrophoneReady = nullptr;
     QComboBox* m_keepListening = nullptr;
 
