@@ -384,9 +384,9 @@ void recordingEdges()
                 const auto worst = [](const std::vector<double>& v) {
                     return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
                 };
-                std::printf("%5d Hz, microphone %s: lost at the start median %.1f ms (worst %.1f); first sound in "
-                            "hand (out of the resampler) %.1f ms after start(); lost at the end median %.0f samples (worst %.0f); %zu+%zu "
-                            "recordings\n",
+                std::printf("%5d Hz, microphone %s: lost at the start median %.1f ms (worst %.1f); first sound "
+                            "in hand (out of the resampler) %.1f ms after start(); lost at the end median %.0f "
+                            "samples (worst %.0f); %zu+%zu recordings\n",
                             rate, ready ? "kept ready" : "opened at the press", median(e.startLostMs),
                             worst(e.startLostMs), median(e.firstInHandMs), median(e.endLostSamples),
                             worst(e.endLostSamples), e.startLostMs.size(), e.endLostSamples.size());

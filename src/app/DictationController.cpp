@@ -284,7 +284,8 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     // While a newer recording runs, the pill belongs to it.
     const bool pillIsOurs = !m_isDictating;
     RecordingIndicator& indicator = m_parts.indicator;
-    const auto it = std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
+    const auto it =
+        std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
     const QString recordingId = it != m_places.end() ? it->recordingId : QString();
 
     if (result.error) {

@@ -10,7 +10,6 @@
 #include "ui/SettingsSection.h"
 
 #include <QObject>
-
 #include <QSet>
 
 #include <deque>

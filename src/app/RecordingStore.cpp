@@ -111,8 +111,10 @@ QList<RecordingStore::Entry> RecordingStore::entries() const
     QList<Entry> list;
     const QFileInfoList files = QDir(m_folder).entryInfoList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files);
     for (const QFileInfo& info : files) {
-        if (const std::optional<QDateTime> time = timeOf(info.fileName()))
-            list.append(Entry{info.fileName(), *time, double(std::max<qint64>(0, info.size() - kHeaderBytes)) / kBytesPerSecond});
+        if (const std::optional<QDateTime> time = timeOf(info.fileName())) {
+            const double seconds = double(std::max<qint64>(0, info.size() - kHeaderBytes)) / kBytesPerSecond;
+            list.append(Entry{info.fileName(), *time, seconds});
+        }
     }
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
         // Names of the same millisecond end "-2", "-3", ...: the later one is longer or larger.

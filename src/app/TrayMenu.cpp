@@ -281,9 +281,10 @@ void TrayMenu::addRecordingsEntries()
 QString TrayMenu::recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now)
 {
     const QString time = entry.recordedAt.time().toString(QStringLiteral("HH:mm"));
-    const QString when = entry.recordedAt.date() == now.date()
-                             ? time
-                             : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    const QString when =
+        entry.recordedAt.date() == now.date()
+            ? time
+            : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
     return tr("%1 — %2 s").arg(when, QString::number(entry.seconds, 'f', 1));
 }
 
@@ -291,7 +292,8 @@ void TrayMenu::rebuildRecordingsMenu()
 {
     if (!m_recordingsMenu || !m_retryLastMenuItem)
         return;
-    const QList<RecordingStore::Entry> failed = m_recordings.failed ? m_recordings.failed() : QList<RecordingStore::Entry>{};
+    const QList<RecordingStore::Entry> failed =
+        m_recordings.failed ? m_recordings.failed() : QList<RecordingStore::Entry>{};
     m_recordingsMenu->clear();
     m_retryLastMenuItem->setVisible(!failed.isEmpty());
     m_recordingsMenu->menuAction()->setVisible(!failed.isEmpty());

@@ -81,9 +81,10 @@ public:
     // Samples gathered so far in the current or last recording (any thread).
     std::size_t sampleCount() const;
 
-    // Keeps a capture of the default input device open between recordings
-    // (and moves it along when the default changes), so that the next
-    // recording needs no new capture and begins with the sound before it.
+    // Keeps a capture of the input device open between recordings (the
+    // chosen source, else the default, followed when either changes), so
+    // that the next recording needs no new capture and begins with the
+    // sound before it.
     void setKeepReady(bool on);
     bool keepsReady() const { return m_keepReady; }
     // Whether a capture is open now (a recording's or the ready microphone's).
@@ -127,8 +128,8 @@ private:
     void handleLost(int generation);                // main thread
     void notifyDeviceChanged();                     // main thread
 
-    // An open capture on the current default input device, or the reason
-    // there cannot be one.
+    // An open capture on the chosen source (or the current default input
+    // device), or the reason there cannot be one.
     std::optional<Error> openCapture();
     void closeCapture();
     // Ends the recording: the resampler is flushed and the samples copied.
