@@ -673,6 +673,14 @@
         <source>Couldn&apos;t check for updates</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Sayvane could not read its settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::ConfigStore</name>
@@ -739,6 +747,10 @@
         <source>The input chosen in Settings (%1) is not connected, so Sayvane records from the system default until it is back.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationPage</name>
@@ -800,6 +812,26 @@
     </message>
     <message>
         <source>In your keyboard layout this key is AltGr, which types characters such as @ together with other keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the microphone ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>While this is on, the microphone stays open, so the first word you say with the key-press is kept whole.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep listening after release</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1115,6 +1147,17 @@
     </message>
 </context>
 <context>
+    <name>sayvane::SettingsView</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dismiss the notice about the settings file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sayvane::TranscriptionPage</name>
     <message>
         <source>Transcription</source>
@@ -1249,6 +1292,26 @@
     </message>
     <message>
         <source>none found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry last recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click to transcribe it again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Recordings Folder</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DictationController.h"
+#include "app/RecordingStore.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
@@ -80,6 +81,27 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { return modelDownloadProgress(); },
         });
     reportFailedDownloads();
+    keepRecordings();
+}
+
+void AppDelegate::keepRecordings()
+{
+    m_recordings = std::make_unique<RecordingStore>(m_clock);
+    m_dictation->keepRecordingsIn(m_recordings.get());
+    QPointer<DictationController> dictation(m_dictation.get());
+    m_tray->setRecordings(TrayMenu::Recordings{
+        [dictation] { return dictation ? dictation->failedRecordings() : QList<RecordingStore::Entry>{}; },
+        [dictation](const QString& id) {
+            if (dictation)
+                dictation->retryRecording(id);
+        },
+        [this] {
+            QDir().mkpath(m_recordings->folder());
+            if (m_env.openUrl)
+                m_env.openUrl(QUrl::fromLocalFile(m_recordings->folder()));
+        },
+        [this] { return m_clock.now(); },
+    });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -173,6 +195,7 @@ void AppDelegate::logLaunch()
 {
     const QString version = AppInfo::version();
     Log::log(QStringLiteral("app: launched Sayvane ") + (version.isEmpty() ? QStringLiteral("dev") : version));
+    m_dictation->noteLeftoverRecordings();
 }
 
 void AppDelegate::completePendingPermissionFix()
@@ -192,6 +215,16 @@ void AppDelegate::watchSleep() { m_env.platform.sleep->start(toDictation(&Dictat
 void AppDelegate::watchInputDevice()
 {
     m_recorder->startDeviceChangeMonitoring(toDictation(&DictationController::handleInputDeviceChanged));
+    keepMicrophoneReadyAsConfigured();
+}
+
+void AppDelegate::keepMicrophoneReadyAsConfigured()
+{
+    // A ready microphone is open on the chosen input, and moves when it is changed.
+    m_store->subscribe(this, [this](const Config& config) {
+        m_recorder->setPreferredSource(config.inputSource);
+        m_recorder->setKeepReady(config.keepMicrophoneReady);
+    });
 }
 
 void AppDelegate::showUpdatesWhenFound()

@@ -19,6 +19,7 @@ class DictationController;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
+class RecordingStore;
 class SignalBridge;
 class TextInjector;
 class Timer;
@@ -97,6 +98,7 @@ public:
     DictationController& dictation() { return *m_dictation; }
     TrayMenu& tray() { return *m_tray; }
     WindowKeeper& windows() { return *m_windows; }
+    RecordingStore& recordings() { return *m_recordings; }
     const DictationHistory& history() const { return m_history; }
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
@@ -122,6 +124,12 @@ private:
     void reportAMissingTray();
     // Tells the user once that the settings file could not be read.
     void reportAnUnreadableConfig();
+
+    // Recordings kept until their text is delivered: the store, handed to
+    // the dictation flow and offered in the tray menu.
+    void keepRecordings();
+    // The recorder keeps the microphone open while the setting says so.
+    void keepMicrophoneReadyAsConfigured();
 
     void startEngine();
     void startHotkey();
@@ -149,6 +157,7 @@ private:
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<TextInjector> m_injector;
     DictationHistory m_history;
+    std::unique_ptr<RecordingStore> m_recordings;  // outlives the dictation flow
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;

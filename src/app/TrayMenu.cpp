@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -74,6 +75,7 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    addRecordingsEntries();
     m_menu->addSeparator();
 
     QAction* settings = m_menu->addAction(tr("Settings…"));
@@ -170,6 +172,7 @@ void TrayMenu::aboutToShow()
 {
     rebuildMicrophoneMenu();
     rebuildHistoryMenu();
+    rebuildRecordingsMenu();
 }
 
 void TrayMenu::rebuildMicrophoneMenu()
@@ -251,5 +254,69 @@ void TrayMenu::copyHistoryItem(QAction* sender)
 }
 
 void TrayMenu::clearHistory() { m_parts.history.clear(); }
+
+// ---------------------------------------------------------------------------
+// Failed recordings
+
+void TrayMenu::setRecordings(Recordings recordings)
+{
+    m_recordings = std::move(recordings);
+    rebuildRecordingsMenu();
+}
+
+void TrayMenu::addRecordingsEntries()
+{
+    m_retryLastMenuItem = m_menu->addAction(tr("Retry last recording"));
+    m_retryLastMenuItem->setVisible(false);
+    connect(m_retryLastMenuItem, &QAction::triggered, this, [this] {
+        const QString id = m_retryLastMenuItem->data().toString();
+        if (!id.isEmpty() && m_recordings.retry)
+            m_recordings.retry(id);
+    });
+    m_recordingsMenu = m_menu->addMenu(tr("Failed Recordings"));
+    m_recordingsMenu->menuAction()->setVisible(false);
+    m_recordingsMenu->setToolTipsVisible(true);
+}
+
+QString TrayMenu::recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now)
+{
+    const QString time = entry.recordedAt.time().toString(QStringLiteral("HH:mm"));
+    const QString when =
+        entry.recordedAt.date() == now.date()
+            ? time
+            : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    return tr("%1 — %2 s").arg(when, QString::number(entry.seconds, 'f', 1));
+}
+
+void TrayMenu::rebuildRecordingsMenu()
+{
+    if (!m_recordingsMenu || !m_retryLastMenuItem)
+        return;
+    const QList<RecordingStore::Entry> failed =
+        m_recordings.failed ? m_recordings.failed() : QList<RecordingStore::Entry>{};
+    m_recordingsMenu->clear();
+    m_retryLastMenuItem->setVisible(!failed.isEmpty());
+    m_recordingsMenu->menuAction()->setVisible(!failed.isEmpty());
+    if (failed.isEmpty())
+        return;
+    m_retryLastMenuItem->setData(failed.first().id);
+    const QDateTime now = m_recordings.now ? m_recordings.now() : QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < failed.size() && i < kRecordingsListed; ++i) {
+        const QString id = failed[i].id;
+        QAction* item = m_recordingsMenu->addAction(recordingTitle(failed[i], now));
+        item->setData(id);
+        item->setToolTip(tr("Click to transcribe it again"));
+        connect(item, &QAction::triggered, this, [this, id] {
+            if (m_recordings.retry)
+                m_recordings.retry(id);
+        });
+    }
+    m_recordingsMenu->addSeparator();
+    QAction* open = m_recordingsMenu->addAction(tr("Open Recordings Folder"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_recordings.openFolder)
+            m_recordings.openFolder();
+    });
+}
 
 }  // namespace sayvane

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/RecordingStore.h"
 #include "config/Config.h"
 #include "ui/SettingsSection.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -25,11 +28,12 @@ class RecordingIndicator;
 
 // The tray item and its menu: the update entry (hidden until an update is
 // known), the engine or provider status line, the key hint, the microphone
-// (a submenu to choose the input device), "Recent Dictations" and the
-// commands ("Check for Updates…" only in a build that has an update
-// address). While the transcriber cannot work the status line names the
-// problem and opens Settings where it is mended. The item's icon turns red
-// while a recording runs. Main thread only.
+// (a submenu to choose the input device), "Recent Dictations", the failed
+// recordings (shown while there are any) and the commands ("Check for
+// Updates…" only in a build that has an update address). While the
+// transcriber cannot work the status line names the problem and opens
+// Settings where it is mended. The item's icon turns red while a recording
+// runs. Main thread only.
 class TrayMenu final : public QObject {
     Q_OBJECT
 
@@ -59,6 +63,24 @@ public:
 
     TrayMenu(Parts parts, Commands commands, QObject* parent = nullptr);
     ~TrayMenu() override;
+
+    // The recordings whose text has not been delivered, and what the menu
+    // does with them.
+    struct Recordings {
+        std::function<QList<RecordingStore::Entry>()> failed;  // newest first
+        std::function<void(const QString& id)> retry;
+        std::function<void()> openFolder;
+        std::function<QDateTime()> now;
+    };
+    static constexpr int kRecordingsListed = 5;
+    // Offers `recordings` from the next opening of the menu on.
+    void setRecordings(Recordings recordings);
+    // An entry's title: its time of day ("14:03", with the date when it is
+    // not from the day of `now`), "—" and its length ("12.4 s").
+    static QString recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now);
+    void rebuildRecordingsMenu();
+    QAction* retryLastMenuItem() const { return m_retryLastMenuItem; }
+    QMenu* recordingsMenu() const { return m_recordingsMenu; }
 
     // Makes the tray item, its icon and its menu, and shows the item.
     void setup();
@@ -105,6 +127,8 @@ public:
     std::optional<SettingsSection> problemSection() const { return m_problemSection; }
 
 private:
+    void addRecordingsEntries();
+
     Parts m_parts;
     Commands m_commands;
     QSystemTrayIcon* m_statusItem = nullptr;
@@ -119,6 +143,9 @@ private:
     QAction* m_checkForUpdates = nullptr;
     std::optional<SettingsSection> m_problemSection;
     bool m_iconRecording = false;
+    Recordings m_recordings;
+    QAction* m_retryLastMenuItem = nullptr;
+    QMenu* m_recordingsMenu = nullptr;
 };
 
 }  // namespace sayvane

@@ -21,6 +21,16 @@ std::vector<float> AudioRecorderControl::stop()
     return m_recorder->stop();
 }
 
+void AudioRecorderControl::finish(double tailSeconds, std::function<void(RecordedAudio)> done)
+{
+    m_recorder->finish(tailSeconds, std::move(done));
+}
+
+void AudioRecorderControl::setKeepReady(bool on)
+{
+    m_recorder->setKeepReady(on);
+}
+
 float AudioRecorderControl::currentLevel() const
 {
     return m_recorder->currentLevel();

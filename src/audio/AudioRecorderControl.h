@@ -17,6 +17,8 @@ public:
 
     std::optional<Error> start() override;
     std::vector<float> stop() override;
+    void finish(double tailSeconds, std::function<void(RecordedAudio)> done) override;
+    void setKeepReady(bool on) override;
     float currentLevel() const override;
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;

@@ -301,6 +301,9 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
         {"inputSource", [&] { return readText(o, "inputSource", c.inputSource); }},
         {"addSpaceAfterDictation",
          [&] { return readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation); }},
+        {"keepMicrophoneReady", [&] { return readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady); }},
+        {"keepListeningSeconds",
+         [&] { return readDuration(o, "keepListeningSeconds", c.keepListeningSeconds, kMaxSeconds); }},
     };
     for (const auto& [key, read] : fields) {
         if (!read())
@@ -341,6 +344,8 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
     o.insert(QStringLiteral("inputSource"), inputSource);
     o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
+    o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
+    o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

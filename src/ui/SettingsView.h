@@ -51,7 +51,8 @@ class WindowServices;
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
 //     "minHoldRow" / "minHoldSlider" / "minHoldValue",
 //     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue",
-//     "addSpaceAfterDictation";
+//     "addSpaceAfterDictation", "keepMicrophoneReady" (with
+//     "keepMicrophoneReadyNote"), "keepListeningPicker";
 //   transcription: "servicePicker", "cloudConfirmation" (an
 //     InlineConfirmation), "apiKeyRow" / "apiKey", "apiModelRow" / "apiModel",
 //     "baseURLRow" / "baseURL", "transcriptionFooter";

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 
 namespace sayvane::test {
 
@@ -71,19 +73,42 @@ public:
     int stops = 0;
     bool recording = false;
     std::function<void()> onDeviceChanged;
+    // finish(): the tail asked for, and (with holdFinish) the hand-over the
+    // test releases with releaseFinish(), as a tail running in real time.
+    bool holdFinish = false;
+    std::optional<double> lastTail;
+    std::function<void(RecordedAudio)> heldFinish;
+    QList<bool> keepReadyCalls;
 
     std::optional<Error> start() override
     {
         ++starts;
+        // A recording still taking its tail ends here, as the real one does.
+        releaseFinish();
         if (startError)
             return startError;
         recording = true;
         return std::nullopt;
     }
+    void finish(double tailSeconds, std::function<void(RecordedAudio)> done) override
+    {
+        lastTail = tailSeconds;
+        heldFinish = std::move(done);
+        if (!holdFinish)
+            releaseFinish();
+    }
+    void releaseFinish()
+    {
+        if (heldFinish)
+            (void)stop();
+    }
+    void setKeepReady(bool on) override { keepReadyCalls << on; }
     std::vector<float> stop() override
     {
         ++stops;
         recording = false;
+        if (auto done = std::exchange(heldFinish, {}))
+            done({samples, peak});
         return samples;
     }
     float currentLevel() const override { return recording ? 0.5f : 0.0f; }

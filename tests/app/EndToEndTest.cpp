@@ -343,6 +343,30 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
     EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(QDir(Paths::recordingsDir()).entryList(QDir::Files).isEmpty()) << "delivered: nothing kept";
+}
+
+TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
+{
+    setControl(QJsonObject{{"inference", QJsonObject{{"delayMs", 30000}}}});
+    launch();
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return inferenceRequests() == 1; }, 10000));
+
+    const QString folder = Paths::recordingsDir();
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder).filePath(kept[0])).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    sayvane.terminate();
+    ASSERT_TRUE(sayvane.waitForFinished(3000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), kept);
+
+    launch();
+    EXPECT_TRUE(waitForLog(QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")))
+        << logText().toStdString();
 }
 
 TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNorTheTrayMenu)

@@ -37,7 +37,8 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         QMenu* menu = app->tray().statusMenu();
         ASSERT_NE(menu, nullptr);
         QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "---",
+                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
+                             "Retry last recording", "Failed Recordings", "---",
                              "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                              "Quit Sayvane"};
         if (!updateHost)
@@ -48,7 +49,9 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled()) << "nothing to mend";
         EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
         EXPECT_NE(app->tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
-        EXPECT_EQ(menu->actions()[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
+        EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
+        EXPECT_EQ(menu->actions()[11]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         app.reset();
     }

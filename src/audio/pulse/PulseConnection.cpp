@@ -115,18 +115,9 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutM
     return done();
 }
 
-void PulseConnection::setStateListener(std::function<void(pa_context_state_t)> listener)
+void PulseConnection::onContextState(pa_context*, void* self)
 {
-    Lock lock(*this);
-    m_stateListener = std::move(listener);
-}
-
-void PulseConnection::onContextState(pa_context* context, void* self)
-{
-    auto* c = static_cast<PulseConnection*>(self);
-    if (c->m_stateListener)
-        c->m_stateListener(pa_context_get_state(context));
-    pa_threaded_mainloop_signal(c->m_mainloop, 0);
+    pa_threaded_mainloop_signal(static_cast<PulseConnection*>(self)->m_mainloop, 0);
 }
 
 namespace {

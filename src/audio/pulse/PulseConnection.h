@@ -45,9 +45,6 @@ public:
     // and returns `done()`. Loop callbacks wake it with pa_threaded_mainloop_signal.
     bool waitLocked(const std::function<bool()>& done, int timeoutMs);
 
-    // Called on the loop's thread (lock held) when the context's state changes.
-    void setStateListener(std::function<void(pa_context_state_t)> listener);
-
     struct SourceInfo {
         QString name;
         QString description;
@@ -69,7 +66,6 @@ private:
     pa_context* m_context = nullptr;
     int m_timeoutMs;
     int m_connectError = 0;
-    std::function<void(pa_context_state_t)> m_stateListener;
 };
 
 }  // namespace sayvane::pulse

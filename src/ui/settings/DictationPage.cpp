@@ -210,6 +210,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     connect(m_addSpace, &QCheckBox::toggled, this,
             [this](bool on) { write([on](Config& c) { c.addSpaceAfterDictation = on; }); });
     addRow(m_addSpace);
+
+    addCaptureRows();
 }
 
 void DictationPage::setKeyAvailability(std::function<bool(HotkeyChoice)> canSee)
@@ -223,6 +225,42 @@ void DictationPage::setKeyAvailability(std::function<bool(HotkeyChoice)> canSee)
             item->setEnabled(seen);
     }
     refresh(m_store.config());
+}
+
+const QList<double>& DictationPage::keepListeningChoices()
+{
+    static const QList<double> choices{0.0, 0.25, 0.5};
+    return choices;
+}
+
+void DictationPage::addCaptureRows()
+{
+    auto* readyBox = new QWidget;
+    auto* readyColumn = new QVBoxLayout(readyBox);
+    readyColumn->setContentsMargins(0, 2, 0, 2);
+    readyColumn->setSpacing(2);
+    m_keepMicrophoneReady = new QCheckBox(tr("Keep the microphone ready"), readyBox);
+    m_keepMicrophoneReady->setObjectName(QStringLiteral("keepMicrophoneReady"));
+    connect(m_keepMicrophoneReady, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.keepMicrophoneReady = on; }); });
+    readyColumn->addWidget(m_keepMicrophoneReady);
+    auto* readyNote = FormStyle::footnote(
+        tr("While this is on, the microphone stays open, so the first word you say with the key-press is kept "
+           "whole."),
+        readyBox);
+    readyNote->setObjectName(QStringLiteral("keepMicrophoneReadyNote"));
+    readyColumn->addWidget(readyNote);
+    addRow(readyBox);
+
+    m_keepListening = new QComboBox;
+    m_keepListening->setObjectName(QStringLiteral("keepListeningPicker"));
+    for (double seconds : keepListeningChoices())
+        m_keepListening->addItem(seconds > 0 ? tr("%1 s").arg(seconds) : tr("Off"), seconds);
+    connect(m_keepListening, &QComboBox::activated, this, [this](int index) {
+        const double seconds = keepListeningChoices().value(index);
+        write([seconds](Config& c) { c.keepListeningSeconds = seconds; });
+    });
+    addLabeledRow(tr("Keep listening after release"), m_keepListening);
 }
 
 void DictationPage::refresh(const Config& config)
@@ -284,6 +322,22 @@ void DictationPage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_addSpace);
         m_addSpace->setChecked(config.addSpaceAfterDictation);
+    }
+    {
+        const QSignalBlocker block(m_keepMicrophoneReady);
+        m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);
+    }
+    {
+        // The nearest choice for a value set by hand in the file.
+        qsizetype nearest = 0;
+        const QList<double>& choices = keepListeningChoices();
+        for (qsizetype i = 1; i < choices.size(); ++i) {
+            if (std::fabs(choices[i] - config.keepListeningSeconds)
+                < std::fabs(choices[nearest] - config.keepListeningSeconds))
+                nearest = i;
+        }
+        const QSignalBlocker block(m_keepListening);
+        m_keepListening->setCurrentIndex(int(nearest));
     }
 }
 

@@ -17,8 +17,9 @@ class WindowServices;
 
 // Dictation: the key and how it is used (hold or toggle), the language,
 // custom words, filler-word removal, the English-only warning, the
-// shortest hold (hold) or the automatic stop (toggle), and the space after
-// each dictation. A key that is AltGr in the keyboard layout gets a note
+// shortest hold (hold) or the automatic stop (toggle), the space after each
+// dictation, the ready microphone and how long to keep listening after the
+// release. A key that is AltGr in the keyboard layout gets a note
 // suggesting another one.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     // Whole minutes, "m ", the remaining whole seconds and "s": 90 gives
     // "1m 30s", 300 gives "5m 0s".
     static QString maxDictationText(double seconds);
+    // The choices of "Keep listening after release", in seconds.
+    static const QList<double>& keepListeningChoices();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +70,10 @@ private:
     QCheckBox* m_addSpace = nullptr;
     QLabel* m_fnUnavailable = nullptr;
     std::function<bool(HotkeyChoice)> m_canSeeKey;
+    QCheckBox* m_keepMicrophoneReady = nullptr;
+    QComboBox* m_keepListening = nullptr;
+
+    void addCaptureRows();
 };
 
 }  // namespace sayvane

@@ -386,6 +386,32 @@ TEST_F(SettingsViewTest, SlidersWriteInTheirStepsAndShowTheValue)
     EXPECT_DOUBLE_EQ(store.config().maxDictationSeconds, 60.0);
 }
 
+TEST_F(SettingsViewTest, TheReadyMicrophoneAndTheTailAfterRelease)
+{
+    configure([](Config& c) { c.keepListeningSeconds = 0.3; });
+    open();
+    auto* ready = find<QCheckBox>(QStringLiteral("keepMicrophoneReady"));
+    EXPECT_FALSE(ready->isChecked());
+    EXPECT_EQ(ready->text(), QStringLiteral("Keep the microphone ready"));
+    EXPECT_TRUE(text(QStringLiteral("keepMicrophoneReadyNote")).contains(QStringLiteral("microphone stays open")));
+    ready->click();
+    EXPECT_TRUE(store.config().keepMicrophoneReady);
+
+    auto* tail = find<QComboBox>(QStringLiteral("keepListeningPicker"));
+    ASSERT_EQ(tail->count(), 3);
+    EXPECT_EQ(tail->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(tail->itemText(2), QStringLiteral("0.5 s"));
+    EXPECT_EQ(tail->currentIndex(), 1) << "a value set by hand shows as the nearest choice";
+    choose(tail, 2);
+    EXPECT_DOUBLE_EQ(store.config().keepListeningSeconds, 0.5);
+    choose(tail, 0);
+    EXPECT_DOUBLE_EQ(store.config().keepListeningSeconds, 0.0);
+    // Both show in either activation mode.
+    find<QAbstractButton>(QStringLiteral("activation:toggle"))->click();
+    EXPECT_TRUE(visible(QStringLiteral("keepListeningPicker")));
+    EXPECT_TRUE(visible(QStringLiteral("keepMicrophoneReady")));
+}
+
 TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
 {
     open();
