@@ -100,9 +100,12 @@ bool DictationController::transcriberIsReady()
 {
     const Config& config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local) {
-        const auto state = m_parts.engine().state();
+        const EngineControl& engine = m_parts.engine();
+        const auto state = engine.state();
+        // An engine that crashed and is being started again takes the
+        // request once it is back, so the user may speak meanwhile.
         return state == EngineControl::State::starting || state == EngineControl::State::ready
-               || state == EngineControl::State::idle;
+               || state == EngineControl::State::idle || engine.isRestarting();
     }
     const auto it = config.apiKeys.constFind(rawValue(config.provider));
     return it != config.apiKeys.constEnd() && !it.value().isEmpty();

@@ -32,7 +32,7 @@ std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, c
         return TranscriberProblem{Kind::apiKeyMissing, title(config.provider), SettingsSection::transcription};
     }
     const EngineControl::State state = engine.state();
-    if (state != EngineControl::State::failed && state != EngineControl::State::stopped)
+    if ((state != EngineControl::State::failed && state != EngineControl::State::stopped) || engine.isRestarting())
         return std::nullopt;
     // What the engine needs, looked at afresh: its message may be older
     // than the files.

@@ -56,6 +56,8 @@ public:
     }
     QString message;
     QString stateText() const override { return message; }
+    bool restarting = false;
+    bool isRestarting() const override { return restarting; }
     void setState(State state)
     {
         current = state;

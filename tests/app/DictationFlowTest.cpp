@@ -192,6 +192,19 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     EXPECT_TRUE(app->dictation().isDictating());
 }
 
+TEST_F(DictationFlowTest, AnEngineStartingAgainAfterACrashTakesTheDictation)
+{
+    launch();
+    engine->setState(EngineControl::State::failed);
+    engine->restarting = true;
+    pressKey();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(app->dictation().isDictating());
+    clock.advance(2s);
+    releaseKey();
+    ASSERT_EQ(engine->requests.size(), 1u) << "the request waits for the engine, not the key";
+}
+
 // Never silent: every reason a press cannot start a dictation is said on the
 // pill, and the tray's status line names it and opens the Settings section
 // that mends it.
