@@ -412,6 +412,18 @@ TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
     waitMs(300);
     EXPECT_FALSE(noticeWindowShown());
     EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+
+    // Its Retry button sends the kept recording again, and the text lands.
+    const QJsonArray actions = note.value("actions").toArray();  // key, label, key, label, ...
+    QString retryKey;
+    for (qsizetype i = 0; i + 1 < actions.size(); i += 2) {
+        if (actions[i + 1].toString() == QStringLiteral("Retry"))
+            retryKey = actions[i].toString();
+    }
+    ASSERT_FALSE(retryKey.isEmpty()) << line.toStdString();
+    answerTranscriptions();
+    server.process().write(QStringLiteral("INVOKE %1 %2\n").arg(note.value("id").toInt()).arg(retryKey).toUtf8());
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
 }
 
 TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
