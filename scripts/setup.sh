@@ -32,6 +32,9 @@ TEST_PACKAGES=(
   # stock terminals the paste tests type into: rxvt-unicode (PRIMARY with
   # Shift+Insert, like xterm) and st (the clipboard with Ctrl+Shift+V)
   rxvt-unicode stterm
+  # The accessibility bus and its Python client, to read the windows as a
+  # screen reader does.
+  at-spi2-core python3-pyatspi
 )
 
 # Headless Wayland compositors for the tests (tests/support/wayland): sway

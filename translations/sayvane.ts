@@ -392,6 +392,10 @@
         <source>This desktop shows no tray icons (it has no StatusNotifierItem host or system tray). Start Sayvane again from the application menu to open its Settings.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Fn is not offered: its key code lies beyond what the window system reports to programs, so it could never start a dictation.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RecordingIndicator</name>
@@ -450,6 +454,53 @@
     <name>SettingsPage</name>
     <message>
         <source>In use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TranscriberProblem</name>
+    <message>
+        <source>whisper-server not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No model yet — downloading (%1 %)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No model yet — download one in Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add your %1 API key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine problem</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine: whisper-server not found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine: no model yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: add API key in Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>problem</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -563,6 +614,18 @@
         <source>Licensed under the GNU GPL v3 or later</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>no audio leaves your machine.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>your audio is sent to %1 to be transcribed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hold a key, speak, and your words appear —</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::AppDelegate</name>
@@ -592,6 +655,30 @@
     </message>
     <message>
         <source>Sayvane has no tray icon on this desktop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model download failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t check for updates</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not read its settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -642,6 +729,26 @@
     </message>
     <message>
         <source>Cancelled — microphone changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Too short to transcribe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Didn&apos;t catch that</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording from the default microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The input chosen in Settings (%1) is not connected, so Sayvane records from the system default until it is back.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -700,7 +807,50 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Add a space after each dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>In your keyboard layout this key is AltGr, which types characters such as @ together with other keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the microphone ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>While this is on, the microphone stays open, so the first word you say with the key-press is kept whole.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep listening after release</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::EngineInstaller</name>
+    <message>
+        <source>The installer is missing from this copy of Sayvane (install-whisper-server.sh).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not run the installer: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installer stopped unexpectedly.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installer ended with exit code %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -720,10 +870,6 @@
     </message>
     <message>
         <source>Server port</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto (bundled engine)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -752,6 +898,26 @@
     </message>
     <message>
         <source>1 hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searched in this order: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose whisper-server…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose whisper-server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Automatic — searches %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -786,6 +952,13 @@
     <name>sayvane::IndicatorCancelButton</name>
     <message>
         <source>Cancel dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::InlineConfirmation</name>
+    <message>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -877,6 +1050,30 @@
         <source>Custom model</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Delete…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete %1? Its file is removed from the models folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::PermissionsPage</name>
@@ -940,6 +1137,25 @@
         <source>None found</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>System default (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (not connected)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::SettingsView</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dismiss the notice about the settings file</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::TranscriptionPage</name>
@@ -965,6 +1181,14 @@
     </message>
     <message>
         <source>Your audio is sent to %1 for transcription. Keys are stored in Sayvane&apos;s config file, readable only by your user account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio will leave this computer: each recording is sent to %1 over the internet for transcription.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1019,10 +1243,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Engine stopped</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Loading model (%1)…</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1032,14 +1252,6 @@
     </message>
     <message>
         <source>Idle — wakes on dictation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Engine problem — open Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: add API key in Settings</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1072,6 +1284,49 @@
     </message>
     <message>
         <source>Copied ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System default (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retry last recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Failed Recordings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — %2 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click to transcribe it again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Recordings Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::UpdateChecker</name>
+    <message>
+        <source>This build has no address to check for updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer was larger than a version manifest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The answer was not a version manifest.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1127,6 +1382,58 @@
     </message>
     <message>
         <source>Finish Later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install the speech engine (whisper-server)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install whisper-server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose whisper-server…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose whisper-server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server was not installed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast, private dictation. Four quick steps and you&apos;re talking.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DictationController.h"
+#include "app/RecordingStore.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
@@ -49,10 +50,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
         },
         [this](std::function<void()> onDone) -> QWidget* {
-            return m_env.makeWelcomeView ? m_env.makeWelcomeView(*m_store, *m_downloader, std::move(onDone))
-                                         : nullptr;
+            return m_env.makeWelcomeView
+                       ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
+                       : nullptr;
         },
-        [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView() : nullptr; },
+        [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
     });
     m_tray = std::make_unique<TrayMenu>(
         TrayMenu::Parts{*m_store, engine, *m_recorder, m_history, *platform.clipboard, *m_indicator},
@@ -63,6 +65,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { checkForUpdatesNow(); },
             [this] { m_windows->openAbout(); },
             [] { AppDelegate::terminate(); },
+            [this](SettingsSection section) { m_windows->openSettingsAt(section); },
         });
     m_dictation = std::make_unique<DictationController>(
         DictationController::Parts{*m_store, *m_hotkey, *m_recorder, *m_indicator, *m_injector, m_history, m_clock,
@@ -74,7 +77,31 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this](const Notice& notice) { notify(notice); },
             [this] { m_windows->openSettings(); },
             [this](bool recording) { m_tray->setIcon(recording); },
+            [this](SettingsSection section) { m_windows->openSettingsAt(section); },
+            [this] { return modelDownloadProgress(); },
         });
+    reportFailedDownloads();
+    keepRecordings();
+}
+
+void AppDelegate::keepRecordings()
+{
+    m_recordings = std::make_unique<RecordingStore>(m_clock);
+    m_dictation->keepRecordingsIn(m_recordings.get());
+    QPointer<DictationController> dictation(m_dictation.get());
+    m_tray->setRecordings(TrayMenu::Recordings{
+        [dictation] { return dictation ? dictation->failedRecordings() : QList<RecordingStore::Entry>{}; },
+        [dictation](const QString& id) {
+            if (dictation)
+                dictation->retryRecording(id);
+        },
+        [this] {
+            QDir().mkpath(m_recordings->folder());
+            if (m_env.openUrl)
+                m_env.openUrl(QUrl::fromLocalFile(m_recordings->folder()));
+        },
+        [this] { return m_clock.now(); },
+    });
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -110,6 +137,7 @@ void AppDelegate::launch()
     scheduleUpdateCheck();          // 18
     scheduleFirstRunWindowRule();   // 19
     reportAMissingTray();
+    reportAnUnreadableConfig();
 }
 
 void AppDelegate::activate(KeyEventSource::Activation activation) { m_hotkey->activate(activation); }
@@ -167,6 +195,7 @@ void AppDelegate::logLaunch()
 {
     const QString version = AppInfo::version();
     Log::log(QStringLiteral("app: launched Sayvane ") + (version.isEmpty() ? QStringLiteral("dev") : version));
+    m_dictation->noteLeftoverRecordings();
 }
 
 void AppDelegate::completePendingPermissionFix()
@@ -186,6 +215,16 @@ void AppDelegate::watchSleep() { m_env.platform.sleep->start(toDictation(&Dictat
 void AppDelegate::watchInputDevice()
 {
     m_recorder->startDeviceChangeMonitoring(toDictation(&DictationController::handleInputDeviceChanged));
+    keepMicrophoneReadyAsConfigured();
+}
+
+void AppDelegate::keepMicrophoneReadyAsConfigured()
+{
+    // A ready microphone is open on the chosen input, and moves when it is changed.
+    m_store->subscribe(this, [this](const Config& config) {
+        m_recorder->setPreferredSource(config.inputSource);
+        m_recorder->setKeepReady(config.keepMicrophoneReady);
+    });
 }
 
 void AppDelegate::showUpdatesWhenFound()
@@ -206,6 +245,21 @@ void AppDelegate::scheduleUpdateCheck()
 void AppDelegate::scheduleFirstRunWindowRule()
 {
     m_clock.singleShot(kFirstRunDelay, this, [this] { runFirstRunWindowRule(); });
+}
+
+void AppDelegate::reportAnUnreadableConfig()
+{
+    const QString problem = m_store->loadProblem();
+    if (problem.isEmpty())
+        return;
+    Log::log(QStringLiteral("app: settings file could not be read — the defaults are in use"));
+    QPointer<AppDelegate> self(this);
+    notify(Notice{tr("Sayvane could not read its settings"),
+                  problem,
+                  {{tr("Open Settings"), [self] {
+                        if (self)
+                            self->m_windows->openSettings();
+                    }}}});
 }
 
 void AppDelegate::reportAMissingTray()
@@ -344,6 +398,11 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
     const Config& config = m_store->config();
     if (config.provider != TranscriptionProvider::local)
         return;
+    // The defaults stand in for settings that could not be read, which may
+    // well have chosen a cloud service: no large download on their behalf
+    // until the user has seen the notice (Settings and Welcome offer it).
+    if (!m_store->loadProblem().isEmpty())
+        return;
     const QStringList entries =
         QDir(Config::modelsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
@@ -368,6 +427,43 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
               howTo.isEmpty() ? PlatformTexts::accessibilityStillMissing() : howTo);
     }
     m_clock.singleShot(kAccessibilityPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
+}
+
+std::optional<double> AppDelegate::modelDownloadProgress() const
+{
+    const auto& progress = m_downloader->progress();
+    // The configured model's download, else any.
+    const auto configured = progress.constFind(QFileInfo(m_store->config().modelPath).fileName());
+    if (configured != progress.constEnd())
+        return *configured;
+    if (progress.isEmpty())
+        return std::nullopt;
+    return progress.first();
+}
+
+void AppDelegate::reportFailedDownloads()
+{
+    connect(m_downloader.get(), &ModelDownloader::errorsChanged, this, [this] {
+        const QMap<QString, QString>& errors = m_downloader->errors();
+        for (auto it = errors.begin(); it != errors.end(); ++it) {
+            if (m_reportedDownloadErrors.value(it.key()) == it.value())
+                continue;
+            const WhisperModel* model = WhisperModel::find(it.key());
+            const QString name = model ? model->title : it.key();
+            Log::log(QStringLiteral("models: download of ") + it.key() + QStringLiteral(" failed — ") + it.value());
+            QList<Notice::Action> actions;
+            if (model) {
+                const WhisperModel retry = *model;
+                QPointer<ModelDownloader> downloader(m_downloader.get());
+                actions.append({tr("Try Again"), [downloader, retry] {
+                                    if (downloader)
+                                        downloader->download(retry);
+                                }});
+            }
+            notify(Notice{tr("The model download failed"), tr("%1: %2").arg(name, it.value()), actions});
+        }
+        m_reportedDownloadErrors = errors;
+    });
 }
 
 void AppDelegate::onModelInstalled(const WhisperModel& model)
@@ -410,11 +506,26 @@ void AppDelegate::checkForUpdatesNow()
         if (self)
             self->m_tray->showUpdate(available.version);
     };
+    // The verdict is the check's own outcome, whenever it comes: a failure
+    // is never reported as "up to date".
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto done = [connections] {
+        for (const QMetaObject::Connection& connection : std::as_const(*connections))
+            QObject::disconnect(connection);
+    };
+    UpdateChecker* checker = m_updateChecker.get();
+    *connections << connect(checker, &UpdateChecker::availableChanged, this, done)
+                 << connect(checker, &UpdateChecker::upToDate, this,
+                            [this, done] {
+                                done();
+                                alert(tr("You're up to date"),
+                                      tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
+                            })
+                 << connect(checker, &UpdateChecker::checkFailed, this, [this, done](const QString& reason) {
+                        done();
+                        alert(tr("Couldn't check for updates"), reason);
+                    });
     m_updateChecker->checkIfDue(true, true);
-    m_clock.singleShot(kManualUpdateVerdict, this, [this] {
-        if (!m_updateChecker->available())
-            alert(tr("You're up to date"), tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
-    });
 }
 
 }  // namespace sayvane

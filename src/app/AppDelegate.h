@@ -5,6 +5,7 @@
 #include "config/Config.h"
 #include "config/ConfigStore.h"
 
+#include <QMap>
 #include <QObject>
 
 #include <memory>
@@ -18,6 +19,7 @@ class DictationController;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
+class RecordingStore;
 class SignalBridge;
 class TextInjector;
 class Timer;
@@ -55,7 +57,6 @@ public:
     static constexpr int kAccessibilityAlertAt = 15;
     static constexpr std::chrono::milliseconds kFirstRunDelay{1000};
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{4000};
-    static constexpr std::chrono::milliseconds kManualUpdateVerdict{2500};
     // How long a tray host that starts after Sayvane has before Sayvane
     // says there is none.
     static constexpr std::chrono::milliseconds kTrayHostGrace{5000};
@@ -97,6 +98,7 @@ public:
     DictationController& dictation() { return *m_dictation; }
     TrayMenu& tray() { return *m_tray; }
     WindowKeeper& windows() { return *m_windows; }
+    RecordingStore& recordings() { return *m_recordings; }
     const DictationHistory& history() const { return m_history; }
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
@@ -120,6 +122,14 @@ private:
     void scheduleUpdateCheck();
     void scheduleFirstRunWindowRule();
     void reportAMissingTray();
+    // Tells the user once that the settings file could not be read.
+    void reportAnUnreadableConfig();
+
+    // Recordings kept until their text is delivered: the store, handed to
+    // the dictation flow and offered in the tray menu.
+    void keepRecordings();
+    // The recorder keeps the microphone open while the setting says so.
+    void keepMicrophoneReadyAsConfigured();
 
     void startEngine();
     void startHotkey();
@@ -129,6 +139,10 @@ private:
     void alert(const QString& message, const QString& informative);
     void notify(const Notice& notice);
     void engineKeyPassed(const EngineKey& key);
+    // A failed model download is logged and said in a notice (with "Try
+    // Again"), once per failure.
+    void reportFailedDownloads();
+    std::optional<double> modelDownloadProgress() const;
 
     AppEnvironment m_env;
     Clock& m_clock;
@@ -143,6 +157,7 @@ private:
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<TextInjector> m_injector;
     DictationHistory m_history;
+    std::unique_ptr<RecordingStore> m_recordings;  // outlives the dictation flow
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;
@@ -158,6 +173,7 @@ private:
     std::unique_ptr<Timer> m_engineDebounce;
     int m_engineRelaunches = 0;
     bool m_terminated = false;
+    QMap<QString, QString> m_reportedDownloadErrors;
 };
 
 }  // namespace sayvane

@@ -102,11 +102,15 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
                                              ModelDownloader& downloader) -> QWidget* {
         return new SettingsView(store, engine, downloader, *services, *clock);
     };
-    env.makeWelcomeView = [services, clock](ConfigStore& store, ModelDownloader& downloader,
+    env.makeWelcomeView = [services, clock](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
                                             std::function<void()> onDone) -> QWidget* {
-        return new WelcomeView(store, downloader, *services, std::move(onDone), *clock);
+        return new WelcomeView(store, engine, downloader, *services, std::move(onDone), *clock);
     };
-    env.makeAboutView = []() -> QWidget* { return new AboutView(); };
+    env.makeAboutView = [](ConfigStore& store) -> QWidget* {
+        auto* about = new AboutView();
+        about->followService(store);
+        return about;
+    };
     return env;
 }
 

@@ -60,9 +60,9 @@ struct AppEnvironment {
     // Window contents. Each is called at most once; the shell keeps the
     // window. `onDone` closes the Welcome window.
     std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&)> makeSettingsView;
-    std::function<QWidget*(ConfigStore&, ModelDownloader&, std::function<void()> onDone)>
+    std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone)>
         makeWelcomeView;
-    std::function<QWidget*()> makeAboutView;
+    std::function<QWidget*(ConfigStore&)> makeAboutView;
 
     // The real parts of this platform, over `platform` (from PlatformLoader).
     static AppEnvironment production(PlatformServices platform);

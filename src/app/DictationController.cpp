@@ -1,5 +1,6 @@
 #include "app/DictationController.h"
 
+#include "app/TranscriberProblem.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
@@ -12,6 +13,9 @@
 
 #include <QPointer>
 #include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
 
 namespace sayvane {
 
@@ -107,9 +111,12 @@ bool DictationController::transcriberIsReady()
 {
     const Config& config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local) {
-        const auto state = m_parts.engine().state();
+        const EngineControl& engine = m_parts.engine();
+        const auto state = engine.state();
+        // An engine that crashed and is being started again takes the
+        // request once it is back, so the user may speak meanwhile.
         return state == EngineControl::State::starting || state == EngineControl::State::ready
-               || state == EngineControl::State::idle;
+               || state == EngineControl::State::idle || engine.isRestarting();
     }
     const auto it = config.apiKeys.constFind(rawValue(config.provider));
     return it != config.apiKeys.constEnd() && !it.value().isEmpty();
@@ -124,8 +131,7 @@ void DictationController::beginIn(ActivationMode mode)
     if (!transcriberIsReady()) {
         if (m_shell.beep)
             m_shell.beep();
-        if (m_parts.store.config().provider != TranscriptionProvider::local && m_shell.openSettings)
-            m_shell.openSettings();
+        explainNotReady();
         return;
     }
     const Config& config = m_parts.store.config();
@@ -137,12 +143,14 @@ void DictationController::beginIn(ActivationMode mode)
     m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
+    usePreferredSource();
     if (const auto error = recorder.start()) {
         m_isDictating = false;
         Log::log(QStringLiteral("audio: recording failed to start — ") + error->localizedDescription());
         alert(tr("Could not start recording"), error->localizedDescription());
         return;
     }
+    reportMissingSource();
 
     QPointer<DictationController> self(this);
     m_parts.indicator.show(RecordingIndicator::Mode::Listening, [self]() -> float {
@@ -173,18 +181,43 @@ void DictationController::finish()
     endListening(CuePlayer::Cue::stop);
 
     const double held = m_pressStartedMs ? (m_parts.clock.monotonicMs() - *m_pressStartedMs) / 1000.0 : 0.0;
-    const std::vector<float> samples = m_parts.recorder.stop();
-    const float peak = m_parts.recorder.sessionPeak();
+    // The recorder hands the recording over once everything said up to the
+    // release (and the tail after it) is in; that may be at once.
+    const int finishing = ++m_finishes;
+    m_pendingFinish = finishing;
+    // Taken now: a press during the tail may start another mode.
+    const bool holdMode = m_mode == ActivationMode::hold;
+    QPointer<DictationController> self(this);
+    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing](RecordedAudio recording) {
+        if (self)
+            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing);
+    });
+}
+
+double DictationController::keepListeningSeconds() const
+{
+    const double seconds = m_parts.store.config().keepListeningSeconds;
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0) : 0.0;
+}
+
+void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
+                                            int finishing)
+{
+    if (m_pendingFinish != finishing)
+        return;  // discarded while it was taking its tail
+    m_pendingFinish.reset();
+    const std::vector<float>& samples = recording.samples;
+    const float peak = recording.peak;
     setRecordingIcon(false);
 
     RecordingIndicator& indicator = m_parts.indicator;
     const Config& config = m_parts.store.config();
-    if (m_mode == ActivationMode::hold && held < config.minHoldSeconds) {
+    if (heldKey && *heldKey < config.minHoldSeconds) {
         indicator.hide();
         return;
     }
     if (samples.size() < static_cast<size_t>(kMinSamples)) {
-        indicator.hide();
+        tooShort();
         return;
     }
     if (peak == 0.0f) {
@@ -211,8 +244,17 @@ void DictationController::endListening(CuePlayer::Cue cue)
 
 void DictationController::cancel()
 {
-    if (!m_isDictating)
+    if (!m_isDictating) {
+        // The pill's cancel while a released recording takes its tail.
+        if (m_pendingFinish) {
+            m_pendingFinish.reset();
+            playCue(CuePlayer::Cue::cancel);
+            (void)m_parts.recorder.stop();
+            setRecordingIcon(false);
+            m_parts.indicator.hide();
+        }
         return;
+    }
     endListening(CuePlayer::Cue::cancel);
     (void)m_parts.recorder.stop();
     setRecordingIcon(false);
@@ -221,12 +263,26 @@ void DictationController::cancel()
 
 void DictationController::transcribe(const std::vector<float>& samples)
 {
+    // Kept on disk before the request goes out, until its text is delivered.
+    std::optional<RecordingStore::Entry> kept;
+    if (m_recordings)
+        kept = m_recordings->keep(samples);
+    send(samples, kept ? kept->id : QString());
+}
+
+void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
+{
+    const int place = m_nextPlace++;
+    m_places.push_back(Place{place, recordingId, false, std::nullopt});
+    if (!recordingId.isEmpty())
+        m_inFlight.insert(recordingId);
+
     const double audioSeconds = static_cast<double>(samples.size()) / kSampleRate;
     const qint64 startedMs = m_parts.clock.monotonicMs();
     QPointer<DictationController> self(this);
-    auto completion = [self, startedMs, audioSeconds](const EngineControl::Result& result) {
+    auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
         if (self)
-            self->complete(result, startedMs, audioSeconds);
+            self->complete(result, startedMs, audioSeconds, place);
     };
     const Config config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local)
@@ -235,19 +291,26 @@ void DictationController::transcribe(const std::vector<float>& samples)
         m_shell.transcribeRemote(samples, config, completion);
 }
 
-void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds)
+void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
+                                   int place)
 {
     const double elapsed = (m_parts.clock.monotonicMs() - startedMs) / 1000.0;
     // While a newer recording runs, the pill belongs to it.
     const bool pillIsOurs = !m_isDictating;
     RecordingIndicator& indicator = m_parts.indicator;
+    const auto it =
+        std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
+    const QString recordingId = it != m_places.end() ? it->recordingId : QString();
 
     if (result.error) {
         Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
                  + result.error->localizedDescription());
         if (pillIsOurs)
             indicator.hide();
-        alert(tr("Transcription failed"), result.error->localizedDescription());
+        // The recording stays kept; it gives up its place in the order.
+        m_inFlight.remove(recordingId);
+        answer(place, std::nullopt);
+        alert(tr("Transcription failed"), result.error->localizedDescription(), retryActions(recordingId));
         return;
     }
 
@@ -255,25 +318,58 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     if (text.isEmpty()) {
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
-        if (pillIsOurs)
-            indicator.hide();
+        nothingCaught(pillIsOurs);
+        forgetRecording(recordingId);
+        answer(place, std::nullopt);
         return;
     }
     if (m_parts.store.config().removeFillerWords) {
         text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
         if (text.isEmpty()) {
-            if (pillIsOurs)
-                indicator.hide();
+            nothingCaught(pillIsOurs);
+            forgetRecording(recordingId);
+            answer(place, std::nullopt);
             return;
         }
     }
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
+    answer(place, text);
+}
 
+void DictationController::answer(int place, std::optional<QString> text)
+{
+    for (Place& p : m_places) {
+        if (p.number == place) {
+            p.answered = true;
+            p.text = std::move(text);
+        }
+    }
+    deliverInSpokenOrder();
+}
+
+void DictationController::deliverInSpokenOrder()
+{
+    // A text waits while an older dictation has not answered yet.
+    while (!m_places.empty() && m_places.front().answered) {
+        const Place done = std::move(m_places.front());
+        m_places.pop_front();
+        if (done.text)
+            deliver(*done.text, done.recordingId);
+    }
+}
+
+void DictationController::deliver(const QString& text, const QString& recordingId)
+{
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(text, [self, pillIsOurs](TextInjector::Outcome outcome) {
-        if (!self || !pillIsOurs || self->m_isDictating)
+    m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
+        if (!self)
+            return;
+        // Inserted or on the clipboard: the recording has done its job.
+        self->forgetRecording(recordingId);
+        // While a newer recording runs, the pill belongs to it.
+        if (self->m_isDictating)
             return;
         self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
                                                   ? tr("Inserted ✓")
@@ -295,6 +391,61 @@ void DictationController::dropInterruptedHold()
     (void)m_parts.recorder.stop();
     setRecordingIcon(false);
     m_parts.indicator.hide();
+}
+
+void DictationController::forgetRecording(const QString& recordingId)
+{
+    if (recordingId.isEmpty())
+        return;
+    m_inFlight.remove(recordingId);
+    if (m_recordings)
+        m_recordings->remove(recordingId);
+}
+
+QList<Notice::Action> DictationController::retryActions(const QString& recordingId)
+{
+    if (recordingId.isEmpty() || !m_recordings)
+        return {};
+    QPointer<DictationController> self(this);
+    return {Notice::Action{tr("Retry"), [self, recordingId] {
+                               if (self)
+                                   self->retryRecording(recordingId);
+                           }}};
+}
+
+void DictationController::retryRecording(const QString& id)
+{
+    if (!m_recordings || m_inFlight.contains(id))
+        return;
+    const std::optional<std::vector<float>> samples = m_recordings->load(id);
+    if (!samples || samples->empty()) {
+        Log::log(QStringLiteral("dictation: the kept recording ") + id + QStringLiteral(" cannot be read"));
+        m_recordings->remove(id);
+        return;
+    }
+    Log::log(QStringLiteral("dictation: retrying the kept recording ") + id);
+    if (!m_isDictating)
+        m_parts.indicator.show(RecordingIndicator::Mode::Transcribing);
+    send(*samples, id);
+}
+
+QList<RecordingStore::Entry> DictationController::failedRecordings() const
+{
+    QList<RecordingStore::Entry> failed;
+    if (!m_recordings)
+        return failed;
+    for (const RecordingStore::Entry& entry : m_recordings->entries()) {
+        if (!m_inFlight.contains(entry.id))
+            failed.append(entry);
+    }
+    return failed;
+}
+
+void DictationController::noteLeftoverRecordings()
+{
+    const qsizetype left = failedRecordings().size();
+    if (left > 0)
+        Log::log(QStringLiteral("dictation: %1 kept recording(s) from an earlier run, offered in the menu").arg(left));
 }
 
 void DictationController::handleWake()
@@ -333,6 +484,64 @@ void DictationController::setRecordingIcon(bool recording)
 {
     if (m_shell.setRecordingIcon)
         m_shell.setRecordingIcon(recording);
+}
+
+// ---------------------------------------------------------------------------
+// Never silent
+
+void DictationController::explainNotReady()
+{
+    const Config& config = m_parts.store.config();
+    const auto problem = TranscriberProblem::of(config, m_parts.engine());
+    if (!problem)
+        return;
+    const std::optional<double> download =
+        m_shell.modelDownloadProgress ? m_shell.modelDownloadProgress() : std::nullopt;
+    m_parts.indicator.showTransient(problem->pillText(download));
+    // A key is typed in Settings: take the user there.
+    if (problem->kind == TranscriberProblem::Kind::apiKeyMissing) {
+        if (m_shell.openSettingsAt)
+            m_shell.openSettingsAt(problem->section);
+        else if (m_shell.openSettings)
+            m_shell.openSettings();
+    }
+}
+
+void DictationController::tooShort() { m_parts.indicator.showTransient(tr("Too short to transcribe")); }
+
+void DictationController::nothingCaught(bool pillIsOurs)
+{
+    if (pillIsOurs)
+        m_parts.indicator.showTransient(tr("Didn't catch that"));
+}
+
+QString DictationController::textToInsert(const QString& text) const
+{
+    if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
+        return text + QLatin1Char(' ');
+    return text;
+}
+
+void DictationController::usePreferredSource()
+{
+    m_parts.recorder.setPreferredSource(m_parts.store.config().inputSource);
+}
+
+void DictationController::reportMissingSource()
+{
+    const QString chosen = m_parts.store.config().inputSource;
+    if (!m_parts.recorder.preferredSourceMissing()) {
+        m_missingSourceNoticed.clear();
+        return;
+    }
+    if (m_missingSourceNoticed == chosen)
+        return;
+    m_missingSourceNoticed = chosen;
+    Log::log(QStringLiteral("audio: input ") + chosen + QStringLiteral(" is not connected; recording from the default"));
+    alert(tr("Recording from the default microphone"),
+          tr("The input chosen in Settings (%1) is not connected, so Sayvane records from the system default "
+             "until it is back.")
+              .arg(chosen));
 }
 
 }  // namespace sayvane

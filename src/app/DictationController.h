@@ -3,12 +3,16 @@
 #include "app/CuePlayer.h"
 #include "app/DictationHistory.h"
 #include "app/Notice.h"
+#include "app/RecordingStore.h"
+#include "audio/AudioFormat.h"
 #include "config/Config.h"
 #include "transcription/EngineControl.h"
+#include "ui/SettingsSection.h"
 
 #include <QObject>
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +33,12 @@ class Timer;
 // silence rules), cancel, transcribe (local engine or remote service) and
 // complete (log line, insertion, history, the pill's last word). Main thread
 // only; several transcriptions may be in flight at once.
+//
+// Nothing said is lost on the way: a recording that goes to transcription
+// is kept in the RecordingStore until its text has been inserted or
+// copied; a failure offers Retry; and texts are delivered in the order in
+// which they were spoken, a newer one waiting for an older one still in
+// flight (a failed or empty one gives up its place).
 class DictationController final : public QObject {
     Q_OBJECT
 
@@ -58,6 +68,10 @@ public:
         std::function<void()> openSettings;
         // The tray icon shows whether a recording runs.
         std::function<void(bool recording)> setRecordingIcon;
+        // Opens Settings at the section that mends a problem.
+        std::function<void(SettingsSection)> openSettingsAt;
+        // The fraction received of the model being downloaded, if one is.
+        std::function<std::optional<double>()> modelDownloadProgress;
     };
 
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
@@ -88,18 +102,67 @@ public:
 
     bool isDictating() const { return m_isDictating; }
 
+    // Where recordings are kept until their text is delivered (without a
+    // store they are not kept and no Retry is offered).
+    void keepRecordingsIn(RecordingStore* store) { m_recordings = store; }
+    // Sends a kept recording again; its text is delivered as a dictation's
+    // would be. Does nothing while that recording is being transcribed.
+    void retryRecording(const QString& id);
+    // The kept recordings that are not being transcribed now, newest first:
+    // failed ones, and those left over from an earlier run.
+    QList<RecordingStore::Entry> failedRecordings() const;
+    // Writes a log line about recordings left over from an earlier run.
+    void noteLeftoverRecordings();
+
 private:
+    // A transcription's place in the spoken order and, once it has
+    // answered, what it delivers.
+    struct Place {
+        int number = 0;
+        QString recordingId;
+        bool answered = false;
+        std::optional<QString> text;
+    };
+
     void beginIn(ActivationMode mode);
-    void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds);
+    void complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds, int place);
     // A hold the key listener found interrupted by another key: dropped
     // without a cue or a message.
     void dropInterruptedHold();
+    // The rest of finish() once the recorder has handed the recording over;
+    // `heldKey` is how long the key was held, in hold mode.
+    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing);
+    double keepListeningSeconds() const;
+    // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
+    // in a new place at the end of the spoken order.
+    void send(const std::vector<float>& samples, const QString& recordingId);
+    void answer(int place, std::optional<QString> text);
+    void deliverInSpokenOrder();
+    void deliver(const QString& text, const QString& recordingId);
+    void forgetRecording(const QString& recordingId);
+    QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing and cancelling share: the recording state ends, the
     // toggle cap and Escape are disarmed, and the cue plays.
     void endListening(CuePlayer::Cue cue);
     void playCue(CuePlayer::Cue cue);
     void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
+
+    // Never silent: what the pill says when a dictation cannot start or
+    // ends without text.
+    // The transcriber is not ready: the pill says why; a missing key also
+    // opens Settings where it goes.
+    void explainNotReady();
+    // A recording too short to transcribe (not an accidental tap).
+    void tooShort();
+    // An empty transcript, or one that was only filler words.
+    void nothingCaught(bool pillIsOurs);
+    // The text as typed into the field: with a trailing space when asked for.
+    QString textToInsert(const QString& text) const;
+    // Records from the chosen input device; a chosen one that is gone falls
+    // back to the default, said once until it is back.
+    void usePreferredSource();
+    void reportMissingSource();
 
     Parts m_parts;
     Shell m_shell;
@@ -108,6 +171,14 @@ private:
     // The mode of the running (or last) dictation.
     ActivationMode m_mode = ActivationMode::hold;
     std::unique_ptr<Timer> m_maxDurationTimer;
+    QString m_missingSourceNoticed;
+
+    RecordingStore* m_recordings = nullptr;
+    std::optional<int> m_pendingFinish;  // a finish waiting for the recorder
+    int m_finishes = 0;
+    std::deque<Place> m_places;  // oldest first
+    int m_nextPlace = 0;
+    QSet<QString> m_inFlight;    // kept recordings being transcribed
     // The reasons for not pasting the user has been told.
     QSet<QString> m_pasteAdviceGiven;
 };

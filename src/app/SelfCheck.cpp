@@ -5,8 +5,10 @@
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "models/WhisperModel.h"
 #include "system/platform/PlatformServices.h"
 #include "transcription/WhisperEngine.h"
+#include "ui/EngineInstaller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +104,43 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     // The user's own settings are not in use: that needs their attention first.
     if (!store.loadProblem().isEmpty())
         report.canDictate = false;
+    if (!report.canDictate)
+        report.lines << nextSteps(config, !store.loadProblem().isEmpty(), input.has_value(), keys,
+                                  keysText.section(QStringLiteral(" — "), 1));
     return report;
+}
+
+QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+                                 const QString& keysReason)
+{
+    QStringList steps;
+    const auto next = [&steps](const QString& text) { steps << QStringLiteral("next: ") + text; };
+    if (settingsUnread)
+        next(QStringLiteral("open Settings and choose your settings again; the defaults are in use (see the config "
+                            "line above)"));
+    if (config.provider == TranscriptionProvider::local) {
+        if (!WhisperEngine::resolveServerPath(config.whisperServerPath)) {
+            const QString script = EngineInstaller::defaultScript();
+            next(QStringLiteral("install whisper-server for this user with ")
+                 + (script.isEmpty() ? QStringLiteral("scripts/install-whisper-server.sh from Sayvane's sources")
+                                     : Paths::withTilde(script))
+                 + QStringLiteral(" (needs git, cmake, make and a C++ compiler), or set its path in Settings "
+                                  "\u2192 Engine"));
+        }
+        if (!QFileInfo(config.modelPath).isFile())
+            next(QStringLiteral("get a speech model: start Sayvane, which downloads ")
+                 + WhisperModel::firstLaunchModel().fileName
+                 + QStringLiteral(" when none is there, or pick one in Settings \u2192 Model (models go into ")
+                 + Paths::withTilde(Config::modelsDir()) + QLatin1Char(')'));
+    } else if (config.apiKeys.value(rawValue(config.provider)).isEmpty()) {
+        next(QStringLiteral("add your ") + title(config.provider)
+             + QStringLiteral(" API key in Settings \u2192 Transcription, or choose On-device there"));
+    }
+    if (!audioInput)
+        next(QStringLiteral("connect a microphone, or choose an input in your sound settings"));
+    if (!keys)
+        next(QStringLiteral("make the dictation key work: ") + keysReason);
+    return steps;
 }
 
 }  // namespace sayvane

@@ -5,10 +5,12 @@
 
 namespace sayvane {
 
+struct Config;
 struct PlatformServices;
 
 // `sayvane --check`: what a user needs to know before the first dictation,
-// one line per item, and whether dictation can work in this session.
+// one line per item, whether dictation can work in this session, and when it
+// cannot, a "next:" line with what to do for each missing piece.
 class SelfCheck final {
 public:
     struct Report {
@@ -24,6 +26,11 @@ public:
 
     // "Sayvane 0.1.0 (build 1)", with "dev" and "–" for what is missing.
     static QString versionLine();
+
+private:
+    // What to do next, one line per missing piece, in the order to do it.
+    static QStringList nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+                                 const QString& keysReason);
 };
 
 }  // namespace sayvane

@@ -1,9 +1,11 @@
 #include "app/TrayMenu.h"
 
 #include "app/DictationHistory.h"
+#include "app/TranscriberProblem.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "core/AppInfo.h"
+#include "models/UpdateChecker.h"
 #include "system/Clipboard.h"
 #include "system/TextInjector.h"
 #include "transcription/EngineControl.h"
@@ -11,9 +13,11 @@
 #include "ui/RecordingIndicator.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -57,16 +61,21 @@ void TrayMenu::setup()
 
     m_statusMenuItem = m_menu->addAction(tr("Starting engine…"));
     m_statusMenuItem->setEnabled(false);
+    connect(m_statusMenuItem, &QAction::triggered, this, [this] {
+        if (m_problemSection && m_commands.openSettingsAt)
+            m_commands.openSettingsAt(*m_problemSection);
+    });
     m_menu->addSeparator();
 
     const Config& config = m_parts.store.config();
     m_hintMenuItem = m_menu->addAction(hintText(config.hotkey, config.activationMode));
     m_hintMenuItem->setEnabled(false);
-    m_micMenuItem = m_menu->addAction(tr("Mic: —"));
-    m_micMenuItem->setEnabled(false);
+    m_micMenu = m_menu->addMenu(tr("Mic: —"));
+    m_micMenuItem = m_micMenu->menuAction();
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    addRecordingsEntries();
     m_menu->addSeparator();
 
     QAction* settings = m_menu->addAction(tr("Settings…"));
@@ -74,8 +83,11 @@ void TrayMenu::setup()
     connect(settings, &QAction::triggered, this, run(m_commands.openSettings));
     QAction* restart = m_menu->addAction(tr("Restart Engine"));
     connect(restart, &QAction::triggered, this, run(m_commands.restartEngine));
-    QAction* check = m_menu->addAction(tr("Check for Updates…"));
-    connect(check, &QAction::triggered, this, run(m_commands.checkForUpdates));
+    // A build without an update address is updated by its package manager.
+    if (!UpdateChecker::manifestURL().isEmpty()) {
+        m_checkForUpdates = m_menu->addAction(tr("Check for Updates…"));
+        connect(m_checkForUpdates, &QAction::triggered, this, run(m_commands.checkForUpdates));
+    }
     QAction* about = m_menu->addAction(tr("About Sayvane"));
     connect(about, &QAction::triggered, this, run(m_commands.openAbout));
     m_menu->addSeparator();
@@ -112,20 +124,19 @@ QString TrayMenu::hintText(HotkeyChoice hotkey, ActivationMode mode)
 
 QString TrayMenu::statusText(const Config& config)
 {
+    if (const auto problem = TranscriberProblem::of(config, m_parts.engine()))
+        return problem->menuText();
     if (config.provider == TranscriptionProvider::local) {
         const QString file = QFileInfo(config.modelPath).fileName();
         switch (m_parts.engine().state()) {
-        case EngineControl::State::stopped: return tr("Engine stopped");
         case EngineControl::State::starting: return tr("Loading model (%1)…").arg(file);
         case EngineControl::State::ready: return tr("Ready — %1").arg(file);
         case EngineControl::State::idle: return tr("Idle — wakes on dictation");
-        case EngineControl::State::failed: return tr("Engine problem — open Settings");
+        case EngineControl::State::stopped:
+        case EngineControl::State::failed: break;
         }
     }
-    const QString name = title(config.provider);
-    if (config.apiKeys.value(rawValue(config.provider)).isEmpty())
-        return tr("%1: add API key in Settings").arg(name);
-    return tr("Ready — %1 (%2)").arg(name, config.effectiveRemoteModel());
+    return tr("Ready — %1 (%2)").arg(title(config.provider), config.effectiveRemoteModel());
 }
 
 void TrayMenu::setHint(HotkeyChoice hotkey, ActivationMode mode)
@@ -136,8 +147,13 @@ void TrayMenu::setHint(HotkeyChoice hotkey, ActivationMode mode)
 
 void TrayMenu::showStatus(const Config& config)
 {
-    if (m_statusMenuItem)
-        m_statusMenuItem->setText(statusText(config));
+    if (!m_statusMenuItem)
+        return;
+    m_statusMenuItem->setText(statusText(config));
+    // A problem is a command: it opens the Settings section that mends it.
+    const auto problem = TranscriberProblem::of(config, m_parts.engine());
+    m_problemSection = problem ? std::optional(problem->section) : std::nullopt;
+    m_statusMenuItem->setEnabled(problem.has_value());
 }
 
 void TrayMenu::refreshStatus() { showStatus(m_parts.store.config()); }
@@ -154,11 +170,42 @@ void TrayMenu::showUpdate(const QString& version)
 
 void TrayMenu::aboutToShow()
 {
-    if (m_micMenuItem) {
-        const auto name = m_parts.recorder.defaultInputDeviceName();
-        m_micMenuItem->setText(tr("Mic: %1").arg(name ? *name : tr("no input device")));
-    }
+    rebuildMicrophoneMenu();
     rebuildHistoryMenu();
+    rebuildRecordingsMenu();
+}
+
+void TrayMenu::rebuildMicrophoneMenu()
+{
+    if (!m_micMenu)
+        return;
+    const QString chosen = m_parts.store.config().inputSource;
+    const auto defaultName = m_parts.recorder.defaultInputDeviceName();
+    const QList<AudioSource> sources = m_parts.recorder.sources();
+    QString inUse = defaultName ? *defaultName : tr("no input device");
+    for (const AudioSource& source : sources) {
+        if (source.id == chosen)
+            inUse = source.name;
+    }
+    m_micMenuItem->setText(tr("Mic: %1").arg(inUse));
+
+    m_micMenu->clear();
+    qDeleteAll(m_micMenu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    auto* group = new QActionGroup(m_micMenu);
+    const auto add = [this, group, &chosen](const QString& text, const QString& id) {
+        QAction* item = m_micMenu->addAction(text);
+        item->setCheckable(true);
+        item->setChecked(id == chosen);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, id] {
+            Config config = m_parts.store.config();
+            config.inputSource = id;
+            m_parts.store.setConfig(config);
+        });
+    };
+    add(tr("System default (%1)").arg(defaultName ? *defaultName : tr("none found")), QString());
+    for (const AudioSource& source : sources)
+        add(source.name, source.id);
 }
 
 QString TrayMenu::historyTitle(const QString& text)
@@ -207,5 +254,69 @@ void TrayMenu::copyHistoryItem(QAction* sender)
 }
 
 void TrayMenu::clearHistory() { m_parts.history.clear(); }
+
+// ---------------------------------------------------------------------------
+// Failed recordings
+
+void TrayMenu::setRecordings(Recordings recordings)
+{
+    m_recordings = std::move(recordings);
+    rebuildRecordingsMenu();
+}
+
+void TrayMenu::addRecordingsEntries()
+{
+    m_retryLastMenuItem = m_menu->addAction(tr("Retry last recording"));
+    m_retryLastMenuItem->setVisible(false);
+    connect(m_retryLastMenuItem, &QAction::triggered, this, [this] {
+        const QString id = m_retryLastMenuItem->data().toString();
+        if (!id.isEmpty() && m_recordings.retry)
+            m_recordings.retry(id);
+    });
+    m_recordingsMenu = m_menu->addMenu(tr("Failed Recordings"));
+    m_recordingsMenu->menuAction()->setVisible(false);
+    m_recordingsMenu->setToolTipsVisible(true);
+}
+
+QString TrayMenu::recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now)
+{
+    const QString time = entry.recordedAt.time().toString(QStringLiteral("HH:mm"));
+    const QString when =
+        entry.recordedAt.date() == now.date()
+            ? time
+            : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    return tr("%1 — %2 s").arg(when, QString::number(entry.seconds, 'f', 1));
+}
+
+void TrayMenu::rebuildRecordingsMenu()
+{
+    if (!m_recordingsMenu || !m_retryLastMenuItem)
+        return;
+    const QList<RecordingStore::Entry> failed =
+        m_recordings.failed ? m_recordings.failed() : QList<RecordingStore::Entry>{};
+    m_recordingsMenu->clear();
+    m_retryLastMenuItem->setVisible(!failed.isEmpty());
+    m_recordingsMenu->menuAction()->setVisible(!failed.isEmpty());
+    if (failed.isEmpty())
+        return;
+    m_retryLastMenuItem->setData(failed.first().id);
+    const QDateTime now = m_recordings.now ? m_recordings.now() : QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < failed.size() && i < kRecordingsListed; ++i) {
+        const QString id = failed[i].id;
+        QAction* item = m_recordingsMenu->addAction(recordingTitle(failed[i], now));
+        item->setData(id);
+        item->setToolTip(tr("Click to transcribe it again"));
+        connect(item, &QAction::triggered, this, [this, id] {
+            if (m_recordings.retry)
+                m_recordings.retry(id);
+        });
+    }
+    m_recordingsMenu->addSeparator();
+    QAction* open = m_recordingsMenu->addAction(tr("Open Recordings Folder"));
+    connect(open, &QAction::triggered, this, [this] {
+        if (m_recordings.openFolder)
+            m_recordings.openFolder();
+    });
+}
 
 }  // namespace sayvane

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/RecordingStore.h"
 #include "config/Config.h"
+#include "ui/SettingsSection.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -23,8 +28,12 @@ class RecordingIndicator;
 
 // The tray item and its menu: the update entry (hidden until an update is
 // known), the engine or provider status line, the key hint, the microphone
-// line, "Recent Dictations" and the commands. The item's icon turns red
-// while a recording runs. Main thread only.
+// (a submenu to choose the input device), "Recent Dictations", the failed
+// recordings (shown while there are any) and the commands ("Check for
+// Updates…" only in a build that has an update address). While the
+// transcriber cannot work the status line names the problem and opens
+// Settings where it is mended. The item's icon turns red while a recording
+// runs. Main thread only.
 class TrayMenu final : public QObject {
     Q_OBJECT
 
@@ -39,6 +48,8 @@ public:
         std::function<void()> checkForUpdates;
         std::function<void()> openAbout;
         std::function<void()> quit;
+        // Settings at a given section (the status line's problem).
+        std::function<void(SettingsSection)> openSettingsAt;
     };
     struct Parts {
         ConfigStore& store;
@@ -52,6 +63,24 @@ public:
 
     TrayMenu(Parts parts, Commands commands, QObject* parent = nullptr);
     ~TrayMenu() override;
+
+    // The recordings whose text has not been delivered, and what the menu
+    // does with them.
+    struct Recordings {
+        std::function<QList<RecordingStore::Entry>()> failed;  // newest first
+        std::function<void(const QString& id)> retry;
+        std::function<void()> openFolder;
+        std::function<QDateTime()> now;
+    };
+    static constexpr int kRecordingsListed = 5;
+    // Offers `recordings` from the next opening of the menu on.
+    void setRecordings(Recordings recordings);
+    // An entry's title: its time of day ("14:03", with the date when it is
+    // not from the day of `now`), "—" and its length ("12.4 s").
+    static QString recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now);
+    void rebuildRecordingsMenu();
+    QAction* retryLastMenuItem() const { return m_retryLastMenuItem; }
+    QMenu* recordingsMenu() const { return m_recordingsMenu; }
 
     // Makes the tray item, its icon and its menu, and shows the item.
     void setup();
@@ -77,6 +106,9 @@ public:
 
     // What opening the menu does: the microphone line and the history.
     void aboutToShow();
+    // The input device choices: "System default (…)" and each source, the
+    // chosen one checked.
+    void rebuildMicrophoneMenu();
     void rebuildHistoryMenu();
     void copyHistoryItem(QAction* sender);
     void clearHistory();
@@ -89,8 +121,14 @@ public:
     QAction* updateMenuItem() const { return m_updateMenuItem; }
     QAction* updateSeparator() const { return m_updateSeparator; }
     QMenu* historyMenu() const { return m_historyMenu; }
+    QMenu* microphoneMenu() const { return m_micMenu; }
+    QAction* checkForUpdatesItem() const { return m_checkForUpdates; }
+    // The section the status line opens, while it names a problem.
+    std::optional<SettingsSection> problemSection() const { return m_problemSection; }
 
 private:
+    void addRecordingsEntries();
+
     Parts m_parts;
     Commands m_commands;
     QSystemTrayIcon* m_statusItem = nullptr;
@@ -101,7 +139,13 @@ private:
     QAction* m_updateMenuItem = nullptr;
     QAction* m_updateSeparator = nullptr;
     QMenu* m_historyMenu = nullptr;
+    QMenu* m_micMenu = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+    std::optional<SettingsSection> m_problemSection;
     bool m_iconRecording = false;
+    Recordings m_recordings;
+    QAction* m_retryLastMenuItem = nullptr;
+    QMenu* m_recordingsMenu = nullptr;
 };
 
 }  // namespace sayvane

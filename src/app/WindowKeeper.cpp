@@ -1,10 +1,12 @@
 #include "app/WindowKeeper.h"
 
 #include "ui/AppIcons.h"
+#include "ui/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace sayvane {
@@ -19,7 +21,8 @@ WindowKeeper::~WindowKeeper()
     delete m_about.data();
 }
 
-QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView)
+QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView,
+                            bool closesByKey)
 {
     if (!field) {
         auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -31,6 +34,10 @@ QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, cons
         layout->setSizeConstraint(QLayout::SetFixedSize);
         if (QWidget* view = makeView ? makeView() : nullptr)
             layout->addWidget(view);
+        if (closesByKey) {
+            for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+                QObject::connect(new QShortcut(keys, window), &QShortcut::activated, window, &QWidget::close);
+        }
         window->adjustSize();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -44,7 +51,19 @@ QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, cons
     return field;
 }
 
-void WindowKeeper::openSettings() { open(m_settings, tr("Sayvane Settings"), m_views.settings); }
+void WindowKeeper::openSettings()
+{
+    m_settingsSection.reset();
+    open(m_settings, tr("Sayvane Settings"), m_views.settings, true);
+}
+
+void WindowKeeper::openSettingsAt(SettingsSection section)
+{
+    open(m_settings, tr("Sayvane Settings"), m_views.settings, true);
+    m_settingsSection = section;
+    if (auto* view = m_settings->findChild<SettingsView*>())
+        view->showSection(section);
+}
 
 void WindowKeeper::openWelcome()
 {
@@ -59,6 +78,6 @@ void WindowKeeper::openWelcome()
     });
 }
 
-void WindowKeeper::openAbout() { open(m_about, tr("About Sayvane"), m_views.about); }
+void WindowKeeper::openAbout() { open(m_about, tr("About Sayvane"), m_views.about, true); }
 
 }  // namespace sayvane

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "ui/SettingsSection.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace sayvane {
 
 // The Settings, Welcome and About windows: each is made on its first
 // opening, around the view its factory makes, and kept for the life of the
 // process; closing one only hides it, and opening it again brings the same
-// window to the front.
+// window to the front. Escape and Ctrl+W close Settings and About.
 class WindowKeeper final {
     Q_DECLARE_TR_FUNCTIONS(WindowKeeper)
 
@@ -31,20 +34,26 @@ public:
     WindowKeeper& operator=(const WindowKeeper&) = delete;
 
     void openSettings();
+    // Opens Settings scrolled to `section`.
+    void openSettingsAt(SettingsSection section);
     void openWelcome();
     void openAbout();
 
     QWidget* settingsWindow() const { return m_settings; }
     QWidget* welcomeWindow() const { return m_welcome; }
     QWidget* aboutWindow() const { return m_about; }
+    // The section Settings was last opened at (nothing: opened as it was).
+    std::optional<SettingsSection> settingsSection() const { return m_settingsSection; }
 
 private:
-    QWidget* open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView);
+    QWidget* open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView,
+                  bool closesByKey = false);
 
     Views m_views;
     QPointer<QWidget> m_settings;
     QPointer<QWidget> m_welcome;
     QPointer<QWidget> m_about;
+    std::optional<SettingsSection> m_settingsSection;
 };
 
 }  // namespace sayvane

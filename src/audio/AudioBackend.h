@@ -3,6 +3,7 @@
 #include "audio/CaptureSession.h"
 #include "core/BackendInfo.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,15 @@
 #include <optional>
 
 namespace sayvane {
+
+// An input device of the sound server that can be recorded from: its name
+// on the server (what a capture asks for) and its display name.
+struct AudioSource {
+    QString id;
+    QString name;
+
+    bool operator==(const AudioSource& other) const = default;
+};
 
 // A running observation of the default input device; it ends when the
 // object is destroyed (no callback runs after the destructor returns).
@@ -38,6 +48,19 @@ public:
     // blocking on the main thread) each time the default input device has
     // really changed, including to or from "none".
     virtual std::unique_ptr<DeviceWatch> watchDefaultInput(std::function<void()> onChanged) = 0;
+
+    // The input devices there are now, monitors of outputs left out (empty
+    // when the sound server cannot be reached or the backend cannot list
+    // them). Main thread.
+    virtual QList<AudioSource> sources() { return {}; }
+    // A fresh capture of the source with id `source`; of the default input
+    // device when `source` is empty or no longer there (the session's
+    // sourceId() tells which one it took).
+    virtual std::unique_ptr<CaptureSession> createSessionOn(const QString& source)
+    {
+        (void)source;
+        return createSession();
+    }
 };
 
 }  // namespace sayvane

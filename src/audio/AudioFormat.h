@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sayvane {
 
@@ -42,9 +43,21 @@ struct InputBuffer {
 inline constexpr double kTargetSampleRate = 16000.0;
 inline constexpr int kTargetChannels = 1;
 
-// Frames per buffer the capture path delivers, and the headroom added to
-// each buffer's computed output size.
+// A finished recording: its samples in the target format and the largest
+// absolute sample among them (0 for digital silence).
+struct RecordedAudio {
+    std::vector<float> samples;
+    float peak = 0.0f;
+};
+
+// The most frames one buffer from the capture path holds (it hands on each
+// fragment as it arrives, so buffers are usually much smaller), and the
+// headroom added to each buffer's computed output size.
 inline constexpr std::uint32_t kCaptureBufferFrames = 4096;
 inline constexpr std::uint32_t kOutputHeadroomFrames = 32;
+
+// The size of the fragments a capture asks the sound server for: the first
+// audio of a recording is in hand this long after the capture starts.
+inline constexpr int kCaptureFragmentMs = 10;
 
 }  // namespace sayvane

@@ -21,6 +21,16 @@ std::vector<float> AudioRecorderControl::stop()
     return m_recorder->stop();
 }
 
+void AudioRecorderControl::finish(double tailSeconds, std::function<void(RecordedAudio)> done)
+{
+    m_recorder->finish(tailSeconds, std::move(done));
+}
+
+void AudioRecorderControl::setKeepReady(bool on)
+{
+    m_recorder->setKeepReady(on);
+}
+
 float AudioRecorderControl::currentLevel() const
 {
     return m_recorder->currentLevel();
@@ -56,5 +66,11 @@ bool AudioRecorderControl::permissionAuthorized()
 {
     return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::Authorized;
 }
+
+QList<AudioSource> AudioRecorderControl::sources() { return m_recorder->backend().sources(); }
+
+void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorder->setPreferredSource(source); }
+
+bool AudioRecorderControl::preferredSourceMissing() const { return m_recorder->preferredSourceMissing(); }
 
 }  // namespace sayvane

@@ -17,6 +17,8 @@ public:
 
     std::optional<Error> start() override;
     std::vector<float> stop() override;
+    void finish(double tailSeconds, std::function<void(RecordedAudio)> done) override;
+    void setKeepReady(bool on) override;
     float currentLevel() const override;
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;
@@ -24,6 +26,9 @@ public:
     bool permissionUndetermined() override;
     void requestPermission(std::function<void(bool)> completion) override;
     bool permissionAuthorized() override;
+    QList<AudioSource> sources() override;
+    void setPreferredSource(const QString& source) override;
+    bool preferredSourceMissing() const override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;

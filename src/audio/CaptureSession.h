@@ -29,10 +29,17 @@ public:
     // Identifies the device this session captures (empty without one).
     virtual QString sourceId() const = 0;
 
-    // Starts delivering buffers of `framesPerBuffer` frames in `format`.
-    // Returns the platform's error when the capture cannot start.
-    virtual std::optional<Error> start(const InputFormat& format, std::uint32_t framesPerBuffer,
+    // Starts delivering buffers in `format` as the device produces them, in
+    // fragments of about kCaptureFragmentMs and never more than
+    // `maxFramesPerBuffer` frames at a time. Returns the platform's error when
+    // the capture cannot start.
+    virtual std::optional<Error> start(const InputFormat& format, std::uint32_t maxFramesPerBuffer,
                                        BufferHandler onBuffer, LostHandler onLost) = 0;
+    // Frames the device has captured for this capture so far, counting those
+    // the server and the device still hold and have not delivered yet (so
+    // the frames delivered so far plus what is in flight); nothing when that
+    // cannot be told. Waits briefly for the server's answer.
+    virtual std::optional<std::uint64_t> capturedFrames() { return std::nullopt; }
     // Ends the capture. No handler runs once this returns. Safe to call when
     // the capture never started or has already stopped.
     virtual void stop() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioBackend.h"
 #include "core/Error.h"
 
 #include <QString>
@@ -18,8 +19,22 @@ public:
 
     // Nothing on success, otherwise the reason the capture could not start.
     virtual std::optional<Error> start() = 0;
-    // Ends the capture; the samples are 16 kHz mono float.
+    // Ends the capture now; the samples are 16 kHz mono float.
     virtual std::vector<float> stop() = 0;
+    // Ends the capture once everything captured up to now, and `tailSeconds`
+    // of sound after it, is in hand. `done` runs on the main thread, possibly
+    // before this returns. The plain form stops at once.
+    virtual void finish(double tailSeconds, std::function<void(RecordedAudio)> done)
+    {
+        (void)tailSeconds;
+        RecordedAudio recording{stop(), 0.0f};
+        recording.peak = sessionPeak();
+        if (done)
+            done(std::move(recording));
+    }
+    // Keeps the microphone open between dictations, holding its latest
+    // sound so that the next recording begins with it.
+    virtual void setKeepReady(bool on) { (void)on; }
     // The live 0…1 level while recording.
     virtual float currentLevel() const = 0;
     // Largest absolute sample since the last start (0 for digital silence).
@@ -41,6 +56,14 @@ public:
     }
     // True when microphone access is granted.
     virtual bool permissionAuthorized() { return true; }
+
+    // The input devices that can be chosen (monitors left out).
+    virtual QList<AudioSource> sources() { return {}; }
+    // The source later recordings are made from; empty for the default.
+    virtual void setPreferredSource(const QString& source) { (void)source; }
+    // True when the last start() fell back to the default because the
+    // preferred source was gone.
+    virtual bool preferredSourceMissing() const { return false; }
 };
 
 }  // namespace sayvane

@@ -162,4 +162,23 @@ bool SampleConverter::convert(const InputBuffer& buffer, std::vector<float>& out
     return true;
 }
 
+void SampleConverter::flush(std::vector<float>& out)
+{
+    out.clear();
+    if (!m_soxr)
+        return;
+    // Without input, each call hands out more of what the resampler holds,
+    // until nothing is left.
+    constexpr std::size_t kStep = 1024;
+    for (int guard = 0; guard < 256; ++guard) {
+        const std::size_t at = out.size();
+        out.resize(at + kStep);
+        std::size_t produced = 0;
+        const soxr_error_t error = soxr_process(m_soxr, nullptr, 0, nullptr, out.data() + at, kStep, &produced);
+        out.resize(at + produced);
+        if (error || produced == 0)
+            break;
+    }
+}
+
 }  // namespace sayvane

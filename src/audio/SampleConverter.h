@@ -14,6 +14,8 @@ namespace sayvane {
 // the channels of each frame are averaged, then a streaming resampler (one
 // per recording, so its state carries over from buffer to buffer) brings the
 // rate to 16 kHz. At 16 kHz the mono samples are passed through unchanged.
+// Converting n frames and then flushing gives n x 16000 / rate samples,
+// rounded to the nearest whole sample.
 class SampleConverter {
 public:
     // A converter for `format`, or null when the format cannot be converted.
@@ -29,6 +31,10 @@ public:
     // Converts one buffer and writes the output into `out` (resized to the
     // frames produced). Returns false when the buffer cannot be converted.
     bool convert(const InputBuffer& buffer, std::vector<float>& out);
+    // Tells the resampler that the input has ended and writes the samples it
+    // still holds into `out` (its delay, some milliseconds of the end of the
+    // recording). Nothing more can be converted afterwards.
+    void flush(std::vector<float>& out);
 
     const InputFormat& inputFormat() const { return m_format; }
 

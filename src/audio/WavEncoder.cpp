@@ -25,6 +25,19 @@ void putTag(char*& out, const char (&tag)[5])
         *out++ = tag[i];
 }
 
+std::uint32_t get32(const QByteArray& b, qsizetype at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+std::uint16_t get16(const QByteArray& b, qsizetype at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
 }  // namespace
 
 QByteArray wavData(std::span<const float> samples)
@@ -61,6 +74,36 @@ QByteArray wavData(std::span<const float> samples)
         put16(out, static_cast<std::uint16_t>(v));
     }
     return bytes;
+}
+
+std::optional<std::vector<float>> samplesOf(const QByteArray& wav)
+{
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    bool formatSeen = false;
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const std::uint32_t size = get32(wav, at + 4);
+        const qsizetype body = at + 8;
+        if (qsizetype(size) > wav.size() - body)
+            return std::nullopt;
+        if (id == "fmt ") {
+            if (size < 16 || get16(wav, body) != 1 || get16(wav, body + 2) != 1 || get32(wav, body + 4) != 16000
+                || get16(wav, body + 14) != 16)
+                return std::nullopt;
+            formatSeen = true;
+        } else if (id == "data") {
+            if (!formatSeen)
+                return std::nullopt;
+            std::vector<float> samples(size / 2);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = float(static_cast<std::int16_t>(get16(wav, body + qsizetype(2 * i)))) / 32767.0f;
+            return samples;
+        }
+        at = body + qsizetype(size) + (size & 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace sayvane::WavEncoder

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace sayvane {
 
@@ -13,6 +15,11 @@ namespace WavEncoder {
 // Samples at or above 1.0 (and NaN) become 32767; the others are clamped at
 // -1.0, scaled by 32767 in float arithmetic and truncated toward zero.
 QByteArray wavData(std::span<const float> samples);
+
+// The samples of a file in exactly that format (16-bit PCM, mono, 16 kHz,
+// as wavData() writes it; chunks other than "fmt " and "data" are
+// skipped), as floats of value / 32767; nothing for any other file.
+std::optional<std::vector<float>> samplesOf(const QByteArray& wav);
 
 }  // namespace WavEncoder
 

@@ -298,6 +298,12 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
          [&] { return readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes, 0, kMaxIdleMinutes); }},
         {"playSoundCues", [&] { return readBool(o, "playSoundCues", c.playSoundCues); }},
         {"checkForUpdates", [&] { return readBool(o, "checkForUpdates", c.checkForUpdates); }},
+        {"inputSource", [&] { return readText(o, "inputSource", c.inputSource); }},
+        {"addSpaceAfterDictation",
+         [&] { return readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation); }},
+        {"keepMicrophoneReady", [&] { return readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady); }},
+        {"keepListeningSeconds",
+         [&] { return readDuration(o, "keepListeningSeconds", c.keepListeningSeconds, kMaxSeconds); }},
     };
     for (const auto& [key, read] : fields) {
         if (!read())
@@ -336,6 +342,10 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("idleUnloadMinutes"), idleUnloadMinutes);
     o.insert(QStringLiteral("playSoundCues"), playSoundCues);
     o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
+    o.insert(QStringLiteral("inputSource"), inputSource);
+    o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
+    o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
+    o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

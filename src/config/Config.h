@@ -48,6 +48,17 @@ struct Config {
     qint64 idleUnloadMinutes = 0;
     bool playSoundCues = false;
     bool checkForUpdates = true;
+    // The sound server's source to record from (its name); empty for the
+    // system's default input.
+    QString inputSource;
+    // A space is typed after each dictation, so consecutive ones do not run
+    // together.
+    bool addSpaceAfterDictation = false;
+    // The microphone stays open between dictations, keeping its latest
+    // sound, so that a word spoken with the key-press is whole.
+    bool keepMicrophoneReady = false;
+    // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
+    double keepListeningSeconds = 0.0;
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();
@@ -71,7 +82,7 @@ struct Config {
     static std::optional<Config> fromJson(const QByteArray& json, QString* problem = nullptr);
     // Whether this value would read back from its own JSON.
     bool isValid() const;
-    // All 17 keys, sorted, indented.
+    // All keys, sorted, indented.
     QByteArray toJson() const;
 
     // Writes config.json with owner-only permissions. Never reports failure.

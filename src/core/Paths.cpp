@@ -45,6 +45,7 @@ QString legacyConfigFile() { return appFolder() + QStringLiteral("/config.json")
 QString modelsDir() { return appFolder() + QStringLiteral("/models"); }
 QString logDir() { return stateHome() + QStringLiteral("/Sayvane"); }
 QString defaultsFile() { return logDir() + QStringLiteral("/defaults.ini"); }
+QString recordingsDir() { return logDir() + QStringLiteral("/recordings"); }
 
 QString userServerFile() { return home() + QStringLiteral("/.local/lib/sayvane/whisper-server"); }
 

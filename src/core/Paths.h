@@ -36,6 +36,9 @@ QString modelsDir();
 QString logDir();
 // <state home>/Sayvane/defaults.ini: the small user-defaults store.
 QString defaultsFile();
+// <state home>/Sayvane/recordings: recordings kept until their text is
+// delivered.
+QString recordingsDir();
 // ~/.local/lib/sayvane/whisper-server: where scripts/install-whisper-server.sh
 // puts the whisper-server it builds for this user.
 QString userServerFile();

@@ -63,6 +63,13 @@ public:
         "key if nothing happens.");
 }
 
+    static QString fnNotSeen()
+{
+    return tr(
+        "Fn is not offered: its key code lies beyond what the window system reports to programs, so "
+        "it could never start a dictation.");
+}
+
     static QString permissionsFooter()
 {
     return tr(

@@ -102,8 +102,10 @@ void UpdateChecker::checkIfDue(bool enabled, bool force)
 void UpdateChecker::fetch()
 {
     const QUrl url = manifestURL();
-    if (url.isEmpty())
-        return;  // this build has nowhere to ask
+    if (url.isEmpty()) {
+        emit checkFailed(tr("This build has no address to check for updates."));
+        return;
+    }
     if (!m_session)
         m_session = new QNetworkAccessManager(this);
 
@@ -132,34 +134,50 @@ void UpdateChecker::fetch()
     m_clock.singleShot(std::chrono::milliseconds(requestTimeoutMs), reply, [reply] { reply->abort(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
         reply->deleteLater();
-        if (*tooLarge)
+        if (*tooLarge) {
+            emit checkFailed(tr("The answer was larger than a version manifest."));
             return;
+        }
         // Any status will do as long as the body is a manifest.
-        handle(reply->readAll());
+        const QByteArray body = reply->readAll();
+        if (body.isEmpty() && reply->error() != QNetworkReply::NoError) {
+            emit checkFailed(reply->errorString());
+            return;
+        }
+        handle(body);
     });
 }
 
 void UpdateChecker::handle(const QByteArray& body)
 {
-    if (body.isEmpty())
+    const QString notAManifest = tr("The answer was not a version manifest.");
+    if (body.isEmpty()) {
+        emit checkFailed(notAManifest);
         return;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        emit checkFailed(notAManifest);
         return;
+    }
     const QJsonObject manifest = document.object();
 
     const QJsonValue version = manifest.value(QStringLiteral("version"));
     const QJsonValue urlText = manifest.value(QStringLiteral("url"));
-    if (!version.isString() || !urlText.isString() || version.toString().size() > kMaxVersionLength)
+    if (!version.isString() || !urlText.isString() || version.toString().size() > kMaxVersionLength) {
+        emit checkFailed(notAManifest);
         return;
+    }
     // Only a web address is offered: the entry must never open a local file,
     // a script or some other scheme's handler.
     const QUrl url(urlText.toString(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
-        || url.host().isEmpty())
+        || url.host().isEmpty()) {
+        emit checkFailed(notAManifest);
         return;
+    }
 
     const qint64 build = manifestBuild(manifest.value(QStringLiteral("build")));
     const qint64 running = currentBuild();
@@ -174,6 +192,7 @@ void UpdateChecker::handle(const QByteArray& body)
             onUpdateFound(offer);
     } else {
         Log::log(QStringLiteral("update: up to date (latest build %1, running %2)").arg(build).arg(running));
+        emit upToDate();
     }
 }
 

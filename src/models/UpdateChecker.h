@@ -69,6 +69,11 @@ public:
 
 signals:
     void availableChanged();
+    // Each requested check that could not read a manifest (no answer, not
+    // a manifest), with the reason in words. Main thread.
+    void checkFailed(const QString& reason);
+    // Each requested check that read the manifest and found nothing newer.
+    void upToDate();
 
 private:
     void fetch();

@@ -55,6 +55,15 @@ public:
         return false;
     }
 
+    // Whether this source can report the key with this evdev code at all
+    // (some window systems have no code for keys beyond a range). Needs no
+    // open source.
+    virtual bool canSee(int evdevCode) const
+    {
+        (void)evdevCode;
+        return true;
+    }
+
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }
 

@@ -1,5 +1,6 @@
 #include "ui/AboutView.h"
 
+#include "config/ConfigStore.h"
 #include "core/AppInfo.h"
 #include "core/PlatformTexts.h"
 #include "ui/AppIcons.h"
@@ -68,11 +69,24 @@ QString AboutView::versionText(const QString& version, const QString& build)
     return tr("Version %1 (%2)").arg(v, b);
 }
 
-QString AboutView::descriptionText()
+QString AboutView::descriptionText(TranscriptionProvider provider)
 {
-    return PlatformTexts::aboutTagline()
-           + QStringLiteral("\nHold a key, speak, and your words appear \u2014\n"
-                            "no audio leaves your machine.");
+    const QString privacy = provider == TranscriptionProvider::local
+                                ? tr("no audio leaves your machine.")
+                                : tr("your audio is sent to %1 to be transcribed.").arg(title(provider));
+    return PlatformTexts::aboutTagline() + QLatin1Char('\n') + tr("Hold a key, speak, and your words appear \u2014")
+           + QLatin1Char('\n') + privacy;
+}
+
+void AboutView::followService(ConfigStore& store)
+{
+    const auto show = [this, &store] {
+        m_descriptionLabel->setText(descriptionText(store.config().provider));
+        if (QWidget* top = window(); top && top != this)
+            top->adjustSize();
+    };
+    connect(&store, &ConfigStore::changed, this, show);
+    show();
 }
 
 QUrl AboutView::whisperCppUrl() { return QUrl(QStringLiteral("https://github.com/ggml-org/whisper.cpp")); }
@@ -87,7 +101,7 @@ void AboutView::openWhisperCppPage()
 
 void AboutView::build(const QString& version, const QString& build)
 {
-    setFixedWidth(kWidth);
+    setMinimumWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(0, 24, 0, 24);

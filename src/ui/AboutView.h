@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/Config.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -8,6 +10,8 @@
 class QLabel;
 
 namespace sayvane {
+
+class ConfigStore;
 
 // The content of the "About Sayvane" window: icon, name, version and build,
 // a short description, the credits and the licence, and a link to
@@ -26,8 +30,10 @@ public:
     // "Version X (Y)", with "dev" for a missing version and an en dash for a
     // missing build.
     static QString versionText(const QString& version, const QString& build);
-    // The three-line description.
-    static QString descriptionText();
+    // The three-line description; its last line says where the audio goes.
+    static QString descriptionText(TranscriptionProvider provider = TranscriptionProvider::local);
+    // Keeps the description's privacy line on the service `store` holds.
+    void followService(ConfigStore& store);
     // The whisper.cpp project page behind the link.
     static QUrl whisperCppUrl();
 

@@ -8,7 +8,13 @@
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/PermissionsPage.h"
 #include "ui/settings/TranscriptionPage.h"
+#include "ui/settings/WheelGuard.h"
+#include "ui/settings/WindowServices.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -30,24 +36,29 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("settingsForm"));
-    content->setFixedWidth(kContentWidth);
-    auto* layout = new QVBoxLayout(content);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("settingsForm"));
+    auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(20, 16, 20, 20);
     layout->setSpacing(18);
 
+    layout->addWidget(loadProblemBanner());
+
     m_permissions = new PermissionsPage(store, services);
     m_dictation = new DictationPage(store, services);
+    m_dictation->setKeyAvailability([&services](HotkeyChoice key) { return services.canSeeKey(key); });
     m_transcription = new TranscriptionPage(store);
     m_model = new ModelPage(store, downloader, services);
-    m_engine = new EnginePage(store, engine);
+    m_engine = new EnginePage(store, engine, services);
     m_general = new GeneralPage(store);
     m_pages = {m_permissions, m_dictation, m_transcription, m_model, m_engine, m_general};
     for (SettingsPage* page : std::as_const(m_pages))
         layout->addWidget(page);
     layout->addStretch(1);
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(m_content);
+
+    m_wheelGuard = new WheelGuard(m_scroll, this);
+    m_wheelGuard->guardAll(m_content);
 
     connect(&m_store, &ConfigStore::changed, this, [this] { refresh(); });
 
@@ -60,13 +71,63 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
 
 SettingsView::~SettingsView() = default;
 
+QWidget* SettingsView::loadProblemBanner()
+{
+    // Said at the top of the form until the user has acknowledged it.
+    auto* banner = new QFrame;
+    banner->setObjectName(QStringLiteral("loadProblemBanner"));
+    banner->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(banner);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("loadProblem"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    auto* ok = new QPushButton(tr("OK"));
+    ok->setObjectName(QStringLiteral("dismissLoadProblem"));
+    ok->setAccessibleName(tr("Dismiss the notice about the settings file"));
+    row->addWidget(ok, 0, Qt::AlignTop);
+    connect(ok, &QPushButton::clicked, &m_store, &ConfigStore::dismissLoadProblem);
+    const auto follow = [this, banner, text] {
+        text->setText(m_store.loadProblem());
+        banner->setVisible(!m_store.loadProblem().isEmpty());
+    };
+    connect(&m_store, &ConfigStore::loadProblemChanged, banner, follow);
+    follow();
+    return banner;
+}
+
 QSize SettingsView::sizeHint() const
 {
-    const int scrollBar = m_scroll ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-    int height = kMinimumHeight;
-    if (m_scroll && m_scroll->widget())
-        height = qBound(kMinimumHeight, m_scroll->widget()->sizeHint().height(), 760);
-    return QSize(kContentWidth + scrollBar, height);
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    // As wide as the widest row needs in this font, so nothing is cut off.
+    const int width = qMax(kContentWidth, m_content->minimumSizeHint().width());
+    const int contentHeight =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    return QSize(width + scrollBar, qBound(kMinimumHeight, contentHeight, 760));
+}
+
+QWidget* SettingsView::sectionPage(SettingsSection section) const
+{
+    switch (section) {
+    case SettingsSection::permissions: return m_permissions;
+    case SettingsSection::dictation: return m_dictation;
+    case SettingsSection::transcription: return m_transcription;
+    case SettingsSection::model: return m_model;
+    case SettingsSection::engine: return m_engine;
+    case SettingsSection::general: return m_general;
+    }
+    return m_permissions;
+}
+
+void SettingsView::showSection(SettingsSection section)
+{
+    QWidget* page = sectionPage(section);
+    if (!page->isVisibleTo(this))
+        page = m_transcription;
+    // Lay the form out now, so the page is where it will be drawn.
+    m_content->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(page->y() - m_content->layout()->contentsMargins().top());
 }
 
 void SettingsView::showEvent(QShowEvent* event)

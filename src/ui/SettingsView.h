@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "ui/SettingsSection.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,6 +23,7 @@ class ModelPage;
 class PermissionsPage;
 class SettingsPage;
 class TranscriptionPage;
+class WheelGuard;
 class WindowServices;
 
 // The content of the Settings window: one scrolling form of six sections
@@ -30,33 +32,43 @@ class WindowServices;
 // ui/settings/. Every control edits the
 // configuration held by the store and writes it back on each change; the
 // form follows the store, the engine's state, the downloader's progress and
-// errors, and re-reads the two permission states every 2 seconds.
+// errors, the models folder, and re-reads the two permission states and the
+// input devices every 2 seconds.
+//
+// The form is as wide as its widest row needs in the current font (at least
+// 480); the mouse wheel scrolls it and changes no control that lacks the
+// keyboard focus.
 //
 // The controls carry object names, which is how tests find them:
+//   "loadProblemBanner" (with "loadProblem" and "dismissLoadProblem") while the
+//     settings file could not be read;
 //   permissions: "microphoneRow", "accessibilityRow" (each with "icon",
 //     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
 //     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",
-//     "fixAccessibility"), "inputDevice", "permissionsFooter";
-//   dictation: "hotkeyPicker", "fnGlobeTip", "altGrNote", "activation:hold",
+//     "fixAccessibility"), "inputSourcePicker", "permissionsFooter";
+//   dictation: "hotkeyPicker", "fnGlobeTip", "fnUnavailable", "altGrNote", "activation:hold",
 //     "activation:toggle", "activationHint", "languagePicker",
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
 //     "minHoldRow" / "minHoldSlider" / "minHoldValue",
-//     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue";
-//   transcription: "servicePicker", "apiKeyRow" / "apiKey",
-//     "apiModelRow" / "apiModel", "baseURLRow" / "baseURL",
-//     "transcriptionFooter";
+//     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue",
+//     "addSpaceAfterDictation", "keepMicrophoneReady" (with
+//     "keepMicrophoneReadyNote"), "keepListeningPicker";
+//   transcription: "servicePicker", "cloudConfirmation" (an
+//     InlineConfirmation), "apiKeyRow" / "apiKey", "apiModelRow" / "apiModel",
+//     "baseURLRow" / "baseURL", "transcriptionFooter";
 //   "modelSection": one "model:<file name>" row per catalog entry (with
-//     "error", "progress", "percent", "download", "inUse", "use"), one
-//     "custom:<file name>" row per custom model ("inUse", "use"),
-//     "openModelsFolder", "browseModels";
+//     "error", "progress", "percent", "download", "inUse", "use", "delete"),
+//     one "custom:<file name>" row per custom model ("inUse", "use",
+//     "delete"), "deleteConfirmation", "openModelsFolder", "browseModels";
 //   "engineSection": "engineDot", "engineStatus", "idleUnloadPicker",
-//     "serverPort", "whisperServerPath", "restartEngine";
+//     "serverPort", "whisperServerPath", "chooseServer", "restartEngine";
 //   general: "playSoundCues", "launchAtLogin", "checkForUpdates",
 //     "updatesFooter".
 class SettingsView final : public QWidget {
     Q_OBJECT
 
 public:
+    // The narrowest the form gets.
     static constexpr int kContentWidth = 480;
     static constexpr int kMinimumHeight = 580;
 
@@ -70,6 +82,13 @@ public:
 
     // Redraws the form from the current values.
     void refresh();
+    // Scrolls the form so that `section` starts at the top (the
+    // Transcription section stands in for Model and Engine while a remote
+    // service is chosen).
+    void showSection(SettingsSection section);
+    // The page of `section` (may be hidden).
+    QWidget* sectionPage(SettingsSection section) const;
+    QScrollArea* scrollArea() const { return m_scroll; }
     // Reads the microphone status, accessibility trust and input device name
     // again (what the 2-second ticker does), then redraws those rows.
     void refreshPermissions();
@@ -83,9 +102,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* loadProblemBanner();
+
     ConfigStore& m_store;
     std::unique_ptr<Timer> m_permissionTicker;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    WheelGuard* m_wheelGuard = nullptr;
 
     PermissionsPage* m_permissions = nullptr;
     DictationPage* m_dictation = nullptr;

@@ -1,11 +1,15 @@
 #include "ui/WelcomeView.h"
 
 #include "config/ConfigStore.h"
+#include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "system/PermissionFixer.h"
+#include "transcription/EngineControl.h"
+#include "transcription/WhisperEngine.h"
 #include "ui/AppIcons.h"
+#include "ui/EngineInstaller.h"
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
@@ -14,6 +18,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,13 +29,46 @@ namespace {
 
 constexpr int kStepSymbolSize = 20;
 
-QPushButton* stepButton(const QString& text, const QString& objectName)
+QPushButton* stepButton(const QString& text, const QString& objectName, bool prominent = true)
 {
     auto* b = new QPushButton(text);
     b->setObjectName(objectName);
     b->setAutoDefault(false);
-    FormStyle::makeProminent(b);
+    if (prominent)
+        FormStyle::makeProminent(b);
     return b;
+}
+
+QWidget* row(QHBoxLayout** layoutOut)
+{
+    auto* widget = new QWidget;
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *layoutOut = layout;
+    return widget;
+}
+
+// A 110-point progress bar ("progress", 0…`maximum`) with a caption-sized,
+// secondary text beside it.
+QWidget* progressRow(const QString& objectName, int maximum, QProgressBar** barOut, QLabel** textOut)
+{
+    QHBoxLayout* layout = nullptr;
+    QWidget* widget = row(&layout);
+    widget->setObjectName(objectName);
+    layout->setSpacing(8);
+    auto* bar = new QProgressBar(widget);
+    bar->setObjectName(QStringLiteral("progress"));
+    bar->setRange(0, maximum);
+    bar->setTextVisible(false);
+    bar->setFixedSize(110, 8);
+    layout->addWidget(bar, 0, Qt::AlignVCenter);
+    auto* text = new QLabel(widget);
+    text->setFont(FormStyle::caption());
+    FormStyle::setSecondary(text);
+    layout->addWidget(text, 1, Qt::AlignVCenter);
+    *barOut = bar;
+    *textOut = text;
+    return widget;
 }
 
 }  // namespace
@@ -40,6 +78,8 @@ struct WelcomeView::StepRow {
     QWidget* widget = nullptr;
     QLabel* icon = nullptr;
     QWidget* action = nullptr;
+    // A line under the step: why its action failed.
+    QLabel* detail = nullptr;
 
     void show(bool done, const QColor& secondary)
     {
@@ -50,17 +90,24 @@ struct WelcomeView::StepRow {
         icon->setProperty("done", done);
         action->setVisible(!done);
     }
+    void showDetail(const QString& text)
+    {
+        detail->setText(text);
+        detail->setVisible(!text.isEmpty());
+    }
 };
 
-WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, WindowServices& services,
-                         std::function<void()> onDone, Clock& clock, QWidget* parent)
+WelcomeView::WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
+                         WindowServices& services, std::function<void()> onDone, Clock& clock, QWidget* parent)
     : QWidget(parent),
       m_store(store),
+      m_engine(engine),
       m_downloader(downloader),
       m_onDone(std::move(onDone)),
       m_services(services),
       m_micStatus(m_services.microphoneStatus()),
-      m_axTrusted(m_services.accessibilityTrusted())
+      m_axTrusted(m_services.accessibilityTrusted()),
+      m_installer(new EngineInstaller(this))
 {
     for (auto& step : m_steps)
         step = std::make_unique<StepRow>();
@@ -68,6 +115,9 @@ WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, Window
 
     connect(&m_store, &ConfigStore::changed, this, [this] { refresh(); });
     connect(&m_downloader, &ModelDownloader::progressChanged, this, [this] { refresh(); });
+    connect(&m_downloader, &ModelDownloader::errorsChanged, this, [this] { refresh(); });
+    connect(m_installer, &EngineInstaller::changed, this, [this] { refresh(); });
+    connect(m_installer, &EngineInstaller::finished, this, [this](bool ok) { engineInstallEnded(ok); });
 
     m_ticker = clock.createTimer();
     m_ticker->setCallback([this] { refreshPermissions(); });
@@ -78,34 +128,50 @@ WelcomeView::WelcomeView(ConfigStore& store, ModelDownloader& downloader, Window
 
 WelcomeView::~WelcomeView() = default;
 
-QWidget* WelcomeView::stepRow(StepRow& row, int number, const QString& title, QWidget* action)
+QWidget* WelcomeView::stepRow(StepRow& step, int number, const QString& title, QWidget* action)
 {
-    row.number = number;
-    row.widget = new QWidget(this);
-    row.widget->setObjectName(QStringLiteral("step") + QString::number(number));
-    auto* layout = new QHBoxLayout(row.widget);
-    layout->setContentsMargins(0, 0, 0, 0);
+    step.number = number;
+    step.widget = new QWidget(this);
+    step.widget->setObjectName(QStringLiteral("step") + QString::number(number));
+    auto* column = new QVBoxLayout(step.widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
 
-    row.icon = new QLabel(row.widget);
-    row.icon->setObjectName(QStringLiteral("icon"));
-    row.icon->setFixedSize(kStepSymbolSize, kStepSymbolSize);
-    layout->addWidget(row.icon, 0, Qt::AlignVCenter);
+    QHBoxLayout* layout = nullptr;
+    auto* top = row(&layout);
+    top->setParent(step.widget);
+    step.icon = new QLabel(top);
+    step.icon->setObjectName(QStringLiteral("icon"));
+    step.icon->setFixedSize(kStepSymbolSize, kStepSymbolSize);
+    layout->addWidget(step.icon, 0, Qt::AlignVCenter);
 
-    auto* text = new QLabel(title, row.widget);
+    auto* text = new QLabel(title, top);
     text->setObjectName(QStringLiteral("title"));
     text->setTextFormat(Qt::PlainText);
     layout->addWidget(text, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
-    row.action = action;
-    action->setParent(row.widget);
+    step.action = action;
+    action->setParent(top);
     layout->addWidget(action, 0, Qt::AlignVCenter);
-    return row.widget;
+    column->addWidget(top);
+
+    step.detail = new QLabel(step.widget);
+    step.detail->setObjectName(QStringLiteral("detail"));
+    step.detail->setFont(FormStyle::caption());
+    step.detail->setWordWrap(true);
+    step.detail->setTextFormat(Qt::PlainText);
+    step.detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    step.detail->setContentsMargins(kStepSymbolSize + 6, 0, 0, 0);
+    FormStyle::setTextColor(step.detail, FormStyle::red());
+    step.detail->hide();
+    column->addWidget(step.detail);
+    return step.widget;
 }
 
 void WelcomeView::build()
 {
-    setFixedWidth(kWidth);
+    setMinimumWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 28, 0, 24);
     layout->setSpacing(18);
@@ -123,9 +189,10 @@ void WelcomeView::build()
     heading->setFont(FormStyle::title(true));
     layout->addWidget(heading, 0, Qt::AlignHCenter);
 
-    auto* tagline = new QLabel(tr("Fast, private dictation. Three quick steps and you're talking."), this);
-    FormStyle::setSecondary(tagline);
-    layout->addWidget(tagline, 0, Qt::AlignHCenter);
+    m_tagline = new QLabel(this);
+    m_tagline->setObjectName(QStringLiteral("tagline"));
+    FormStyle::setSecondary(m_tagline);
+    layout->addWidget(m_tagline, 0, Qt::AlignHCenter);
 
     // Step actions.
     auto* microphoneActions = new QWidget;
@@ -149,25 +216,13 @@ void WelcomeView::build()
     auto* modelLayout = new QHBoxLayout(modelActions);
     modelLayout->setContentsMargins(0, 0, 0, 0);
     m_download = stepButton(tr("Download"), QStringLiteral("download"));
+    m_download->setAccessibleName(tr("Download %1").arg(WhisperModel::firstLaunchModel().title));
     connect(m_download, &QPushButton::clicked, this,
             [this] { m_downloader.download(WhisperModel::firstLaunchModel()); });
     modelLayout->addWidget(m_download);
-    m_downloadProgress = new QWidget(modelActions);
-    m_downloadProgress->setObjectName(QStringLiteral("downloadProgress"));
-    auto* progressLayout = new QHBoxLayout(m_downloadProgress);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(8);
-    m_progressBar = new QProgressBar(m_downloadProgress);
-    m_progressBar->setObjectName(QStringLiteral("progress"));
-    m_progressBar->setRange(0, 1000);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setFixedSize(110, 8);
-    progressLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
-    m_percent = new QLabel(m_downloadProgress);
+    m_downloadProgress = progressRow(QStringLiteral("downloadProgress"), 1000, &m_progressBar, &m_percent);
     m_percent->setObjectName(QStringLiteral("percent"));
     m_percent->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
-    FormStyle::setSecondary(m_percent);
-    progressLayout->addWidget(m_percent, 0, Qt::AlignVCenter);
     modelLayout->addWidget(m_downloadProgress);
 
     auto* steps = new QVBoxLayout;
@@ -176,6 +231,9 @@ void WelcomeView::build()
     steps->addWidget(stepRow(*m_steps[0], 1, tr("Allow the microphone"), microphoneActions));
     steps->addWidget(stepRow(*m_steps[1], 2, tr("Enable Accessibility (for the dictation key)"), enableAx));
     steps->addWidget(stepRow(*m_steps[2], 3, tr("Get the speech model"), modelActions));
+    steps->addWidget(stepRow(*m_steps[3], 4, tr("Install the speech engine (whisper-server)"),
+                             buildEngineActions()));
+    m_steps[3]->widget->layout()->addWidget(buildEngineDetail());
     layout->addLayout(steps);
 
     layout->addLayout(FormStyle::insetDivider(this));
@@ -205,21 +263,101 @@ void WelcomeView::build()
     layout->addWidget(m_close, 0, Qt::AlignHCenter);
 }
 
+QWidget* WelcomeView::buildEngineActions()
+{
+    auto* actions = new QWidget;
+    auto* layout = new QHBoxLayout(actions);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_installEngine = stepButton(tr("Install whisper-server"), QStringLiteral("installEngine"));
+    connect(m_installEngine, &QPushButton::clicked, this, [this] { m_installer->start(); });
+    layout->addWidget(m_installEngine);
+    m_chooseEngine = stepButton(tr("Choose\u2026"), QStringLiteral("chooseEngine"), false);
+    m_chooseEngine->setAccessibleName(tr("Choose whisper-server\u2026"));
+    connect(m_chooseEngine, &QPushButton::clicked, this, [this] {
+        const QString picked = m_services.chooseProgram(this, tr("Choose whisper-server"), Paths::home());
+        if (picked.isEmpty())
+            return;
+        // The engine follows the setting by itself.
+        Config config = m_store.config();
+        config.whisperServerPath = picked;
+        m_store.setConfig(config);
+    });
+    layout->addWidget(m_chooseEngine);
+    return actions;
+}
+
+QWidget* WelcomeView::buildEngineDetail()
+{
+    auto* detail = new QWidget;
+    auto* column = new QVBoxLayout(detail);
+    column->setContentsMargins(kStepSymbolSize + 6, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_installProgress = progressRow(QStringLiteral("installProgress"), 100, &m_installBar, &m_installStep);
+    m_installStep->setObjectName(QStringLiteral("installStep"));
+    m_installStep->setWordWrap(true);
+    column->addWidget(m_installProgress);
+
+    m_showLog = new QPushButton(tr("Show Log"));
+    m_showLog->setObjectName(QStringLiteral("showLog"));
+    m_showLog->setAutoDefault(false);
+    m_showLog->setCheckable(true);
+    m_showLog->setFont(FormStyle::caption());
+    column->addWidget(m_showLog, 0, Qt::AlignLeft);
+
+    m_installLog = new QPlainTextEdit;
+    m_installLog->setObjectName(QStringLiteral("installLog"));
+    m_installLog->setAccessibleName(tr("Installation log"));
+    m_installLog->setReadOnly(true);
+    m_installLog->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
+    m_installLog->setMinimumHeight(m_installLog->fontMetrics().lineSpacing() * 6);
+    m_installLog->hide();
+    column->addWidget(m_installLog);
+    connect(m_showLog, &QPushButton::toggled, this, [this](bool on) {
+        m_installLog->setVisible(on);
+        m_showLog->setText(on ? tr("Hide Log") : tr("Show Log"));
+        if (QWidget* top = window())
+            top->adjustSize();
+    });
+    return detail;
+}
+
 bool WelcomeView::modelPresent() const
 {
     const QString& path = m_store.config().modelPath;
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+bool WelcomeView::engineFound() const
+{
+    return WhisperEngine::resolveServerPath(m_store.config().whisperServerPath).has_value();
+}
+
+bool WelcomeView::engineStepShown() const
+{
+    return m_engineWasMissing && m_store.config().provider == TranscriptionProvider::local;
+}
+
 bool WelcomeView::allDone() const
 {
-    return m_micStatus == Permissions::MicrophoneStatus::authorized && m_axTrusted && modelPresent();
+    return m_micStatus == Permissions::MicrophoneStatus::authorized && m_axTrusted && modelPresent()
+           && (!engineStepShown() || engineFound());
 }
 
 void WelcomeView::refreshPermissions()
 {
     m_micStatus = m_services.microphoneStatus();
     m_axTrusted = m_services.accessibilityTrusted();
+    refresh();
+}
+
+void WelcomeView::engineInstallEnded(bool succeeded)
+{
+    // The engine tried and failed before; now it finds the new program.
+    if (succeeded && m_store.config().provider == TranscriptionProvider::local) {
+        m_engine.stop();
+        m_engine.start();
+    }
     refresh();
 }
 
@@ -235,9 +373,11 @@ void WelcomeView::refresh()
 
     m_steps[1]->show(m_axTrusted, secondary);
 
-    m_steps[2]->show(modelPresent(), secondary);
+    const bool model = modelPresent();
+    m_steps[2]->show(model, secondary);
+    const WhisperModel& first = WhisperModel::firstLaunchModel();
     const auto& progress = m_downloader.progress();
-    const auto running = progress.constFind(WhisperModel::firstLaunchModel().fileName);
+    const auto running = progress.constFind(first.fileName);
     const bool downloading = running != progress.constEnd();
     m_download->setVisible(!downloading);
     m_downloadProgress->setVisible(downloading);
@@ -245,6 +385,38 @@ void WelcomeView::refresh()
         m_progressBar->setValue(int(qBound(0.0, *running, 1.0) * 1000));
         m_percent->setText(ModelPage::percentText(*running));
     }
+    // A failed download says so, with "Download" offered again.
+    const QString downloadError = m_downloader.errors().value(first.fileName);
+    m_steps[2]->showDetail(model || downloading || downloadError.isEmpty()
+                               ? QString()
+                               : tr("The download failed: %1").arg(downloadError));
+
+    const bool found = engineFound();
+    if (!found && m_store.config().provider == TranscriptionProvider::local)
+        m_engineWasMissing = true;
+    const bool engineStep = engineStepShown();
+    m_steps[3]->widget->setVisible(engineStep);
+    m_steps[3]->show(found, secondary);
+    const bool installing = m_installer->phase() == EngineInstaller::Phase::running;
+    const bool failed = m_installer->phase() == EngineInstaller::Phase::failed;
+    m_installEngine->setEnabled(!installing);
+    m_chooseEngine->setEnabled(!installing);
+    m_installProgress->setVisible(installing);
+    m_installBar->setValue(m_installer->percent());
+    m_installStep->setText(tr("%1 (%2%)").arg(m_installer->stepText()).arg(m_installer->percent()));
+    m_showLog->setVisible(!m_installer->log().isEmpty() && (!found || failed));
+    const QStringList& log = m_installer->log();
+    if (log.size() < m_logLines) {
+        m_installLog->clear();
+        m_logLines = 0;
+    }
+    for (; m_logLines < log.size(); ++m_logLines)
+        m_installLog->appendPlainText(log[m_logLines]);
+    m_steps[3]->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
+                                            : QString());
+
+    m_tagline->setText(engineStep ? tr("Fast, private dictation. Four quick steps and you're talking.")
+                                  : tr("Fast, private dictation. Three quick steps and you're talking."));
 
     const bool finished = allDone();
     m_close->setText(finished ? tr("Start Dictating") : tr("Finish Later"));

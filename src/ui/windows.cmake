@@ -1,7 +1,9 @@
 # The Settings and Welcome windows' contents and the pieces they share.
 target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsView.h ${CMAKE_CURRENT_LIST_DIR}/SettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.h
   ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.h ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineInstaller.h ${CMAKE_CURRENT_LIST_DIR}/EngineInstaller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.h ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.cpp
@@ -14,5 +16,7 @@ target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.h ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.h ${CMAKE_CURRENT_LIST_DIR}/settings/WindowServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/WheelGuard.h ${CMAKE_CURRENT_LIST_DIR}/settings/WheelGuard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/InlineConfirmation.h ${CMAKE_CURRENT_LIST_DIR}/settings/InlineConfirmation.cpp
 )
 target_link_libraries(sayvane_ui PUBLIC sayvane_transcription sayvane_audio sayvane_system sayvane_models)

@@ -22,8 +22,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 
 namespace sayvane::test {
@@ -51,7 +54,10 @@ public:
     {
         requests.emplace_back(samples, std::move(completion));
     }
-    QString stateText() const override { return QString(); }
+    QString message;
+    QString stateText() const override { return message; }
+    bool restarting = false;
+    bool isRestarting() const override { return restarting; }
     void setState(State state)
     {
         current = state;
@@ -69,19 +75,42 @@ public:
     int stops = 0;
     bool recording = false;
     std::function<void()> onDeviceChanged;
+    // finish(): the tail asked for, and (with holdFinish) the hand-over the
+    // test releases with releaseFinish(), as a tail running in real time.
+    bool holdFinish = false;
+    std::optional<double> lastTail;
+    std::function<void(RecordedAudio)> heldFinish;
+    QList<bool> keepReadyCalls;
 
     std::optional<Error> start() override
     {
         ++starts;
+        // A recording still taking its tail ends here, as the real one does.
+        releaseFinish();
         if (startError)
             return startError;
         recording = true;
         return std::nullopt;
     }
+    void finish(double tailSeconds, std::function<void(RecordedAudio)> done) override
+    {
+        lastTail = tailSeconds;
+        heldFinish = std::move(done);
+        if (!holdFinish)
+            releaseFinish();
+    }
+    void releaseFinish()
+    {
+        if (heldFinish)
+            (void)stop();
+    }
+    void setKeepReady(bool on) override { keepReadyCalls << on; }
     std::vector<float> stop() override
     {
         ++stops;
         recording = false;
+        if (auto done = std::exchange(heldFinish, {}))
+            done({samples, peak});
         return samples;
     }
     float currentLevel() const override { return recording ? 0.5f : 0.0f; }
@@ -91,6 +120,14 @@ public:
     {
         onDeviceChanged = std::move(callback);
     }
+
+    QList<AudioSource> sourceList;
+    QString preferred;
+    // The preferred source is not there: recordings fall back to the default.
+    bool preferredMissing = false;
+    QList<AudioSource> sources() override { return sourceList; }
+    void setPreferredSource(const QString& source) override { preferred = source; }
+    bool preferredSourceMissing() const override { return !preferred.isEmpty() && preferredMissing; }
 };
 
 struct Alert {
@@ -112,6 +149,7 @@ protected:
     QStringList sounds;
     int beeps = 0;
     QList<QUrl> openedUrls;
+    QTcpServer silentRepository;
     // Whether the desktop shows tray icons.
     bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
@@ -157,10 +195,10 @@ protected:
         env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };
-        env.makeWelcomeView = [](ConfigStore&, ModelDownloader&, std::function<void()>) -> QWidget* {
+        env.makeWelcomeView = [](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()>) -> QWidget* {
             return new QLabel(QStringLiteral("welcome"));
         };
-        env.makeAboutView = []() -> QWidget* { return new QLabel(QStringLiteral("about")); };
+        env.makeAboutView = [](ConfigStore&) -> QWidget* { return new QLabel(QStringLiteral("about")); };
         return env;
     }
 
@@ -174,8 +212,12 @@ protected:
 
     void SetUp() override
     {
-        // Model downloads go to a closed loopback port, never the internet.
-        qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");
+        // Model downloads go to a loopback server that takes the request and
+        // never answers, never the internet: a download neither ends nor fails
+        // during a test unless the test says so.
+        ASSERT_TRUE(silentRepository.listen(QHostAddress::LocalHost, 0));
+        qputenv("SAYVANE_MODEL_REPOSITORY_URL",
+                "http://127.0.0.1:" + QByteArray::number(silentRepository.serverPort()) + "/");
         qunsetenv("SAYVANE_UPDATE_HOST");
         platform.input->focus.exists = true;
     }

@@ -1,6 +1,13 @@
 #include "AppShellFixture.h"
 
+#include "models/ModelDownloader.h"
+#include "models/WhisperModel.h"
 #include "core/PlatformTexts.h"
+#include "support/TestFiles.h"
+#include "support/http/StallingServer.h"
+
+#include <QAction>
+#include <QStandardPaths>
 
 using namespace std::chrono_literals;
 
@@ -66,8 +73,9 @@ TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
         {"tap shorter than minHoldSeconds", 200, 16000, 0.2f, false, nullptr, nullptr},
         {"held exactly minHoldSeconds", 250, 16000, 0.2f, true, nullptr, "Transcribing…"},
         {"short tap of digital silence: the hold test comes first", 200, 16000, 0.0f, false, nullptr, nullptr},
-        {"fewer than 4800 samples", 1000, 4799, 0.2f, false, nullptr, nullptr},
-        {"few samples of digital silence: the count comes first", 1000, 100, 0.0f, false, nullptr, nullptr},
+        {"fewer than 4800 samples", 1000, 4799, 0.2f, false, nullptr, "Too short to transcribe"},
+        {"few samples of digital silence: the count comes first", 1000, 100, 0.0f, false, nullptr,
+         "Too short to transcribe"},
         {"exactly 4800 samples", 1000, 4800, 0.2f, true, nullptr, "Transcribing…"},
         {"digital silence", 1000, 16000, 0.0f, false, "Sayvane can't hear anything", nullptr},
         {"quiet recording", 1000, 16000, 0.0149f, false, nullptr, "Didn't hear anything"},
@@ -121,7 +129,7 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     releaseKey();
     EXPECT_FALSE(app->dictation().isDictating());
     EXPECT_TRUE(engine->requests.empty());
-    EXPECT_FALSE(pillVisible());
+    EXPECT_EQ(pillText(), QStringLiteral("Too short to transcribe"));
 
     // A long one ends by itself at the cap.
     recorder->samples.assign(16000, 0.2f);
@@ -184,6 +192,97 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     EXPECT_TRUE(app->dictation().isDictating());
 }
 
+TEST_F(DictationFlowTest, AnEngineStartingAgainAfterACrashTakesTheDictation)
+{
+    launch();
+    engine->setState(EngineControl::State::failed);
+    engine->restarting = true;
+    pressKey();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(app->dictation().isDictating());
+    clock.advance(2s);
+    releaseKey();
+    ASSERT_EQ(engine->requests.size(), 1u) << "the request waits for the engine, not the key";
+}
+
+// Never silent: every reason a press cannot start a dictation is said on the
+// pill, and the tray's status line names it and opens the Settings section
+// that mends it.
+TEST_F(DictationFlowTest, EveryReasonADictationCannotStartIsSaidAndLeadsToItsSettings)
+{
+    StallingServer repository;
+    repository.length = 1000;
+    repository.sent = 420;
+    ASSERT_TRUE(repository.listen());
+    qputenv("SAYVANE_MODEL_REPOSITORY_URL", repository.repositoryUrl());
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("true"));
+    const QString model = TestHome::current()->path() + QStringLiteral("/model.bin");
+    struct Case {
+        const char* name;
+        std::function<void(Config&)> setup;
+        QString engineMessage;
+        QString pill;
+        QString menu;
+        SettingsSection section;
+        bool opensSettings;
+    };
+    const Case cases[] = {
+        {"no whisper-server", [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); },
+         {}, "whisper-server not found", "Engine: whisper-server not found", SettingsSection::engine, false},
+        {"no model, one downloading", [&](Config& c) { c.whisperServerPath = server; }, {},
+         "No model yet \u2014 downloading (42 %)", "Engine: no model yet", SettingsSection::model, false},
+        {"the engine's own failure",
+         [&](Config& c) {
+             c.whisperServerPath = server;
+             c.modelPath = model;
+         },
+         "whisper-server keeps crashing \u2014 see ~/log. Restart it.", "whisper-server keeps crashing \u2014 see ~/log",
+         "Engine: whisper-server keeps crashing \u2014 see ~/log", SettingsSection::engine, false},
+        {"no API key", [](Config& c) { c.provider = TranscriptionProvider::groq; }, {}, "Add your Groq API key",
+         "Groq: add API key in Settings", SettingsSection::transcription, true},
+    };
+    ASSERT_TRUE(writeFile(model, {}));
+    launch();
+    const auto hideSettings = [this] {
+        if (QWidget* settings = app->windows().settingsWindow())
+            settings->hide();
+    };
+    const QString first = WhisperModel::firstLaunchModel().fileName;
+    ASSERT_TRUE(waitUntil([&] { return app->downloader().progress().value(first) > 0.4; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config = Config::defaults();
+        c.setup(config);
+        app->store().setConfig(config);
+        engine->message = c.engineMessage;
+        engine->setState(EngineControl::State::failed);
+        hideSettings();
+        beeps = 0;
+
+        pressKey();
+        releaseKey();
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(recorder->starts, 0);
+        EXPECT_TRUE(pillVisible());
+        EXPECT_EQ(pillText(), c.pill);
+        const bool opened = app->windows().settingsWindow() && app->windows().settingsWindow()->isVisible();
+        EXPECT_EQ(opened, c.opensSettings);
+        if (c.opensSettings) {
+            EXPECT_EQ(app->windows().settingsSection(), c.section);
+        }
+
+        QAction* status = app->tray().statusMenuItem();
+        EXPECT_EQ(status->text(), c.menu);
+        EXPECT_TRUE(status->isEnabled());
+        hideSettings();
+        status->trigger();
+        ASSERT_NE(app->windows().settingsWindow(), nullptr);
+        EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
+        EXPECT_EQ(app->windows().settingsSection(), c.section);
+        app->indicator().hide();
+    }
+}
+
 TEST_F(DictationFlowTest, AnIdleEngineIsWokenByTheKeyPress)
 {
     launch();
@@ -224,14 +323,16 @@ TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
     EXPECT_EQ(alerts[0].informative, QStringLiteral("whisper-server answered 500"));
     EXPECT_FALSE(pillVisible());
 
+    // An empty transcript, and one of fillers only, say so.
     dictate();
     clock.advance(400ms);
     engine->requests.back().second({std::nullopt, QString()});
-    EXPECT_FALSE(pillVisible());
+    EXPECT_TRUE(pillVisible());
+    EXPECT_EQ(pillText(), QStringLiteral("Didn't catch that"));
 
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("Um, uh.")});
-    EXPECT_FALSE(pillVisible());
+    EXPECT_EQ(pillText(), QStringLiteral("Didn't catch that"));
 
     EXPECT_TRUE(inserted().isEmpty());
     EXPECT_TRUE(app->history().texts().isEmpty());
@@ -250,6 +351,51 @@ TEST_F(DictationFlowTest, FillerRemovalFollowsTheDictationLanguage)
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+}
+
+TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)
+{
+    Config c = Config::defaults();
+    c.addSpaceAfterDictation = true;
+    writeConfig(c);
+    launch();
+    // Each paste is let finish (the doubles report no read, so the
+    // injector's own limit ends it) before the next one.
+    const auto dictateText = [&](const QString& text) {
+        dictate();
+        engine->requests.back().second({std::nullopt, text});
+        clock.advance(std::chrono::seconds(11));
+    };
+    dictateText(QStringLiteral("One."));
+    dictateText(QStringLiteral("Two."));
+    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("One. "), QStringLiteral("Two. ")}));
+    EXPECT_EQ(app->history().texts().first(), QStringLiteral("Two.")) << "the history keeps the words";
+    setConfig([](Config& c) { c.addSpaceAfterDictation = false; });
+    dictateText(QStringLiteral("Three."));
+    EXPECT_EQ(inserted().last(), QStringLiteral("Three."));
+}
+
+TEST_F(DictationFlowTest, AChosenMicrophoneThatIsGoneFallsBackWithOneNotice)
+{
+    Config c = Config::defaults();
+    c.inputSource = QStringLiteral("usb-headset");
+    writeConfig(c);
+    launch();
+    recorder->preferredMissing = true;
+    dictate();
+    EXPECT_EQ(recorder->preferred, QStringLiteral("usb-headset"));
+    EXPECT_EQ(engine->requests.size(), 1u) << "recorded from the default";
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Recording from the default microphone"));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("usb-headset")));
+
+    dictate();
+    EXPECT_EQ(alerts.size(), 1u) << "said once while it stays away";
+    recorder->preferredMissing = false;
+    dictate();
+    recorder->preferredMissing = true;
+    dictate();
+    EXPECT_EQ(alerts.size(), 2u) << "gone again: said again";
 }
 
 TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)

@@ -30,6 +30,30 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
     EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(QDir(Paths::recordingsDir()).entryList(QDir::Files).isEmpty()) << "delivered: nothing kept";
+}
+
+TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
+{
+    setControl(QJsonObject{{"inference", QJsonObject{{"delayMs", 30000}}}});
+    launch();
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+    ASSERT_TRUE(waitUntil([&] { return inferenceRequests() == 1; }, 10000));
+
+    const QString folder = Paths::recordingsDir();
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder).filePath(kept[0])).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    sayvane.terminate();
+    ASSERT_TRUE(sayvane.waitForFinished(3000));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), kept);
+
+    launch();
+    EXPECT_TRUE(waitForLog(QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")))
+        << logText().toStdString();
 }
 
 TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNorTheTrayMenu)
@@ -75,6 +99,18 @@ TEST_F(EndToEndTest, WithANotificationServiceAFailureIsADesktopNotification)
     waitMs(300);
     EXPECT_FALSE(noticeWindowShown());
     EXPECT_EQ(keyboard.focusedWindowWithin(field.window()), field.window());
+
+    // Its Retry button sends the kept recording again, and the text lands.
+    const QJsonArray actions = note.value("actions").toArray();  // key, label, key, label, ...
+    QString retryKey;
+    for (qsizetype i = 0; i + 1 < actions.size(); i += 2) {
+        if (actions[i + 1].toString() == QStringLiteral("Retry"))
+            retryKey = actions[i].toString();
+    }
+    ASSERT_FALSE(retryKey.isEmpty()) << line.toStdString();
+    answerTranscriptions();
+    server.process().write(QStringLiteral("INVOKE %1 %2\n").arg(note.value("id").toInt()).arg(retryKey).toUtf8());
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString();
 }
 
 TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
@@ -399,7 +435,22 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(check.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(QStringLiteral("(missing)")));
+    const QString missing = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(missing.contains(QStringLiteral("(missing)")));
+    EXPECT_TRUE(missing.contains(QStringLiteral("\nnext: get a speech model: "))) << missing.toStdString();
+
+    // Without whisper-server the next step names this build's installer.
+    Config noServer = config;
+    noServer.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
+    noServer.save();
+    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+    ASSERT_TRUE(check.waitForFinished(10000));
+    const QString installer = QDir::cleanPath(QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath()
+                                              + QStringLiteral("/../share/sayvane/install-whisper-server.sh"));
+    const QString noServerOut = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(noServerOut.contains(QStringLiteral("\nnext: install whisper-server for this user with ") + installer))
+        << noServerOut.toStdString();
+    config.save();
 
     // Under Wayland: the keyboards of an input folder, or the trigger only;
     // and GNOME without its tray extension.

@@ -8,6 +8,8 @@
 #include "support/http/LocalHttpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QFile>
 
 using namespace std::chrono_literals;
@@ -41,12 +43,36 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
     EXPECT_EQ(app->windows().settingsWindow(), nullptr);
 }
 
+TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
+{
+    touch(Config::configURL());
+    {
+        QFile file(Config::configURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ \"provider\": ");
+    }
+    launch();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not read its settings"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("Your settings file could not be read; it was kept as ")))
+        << alerts[0].informative.toStdString();
+    // The defaults choose the on-device engine, which the lost settings may not have.
+    EXPECT_TRUE(app->downloader().progress().isEmpty());
+    EXPECT_TRUE(app->downloader().errors().isEmpty());
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    alerts[0].actions[0].run();
+    ASSERT_NE(app->windows().settingsWindow(), nullptr);
+    EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
+    clock.advance(10s);
+    EXPECT_EQ(alerts.size(), 1u) << "said once";
+}
+
 TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
 {
     std::function<void()> done;
     app = std::make_unique<AppDelegate>([&] {
         AppEnvironment env = environment();
-        env.makeWelcomeView = [&](ConfigStore&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
+        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
             done = std::move(onDone);
             return new QLabel(QStringLiteral("welcome"));
         };
@@ -202,7 +228,50 @@ TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
     EXPECT_EQ(app->windows().settingsWindow(), settings);
 }
 
-TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
+TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
+{
+    qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");  // nothing listens there
+    launch();
+    ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 10000));
+    const QString file = WhisperModel::firstLaunchModel().fileName;
+    const QString error = app->downloader().errors().value(file);
+    ASSERT_FALSE(error.isEmpty());
+    EXPECT_EQ(alerts[0].message, QStringLiteral("The model download failed"));
+    EXPECT_EQ(alerts[0].informative, WhisperModel::firstLaunchModel().title + QStringLiteral(": ") + error);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("models: ")),
+              QStringList{QStringLiteral("models: download of ") + file + QStringLiteral(" failed — ") + error});
+
+    // "Try Again" downloads again; its failure is said again, once.
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Try Again"));
+    alerts[0].actions[0].run();
+    EXPECT_TRUE(app->downloader().progress().contains(file));
+    ASSERT_TRUE(waitUntil([this] { return alerts.size() == 2; }, 10000));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("models: ")).size(), 2);
+}
+
+TEST_F(FirstLaunchTest, EscapeAndCtrlWCloseSettingsAndAbout)
+{
+    launch();
+    const std::pair<const char*, QKeySequence> keys[] = {{"Escape", QKeySequence(Qt::Key_Escape)},
+                                                         {"Ctrl+W", QKeySequence(Qt::CTRL | Qt::Key_W)}};
+    for (const auto& [name, sequence] : keys) {
+        SCOPED_TRACE(name);
+        for (const bool settings : {true, false}) {
+            settings ? app->windows().openSettings() : app->windows().openAbout();
+            QWidget* window = settings ? app->windows().settingsWindow() : app->windows().aboutWindow();
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keySequence(window, sequence);
+            EXPECT_FALSE(window->isVisible()) << (settings ? "Settings" : "About");
+        }
+    }
+}
+
+TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOff)
 {
     launch();
     setConfig([](Config& c) { c.checkForUpdates = false; });
@@ -212,15 +281,55 @@ TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOffOrUpToDate)
     EXPECT_TRUE(alerts[0].informative.startsWith(
         QStringLiteral("Enable “Check for updates automatically” in Settings")));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("lastUpdateCheck")));
+}
 
-    setConfig([](Config& c) { c.checkForUpdates = true; });
-    app->checkForUpdatesNow();
-    clock.advance(2499ms);
-    EXPECT_EQ(alerts.size(), 1u);
-    clock.advance(1ms);
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1].message, QStringLiteral("You're up to date"));
-    EXPECT_EQ(alerts[1].informative, QStringLiteral("Sayvane 0.1.0 is the latest version."));
+// The verdict of a manual check is the check's own outcome: a failure is
+// never "up to date".
+TEST_F(FirstLaunchTest, AManualCheckSaysWhatTheCheckFound)
+{
+    struct Case {
+        const char* name;
+        QByteArray manifest;  // empty: the host does not answer at all
+        QString message;
+        QString informative;  // empty: any reason
+    };
+    const Case cases[] = {
+        {"up to date", R"({"version":"0.1.0","build":1,"url":"https://example.org/get"})", "You're up to date",
+         "Sayvane 0.1.0 is the latest version."},
+        {"not a manifest", "<html>Service unavailable</html>", "Couldn't check for updates",
+         "The answer was not a version manifest."},
+        {"no answer", {}, "Couldn't check for updates", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        ASSERT_TRUE(server.listen());
+        if (c.manifest.isEmpty()) {
+            server.route("GET", "/sayvane-version.json", [](const HttpRequest&) {
+                HttpResponse dropped;
+                dropped.dropConnection = true;
+                return dropped;
+            });
+        } else {
+            server.route("GET", "/sayvane-version.json", HttpResponse::json(c.manifest));
+        }
+        qputenv("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
+        alerts.clear();
+        launch();
+        app->checkForUpdatesNow();
+        ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 5000));
+        EXPECT_EQ(alerts[0].message, c.message);
+        if (!c.informative.isEmpty()) {
+            EXPECT_EQ(alerts[0].informative, c.informative);
+        }
+        EXPECT_FALSE(alerts[0].informative.isEmpty());
+        // One verdict per check, also when a later check ends.
+        clock.advance(4s);
+        waitUntil([] { return false; }, 200);
+        EXPECT_EQ(alerts.size(), 1u);
+        app.reset();
+    }
+    qunsetenv("SAYVANE_UPDATE_HOST");
 }
 
 TEST_F(FirstLaunchTest, AFoundUpdateShowsTheEntryAndAManualCheckOpensItsPage)

@@ -1,7 +1,14 @@
 #include "AppShellFixture.h"
 
+#include "support/ScopedEnv.h"
+#include "support/TestFiles.h"
+
+#include <QStandardPaths>
+
 #include <QAction>
 #include <QMenu>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -20,38 +27,62 @@ QStringList titles(QMenu* menu)
 
 TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
 {
-    launch();
-    QMenu* menu = app->tray().statusMenu();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(titles(menu), (QStringList{
-                                "Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                                "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "---",
-                                "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
-                                "Quit Sayvane"}));
-    EXPECT_FALSE(app->tray().updateMenuItem()->isVisible());
-    EXPECT_FALSE(app->tray().updateSeparator()->isVisible());
-    EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled());
-    EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
-    EXPECT_FALSE(app->tray().micMenuItem()->isEnabled());
-    EXPECT_EQ(menu->actions()[9]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
-    EXPECT_EQ(menu->actions()[14]->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    // "Check for Updates…" only where the build has somewhere to ask.
+    for (const bool updateHost : {false, true}) {
+        SCOPED_TRACE(updateHost ? "with an update host" : "without an update host");
+        std::optional<ScopedEnv> host;
+        if (updateHost)
+            host.emplace("SAYVANE_UPDATE_HOST", "https://updates.example.org");
+        launch();
+        QMenu* menu = app->tray().statusMenu();
+        ASSERT_NE(menu, nullptr);
+        QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
+                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
+                             "Retry last recording", "Failed Recordings", "---",
+                             "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
+                             "Quit Sayvane"};
+        if (!updateHost)
+            expected.removeAll(QStringLiteral("Check for Updates…"));
+        EXPECT_EQ(titles(menu), expected);
+        EXPECT_FALSE(app->tray().updateMenuItem()->isVisible());
+        EXPECT_FALSE(app->tray().updateSeparator()->isVisible());
+        EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled()) << "nothing to mend";
+        EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
+        EXPECT_NE(app->tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
+        EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
+        EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
+        EXPECT_EQ(menu->actions()[11]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        app.reset();
+    }
 }
 
 TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
 {
+    // With the program and the model in place, the line is the engine's state.
+    const QString model = TestHome::current()->path() + QStringLiteral("/m/ggml-base.en.bin");
+    ASSERT_TRUE(writeFile(model, {}));
     launch();
-    setConfig([](Config& c) { c.modelPath = QStringLiteral("/m/ggml-base.en.bin"); });
+    setConfig([&](Config& c) {
+        c.modelPath = model;
+        c.whisperServerPath = QStandardPaths::findExecutable(QStringLiteral("true"));
+    });
+    engine->message = QStringLiteral("Could not launch whisper-server: Permission denied. Check the file.");
     const std::pair<EngineControl::State, const char*> local[] = {
         {EngineControl::State::stopped, "Engine stopped"},
         {EngineControl::State::starting, "Loading model (ggml-base.en.bin)…"},
         {EngineControl::State::ready, "Ready — ggml-base.en.bin"},
         {EngineControl::State::idle, "Idle — wakes on dictation"},
-        {EngineControl::State::failed, "Engine problem — open Settings"},
+        {EngineControl::State::failed, "Engine: Could not launch whisper-server: Permission denied"},
     };
     for (const auto& [state, text] : local) {
         engine->setState(state);
         EXPECT_EQ(app->tray().statusMenuItem()->text(), QString::fromUtf8(text));
     }
+    // A failed engine names what is missing, whatever its message says.
+    setConfig([](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); });
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Engine: whisper-server not found"));
+    EXPECT_EQ(app->tray().problemSection(), SettingsSection::engine);
 
     engine->setState(EngineControl::State::ready);
     setConfig([](Config& c) { c.provider = TranscriptionProvider::groq; });
@@ -67,6 +98,32 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
     EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
     setConfig([](Config& c) { c.provider = TranscriptionProvider::openai; });
     EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
+}
+
+TEST_F(StatusMenuTest, TheMicrophoneLineChoosesTheInputDevice)
+{
+    launch();
+    recorder->sourceList = {{QStringLiteral("desk"), QStringLiteral("Desk Microphone")},
+                            {QStringLiteral("usb"), QStringLiteral("USB Headset")}};
+    app->tray().aboutToShow();
+    QMenu* mics = app->tray().microphoneMenu();
+    EXPECT_EQ(titles(mics), (QStringList{QStringLiteral("System default (Virtual Microphone)"),
+                                         QStringLiteral("Desk Microphone"), QStringLiteral("USB Headset")}));
+    EXPECT_TRUE(mics->actions()[0]->isChecked());
+
+    mics->actions()[2]->trigger();
+    EXPECT_EQ(config().inputSource, QStringLiteral("usb"));
+    app->tray().aboutToShow();
+    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: USB Headset"));
+    EXPECT_TRUE(app->tray().microphoneMenu()->actions()[2]->isChecked());
+    EXPECT_FALSE(app->tray().microphoneMenu()->actions()[0]->isChecked());
+
+    // Unplugged: the line names the default it falls back to.
+    recorder->sourceList.removeLast();
+    app->tray().aboutToShow();
+    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
+    app->tray().microphoneMenu()->actions()[0]->trigger();
+    EXPECT_EQ(config().inputSource, QString());
 }
 
 TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)

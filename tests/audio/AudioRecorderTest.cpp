@@ -30,6 +30,31 @@ protected:
         std::vector<float> data(std::size_t(frames) * std::size_t(format.channels), value);
         return backend->deliver({data.data(), frames, format});
     }
+
+    // 16 kHz mono frames numbered on from the last ones delivered; they
+    // arrive unchanged, so a recording shows exactly which ones it kept.
+    std::uint64_t nextFrame = 0;
+    bool deliverNumbered(std::uint64_t frames)
+    {
+        std::vector<float> data(frames);
+        for (float& v : data)
+            v = float(nextFrame++) / 65536.0f;
+        return backend->deliver({data.data(), std::uint32_t(frames), kMic16.format});
+    }
+    // The frame numbers of a recording, when they run on without a gap.
+    static std::optional<std::pair<std::uint64_t, std::uint64_t>> numberedRange(const std::vector<float>& samples)
+    {
+        if (samples.empty())
+            return std::pair<std::uint64_t, std::uint64_t>{0, 0};
+        const auto first = std::uint64_t(samples.front() * 65536.0f);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i] != float(first + i) / 65536.0f)
+                return std::nullopt;
+        }
+        return std::pair{first, first + samples.size()};
+    }
+    using Range = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+    static Range range(std::uint64_t from, std::uint64_t to) { return std::pair{from, to}; }
 };
 
 TEST_F(AudioRecorderTest, StartsInTheDevicesOwnFormatWithFourKiloframeBuffers)
@@ -54,7 +79,8 @@ TEST_F(AudioRecorderTest, StartsInTheDevicesOwnFormatWithFourKiloframeBuffers)
     EXPECT_EQ(recorder.sampleCount(), gathered);
 
     const std::vector<float> samples = recorder.stop();
-    EXPECT_EQ(samples.size(), gathered);
+    EXPECT_GT(samples.size(), gathered) << "the resampler's delay is flushed at the end";
+    EXPECT_EQ(samples.size(), 1365u) << "4096 frames at 48 kHz are 1365.3 samples at 16 kHz";
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_FALSE(backend->isCapturing());
     EXPECT_EQ(backend->calls().last(), "stop");
@@ -95,6 +121,169 @@ TEST_F(AudioRecorderTest, LevelIsThePeakTimesThreeClippedAtOne)
     EXPECT_EQ(recorder.sessionPeak(), 0.0f);
     EXPECT_EQ(recorder.currentLevel(), 0.0f);
     EXPECT_EQ(recorder.stop().size(), 4096u);
+}
+
+// finish() keeps everything captured up to the call, what is still in
+// flight and the tail, and nothing after; in any buffer sizes.
+TEST_F(AudioRecorderTest, FinishKeepsWhatIsInFlightAndTheTail)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t inFlight;
+        double tail;
+        std::uint64_t kept;  // frames after the 1000 delivered before finish()
+    };
+    const Case cases[] = {
+        {"nothing left to wait for", 0, 0.0, 0},
+        {"a partial fragment still in the server", 60, 0.0, 60},
+        {"a quarter-second tail", 0, 0.25, 4000},
+        {"half a second of tail after what is in flight", 10, 0.5, 8010},
+    };
+    backend->setDefaultDevice(kMic16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioRecorder recorder(backend);
+        nextFrame = 0;
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        ASSERT_TRUE(deliverNumbered(4000 - 3097));  // odd sizes, none of them a whole block
+        ASSERT_TRUE(deliverNumbered(97));
+        backend->setFramesInFlight(c.inFlight);
+        std::optional<RecordedAudio> done;
+        recorder.finish(c.tail, [&](RecordedAudio r) { done = std::move(r); });
+        // Frames keep coming in 333-frame buffers until the recording ends.
+        for (int i = 0; i < 40 && !done; ++i) {
+            deliverNumbered(333);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(done.has_value());
+        EXPECT_EQ(numberedRange(done->samples), range(0, 1000 + c.kept));
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_FALSE(backend->isCapturing());
+        EXPECT_EQ(recorder.currentLevel(), 0.0f);
+    }
+}
+
+TEST_F(AudioRecorderTest, TheResamplersDelayIsFlushedAtTheEnd)
+{
+    // 0.31 s at each rate, in 10 ms fragments: exactly 4960 samples.
+    for (const double rate : {16000.0, 44100.0, 48000.0}) {
+        SCOPED_TRACE(rate);
+        const RecordingAudioBackend::Device mic{"mic", "Mic", {rate, 2, SampleType::Int16}};
+        backend->setDefaultDevice(mic);
+        AudioRecorder recorder(backend);
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        const auto frames = std::size_t(std::llround(0.31 * rate));
+        const std::size_t fragment = std::size_t(rate / 100);
+        for (std::size_t at = 0; at < frames; at += fragment) {
+            const std::size_t n = std::min(fragment, frames - at);
+            const auto bytes = test::sineBytes(mic.format, 300, 0.5, n, at);
+            ASSERT_TRUE(backend->deliver({bytes.data(), std::uint32_t(n), mic.format}));
+        }
+        std::optional<RecordedAudio> done;
+        recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+        ASSERT_TRUE(done.has_value()) << "nothing in flight: done before finish() returns";
+        EXPECT_EQ(done->samples.size(), 4960u);
+        EXPECT_NEAR(done->peak, 0.5f, 0.02f);
+        EXPECT_NEAR(test::peakOf(std::span(done->samples).last(160)), 0.5f, 0.05f) << "the last 10 ms are sound";
+    }
+}
+
+TEST_F(AudioRecorderTest, AFinishThatNothingAnswersEndsWithWhatItHas)
+{
+    backend->setDefaultDevice(kMic16);
+    AudioRecorder recorder(backend);
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(500));
+    // The device claims 50 more frames but never delivers them.
+    backend->setFramesInFlight(50);
+    std::optional<RecordedAudio> done;
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    EXPECT_TRUE(recorder.isFinishing());
+    EXPECT_TRUE(test::waitUntil([&] { return done.has_value(); }, 1000));
+    EXPECT_EQ(numberedRange(done->samples), range(0, 500));
+
+    // A device lost while finishing ends the recording at once.
+    done.reset();
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(300));
+    recorder.finish(0.5, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(backend->loseDevice());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->samples.size(), 300u);
+}
+
+// A press while the previous recording takes its tail: that one ends there
+// and the new one goes on from the same frame, on the same capture.
+TEST_F(AudioRecorderTest, ANewStartCutsTheTailWhereItBegins)
+{
+    backend->setDefaultDevice(kMic16);
+    AudioRecorder recorder(backend);
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(100));
+    std::optional<RecordedAudio> first;
+    recorder.finish(0.5, [&](RecordedAudio r) { first = std::move(r); });
+    ASSERT_TRUE(deliverNumbered(50));
+    EXPECT_FALSE(first.has_value());
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(first.has_value()) << "the earlier recording is handed over first";
+    EXPECT_EQ(numberedRange(first->samples), range(0, 150));
+    EXPECT_TRUE(recorder.isRecording());
+    ASSERT_TRUE(deliverNumbered(70));
+    EXPECT_EQ(numberedRange(recorder.stop()), range(150, 220));
+    EXPECT_EQ(backend->calls().count(QStringLiteral("createSession")), 1);
+    QCoreApplication::processEvents();  // no late completion of the first one
+}
+
+TEST_F(AudioRecorderTest, AReadyMicrophoneBeginsWithTheLatestSound)
+{
+    backend->setDefaultDevice(kMic16);
+    AudioRecorder recorder(backend);
+    recorder.setKeepReady(true);
+    EXPECT_TRUE(backend->isCapturing()) << "open before any recording";
+    EXPECT_FALSE(recorder.isRecording());
+    ASSERT_TRUE(deliverNumbered(8000));  // half a second before the press
+    EXPECT_EQ(recorder.currentLevel(), 0.0f);
+
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(1600));
+    // 0.3 s from before the press, then what came after it.
+    EXPECT_EQ(numberedRange(recorder.stop()), range(3200, 9600));
+    EXPECT_TRUE(backend->isCapturing()) << "stays open after the recording";
+
+    // The next one begins after the previous one's end, however recent.
+    ASSERT_TRUE(deliverNumbered(100));
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(10));
+    std::optional<RecordedAudio> done;
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(numberedRange(done->samples), range(9600, 9710));
+    EXPECT_EQ(backend->calls().count(QStringLiteral("createSession")), 1) << "one capture throughout";
+
+    // It follows the default device, and closes when turned off.
+    recorder.startDeviceChangeMonitoring();
+    backend->setDefaultDevice(kMic48Stereo);
+    EXPECT_TRUE(test::waitUntil([&] { return backend->calls().contains("start mic48 48000 2 4096"); }, 1000));
+    EXPECT_TRUE(backend->isCapturing());
+    recorder.setKeepReady(false);
+    EXPECT_FALSE(backend->isCapturing());
+    EXPECT_FALSE(recorder.captureIsOpen());
+}
+
+TEST_F(AudioRecorderTest, AReadyMicrophoneThatIsLostOpensAgain)
+{
+    backend->setDefaultDevice(kMic16);
+    AudioRecorder recorder(backend);
+    recorder.setKeepReady(true);
+    ASSERT_TRUE(backend->isCapturing());
+    int changes = 0;
+    recorder.onInputDeviceChanged = [&] { ++changes; };
+    ASSERT_TRUE(backend->loseDevice());  // e.g. the sound server restarted
+    EXPECT_TRUE(test::waitUntil([&] { return !recorder.captureIsOpen(); }, 500));
+    EXPECT_TRUE(test::waitUntil([&] { return backend->isCapturing(); }, 1500));
+    EXPECT_EQ(backend->calls().count(QStringLiteral("createSession")), 2);
+    EXPECT_EQ(changes, 0) << "no recording was running";
 }
 
 TEST_F(AudioRecorderTest, StartFailures)

@@ -5,16 +5,19 @@
 
 #include "audio/AudioRecorder.h"
 #include "audio/pulse/PulseAudioBackend.h"
+#include "support/ScopedEnv.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QProcess>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -169,25 +172,159 @@ TEST_F(PulseRecorderTest, ToneAt48kStereoBecomes16kMonoWithItsFrequencyAndLevel)
     EXPECT_NEAR(test::decibels(level / 0.6), 0.0, 1.0) << "level = peak x 3";
 }
 
-TEST_F(PulseRecorderTest, SixteenKilohertzMonoSamplesArriveExactly)
+// s16 frames whose values number them, from `first` on.
+std::vector<unsigned char> numberedFrames(std::size_t first, std::size_t count)
 {
-    const QString fifo = addPipeSource("exact16", 16000, 1);
-    setDefault("exact16");
-    AudioRecorder recorder(pulseBackend());
-    ASSERT_EQ(recorder.start(), std::nullopt);
-    std::vector<unsigned char> bytes(2 * 16000);
-    for (std::size_t i = 0; i < 16000; ++i) {
-        const auto v = static_cast<std::int16_t>(int(i % 1000) * 32 - 16000);
+    std::vector<unsigned char> bytes(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<std::int16_t>(int((first + i) % 30000) - 15000);
         std::memcpy(&bytes[2 * i], &v, 2);
     }
-    ASSERT_TRUE(writeFifo(fifo, bytes));
-    ASSERT_TRUE(gather(recorder, 3 * 4096));
-    const std::vector<float> samples = recorder.stop();
-    ASSERT_GE(samples.size(), 3u * 4096u);
-    EXPECT_EQ(samples.size() % 4096, 0u) << "whole 4096-frame buffers";
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(samples[i], float(int(i % 1000) * 32 - 16000) / 32768.0f) << "sample " << i;
-    EXPECT_FLOAT_EQ(recorder.sessionPeak(), 16000.0f / 32768.0f);
+    return bytes;
+}
+float numberedSample(std::size_t i) { return float(int(i % 30000) - 15000) / 32768.0f; }
+
+// Everything written into the source between start() and finish() is in the
+// recording, down to the last frame, and nothing after the tail: the
+// partial last fragment, what the server still held, the resampler's delay.
+TEST_F(PulseRecorderTest, RecordingsKeepExactlyTheFramesFromStartToEnd)
+{
+    struct Case {
+        int rate;
+        double heldSeconds;
+        double tail;
+        std::size_t samples;
+    };
+    const Case cases[] = {
+        {16000, 0.31, 0.0, 4960}, {44100, 0.31, 0.0, 4960}, {48000, 0.31, 0.0, 4960},
+        {16000, 0.45, 0.0, 7200}, {16000, 0.31, 0.25, 8960}, {48000, 0.31, 0.5, 12960},
+    };
+    const auto backend = pulseBackend();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.heldSeconds << " s, tail " << c.tail);
+        const QString name = QStringLiteral("exact%1").arg(n++);
+        const QString fifo = addPipeSource(name, c.rate, 1);
+        setDefault(name);
+        AudioRecorder recorder(backend);
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        const auto frames = std::size_t(std::llround(c.heldSeconds * c.rate));
+        ASSERT_TRUE(writeFifo(fifo, numberedFrames(0, frames)));
+        std::optional<RecordedAudio> done;
+        recorder.finish(c.tail, [&](RecordedAudio r) { done = std::move(r); });
+        // Sound goes on after the release, longer than the tail.
+        ASSERT_TRUE(writeFifo(fifo, numberedFrames(frames, std::size_t((c.tail + 0.2) * c.rate))));
+        ASSERT_TRUE(test::waitUntil([&] { return done.has_value(); }, 3000));
+        ASSERT_EQ(done->samples.size(), c.samples);
+        if (c.rate == 16000) {
+            for (std::size_t i = 0; i < done->samples.size(); ++i)
+                ASSERT_EQ(done->samples[i], numberedSample(i)) << "sample " << i;
+        }
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_TRUE(recordStreamFormat().isEmpty()) << "the capture is closed";
+    }
+    EXPECT_EQ(static_cast<pulse::PulseAudioBackend&>(*backend).connectionsMade(), 1) << "one connection, kept";
+}
+
+TEST_F(PulseRecorderTest, AReadyMicrophoneKeepsTheSoundBeforeTheStart)
+{
+    const QString fifo = addPipeSource("ready16", 16000, 1);
+    setDefault("ready16");
+    AudioRecorder recorder(pulseBackend());
+    recorder.setKeepReady(true);
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 16000Hz") << "open before any recording";
+    ASSERT_TRUE(writeFifo(fifo, numberedFrames(0, 8000)));
+    test::waitUntil([] { return false; }, 200);  // the half second reaches the capture
+
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(writeFifo(fifo, numberedFrames(8000, 1600)));
+    std::optional<RecordedAudio> done;
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(test::waitUntil([&] { return done.has_value(); }, 3000));
+    // The last 0.3 s before start(), then everything after it.
+    ASSERT_EQ(done->samples.size(), 4800u + 1600u);
+    for (std::size_t i = 0; i < done->samples.size(); ++i)
+        ASSERT_EQ(done->samples[i], numberedSample(3200 + i)) << "sample " << i;
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 16000Hz") << "still open";
+    recorder.setKeepReady(false);
+    EXPECT_TRUE(recordStreamFormat().isEmpty());
+}
+
+// A sound server of the test's own, with one pipe source as its default,
+// so that it can be ended and started again.
+class PrivateSoundServer {
+public:
+    explicit PrivateSoundServer(const QString& folder) : m_folder(folder) {}
+    ~PrivateSoundServer() { stop(); }
+
+    QString address() const { return QStringLiteral("unix:") + m_folder + QStringLiteral("/native"); }
+    QString fifo() const { return m_folder + QStringLiteral("/mic.fifo"); }
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        // Off the session bus, where the session's own server holds the name.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_folder + QStringLiteral("/no-bus"));
+        env.remove(QStringLiteral("DISPLAY"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral("pulseaudio"),
+                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=file:") + m_folder + QStringLiteral("/log"),
+                         QStringLiteral("--load=module-native-protocol-unix socket=") + m_folder + QStringLiteral("/native"),
+                         QStringLiteral("--load=module-pipe-source source_name=private format=s16le rate=16000 channels=1 file=")
+                             + fifo()});
+        if (!m_process.waitForStarted(3000))
+            return false;
+        return test::waitUntil([&] {
+            bool ok = false;
+            pactl({QStringLiteral("-s"), address(), QStringLiteral("set-default-source"), QStringLiteral("private")}, &ok);
+            return ok;
+        }, 5000);
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+
+private:
+    QString m_folder;
+    QProcess m_process;
+};
+
+// The kept connection is made again after the server restarts, and a ready
+// microphone opens again by itself.
+TEST_F(PulseRecorderTest, ARestartedServerIsConnectedAgain)
+{
+    QTemporaryDir folder;
+    PrivateSoundServer server(folder.path());
+    ASSERT_TRUE(server.start());
+    test::ScopedEnv address("PULSE_SERVER", server.address().toLocal8Bit());
+    const auto backend = std::make_shared<pulse::PulseAudioBackend>();
+    AudioRecorder recorder(backend);
+    recorder.setKeepReady(true);
+    ASSERT_TRUE(recorder.captureIsOpen());
+    EXPECT_EQ(backend->connectionsMade(), 1);
+
+    server.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return !recorder.captureIsOpen(); }, 2000));
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.captureIsOpen(); }, 3000));
+    EXPECT_GE(backend->connectionsMade(), 2);
+
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(writeFifo(server.fifo(), numberedFrames(0, 1000)));
+    std::optional<RecordedAudio> done;
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(test::waitUntil([&] { return done.has_value(); }, 3000));
+    EXPECT_EQ(done->samples.size(), 1000u);
 }
 
 TEST_F(PulseRecorderTest, DigitalSilenceHasAPeakOfExactlyZero)
@@ -245,6 +382,44 @@ TEST_F(PulseRecorderTest, NoInputDeviceGivesErrorOne)
     EXPECT_EQ(error->code, 1);
     EXPECT_EQ(error->message, "No audio input device available.");
     EXPECT_FALSE(recorder.isRecording());
+}
+
+TEST_F(PulseRecorderTest, AChosenSourceIsRecordedUntilItIsGone)
+{
+    addPipeSource("deskmic", 16000, 1);
+    const QString chosenFifo = addPipeSource("usbmic", 48000, 1);
+    const QString usbModule = lastModule();
+    setDefault("deskmic");
+
+    // The list names every input by its description and leaves the monitors out.
+    const QList<AudioSource> sources = pulseBackend()->sources();
+    EXPECT_TRUE(sources.contains(AudioSource{"usbmic", "usbmic_Input"}));
+    EXPECT_TRUE(sources.contains(AudioSource{"deskmic", "deskmic_Input"}));
+    for (const AudioSource& source : sources)
+        EXPECT_FALSE(source.id.endsWith(".monitor")) << source.id.toStdString();
+
+    AudioRecorder recorder(pulseBackend());
+    int changes = 0;
+    recorder.onInputDeviceChanged = [&] { ++changes; };
+    recorder.startDeviceChangeMonitoring();
+    recorder.setPreferredSource("usbmic");
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_FALSE(recorder.preferredSourceMissing());
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 48000Hz") << "recording from the chosen source, not the default";
+    ASSERT_TRUE(writeFifo(chosenFifo, test::sineBytes({48000, 1, SampleType::Int16}, 300, 0.3, 4 * 4096)));
+    EXPECT_TRUE(gather(recorder, 4000));
+
+    // Its removal is reported although the default stays where it was.
+    pactl({"unload-module", usbModule});
+    forgetModule(usbModule);
+    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 3000));
+    recorder.stop();
+
+    // Gone: the next recording falls back to the default and says so.
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_TRUE(recorder.preferredSourceMissing());
+    EXPECT_EQ(recordStreamFormat(), "s16le 1ch 16000Hz");
+    recorder.stop();
 }
 
 // With monitoring the removal reaches the owner as the default's change;

@@ -1,4 +1,5 @@
 #include "audio/AudioRecorder.h"
+#include "audio/WavEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,24 @@ TEST(WavEncoderTest, SampleValuesAreClippedScaledAndTruncated)
     // The two bytes of the clipped extremes, as stored.
     const QByteArray clip = AudioRecorder::wavData(std::vector<float>{1.5f, -1.5f, 0.5f});
     EXPECT_EQ(clip.mid(44), QByteArray::fromHex("ff7f0180ff3f"));
+}
+
+TEST(WavEncoderTest, ReadsBackItsOwnFilesAndNothingElse)
+{
+    const std::vector<float> in{0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 0.25f};
+    const auto back = WavEncoder::samplesOf(AudioRecorder::wavData(in));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        EXPECT_NEAR((*back)[i], in[i], 1.0f / 32767.0f) << i;
+    EXPECT_EQ(WavEncoder::samplesOf(AudioRecorder::wavData({})), std::vector<float>{});
+
+    QByteArray stereo = AudioRecorder::wavData(in);
+    stereo[22] = 2;
+    QByteArray rate = AudioRecorder::wavData(in);
+    rate[24] = 0x44;  // 16000 -> 16068
+    QByteArray cut = AudioRecorder::wavData(in);
+    cut.chop(3);
+    for (const QByteArray& bad : {stereo, rate, cut, QByteArray("RIFF"), QByteArray("not a wav file at all")})
+        EXPECT_EQ(WavEncoder::samplesOf(bad), std::nullopt);
 }

@@ -34,6 +34,8 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
     EXPECT_EQ(c.idleUnloadMinutes, 0);
     EXPECT_FALSE(c.playSoundCues);
     EXPECT_TRUE(c.checkForUpdates);
+    EXPECT_FALSE(c.keepMicrophoneReady);
+    EXPECT_EQ(c.keepListeningSeconds, 0.0);
 }
 
 TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
@@ -82,6 +84,8 @@ TEST(Config, AnyBadValueFailsTheWholeRead)
         R"({"apiKeys": {"openai": 5}})",
         R"({"apiKeys": []})",
         R"({"language": 3})",
+        R"({"keepMicrophoneReady": "yes"})",
+        R"({"keepListeningSeconds": "0.5"})",
         R"([])",
         R"({"language": "en")",
         "",
@@ -117,14 +121,19 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     c.apiKeys = {{"openai", "sk-1"}, {"custom", "c-2"}};
     c.provider = TranscriptionProvider::groq;
     c.customBaseURL = "http://127.0.0.1:9/v1";
+    c.inputSource = "alsa_input.usb-mic";
+    c.addSpaceAfterDictation = true;
+    c.keepMicrophoneReady = true;
+    c.keepListeningSeconds = 0.25;
     const QByteArray json = c.toJson();
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
-    EXPECT_EQ(o.keys(), (QStringList{"activationMode", "apiKeys", "apiModelOverride", "checkForUpdates",
-                                     "customBaseURL", "customVocabulary", "hotkey", "idleUnloadMinutes",
-                                     "language", "maxDictationSeconds", "minHoldSeconds", "modelPath",
-                                     "playSoundCues", "provider", "removeFillerWords", "serverPort",
-                                     "whisperServerPath"}));
+    EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "hotkey",
+                                     "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
+                                     "keepMicrophoneReady", "language", "maxDictationSeconds",
+                                     "minHoldSeconds", "modelPath", "playSoundCues", "provider",
+                                     "removeFillerWords", "serverPort", "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
     EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));
     EXPECT_LT(json.indexOf("\"custom\""), json.indexOf("\"openai\""));

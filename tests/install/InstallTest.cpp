@@ -121,6 +121,7 @@ QStringList expectedFiles()
         QStringLiteral("share/applications/") + kAppId + QStringLiteral(".desktop"),
         QStringLiteral("share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml"),
         QStringLiteral("share/sayvane/README"),
+        QStringLiteral("share/sayvane/install-whisper-server.sh"),
         QStringLiteral("share/doc/sayvane/copyright"),
     };
     for (const char* cue : kCues)
@@ -199,6 +200,15 @@ TEST_F(InstalledTree, InstalledProgramRuns)
     const ProcessResult version = runProcess(installed(QStringLiteral("bin/sayvane")), {QStringLiteral("--version")}, 20000);
     EXPECT_EQ(version.exitCode, 0) << version.describe().toStdString();
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("Sayvane ") + kVersion)) << version.out.toStdString();
+
+    // The whisper-server installer the Welcome window runs is there, as the
+    // source tree's script, and runs.
+    const QString script = installed(QStringLiteral("share/sayvane/install-whisper-server.sh"));
+    EXPECT_TRUE(QFileInfo(script).isExecutable());
+    EXPECT_EQ(readAll(script), readAll(QStringLiteral(SAYVANE_SOURCE_DIR "/scripts/install-whisper-server.sh")));
+    const ProcessResult help = runProcess(script, {QStringLiteral("--help")}, 20000);
+    EXPECT_EQ(help.exitCode, 0) << help.describe().toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--no-install-packages"))) << help.out.toStdString();
 }
 
 TEST_F(InstalledTree, DesktopEntryIsValidAndLaunchesTheProgram)

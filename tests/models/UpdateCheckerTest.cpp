@@ -137,6 +137,8 @@ TEST_F(UpdateCheckerTest, ForcedChecksIgnoreTheIntervalButNotEnabled)
 TEST_F(UpdateCheckerTest, TheTimestampIsStoredBeforeTheRequestSoAFailureCountsAsTheCheck)
 {
     double storedWhenAsked = -1.0;
+    QString failure;
+    QObject::connect(&checker, &UpdateChecker::checkFailed, [&](const QString& reason) { failure = reason; });
     server.route("GET", "/sayvane-version.json", [&](const test::HttpRequest&) {
         storedWhenAsked = stored();
         HttpResponse dropped;
@@ -149,6 +151,7 @@ TEST_F(UpdateCheckerTest, TheTimestampIsStoredBeforeTheRequestSoAFailureCountsAs
     settle();
     EXPECT_TRUE(found.isEmpty());
     EXPECT_TRUE(logMessages().isEmpty());
+    EXPECT_FALSE(failure.isEmpty()) << "the failure is reported with its reason";
 
     const int requests = server.requestCount();
     clock.advance(1h);
@@ -245,6 +248,13 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         fresh.setRunningVersion("1.4", c.runningBuild);
         std::optional<UpdateChecker::Available> offered;
         fresh.onUpdateFound = [&](const UpdateChecker::Available& offer) { offered = offer; };
+        // Every check ends in exactly one of: an offer, "up to date", a failure.
+        QStringList outcomes;
+        QObject::connect(&fresh, &UpdateChecker::upToDate, [&] { outcomes << "up to date"; });
+        QObject::connect(&fresh, &UpdateChecker::checkFailed, [&](const QString& reason) {
+            EXPECT_FALSE(reason.isEmpty());
+            outcomes << "failed";
+        });
         serveManifest(c.manifest, c.status);
         const QStringList before = logMessages();
         const int requests = server.requestCount();
@@ -259,6 +269,8 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         EXPECT_EQ(logMessages().mid(before.size()), c.logLine.isEmpty() ? QStringList() : QStringList{c.logLine});
         EXPECT_EQ(offered, c.offer);
         EXPECT_EQ(fresh.available(), c.offer);
+        const QString outcome = c.offer ? "" : c.logLine.isEmpty() ? "failed" : "up to date";
+        EXPECT_EQ(outcomes, outcome.isEmpty() ? QStringList() : QStringList{outcome});
     }
 }
 
@@ -313,10 +325,13 @@ TEST_F(UpdateCheckerTest, WithoutAnUpdateHostNothingIsSent)
     EXPECT_EQ(UpdateChecker::manifestURL(), QUrl(server.baseUrl() + "/sayvane-version.json"));
     test::ScopedEnv noHost("SAYVANE_UPDATE_HOST", "");
     EXPECT_TRUE(UpdateChecker::manifestURL().isEmpty());
+    QString failure;
+    QObject::connect(&checker, &UpdateChecker::checkFailed, [&](const QString& reason) { failure = reason; });
     checker.checkIfDue(true, true);
     settle();
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(found.isEmpty());
+    EXPECT_EQ(failure, "This build has no address to check for updates.");
 }
 
 }  // namespace

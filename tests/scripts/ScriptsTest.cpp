@@ -3,6 +3,7 @@
 // (never the network), and run.sh's `sayvane` command and engine hint with
 // the built program.
 
+#include "support/FakeWhisperRepository.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 
@@ -77,91 +78,33 @@ bool systemServerInstalled()
            || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable();
 }
 
-// A stand-in for the whisper.cpp repository, made once: tag v9.9.9 builds a
-// server that prints "fake whisper-server <build type>", branch main a newer
-// one, branch broken one that does not compile. Like whisper.cpp it builds
-// shared libraries unless told otherwise, but refuses to; and it has a second
-// target that cannot compile, so a successful install also shows that only
-// `whisper-server` was built, statically.
-class FakeWhisperRepository : public ::testing::Test {
+// The stand-in whisper.cpp repository, made once for the suite.
+class FakeWhisperRepositoryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::make_unique<QTemporaryDir>();
-        const QString repo = s_dir->filePath(QStringLiteral("whisper.cpp"));
-        auto git = [&](const QStringList& arguments) {
-            const ScriptRun r = run(QStringLiteral("git"),
-                              QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
-                                          QStringLiteral("user.email=test@localhost"), QStringLiteral("-C"), repo}
-                                  + arguments,
-                              QProcessEnvironment::systemEnvironment());
-            if (r.exitCode != 0)
-                s_error += QStringLiteral("git ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") + r.err;
-        };
-        auto server = [&](const char* text) {
-            writeFile(repo + QStringLiteral("/server.c"),
-                      QByteArray("#include <stdio.h>\nint main(void) { puts(") + text + "); return 0; }\n");
-        };
-        writeFile(repo + QStringLiteral("/CMakeLists.txt"),
-                  "cmake_minimum_required(VERSION 3.16)\n"
-                  "project(fake-whisper C)\n"
-                  "option(BUILD_SHARED_LIBS \"shared, as whisper.cpp builds by default\" ON)\n"
-                  "if(BUILD_SHARED_LIBS)\n  message(FATAL_ERROR \"a shared build\")\nendif()\n"
-                  "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)\n"
-                  "add_executable(whisper-server server.c)\n"
-                  "target_compile_definitions(whisper-server PRIVATE BUILD_TYPE=\"${CMAKE_BUILD_TYPE}\")\n"
-                  "add_executable(whisper-cli cli.c)\n");
-        writeFile(repo + QStringLiteral("/cli.c"), "#error only whisper-server is built\n");
-        server("\"fake whisper-server \" BUILD_TYPE");
-        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-        git({QStringLiteral("add"), QStringLiteral(".")});
-        git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("release")});
-        git({QStringLiteral("tag"), QStringLiteral("v9.9.9")});
-        server("\"fake whisper-server main\"");
-        git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("newer")});
-        git({QStringLiteral("checkout"), QStringLiteral("-qb"), QStringLiteral("broken")});
-        server("not C at all");
-        git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("broken")});
-        s_url = QStringLiteral("file://") + repo;
+        s_repository = std::make_unique<FakeWhisperRepository>();
+        s_url = s_repository->url();
     }
-    static void TearDownTestSuite() { s_dir.reset(); }
+    static void TearDownTestSuite() { s_repository.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString(); }
+    void SetUp() override { ASSERT_TRUE(s_repository->error().isEmpty()) << s_repository->error().toStdString(); }
 
     static ScriptRun install(const QStringList& arguments, QMap<QString, QString> env = {})
     {
         return run(kScripts + QStringLiteral("install-whisper-server.sh"), arguments, scriptEnvironment(env));
     }
 
-    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::unique_ptr<FakeWhisperRepository> s_repository;
     static QString s_url;
-    static QString s_error;
 };
 
-std::unique_ptr<QTemporaryDir> FakeWhisperRepository::s_dir;
-QString FakeWhisperRepository::s_url;
-QString FakeWhisperRepository::s_error;
-
-// A folder that holds every program of the system except git, apt and sudo.
-QString pathWithoutGit(const QTemporaryDir& dir)
-{
-    const QString bin = dir.filePath(QStringLiteral("bin"));
-    QDir().mkpath(bin);
-    for (const char* system : {"/usr/bin", "/usr/sbin", "/bin", "/sbin"}) {
-        for (const QFileInfo& tool : QDir(QString::fromLatin1(system)).entryInfoList(QDir::Files)) {
-            const QString name = tool.fileName();
-            if (name.startsWith(QLatin1String("git")) || name.startsWith(QLatin1String("apt"))
-                || name == QLatin1String("sudo"))
-                continue;
-            QFile::link(tool.absoluteFilePath(), bin + QLatin1Char('/') + name);
-        }
-    }
-    return bin;
-}
+std::unique_ptr<FakeWhisperRepository> FakeWhisperRepositoryTest::s_repository;
+QString FakeWhisperRepositoryTest::s_url;
 
 // --- install-whisper-server.sh ------------------------------------------------------
 
-using InstallWhisperServer = FakeWhisperRepository;
+using InstallWhisperServer = FakeWhisperRepositoryTest;
 
 TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgressAndALog)
 {
@@ -240,7 +183,7 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
 
 // --- run.sh ----------------------------------------------------------------------
 
-class RunScript : public FakeWhisperRepository {
+class RunScript : public FakeWhisperRepositoryTest {
 protected:
     static ScriptRun runSh(const QStringList& arguments, const QString& path, QMap<QString, QString> env = {})
     {

@@ -233,4 +233,17 @@ TEST_F(X11HotkeyTest, WatchdogRecreatesTheListenerWhenTheServerIsGone)
     EXPECT_EQ(clock.activeTimerCount(), 0);
 }
 
+// X key codes stop at 255, eight above the evdev code: Fn (evdev 464) can
+// never arrive, so it is not offered; the three modifier keys can.
+TEST(X11KeyEventSource, SeesOnlyKeysWithAnXKeyCode)
+{
+    ManualClock clock;
+    const x11::X11KeyEventSource source(clock);
+    EXPECT_FALSE(source.canSee(HotkeyMonitor::evdevCode(HotkeyChoice::fn)));
+    for (HotkeyChoice key : {HotkeyChoice::rightAlt, HotkeyChoice::rightSuper, HotkeyChoice::rightCtrl})
+        EXPECT_TRUE(source.canSee(HotkeyMonitor::evdevCode(key))) << rawValue(key).toStdString();
+    EXPECT_TRUE(source.canSee(247));
+    EXPECT_FALSE(source.canSee(248));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "config/ConfigStore.h"
 #include "core/ManualClock.h"
+#include "support/DriveClock.h"
 #include "support/TestHome.h"
 #include "transcription/WhisperEngine.h"
 
@@ -79,20 +80,11 @@ protected:
 
     Kind kind() const { return engine->state().kind(); }
 
-    // Runs the event loop and moves the clock on by the poll spacing every few
-    // milliseconds, until `done` holds. Clock steps only fire timers that
-    // are due, so they never add polls or restarts of their own.
+    // Runs the event loop and moves the clock on by the poll spacing until
+    // `done` holds.
     bool drive(const std::function<bool()>& done, int realTimeoutMs = 8000)
     {
-        QDeadlineTimer deadline(realTimeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            waitUntil([] { return false; }, 5);
-            if (!done())
-                clock.advance(500ms);
-        }
-        return true;
+        return driveClock(clock, done, realTimeoutMs);
     }
 
     bool startAndWaitReady()

@@ -1,5 +1,7 @@
 #include "ui/AboutView.h"
 
+#include "config/ConfigStore.h"
+
 #include "core/AppInfo.h"
 #include "ui/AppIcons.h"
 
@@ -53,6 +55,28 @@ TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
     // The licence line sits with the credits and fits as well.
     EXPECT_EQ(view.licenceLabel()->text(), QStringLiteral("Licensed under the GNU GPL v3 or later"));
     EXPECT_LE(view.licenceLabel()->sizeHint().width(), 340);
+}
+
+TEST(AboutView, ThePrivacyLineFollowsTheChosenService)
+{
+    sayvane::ConfigStore store;
+    AboutView view(QStringLiteral("0.1.0"), QStringLiteral("1"));
+    view.followService(store);
+    EXPECT_TRUE(view.descriptionLabel()->text().endsWith(QStringLiteral("\nno audio leaves your machine.")));
+
+    // A service on the internet is named: the audio goes there.
+    sayvane::Config config = store.config();
+    config.provider = sayvane::TranscriptionProvider::groq;
+    store.setConfig(config);
+    EXPECT_EQ(view.descriptionLabel()->text(),
+              QStringLiteral("Fast, private dictation for your desktop.\n"
+                             "Hold a key, speak, and your words appear \u2014\n"
+                             "your audio is sent to Groq to be transcribed."));
+    config.provider = sayvane::TranscriptionProvider::custom;
+    store.setConfig(config);
+    EXPECT_TRUE(view.descriptionLabel()->text().endsWith(
+        QStringLiteral("your audio is sent to Custom (OpenAI-compatible) to be transcribed.")));
+    EXPECT_FALSE(view.descriptionLabel()->text().contains(QStringLiteral("no audio leaves")));
 }
 
 TEST(AboutView, TheLinkOpensOnlyTheProjectPage)

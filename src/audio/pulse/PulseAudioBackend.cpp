@@ -6,24 +6,35 @@
 
 namespace sayvane::pulse {
 
+PulseAudioBackend::PulseAudioBackend() = default;
+PulseAudioBackend::~PulseAudioBackend() = default;
+
+std::shared_ptr<PulseConnection> PulseAudioBackend::connection()
+{
+    if (!m_connection || !m_connection->isReady()) {
+        m_connection = std::make_shared<PulseConnection>();
+        ++m_connectionsMade;
+    }
+    return m_connection;
+}
+
 std::unique_ptr<CaptureSession> PulseAudioBackend::createSession()
 {
-    return std::make_unique<PulseCaptureSession>();
+    return std::make_unique<PulseCaptureSession>(connection());
 }
 
 std::optional<QString> PulseAudioBackend::defaultSourceId()
 {
-    PulseConnection connection;
-    return connection.defaultSourceName();
+    return connection()->defaultSourceName();
 }
 
 std::optional<QString> PulseAudioBackend::defaultInputDeviceName()
 {
-    PulseConnection connection;
-    const std::optional<QString> name = connection.defaultSourceName();
+    const std::shared_ptr<PulseConnection> c = connection();
+    const std::optional<QString> name = c->defaultSourceName();
     if (!name)
         return std::nullopt;
-    const std::optional<PulseConnection::SourceInfo> info = connection.sourceInfo(*name);
+    const std::optional<PulseConnection::SourceInfo> info = c->sourceInfo(*name);
     // A monitor of an output is not an input device.
     if (!info || info->isMonitor)
         return std::nullopt;
@@ -33,6 +44,21 @@ std::optional<QString> PulseAudioBackend::defaultInputDeviceName()
 std::unique_ptr<DeviceWatch> PulseAudioBackend::watchDefaultInput(std::function<void()> onChanged)
 {
     return std::make_unique<PulseDeviceWatch>(std::move(onChanged));
+}
+
+QList<AudioSource> PulseAudioBackend::sources()
+{
+    QList<AudioSource> list;
+    for (const PulseConnection::SourceInfo& info : connection()->sourceInfos()) {
+        if (!info.isMonitor)
+            list.append({info.name, info.description.isEmpty() ? info.name : info.description});
+    }
+    return list;
+}
+
+std::unique_ptr<CaptureSession> PulseAudioBackend::createSessionOn(const QString& source)
+{
+    return std::make_unique<PulseCaptureSession>(connection(), source);
 }
 
 }  // namespace sayvane::pulse

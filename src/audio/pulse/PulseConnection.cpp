@@ -115,18 +115,9 @@ bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutM
     return done();
 }
 
-void PulseConnection::setStateListener(std::function<void(pa_context_state_t)> listener)
+void PulseConnection::onContextState(pa_context*, void* self)
 {
-    Lock lock(*this);
-    m_stateListener = std::move(listener);
-}
-
-void PulseConnection::onContextState(pa_context* context, void* self)
-{
-    auto* c = static_cast<PulseConnection*>(self);
-    if (c->m_stateListener)
-        c->m_stateListener(pa_context_get_state(context));
-    pa_threaded_mainloop_signal(c->m_mainloop, 0);
+    pa_threaded_mainloop_signal(static_cast<PulseConnection*>(self)->m_mainloop, 0);
 }
 
 namespace {
@@ -134,9 +125,30 @@ namespace {
 struct Query {
     pa_threaded_mainloop* loop;
     bool done = false;
-    std::optional<QString> name;
-    std::optional<PulseConnection::SourceInfo> source;
+    std::optional<QString> name = std::nullopt;
+    QList<PulseConnection::SourceInfo> sources = {};
 };
+
+// The source-info callback of libpulse: collects each source, and wakes the
+// waiting caller at the end of the list.
+void collectSources(pa_context*, const pa_source_info* info, int eol, void* data)
+{
+    auto* q = static_cast<Query*>(data);
+    if (eol) {
+        q->done = true;
+        pa_threaded_mainloop_signal(q->loop, 0);
+        return;
+    }
+    if (!info)
+        return;
+    PulseConnection::SourceInfo s;
+    s.name = QString::fromUtf8(info->name);
+    s.description = QString::fromUtf8(info->description ? info->description : "");
+    s.sampleSpec = info->sample_spec;
+    s.channelMap = info->channel_map;
+    s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    q->sources.append(s);
+}
 
 bool runOperation(PulseConnection& c, pa_operation* op, Query& q)
 {
@@ -157,7 +169,7 @@ std::optional<QString> PulseConnection::defaultSourceName()
     if (!isReady())
         return std::nullopt;
     Lock lock(*this);
-    Query q{m_mainloop, false, std::nullopt, std::nullopt};
+    Query q{m_mainloop};
     auto cb = [](pa_context*, const pa_server_info* info, void* data) {
         auto* q = static_cast<Query*>(data);
         if (info && info->default_source_name && *info->default_source_name)
@@ -175,28 +187,23 @@ std::optional<PulseConnection::SourceInfo> PulseConnection::sourceInfo(const QSt
     if (!isReady())
         return std::nullopt;
     Lock lock(*this);
-    Query q{m_mainloop, false, std::nullopt, std::nullopt};
-    auto cb = [](pa_context*, const pa_source_info* info, int eol, void* data) {
-        auto* q = static_cast<Query*>(data);
-        if (eol) {
-            q->done = true;
-            pa_threaded_mainloop_signal(q->loop, 0);
-            return;
-        }
-        if (info && !q->source) {
-            SourceInfo s;
-            s.name = QString::fromUtf8(info->name);
-            s.description = QString::fromUtf8(info->description ? info->description : "");
-            s.sampleSpec = info->sample_spec;
-            s.channelMap = info->channel_map;
-            s.isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
-            q->source = s;
-        }
-    };
+    Query q{m_mainloop};
     const QByteArray utf8 = name.toUtf8();
-    if (!runOperation(*this, pa_context_get_source_info_by_name(m_context, utf8.constData(), cb, &q), q))
+    if (!runOperation(*this, pa_context_get_source_info_by_name(m_context, utf8.constData(), &collectSources, &q), q)
+        || q.sources.isEmpty())
         return std::nullopt;
-    return q.source;
+    return q.sources.first();
+}
+
+QList<PulseConnection::SourceInfo> PulseConnection::sourceInfos()
+{
+    if (!isReady())
+        return {};
+    Lock lock(*this);
+    Query q{m_mainloop};
+    if (!runOperation(*this, pa_context_get_source_info_list(m_context, &collectSources, &q), q))
+        return {};
+    return q.sources;
 }
 
 }  // namespace sayvane::pulse

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <pulse/pulseaudio.h>
@@ -44,9 +45,6 @@ public:
     // and returns `done()`. Loop callbacks wake it with pa_threaded_mainloop_signal.
     bool waitLocked(const std::function<bool()>& done, int timeoutMs);
 
-    // Called on the loop's thread (lock held) when the context's state changes.
-    void setStateListener(std::function<void(pa_context_state_t)> listener);
-
     struct SourceInfo {
         QString name;
         QString description;
@@ -58,6 +56,8 @@ public:
     // The server's default source name; nothing when unset or unreachable.
     std::optional<QString> defaultSourceName();
     std::optional<SourceInfo> sourceInfo(const QString& name);
+    // Every source of the server, monitors included, in the server's order.
+    QList<SourceInfo> sourceInfos();
 
 private:
     static void onContextState(pa_context* context, void* self);
@@ -66,7 +66,6 @@ private:
     pa_context* m_context = nullptr;
     int m_timeoutMs;
     int m_connectError = 0;
-    std::function<void(pa_context_state_t)> m_stateListener;
 };
 
 }  // namespace sayvane::pulse

@@ -27,6 +27,11 @@ X11KeyEventSource::X11KeyEventSource(Clock& clock, QByteArray displayName)
 
 X11KeyEventSource::~X11KeyEventSource() { close(); }
 
+bool X11KeyEventSource::canSee(int evdevCode) const
+{
+    return evdevCode >= 0 && evdevCode + kEvdevOffset <= 255;
+}
+
 bool X11KeyEventSource::open()
 {
     close();

@@ -42,6 +42,9 @@ public:
     // The key's first symbol in the active group is ISO_Level3_Shift or
     // Mode_switch.
     bool isAltGr(int evdevCode) override;
+    // X key codes end at 255, eight above the evdev code: keys beyond evdev
+    // code 247 (Fn among them) never reach an X client.
+    bool canSee(int evdevCode) const override;
 
     // Removes the event selection, as a server reset would; for tests of the
     // watchdog.

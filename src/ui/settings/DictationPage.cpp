@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
            "keys. A hold that types a character starts no dictation; Right Ctrl or Right Super avoids the clash."));
     altGr->setObjectName(QStringLiteral("altGrNote"));
     m_altGrNote = addRow(altGr);
+    m_fnUnavailable = FormStyle::footnote(PlatformTexts::fnNotSeen());
+    m_fnUnavailable->setObjectName(QStringLiteral("fnUnavailable"));
+    addRow(m_fnUnavailable);
+    m_fnUnavailable->hide();
 
     QHBoxLayout* segments = nullptr;
     auto* segmentBox = hbox(nullptr, 0, &segments);
@@ -78,6 +83,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
         const auto mode = allActivationModes().value(index);
         write([mode](Config& c) { c.activationMode = mode; });
     });
+    for (QAbstractButton* segment : m_activation->buttons())
+        segment->setAccessibleDescription(tr("Activation"));
     addLabeledRow(tr("Activation"), segmentBox);
 
     m_activationHint = FormStyle::footnote(QString());
@@ -101,6 +108,7 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_vocabulary = new QPlainTextEdit(vocabularyBox);
     m_vocabulary->setObjectName(QStringLiteral("customVocabulary"));
     m_vocabulary->setPlaceholderText(tr("Custom words & names"));
+    m_vocabulary->setAccessibleName(tr("Custom words & names"));
     m_vocabulary->setTabChangesFocus(true);
     m_vocabulary->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     const auto fitVocabularyHeight = [this] {
@@ -148,9 +156,12 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     QHBoxLayout* holdLayout = nullptr;
     m_minHoldRow = hbox(nullptr, 8, &holdLayout);
     m_minHoldRow->setObjectName(QStringLiteral("minHoldRow"));
-    holdLayout->addWidget(new QLabel(tr("Ignore taps shorter than"), m_minHoldRow));
+    auto* holdLabel = new QLabel(tr("Ignore taps shorter than"), m_minHoldRow);
+    holdLayout->addWidget(holdLabel);
     m_minHold = new QSlider(Qt::Horizontal, m_minHoldRow);
     m_minHold->setObjectName(QStringLiteral("minHoldSlider"));
+    m_minHold->setAccessibleName(holdLabel->text());
+    holdLabel->setBuddy(m_minHold);
     m_minHold->setRange(0, kMinHoldMaxStep);
     m_minHold->setSingleStep(1);
     m_minHold->setPageStep(2);
@@ -159,7 +170,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_minHoldValue->setObjectName(QStringLiteral("minHoldValue"));
     m_minHoldValue->setFont(FormStyle::monospacedDigits(m_minHoldValue->font()));
     m_minHoldValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_minHoldValue->setFixedWidth(48);
+    // Wide enough for the widest value in this font, so the slider keeps still.
+    m_minHoldValue->setMinimumWidth(m_minHoldValue->fontMetrics().horizontalAdvance(minHoldText(1.0)));
     holdLayout->addWidget(m_minHoldValue);
     connect(m_minHold, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) / kMinHoldStepsPerSecond;
@@ -170,9 +182,12 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     QHBoxLayout* capLayout = nullptr;
     m_maxDictationRow = hbox(nullptr, 8, &capLayout);
     m_maxDictationRow->setObjectName(QStringLiteral("maxDictationRow"));
-    capLayout->addWidget(new QLabel(tr("Auto-stop after"), m_maxDictationRow));
+    auto* capLabel = new QLabel(tr("Auto-stop after"), m_maxDictationRow);
+    capLayout->addWidget(capLabel);
     m_maxDictation = new QSlider(Qt::Horizontal, m_maxDictationRow);
     m_maxDictation->setObjectName(QStringLiteral("maxDictationSlider"));
+    m_maxDictation->setAccessibleName(capLabel->text());
+    capLabel->setBuddy(m_maxDictation);
     m_maxDictation->setRange(kMaxDictationMinStep, kMaxDictationMaxStep);
     m_maxDictation->setSingleStep(1);
     m_maxDictation->setPageStep(1);
@@ -181,13 +196,71 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_maxDictationValue->setObjectName(QStringLiteral("maxDictationValue"));
     m_maxDictationValue->setFont(FormStyle::monospacedDigits(m_maxDictationValue->font()));
     m_maxDictationValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_maxDictationValue->setFixedWidth(58);
+    m_maxDictationValue->setMinimumWidth(
+        m_maxDictationValue->fontMetrics().horizontalAdvance(maxDictationText(270.0)));
     capLayout->addWidget(m_maxDictationValue);
     connect(m_maxDictation, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) * kMaxDictationStep;
         write([seconds](Config& c) { c.maxDictationSeconds = seconds; });
     });
     addRow(m_maxDictationRow);
+
+    m_addSpace = new QCheckBox(tr("Add a space after each dictation"));
+    m_addSpace->setObjectName(QStringLiteral("addSpaceAfterDictation"));
+    connect(m_addSpace, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.addSpaceAfterDictation = on; }); });
+    addRow(m_addSpace);
+
+    addCaptureRows();
+}
+
+void DictationPage::setKeyAvailability(std::function<bool(HotkeyChoice)> canSee)
+{
+    m_canSeeKey = std::move(canSee);
+    auto* model = qobject_cast<QStandardItemModel*>(m_hotkey->model());
+    const QList<HotkeyChoice>& choices = allHotkeyChoices();
+    for (int i = 0; i < choices.size(); ++i) {
+        const bool seen = !m_canSeeKey || m_canSeeKey(choices[i]);
+        if (QStandardItem* item = model ? model->item(i) : nullptr)
+            item->setEnabled(seen);
+    }
+    refresh(m_store.config());
+}
+
+const QList<double>& DictationPage::keepListeningChoices()
+{
+    static const QList<double> choices{0.0, 0.25, 0.5};
+    return choices;
+}
+
+void DictationPage::addCaptureRows()
+{
+    auto* readyBox = new QWidget;
+    auto* readyColumn = new QVBoxLayout(readyBox);
+    readyColumn->setContentsMargins(0, 2, 0, 2);
+    readyColumn->setSpacing(2);
+    m_keepMicrophoneReady = new QCheckBox(tr("Keep the microphone ready"), readyBox);
+    m_keepMicrophoneReady->setObjectName(QStringLiteral("keepMicrophoneReady"));
+    connect(m_keepMicrophoneReady, &QCheckBox::toggled, this,
+            [this](bool on) { write([on](Config& c) { c.keepMicrophoneReady = on; }); });
+    readyColumn->addWidget(m_keepMicrophoneReady);
+    auto* readyNote = FormStyle::footnote(
+        tr("While this is on, the microphone stays open, so the first word you say with the key-press is kept "
+           "whole."),
+        readyBox);
+    readyNote->setObjectName(QStringLiteral("keepMicrophoneReadyNote"));
+    readyColumn->addWidget(readyNote);
+    addRow(readyBox);
+
+    m_keepListening = new QComboBox;
+    m_keepListening->setObjectName(QStringLiteral("keepListeningPicker"));
+    for (double seconds : keepListeningChoices())
+        m_keepListening->addItem(seconds > 0 ? tr("%1 s").arg(seconds) : tr("Off"), seconds);
+    connect(m_keepListening, &QComboBox::activated, this, [this](int index) {
+        const double seconds = keepListeningChoices().value(index);
+        write([seconds](Config& c) { c.keepListeningSeconds = seconds; });
+    });
+    addLabeledRow(tr("Keep listening after release"), m_keepListening);
 }
 
 void DictationPage::refresh(const Config& config)
@@ -196,7 +269,10 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_hotkey);
         m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
     }
-    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn);
+    // A key the listener cannot see is not offered; the line says why.
+    const bool fnSeen = !m_canSeeKey || m_canSeeKey(HotkeyChoice::fn);
+    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn && fnSeen);
+    m_fnUnavailable->setVisible(!fnSeen);
     if (m_altGrAskedFor != config.hotkey)
         showAltGrNote(config.hotkey);
 
@@ -242,6 +318,27 @@ void DictationPage::refresh(const Config& config)
         m_maxDictation->setValue(int(std::lround(config.maxDictationSeconds / kMaxDictationStep)));
     }
     m_maxDictationValue->setText(maxDictationText(config.maxDictationSeconds));
+
+    {
+        const QSignalBlocker block(m_addSpace);
+        m_addSpace->setChecked(config.addSpaceAfterDictation);
+    }
+    {
+        const QSignalBlocker block(m_keepMicrophoneReady);
+        m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);
+    }
+    {
+        // The nearest choice for a value set by hand in the file.
+        qsizetype nearest = 0;
+        const QList<double>& choices = keepListeningChoices();
+        for (qsizetype i = 1; i < choices.size(); ++i) {
+            if (std::fabs(choices[i] - config.keepListeningSeconds)
+                < std::fabs(choices[nearest] - config.keepListeningSeconds))
+                nearest = i;
+        }
+        const QSignalBlocker block(m_keepListening);
+        m_keepListening->setCurrentIndex(int(nearest));
+    }
 }
 
 void DictationPage::showAltGrNote(HotkeyChoice choice)

@@ -2,6 +2,7 @@
 
 #include "ui/settings/SettingsPage.h"
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
@@ -15,9 +16,11 @@ namespace sayvane {
 class WindowServices;
 
 // Dictation: the key and how it is used (hold or toggle), the language,
-// custom words, filler-word removal, the English-only warning, and the
-// shortest hold (hold) or the automatic stop (toggle). A key that is AltGr
-// in the keyboard layout gets a note suggesting another one.
+// custom words, filler-word removal, the English-only warning, the
+// shortest hold (hold) or the automatic stop (toggle), the space after each
+// dictation, the ready microphone and how long to keep listening after the
+// release. A key that is AltGr in the keyboard layout gets a note
+// suggesting another one.
 class DictationPage final : public SettingsPage {
     Q_OBJECT
 
@@ -26,11 +29,17 @@ public:
 
     void refresh(const Config& config) override;
 
+    // Tells which keys the key listener can see; the others are not offered
+    // (the picker shows them disabled, with a line saying why).
+    void setKeyAvailability(std::function<bool(HotkeyChoice)> canSee);
+
     // "%.2fs" of the shortest hold: 0.3 gives "0.30s".
     static QString minHoldText(double seconds);
     // Whole minutes, "m ", the remaining whole seconds and "s": 90 gives
     // "1m 30s", 300 gives "5m 0s".
     static QString maxDictationText(double seconds);
+    // The choices of "Keep listening after release", in seconds.
+    static const QList<double>& keepListeningChoices();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +67,13 @@ private:
     QWidget* m_maxDictationRow = nullptr;
     QSlider* m_maxDictation = nullptr;
     QLabel* m_maxDictationValue = nullptr;
+    QCheckBox* m_addSpace = nullptr;
+    QLabel* m_fnUnavailable = nullptr;
+    std::function<bool(HotkeyChoice)> m_canSeeKey;
+    QCheckBox* m_keepMicrophoneReady = nullptr;
+    QComboBox* m_keepListening = nullptr;
+
+    void addCaptureRows();
 };
 
 }  // namespace sayvane

@@ -1,9 +1,13 @@
 #include "ui/settings/EnginePage.h"
 
+#include "core/Paths.h"
 #include "transcription/EngineControl.h"
+#include "transcription/WhisperEngine.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/WindowServices.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +34,8 @@ constexpr IdleOption kIdleOptions[] = {
 
 }  // namespace
 
-EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* parent)
-    : SettingsPage(tr("Engine"), store, parent), m_engine(engine)
+EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices& services, QWidget* parent)
+    : SettingsPage(tr("Engine"), store, parent), m_engine(engine), m_services(services)
 {
     setObjectName(QStringLiteral("engineSection"));
 
@@ -43,12 +47,12 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* paren
     m_engineDot->setObjectName(QStringLiteral("engineDot"));
     m_engineDot->setFixedSize(8, 8);
     statusLayout->addWidget(m_engineDot, 0, Qt::AlignVCenter);
+    // The state text wraps onto as many lines as a failure's message needs.
     m_engineStatus = secondaryLabel(QString(), status);
     m_engineStatus->setObjectName(QStringLiteral("engineStatus"));
     m_engineStatus->setWordWrap(true);
     m_engineStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_engineStatus->setMaximumWidth(320);
-    m_engineStatus->setMaximumHeight(QFontMetrics(m_engineStatus->font()).lineSpacing() * 2 + 2);
+    m_engineStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLayout->addWidget(m_engineStatus, 0, Qt::AlignVCenter);
     addRow(status);
 
@@ -64,7 +68,8 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* paren
 
     m_serverPort = new QLineEdit;
     m_serverPort->setObjectName(QStringLiteral("serverPort"));
-    m_serverPort->setFixedWidth(90);
+    m_serverPort->setMinimumWidth(m_serverPort->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
+    m_serverPort->setMaximumWidth(m_serverPort->minimumWidth() * 2);
     m_serverPort->setAlignment(Qt::AlignRight);
     connect(m_serverPort, &QLineEdit::textEdited, this, [this](const QString& text) {
         bool ok = false;
@@ -81,11 +86,30 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* paren
     m_serverPath = new QLineEdit;
     m_serverPath->setObjectName(QStringLiteral("whisperServerPath"));
     m_serverPath->setFont(FormStyle::callout());
-    m_serverPath->setPlaceholderText(tr("Auto (bundled engine)"));
+    m_serverPath->setPlaceholderText(serverPathPlaceholder());
+    m_serverPath->setToolTip(tr("Searched in this order: %1")
+                                 .arg(WhisperEngine::serverPathCandidates(QString()).join(QStringLiteral(", "))));
     m_serverPath->setMinimumWidth(240);
+    m_serverPath->setAccessibleName(tr("whisper-server path"));
     connect(m_serverPath, &QLineEdit::textEdited, this,
             [this](const QString& text) { write([text](Config& c) { c.whisperServerPath = text; }); });
-    addLabeledRow(tr("whisper-server path"), m_serverPath);
+    QHBoxLayout* pathLayout = nullptr;
+    auto* pathBox = hbox(nullptr, 4, &pathLayout);
+    pathLayout->setContentsMargins(0, 0, 0, 0);
+    m_serverPath->setParent(pathBox);
+    pathLayout->addWidget(m_serverPath, 1);
+    auto* choose = button(tr("Choose…"), QStringLiteral("chooseServer"), pathBox);
+    choose->setAccessibleName(tr("Choose whisper-server…"));
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString current = m_store.config().whisperServerPath;
+        const QString picked = m_services.chooseProgram(this, tr("Choose whisper-server"),
+                                                        current.isEmpty() ? Paths::home()
+                                                                          : QFileInfo(current).absolutePath());
+        if (!picked.isEmpty())
+            write([picked](Config& c) { c.whisperServerPath = picked; });
+    });
+    pathLayout->addWidget(choose);
+    addLabeledRow(tr("whisper-server path"), pathBox);
 
     auto* restart = button(tr("Restart Engine"), QStringLiteral("restartEngine"), nullptr);
     connect(restart, &QPushButton::clicked, this, [this] {
@@ -100,6 +124,22 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, QWidget* paren
     addRow(restartRow);
 
     connect(&m_engine, &EngineControl::stateChanged, this, [this] { refresh(m_store.config()); });
+}
+
+QString EnginePage::serverPathPlaceholder()
+{
+    // Folders, in the order they are searched, each named once.
+    QStringList folders;
+    for (const QString& candidate : WhisperEngine::serverPathCandidates(QString())) {
+        const QString folder = Paths::withTilde(QFileInfo(candidate).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    constexpr int kShown = 3;
+    QString list = folders.mid(0, kShown).join(QStringLiteral(", "));
+    if (folders.size() > kShown)
+        list += QStringLiteral(", …");
+    return tr("Automatic — searches %1").arg(list);
 }
 
 void EnginePage::refresh(const Config& config)

@@ -7,19 +7,26 @@ class QComboBox;
 namespace sayvane {
 
 class EngineControl;
+class WindowServices;
 
-// Engine (local engine only): its state with a coloured dot, the idle
-// unload, the server port and path, and "Restart Engine".
+// Engine (local engine only): its state with a coloured dot (the text
+// wraps), the idle unload, the server port and path (typed, or picked with
+// a file chooser; empty searches the usual places), and "Restart Engine".
 class EnginePage final : public SettingsPage {
     Q_OBJECT
 
 public:
-    EnginePage(ConfigStore& store, EngineControl& engine, QWidget* parent = nullptr);
+    EnginePage(ConfigStore& store, EngineControl& engine, WindowServices& services, QWidget* parent = nullptr);
 
     void refresh(const Config& config) override;
 
+    // "Automatic — searches ~/.local/lib/sayvane, /usr/local/bin, …": the
+    // first folders the engine really searches when no path is set.
+    static QString serverPathPlaceholder();
+
 private:
     EngineControl& m_engine;
+    WindowServices& m_services;
     QLabel* m_engineDot = nullptr;
     QLabel* m_engineStatus = nullptr;
     QComboBox* m_idleUnload = nullptr;

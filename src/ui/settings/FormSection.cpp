@@ -94,6 +94,10 @@ QWidget* FormSection::addLabeledRow(const QString& label, QWidget* control)
     layout->addStretch(1);
     control->setParent(row);
     layout->addWidget(control);
+    // A control is announced by the label beside it, not by its value.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
+    text->setBuddy(control);
     return addRow(row);
 }
 

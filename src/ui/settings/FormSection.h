@@ -20,7 +20,8 @@ public:
 
     // Adds a row to the card and returns it.
     QWidget* addRow(QWidget* row);
-    // A row of `label`, a flexible space and `control`.
+    // A row of `label`, a flexible space and `control`, which takes the
+    // label as its accessible name.
     QWidget* addLabeledRow(const QString& label, QWidget* control);
 
     QLabel* headerLabel() const { return m_header; }

@@ -2,8 +2,13 @@
 
 #include "models/ModelDownloader.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/InlineConfirmation.h"
 #include "ui/settings/WindowServices.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,12 +29,16 @@ struct ModelPage::ModelRow {
     QPushButton* download = nullptr;
     QWidget* inUse = nullptr;
     QPushButton* use = nullptr;
+    QPushButton* remove = nullptr;
 };
 
 ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServices& services, QWidget* parent)
     : SettingsPage(tr("Model"), store, parent), m_downloader(downloader), m_services(services)
 {
     setObjectName(QStringLiteral("modelSection"));
+
+    m_deleteConfirmation = new InlineConfirmation(this);
+    m_deleteConfirmation->setObjectName(QStringLiteral("deleteConfirmation"));
 
     for (const WhisperModel& model : WhisperModel::catalog())
         addRow(modelRow(model));
@@ -68,6 +77,68 @@ ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServ
 
     connect(&m_downloader, &ModelDownloader::progressChanged, this, [this] { refresh(m_store.config()); });
     connect(&m_downloader, &ModelDownloader::errorsChanged, this, [this] { refresh(m_store.config()); });
+
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchModelsFolder();
+        showCustomModels(refreshExtraModels());
+    });
+    watchModelsFolder();
+}
+
+void ModelPage::watchModelsFolder()
+{
+    // The folder may not exist yet: then the nearest folder above it that
+    // does says when the way to it appears.
+    QString folder = Config::modelsDir();
+    QStringList wanted{folder};
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder) {
+        folder = QFileInfo(folder).absolutePath();
+        wanted = {folder};
+    }
+    if (!QFileInfo(folder).isDir())
+        wanted.clear();
+    const QStringList watched = m_watcher->directories();
+    for (const QString& path : watched) {
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString& path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
+}
+
+void ModelPage::parkDeleteConfirmation()
+{
+    QWidget* holder = m_deleteConfirmation->parentWidget();
+    if (holder && holder->layout())
+        holder->layout()->removeWidget(m_deleteConfirmation);
+    m_deleteConfirmation->setParent(this);
+}
+
+QPushButton* ModelPage::deleteButton(const QString& fileName, const QString& title, QVBoxLayout* column,
+                                     QWidget* row)
+{
+    auto* remove = button(tr("Delete\u2026"), QStringLiteral("delete"), row);
+    remove->setAccessibleName(tr("Delete %1").arg(title));
+    connect(remove, &QPushButton::clicked, this,
+            [this, fileName, title, column] { askToDelete(fileName, title, column); });
+    return remove;
+}
+
+void ModelPage::askToDelete(const QString& fileName, const QString& title, QVBoxLayout* column)
+{
+    // The question appears in the row of the model it is about.
+    parkDeleteConfirmation();
+    column->addWidget(m_deleteConfirmation);
+    m_deleteConfirmation->ask(tr("Delete %1? Its file is removed from the models folder.").arg(title),
+                              tr("Delete"), [this, fileName] {
+                                  // Never the model in use, even if it became so meanwhile.
+                                  if (!WhisperModel::isInUse(fileName, m_store.config()))
+                                      QFile::remove(WhisperModel::pathFor(fileName));
+                                  showCustomModels(refreshExtraModels());
+                              });
 }
 
 ModelPage::~ModelPage() { qDeleteAll(m_modelRows); }
@@ -106,11 +177,13 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     row->percent->setObjectName(QStringLiteral("percent"));
     row->percent->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
     row->percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->percent->setFixedWidth(34);
+    row->percent->setMinimumWidth(row->percent->fontMetrics().horizontalAdvance(percentText(1.0)));
     progressLayout->addWidget(row->percent);
     layout->addWidget(row->progressBox, 0, Qt::AlignVCenter);
 
     row->download = button(tr("Download"), QStringLiteral("download"), row->widget);
+    // Five buttons read "Download": each is announced with its model.
+    row->download->setAccessibleName(tr("Download %1").arg(model.title));
     connect(row->download, &QPushButton::clicked, this, [this, model] { m_downloader.download(model); });
     layout->addWidget(row->download, 0, Qt::AlignVCenter);
 
@@ -118,11 +191,15 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     layout->addWidget(row->inUse, 0, Qt::AlignVCenter);
 
     row->use = button(tr("Use"), QStringLiteral("use"), row->widget);
+    row->use->setAccessibleName(tr("Use %1").arg(model.title));
     connect(row->use, &QPushButton::clicked, this, [this, model] {
         const QString path = model.path();
         write([path](Config& c) { c.modelPath = path; });
     });
     layout->addWidget(row->use, 0, Qt::AlignVCenter);
+
+    row->remove = deleteButton(model.fileName, model.title, column, row->widget);
+    layout->addWidget(row->remove, 0, Qt::AlignVCenter);
 
     m_modelRows.append(row);
     return row->widget;
@@ -131,6 +208,11 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
 void ModelPage::showCustomModels(const QStringList& names)
 {
     m_extraModels = names;
+    // The question may sit in a row about to go.
+    if (m_customRows->isAncestorOf(m_deleteConfirmation)) {
+        m_deleteConfirmation->dismiss();
+        parkDeleteConfirmation();
+    }
     while (QLayoutItem* item = m_customLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             delete widget;
@@ -147,9 +229,11 @@ void ModelPage::showCustomModels(const QStringList& names)
         layout->addLayout(column, 1);
         layout->addWidget(inUseLabel(row), 0, Qt::AlignVCenter);
         auto* use = button(tr("Use"), QStringLiteral("use"), row);
+        use->setAccessibleName(tr("Use %1").arg(name));
         const QString path = WhisperModel::pathFor(name);
         connect(use, &QPushButton::clicked, this, [this, path] { write([path](Config& c) { c.modelPath = path; }); });
         layout->addWidget(use, 0, Qt::AlignVCenter);
+        layout->addWidget(deleteButton(name, name, column, row), 0, Qt::AlignVCenter);
         m_customLayout->addWidget(row);
         row->show();
     }
@@ -180,6 +264,7 @@ void ModelPage::refresh(const Config& config)
         row->download->setVisible(!downloading && !installed);
         row->inUse->setVisible(inUse);
         row->use->setVisible(installed && !inUse);
+        row->remove->setVisible(installed && !inUse);
     }
 
     for (int i = 0; i < m_customLayout->count(); ++i) {
@@ -190,6 +275,7 @@ void ModelPage::refresh(const Config& config)
         const bool inUse = WhisperModel::isInUse(name, config);
         row->findChild<QWidget*>(QStringLiteral("inUse"))->setVisible(inUse);
         row->findChild<QWidget*>(QStringLiteral("use"))->setVisible(!inUse);
+        row->findChild<QWidget*>(QStringLiteral("delete"))->setVisible(!inUse);
     }
 }
 

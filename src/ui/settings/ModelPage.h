@@ -6,16 +6,21 @@
 #include <QList>
 #include <QStringList>
 
+class QFileSystemWatcher;
 class QVBoxLayout;
 
 namespace sayvane {
 
+class InlineConfirmation;
 class ModelDownloader;
 class WindowServices;
 
 // Model (local engine only): one row per catalog model with its download,
-// progress, error, "In use" or "Use"; one row per custom model found in the
-// models folder; the folder and the repository listing.
+// progress, error, "In use" or "Use" and "Delete…"; one row per custom
+// model found in the models folder; the folder and the repository listing.
+// The folder is watched, so files dropped into it or removed from it show at
+// once. A model that is not in use can be deleted, after a confirmation in
+// its row.
 class ModelPage final : public SettingsPage {
     Q_OBJECT
 
@@ -35,6 +40,13 @@ private:
     struct ModelRow;
 
     QWidget* modelRow(const WhisperModel& model);
+    // Adds "Delete…" for the file `fileName` (shown as `title`) to a row.
+    QPushButton* deleteButton(const QString& fileName, const QString& title, QVBoxLayout* column, QWidget* row);
+    void askToDelete(const QString& fileName, const QString& title, QVBoxLayout* column);
+    // Takes the delete question out of the row it was asked in.
+    void parkDeleteConfirmation();
+    // Watches the models folder (and the folder above it until it exists).
+    void watchModelsFolder();
 
     ModelDownloader& m_downloader;
     WindowServices& m_services;
@@ -42,6 +54,8 @@ private:
     QList<ModelRow*> m_modelRows;
     QWidget* m_customRows = nullptr;
     QVBoxLayout* m_customLayout = nullptr;
+    InlineConfirmation* m_deleteConfirmation = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
 };
 
 }  // namespace sayvane

@@ -5,6 +5,7 @@
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,7 @@ PermissionsPage::PermissionsPage(ConfigStore& store, WindowServices& services, Q
       m_micStatus(m_services.microphoneStatus()),
       m_axTrusted(m_services.accessibilityTrusted()),
       m_inputDeviceName(m_services.defaultInputDeviceName()),
+      m_sources(m_services.inputSources()),
       m_microphoneRow(std::make_unique<PermissionRow>()),
       m_accessibilityRow(std::make_unique<PermissionRow>())
 {
@@ -73,9 +75,14 @@ PermissionsPage::PermissionsPage(ConfigStore& store, WindowServices& services, Q
             [this] { m_services.openSystemSettings(PermissionFixer::kAccessibilityPane); });
     connect(fixAx, &QPushButton::clicked, this, [this] { m_services.resetAndRelaunch(PermissionFixer::kAccessibility); });
 
-    m_inputDevice = secondaryLabel(QString(), nullptr);
-    m_inputDevice->setObjectName(QStringLiteral("inputDevice"));
-    addLabeledRow(tr("Input device"), m_inputDevice);
+    m_inputSource = new QComboBox;
+    m_inputSource->setObjectName(QStringLiteral("inputSourcePicker"));
+    m_inputSource->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_inputSource, &QComboBox::activated, this, [this](int index) {
+        const QString source = m_inputSource->itemData(index).toString();
+        write([source](Config& c) { c.inputSource = source; });
+    });
+    addLabeledRow(tr("Input device"), m_inputSource);
 
     footerLabel()->setObjectName(QStringLiteral("permissionsFooter"));
 }
@@ -112,10 +119,40 @@ void PermissionsPage::refreshPermissions()
     m_micStatus = m_services.microphoneStatus();
     m_axTrusted = m_services.accessibilityTrusted();
     m_inputDeviceName = m_services.defaultInputDeviceName();
+    m_sources = m_services.inputSources();
     redraw();
 }
 
 void PermissionsPage::refresh(const Config&) { redraw(); }
+
+void PermissionsPage::showInputSources(const Config& config)
+{
+    const std::optional<QString>& device = m_inputDeviceName;
+    // (text, source id) of every choice: the default, the inputs there are,
+    // and a chosen one that is not there now.
+    QList<std::pair<QString, QString>> choices;
+    choices.append({tr("System default (%1)").arg(device && !device->isEmpty() ? *device : tr("None found")),
+                    QString()});
+    bool chosenThere = config.inputSource.isEmpty();
+    for (const AudioSource& source : std::as_const(m_sources)) {
+        choices.append({source.name, source.id});
+        chosenThere = chosenThere || source.id == config.inputSource;
+    }
+    if (!chosenThere)
+        choices.append({tr("%1 (not connected)").arg(config.inputSource), config.inputSource});
+
+    bool same = m_inputSource->count() == choices.size();
+    for (int i = 0; same && i < choices.size(); ++i)
+        same = m_inputSource->itemText(i) == choices[i].first && m_inputSource->itemData(i) == choices[i].second;
+    const QSignalBlocker block(m_inputSource);
+    // Rebuilt only when the list changed, so an open list stays put.
+    if (!same) {
+        m_inputSource->clear();
+        for (const auto& [text, id] : choices)
+            m_inputSource->addItem(text, id);
+    }
+    m_inputSource->setCurrentIndex(m_inputSource->findData(config.inputSource));
+}
 
 void PermissionsPage::redraw()
 {
@@ -140,8 +177,7 @@ void PermissionsPage::redraw()
     m_accessibilityRow->show(m_axTrusted,
                              m_axTrusted ? tr("Granted") : tr("Needed for the dictation key and text insertion"));
 
-    const std::optional<QString>& device = m_inputDeviceName;
-    m_inputDevice->setText(device && !device->isEmpty() ? *device : tr("None found"));
+    showInputSources(m_store.config());
 
     // Under Wayland the footer says how keyboard access is granted, and what
     // that allows.

@@ -1,6 +1,7 @@
 #include "ui/settings/TranscriptionPage.h"
 
 #include "core/PlatformTexts.h"
+#include "ui/settings/InlineConfirmation.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,11 +18,13 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     m_provider->setObjectName(QStringLiteral("servicePicker"));
     for (TranscriptionProvider provider : allTranscriptionProviders())
         m_provider->addItem(title(provider), rawValue(provider));
-    connect(m_provider, &QComboBox::activated, this, [this](int index) {
-        const auto provider = allTranscriptionProviders().value(index);
-        write([provider](Config& c) { c.provider = provider; });
-    });
+    connect(m_provider, &QComboBox::activated, this,
+            [this](int index) { choose(allTranscriptionProviders().value(index)); });
     addLabeledRow(tr("Service"), m_provider);
+
+    m_cloudConfirmation = new InlineConfirmation;
+    m_cloudConfirmation->setObjectName(QStringLiteral("cloudConfirmation"));
+    addRow(m_cloudConfirmation);
 
     const auto field = [](const QString& objectName) {
         auto* edit = new QLineEdit;
@@ -56,9 +59,25 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     footerLabel()->setObjectName(QStringLiteral("transcriptionFooter"));
 }
 
+void TranscriptionPage::choose(TranscriptionProvider provider)
+{
+    const auto use = [this, provider] { write([provider](Config& c) { c.provider = provider; }); };
+    // Leaving the computer is the user's decision, made once, knowingly.
+    if (m_store.config().provider == TranscriptionProvider::local && provider != TranscriptionProvider::local) {
+        m_cloudConfirmation->ask(
+            tr("Audio will leave this computer: each recording is sent to %1 over the internet for "
+               "transcription.")
+                .arg(title(provider)),
+            tr("Use %1").arg(title(provider)), use, [this] { refresh(m_store.config()); });
+        return;
+    }
+    m_cloudConfirmation->dismiss();
+    use();
+}
+
 void TranscriptionPage::refresh(const Config& config)
 {
-    {
+    if (!m_cloudConfirmation->isAsking()) {
         const QSignalBlocker block(m_provider);
         m_provider->setCurrentIndex(int(allTranscriptionProviders().indexOf(config.provider)));
     }

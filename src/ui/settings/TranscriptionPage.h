@@ -6,9 +6,12 @@ class QComboBox;
 
 namespace sayvane {
 
+class InlineConfirmation;
+
 // Transcription: the service, and for a remote one its API key (masked,
 // one entry per service), model and, for a custom server, the base URL;
-// the footer says where the audio goes.
+// the footer says where the audio goes. Leaving the on-device engine for a
+// service on the internet is confirmed first, inside the form.
 class TranscriptionPage final : public SettingsPage {
     Q_OBJECT
 
@@ -23,7 +26,12 @@ public:
     static QString transcriptionFooter(TranscriptionProvider provider);
 
 private:
+    // Switches to `provider`; from the on-device engine to a service on the
+    // internet only once the user confirms.
+    void choose(TranscriptionProvider provider);
+
     QComboBox* m_provider = nullptr;
+    InlineConfirmation* m_cloudConfirmation = nullptr;
     QWidget* m_apiKeyRow = nullptr;
     QLineEdit* m_apiKey = nullptr;
     QWidget* m_apiModelRow = nullptr;

@@ -5,6 +5,7 @@
 #include "system/PermissionFixer.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 
 namespace sayvane {
 
@@ -48,6 +49,21 @@ void DesktopWindowServices::openUrl(const QUrl& url)
 {
     if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
         QDesktopServices::openUrl(url);
+}
+
+QList<AudioSource> DesktopWindowServices::inputSources() { return m_platform.audio->sources(); }
+
+bool DesktopWindowServices::canSeeKey(HotkeyChoice key)
+{
+    if (!m_platform.makeKeySource)
+        return true;
+    const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource();
+    return !source || source->canSee(HotkeyMonitor::evdevCode(key));
+}
+
+QString DesktopWindowServices::chooseProgram(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getOpenFileName(parent, title, start);
 }
 
 }  // namespace sayvane

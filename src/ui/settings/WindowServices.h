@@ -1,11 +1,14 @@
 #pragma once
 
+#include "audio/AudioBackend.h"
 #include "config/Config.h"
 #include "system/Permissions.h"
 #include "system/platform/PlatformServices.h"
 
 #include <QString>
 #include <QUrl>
+
+class QWidget;
 
 #include <memory>
 #include <optional>
@@ -44,6 +47,24 @@ public:
     virtual void openModelsFolder() = 0;
     // Opens an http(s) address of our own making in the browser.
     virtual void openUrl(const QUrl& url) = 0;
+
+    // The input devices the user can choose from (monitors left out).
+    virtual QList<AudioSource> inputSources() { return {}; }
+    // Whether the key listener of this session can see `key` at all.
+    virtual bool canSeeKey(HotkeyChoice key)
+    {
+        (void)key;
+        return true;
+    }
+    // Asks the user for a program file (a file chooser titled `title`,
+    // starting at `start`); empty when the chooser was cancelled.
+    virtual QString chooseProgram(QWidget* parent, const QString& title, const QString& start)
+    {
+        (void)parent;
+        (void)title;
+        (void)start;
+        return {};
+    }
 };
 
 // The windows' services over the platform's (keyboard access, the audio
@@ -63,6 +84,9 @@ public:
     QString keyboardAccessHelp() override;
     void openModelsFolder() override;
     void openUrl(const QUrl& url) override;
+    QList<AudioSource> inputSources() override;
+    bool canSeeKey(HotkeyChoice key) override;
+    QString chooseProgram(QWidget* parent, const QString& title, const QString& start) override;
 
 private:
     PlatformServices m_platform;

@@ -12,6 +12,8 @@ struct RecordingAudioBackend::State {
     CaptureSession::LostHandler onLost;
     int running = 0;
     int nextSession = 1;
+    std::uint64_t delivered = 0;
+    std::uint64_t inFlight = 0;
     struct Watcher {
         int id;
         std::function<void()> onChanged;
@@ -54,7 +56,17 @@ public:
         m_state->onBuffer = std::move(onBuffer);
         m_state->onLost = std::move(onLost);
         m_state->running = m_id;
+        m_state->delivered = 0;
+        m_state->inFlight = 0;
         return std::nullopt;
+    }
+
+    std::optional<std::uint64_t> capturedFrames() override
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->running != m_id)
+            return std::nullopt;
+        return m_state->delivered + m_state->inFlight;
     }
 
     void stop() override
@@ -117,6 +129,8 @@ bool RecordingAudioBackend::deliver(const InputBuffer& buffer)
     std::lock_guard lock(m_state->mutex);
     if (!m_state->running || !m_state->onBuffer)
         return false;
+    m_state->delivered += buffer.frames;
+    m_state->inFlight -= std::min<std::uint64_t>(m_state->inFlight, buffer.frames);
     m_state->onBuffer(buffer);
     return true;
 }
@@ -128,6 +142,12 @@ bool RecordingAudioBackend::loseDevice()
         return false;
     m_state->onLost();
     return true;
+}
+
+void RecordingAudioBackend::setFramesInFlight(std::uint64_t frames)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->inFlight = frames;
 }
 
 bool RecordingAudioBackend::isCapturing() const

@@ -35,6 +35,10 @@ public:
     bool deliver(const InputBuffer& buffer);
     // Reports the running capture's device as lost, on the calling thread.
     bool loseDevice();
+    // Frames the device holds for the running capture and has not
+    // delivered yet (what capturedFrames() adds to the frames delivered);
+    // each delivery takes its frames off this count.
+    void setFramesInFlight(std::uint64_t frames);
 
     bool isCapturing() const;
     // "createSession", "start <id> <rate> <channels>", "stop", "watch", "unwatch".

@@ -132,6 +132,18 @@ void FakeKeyboard::click(int x, int y)
     XFlush(m_display);
 }
 
+void FakeKeyboard::wheel(int x, int y, int notches)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    // Buttons 4 and 5 are the wheel's two directions.
+    const unsigned int button = notches < 0 ? 4 : 5;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    }
+    XFlush(m_display);
+}
+
 void FakeKeyboard::type(const char* text)
 {
     for (const char* c = text; *c; ++c) {

@@ -12,7 +12,7 @@ typedef struct _XDisplay Display;
 
 namespace sayvane::test {
 
-// Real key events and pointer clicks through XTest on a connection of its
+// Real key events, pointer clicks and wheel turns through XTest on a connection of its
 // own (the display in $DISPLAY, or the one named), keys injected by X key
 // code (evdev code + 8).
 class FakeKeyboard {
@@ -44,6 +44,9 @@ public:
     bool isViewable(unsigned long window);
     // A left click of the pointer at a point of the screen.
     void click(int x, int y);
+    // Turns the mouse wheel over a point of the screen: `notches` towards
+    // the user (positive, scrolling down) or away (negative).
+    void wheel(int x, int y, int notches);
     // Presses and releases the key of each character (letters and digits).
     void type(const char* text);
 

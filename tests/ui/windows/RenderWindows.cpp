@@ -139,14 +139,14 @@ int main(int argc, char** argv)
     services.mic = Permissions::MicrophoneStatus::denied;
     services.trusted = false;
     {
-        WelcomeView view(store, downloader, services, {}, clock);
+        WelcomeView view(store, engineControl, downloader, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-start.png")) && ok;
     }
     touch(store.config().modelPath);
     services.mic = Permissions::MicrophoneStatus::authorized;
     services.trusted = true;
     {
-        WelcomeView view(store, downloader, services, {}, clock);
+        WelcomeView view(store, engineControl, downloader, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-done.png")) && ok;
     }
     return ok ? 0 : 1;

@@ -14,14 +14,19 @@
 #include "ui/settings/DictationPage.h"
 #include "ui/settings/GeneralPage.h"
 #include "ui/settings/AutostartEntry.h"
+#include "ui/settings/EnginePage.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/InlineConfirmation.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,14 +39,8 @@ namespace {
 using namespace std::chrono_literals;
 using Mic = Permissions::MicrophoneStatus;
 
-class SettingsViewTest : public ::testing::Test {
+class SettingsViewTest : public ::testing::Test, protected WindowParts {
 protected:
-    ~SettingsViewTest() override
-    {
-        view.reset();
-        engine.shutdown(1s);
-    }
-
     void open()
     {
         view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
@@ -72,6 +71,14 @@ protected:
         return widget;
     }
     bool visible(const QString& name) const { return shown(find(name), view.get()); }
+    // Picks a service as the user does, confirming a move off the computer.
+    void chooseService(TranscriptionProvider provider)
+    {
+        choose(find<QComboBox>(QStringLiteral("servicePicker")), int(allTranscriptionProviders().indexOf(provider)));
+        auto* confirmation = find<InlineConfirmation>(QStringLiteral("cloudConfirmation"));
+        if (confirmation->isAsking())
+            confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    }
     bool visibleIn(const QString& row, const QString& name) const { return shown(inRow(row, name), view.get()); }
     QString text(const QString& name) const
     {
@@ -79,12 +86,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    ConfigStore store;
-    ManualClock clock;
-    WhisperEngine engine{store, clock};
-    WhisperEngineControl engineControl{engine};
-    ModelDownloader downloader;
-    FakeServices services;
     std::unique_ptr<SettingsView> view;
 };
 
@@ -97,6 +98,30 @@ struct ProviderCase {
     const char* modelPlaceholder;
     QString footer;
 };
+
+TEST_F(SettingsViewTest, AnUnreadableSettingsFileIsSaidAtTheTopUntilAcknowledged)
+{
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("loadProblemBanner"))) << "nothing to say for a good file";
+
+    QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+    {
+        QFile file(Config::configURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[1, 2");
+    }
+    ConfigStore unreadable;
+    ASSERT_FALSE(unreadable.loadProblem().isEmpty());
+    SettingsView told(unreadable, engineControl, downloader, services, clock);
+    told.show();
+    auto* banner = told.findChild<QWidget*>(QStringLiteral("loadProblemBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(told.findChild<QLabel*>(QStringLiteral("loadProblem"))->text(), unreadable.loadProblem());
+    told.findChild<QPushButton*>(QStringLiteral("dismissLoadProblem"))->click();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(unreadable.loadProblem().isEmpty());
+}
 
 TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
 {
@@ -116,7 +141,7 @@ TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
     for (const ProviderCase& c : cases) {
         SCOPED_TRACE(rawValue(c.provider).toStdString());
         // Picked in the form, as the user does.
-        choose(find<QComboBox>(QStringLiteral("servicePicker")), int(allTranscriptionProviders().indexOf(c.provider)));
+        chooseService(c.provider);
         EXPECT_EQ(store.config().provider, c.provider);
 
         EXPECT_EQ(visible(QStringLiteral("modelSection")), c.local);
@@ -137,6 +162,91 @@ TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
             found = found || (label->text() == QLatin1String(header) && shown(label, view.get()));
         EXPECT_TRUE(found) << header;
     }
+}
+
+TEST_F(SettingsViewTest, LeavingTheComputerForACloudServiceIsConfirmedFirst)
+{
+    open();
+    auto* service = find<QComboBox>(QStringLiteral("servicePicker"));
+    auto* confirmation = find<InlineConfirmation>(QStringLiteral("cloudConfirmation"));
+    const auto pick = [&](TranscriptionProvider provider) {
+        choose(service, int(allTranscriptionProviders().indexOf(provider)));
+    };
+    EXPECT_FALSE(shown(confirmation, view.get()));
+
+    // Asked, saying where the audio goes; nothing changes until the answer.
+    pick(TranscriptionProvider::groq);
+    EXPECT_TRUE(shown(confirmation, view.get()));
+    EXPECT_EQ(confirmation->findChild<QLabel*>(QStringLiteral("question"))->text(),
+              QStringLiteral("Audio will leave this computer: each recording is sent to Groq over the internet for "
+                             "transcription."));
+    EXPECT_EQ(confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->text(), QStringLiteral("Use Groq"));
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::local);
+    EXPECT_TRUE(visible(QStringLiteral("engineSection")));
+
+    // "Cancel": still on the computer, the picker back on it.
+    confirmation->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::local);
+    EXPECT_EQ(service->currentIndex(), int(allTranscriptionProviders().indexOf(TranscriptionProvider::local)));
+    EXPECT_FALSE(shown(confirmation, view.get()));
+
+    // Back to the computer while asked: the question goes, nothing is written.
+    pick(TranscriptionProvider::openai);
+    pick(TranscriptionProvider::local);
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::local);
+
+    // Confirmed once: switched. Between cloud services nothing is asked.
+    pick(TranscriptionProvider::openai);
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::openai);
+    pick(TranscriptionProvider::groq);
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::groq);
+}
+
+TEST_F(SettingsViewTest, ShowSectionScrollsItsPageToTheTop)
+{
+    configure([](Config& c) { c.provider = TranscriptionProvider::local; });
+    open();
+    view->resize(view->sizeHint());
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    // At the top, or, for the last sections, wholly in view at the end.
+    const auto atTop = [&](SettingsSection section) {
+        QWidget* page = view->sectionPage(section);
+        const int y = page->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y();
+        const bool whole = y >= 0 && y + page->height() <= view->scrollArea()->viewport()->height();
+        return qAbs(y) <= 20 || (bar->value() == bar->maximum() && whole);
+    };
+    ASSERT_GT(bar->maximum(), 0) << "the form is taller than the window";
+    for (SettingsSection section : {SettingsSection::engine, SettingsSection::dictation, SettingsSection::model,
+                                    SettingsSection::permissions}) {
+        view->showSection(section);
+        EXPECT_TRUE(atTop(section)) << int(section) << " scrolled to " << bar->value();
+    }
+    EXPECT_EQ(bar->value(), 0);
+    // Without the local engine its sections are gone: the service stands in.
+    configure([](Config& c) { c.provider = TranscriptionProvider::groq; });
+    view->showSection(SettingsSection::engine);
+    EXPECT_TRUE(atTop(SettingsSection::transcription));
+}
+
+TEST_F(SettingsViewTest, FnIsNotOfferedWhereTheKeyCannotBeSeen)
+{
+    services.unseenKeys = {HotkeyChoice::fn};
+    open();
+    auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
+    auto* model = qobject_cast<QStandardItemModel*>(picker->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(int(allHotkeyChoices().indexOf(HotkeyChoice::fn)))->isEnabled());
+    EXPECT_TRUE(model->item(int(allHotkeyChoices().indexOf(HotkeyChoice::rightAlt)))->isEnabled());
+    EXPECT_TRUE(visible(QStringLiteral("fnUnavailable")));
+    EXPECT_EQ(text(QStringLiteral("fnUnavailable")), PlatformTexts::fnNotSeen());
+
+    services.unseenKeys.clear();
+    view.reset();
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("fnUnavailable")));
 }
 
 TEST_F(SettingsViewTest, ActivationModeShowsItsOwnSliderAndHint)
@@ -276,6 +386,32 @@ TEST_F(SettingsViewTest, SlidersWriteInTheirStepsAndShowTheValue)
     EXPECT_DOUBLE_EQ(store.config().maxDictationSeconds, 60.0);
 }
 
+TEST_F(SettingsViewTest, TheReadyMicrophoneAndTheTailAfterRelease)
+{
+    configure([](Config& c) { c.keepListeningSeconds = 0.3; });
+    open();
+    auto* ready = find<QCheckBox>(QStringLiteral("keepMicrophoneReady"));
+    EXPECT_FALSE(ready->isChecked());
+    EXPECT_EQ(ready->text(), QStringLiteral("Keep the microphone ready"));
+    EXPECT_TRUE(text(QStringLiteral("keepMicrophoneReadyNote")).contains(QStringLiteral("microphone stays open")));
+    ready->click();
+    EXPECT_TRUE(store.config().keepMicrophoneReady);
+
+    auto* tail = find<QComboBox>(QStringLiteral("keepListeningPicker"));
+    ASSERT_EQ(tail->count(), 3);
+    EXPECT_EQ(tail->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(tail->itemText(2), QStringLiteral("0.5 s"));
+    EXPECT_EQ(tail->currentIndex(), 1) << "a value set by hand shows as the nearest choice";
+    choose(tail, 2);
+    EXPECT_DOUBLE_EQ(store.config().keepListeningSeconds, 0.5);
+    choose(tail, 0);
+    EXPECT_DOUBLE_EQ(store.config().keepListeningSeconds, 0.0);
+    // Both show in either activation mode.
+    find<QAbstractButton>(QStringLiteral("activation:toggle"))->click();
+    EXPECT_TRUE(visible(QStringLiteral("keepListeningPicker")));
+    EXPECT_TRUE(visible(QStringLiteral("keepMicrophoneReady")));
+}
+
 TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
 {
     open();
@@ -296,9 +432,19 @@ TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
     EXPECT_EQ(store.config().idleUnloadMinutes, 60);
 
     auto* path = find<QLineEdit>(QStringLiteral("whisperServerPath"));
-    EXPECT_EQ(path->placeholderText(), QStringLiteral("Auto (bundled engine)"));
     QTest::keyClicks(path, QStringLiteral("/opt/w"));
     EXPECT_EQ(store.config().whisperServerPath, QStringLiteral("/opt/w"));
+    // "Choose…": a cancelled chooser changes nothing, a pick is the path.
+    find<QPushButton>(QStringLiteral("chooseServer"))->click();
+    EXPECT_EQ(services.calls.last(), QStringLiteral("choose:Choose whisper-server"));
+    EXPECT_EQ(store.config().whisperServerPath, QStringLiteral("/opt/w"));
+    services.chosenProgram = QStringLiteral("/opt/whisper/bin/whisper-server");
+    find<QPushButton>(QStringLiteral("chooseServer"))->click();
+    EXPECT_EQ(store.config().whisperServerPath, services.chosenProgram);
+    EXPECT_EQ(path->text(), services.chosenProgram);
+
+    find<QCheckBox>(QStringLiteral("addSpaceAfterDictation"))->click();
+    EXPECT_TRUE(store.config().addSpaceAfterDictation);
 
     // The port takes plain integers; other text leaves it alone.
     auto* port = find<QLineEdit>(QStringLiteral("serverPort"));
@@ -333,7 +479,8 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
     EXPECT_FALSE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
     EXPECT_TRUE(visible(QStringLiteral("permissionsFooter")));
     EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
-    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("None found"));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
+              QStringLiteral("System default (None found)"));
 
     inRow<QPushButton>(mic, QStringLiteral("fixMicrophone"))->click();
     inRow<QPushButton>(mic, QStringLiteral("openMicrophoneSettings"))->click();
@@ -350,7 +497,8 @@ TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
     EXPECT_FALSE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
     EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
     EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
-    EXPECT_EQ(text(QStringLiteral("inputDevice")), QStringLiteral("USB Headset"));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
+              QStringLiteral("System default (USB Headset)"));
 }
 
 TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)
@@ -485,7 +633,7 @@ TEST_F(SettingsViewTest, ACompletedDownloadOffersUse)
     EXPECT_TRUE(visibleIn(row, QStringLiteral("use")));
 }
 
-TEST_F(SettingsViewTest, CustomModelsAreListedWhenTheFormIsShown)
+TEST_F(SettingsViewTest, CustomModelsAreListedAndFollowTheFolder)
 {
     touch(WhisperModel::pathFor(QStringLiteral("mine.bin")));
     touch(WhisperModel::pathFor(QStringLiteral("notes.txt")));
@@ -498,18 +646,111 @@ TEST_F(SettingsViewTest, CustomModelsAreListedWhenTheFormIsShown)
     EXPECT_EQ(store.config().modelPath, Config::modelsDir() + QStringLiteral("/mine.bin"));
     EXPECT_TRUE(visibleIn(row, QStringLiteral("inUse")));
 
-    // A file dropped in while the form is open appears once it is shown anew.
+    // The folder is watched: a file dropped in while the form is open
+    // appears at once, and one removed goes.
     touch(WhisperModel::pathFor(QStringLiteral("Zeta.bin")));
-    view->refresh();
-    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")), nullptr);
-    view->hide();
-    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")) != nullptr; }));
     EXPECT_EQ(view->extraModels(), QStringList({QStringLiteral("Zeta.bin"), QStringLiteral("mine.bin")}));
-    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")), nullptr);
     EXPECT_TRUE(visibleIn(QStringLiteral("custom:mine.bin"), QStringLiteral("inUse")));
+    QFile::remove(WhisperModel::pathFor(QStringLiteral("Zeta.bin")));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("custom:Zeta.bin")) == nullptr; }));
+    // A catalog file dropped in turns its row from "Download" to "Use".
+    const QString tiny = QStringLiteral("model:ggml-base.en.bin");
+    EXPECT_TRUE(visibleIn(tiny, QStringLiteral("download")));
+    touch(WhisperModel::pathFor(QStringLiteral("ggml-base.en.bin")));
+    ASSERT_TRUE(waitUntil([&] { return shown(inRow(tiny, QStringLiteral("use")), view.get()); }));
+}
+
+TEST_F(SettingsViewTest, FolderWatchStartsOnceTheModelsFolderExists)
+{
+    QDir(Config::modelsDir()).removeRecursively();
+    open();
+    touch(WhisperModel::pathFor(QStringLiteral("late.bin")));
+    EXPECT_TRUE(waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("custom:late.bin")) != nullptr; }));
+}
+
+TEST_F(SettingsViewTest, AModelNotInUseCanBeDeletedAfterAConfirmation)
+{
+    const WhisperModel& small = *WhisperModel::find(QStringLiteral("ggml-small.bin"));
+    const WhisperModel& base = *WhisperModel::find(QStringLiteral("ggml-base.en.bin"));
+    touch(small.path());
+    touch(base.path());
+    touch(WhisperModel::pathFor(QStringLiteral("mine.bin")));
+    configure([&](Config& c) { c.modelPath = base.path(); });
+    open();
+    const QString smallRow = QStringLiteral("model:ggml-small.bin");
+    EXPECT_FALSE(visibleIn(QStringLiteral("model:ggml-base.en.bin"), QStringLiteral("delete"))) << "in use";
+    EXPECT_FALSE(visibleIn(QStringLiteral("model:ggml-small.en.bin"), QStringLiteral("delete"))) << "not installed";
+    auto* remove = inRow<QPushButton>(smallRow, QStringLiteral("delete"));
+    EXPECT_TRUE(shown(remove, view.get()));
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Delete ") + small.title);
+
+    // Asked in the row; "Cancel" keeps the file.
+    remove->click();
+    auto* confirmation = find<InlineConfirmation>(QStringLiteral("deleteConfirmation"));
+    EXPECT_TRUE(find(smallRow)->isAncestorOf(confirmation));
+    EXPECT_TRUE(shown(confirmation, view.get()));
+    EXPECT_TRUE(confirmation->findChild<QLabel*>(QStringLiteral("question"))->text().contains(small.title));
+    confirmation->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_TRUE(QFileInfo::exists(small.path()));
+
+    remove->click();
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_FALSE(QFileInfo::exists(small.path()));
+    EXPECT_TRUE(visibleIn(smallRow, QStringLiteral("download")));
+    EXPECT_TRUE(QFileInfo::exists(base.path()));
+
+    // A custom model the same way; its row goes with it.
+    inRow<QPushButton>(QStringLiteral("custom:mine.bin"), QStringLiteral("delete"))->click();
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_FALSE(QFileInfo::exists(WhisperModel::pathFor(QStringLiteral("mine.bin"))));
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("custom:mine.bin")), nullptr);
 }
 
 // ---------------------------------------------------------------- engine
+
+TEST_F(SettingsViewTest, TheServerPathPlaceholderNamesWhereTheEngineLooks)
+{
+    // The folders of the real search, in its order, each once.
+    const QString placeholder = EnginePage::serverPathPlaceholder();
+    EXPECT_TRUE(placeholder.startsWith(QStringLiteral("Automatic \u2014 searches "))) << placeholder.toStdString();
+    QStringList folders;
+    for (const QString& candidate : WhisperEngine::serverPathCandidates(QString()))
+        folders << Paths::withTilde(QFileInfo(candidate).absolutePath());
+    folders.removeDuplicates();
+    EXPECT_TRUE(placeholder.contains(folders.first()));
+    EXPECT_TRUE(placeholder.contains(QStringLiteral("~/.local/lib/sayvane"))) << placeholder.toStdString();
+    EXPECT_EQ(placeholder.endsWith(QStringLiteral(", \u2026")), folders.size() > 3);
+    open();
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("whisperServerPath"))->placeholderText(), placeholder);
+}
+
+TEST_F(SettingsViewTest, TheInputDeviceIsAChoiceOfTheSoundServersInputs)
+{
+    services.sources = {{QStringLiteral("desk"), QStringLiteral("Desk Microphone")},
+                        {QStringLiteral("usb"), QStringLiteral("USB Headset")}};
+    open();
+    auto* picker = find<QComboBox>(QStringLiteral("inputSourcePicker"));
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("System default (Built-in Microphone)"));
+    EXPECT_EQ(picker->itemText(2), QStringLiteral("USB Headset"));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Input device"));
+
+    choose(picker, 2);
+    EXPECT_EQ(store.config().inputSource, QStringLiteral("usb"));
+
+    // Unplugged: still shown as the choice, marked, until it is back.
+    services.sources.removeLast();
+    clock.advance(2s);
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(2), QStringLiteral("usb (not connected)"));
+    EXPECT_EQ(picker->currentIndex(), 2);
+    choose(picker, 0);
+    EXPECT_EQ(store.config().inputSource, QString());
+    EXPECT_EQ(picker->count(), 2);
+}
 
 TEST_F(SettingsViewTest, EngineStatusRowFollowsTheEngine)
 {

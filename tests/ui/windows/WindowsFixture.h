@@ -1,6 +1,12 @@
 #pragma once
 
+#include "config/ConfigStore.h"
+#include "core/ManualClock.h"
+#include "models/ModelDownloader.h"
 #include "support/ScopedEnv.h"
+#include "support/http/StallingServer.h"
+#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QAbstractButton>
@@ -29,6 +35,10 @@ public:
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
     // The keys that are AltGr in the layout the test plays.
     QList<HotkeyChoice> altGrKeys;
+    QList<AudioSource> sources;
+    QList<HotkeyChoice> unseenKeys;
+    // What the file chooser "picks" (empty: it is cancelled).
+    QString chosenProgram;
     // How keyboard access is granted, where the desktop says more.
     QString keyboardHelp;
     QStringList calls;
@@ -44,47 +54,28 @@ public:
     QString keyboardAccessHelp() override { return keyboardHelp; }
     void openModelsFolder() override { calls << QStringLiteral("openModelsFolder"); }
     void openUrl(const QUrl& url) override { calls << QStringLiteral("url:") + url.toString(); }
+    QList<AudioSource> inputSources() override { return sources; }
+    bool canSeeKey(HotkeyChoice key) override { return !unseenKeys.contains(key); }
+    QString chooseProgram(QWidget*, const QString& title, const QString&) override
+    {
+        calls << QStringLiteral("choose:") + title;
+        return chosenProgram;
+    }
 };
 
-// Answers every request with a 200 announcing `length` bytes of a model file,
-// sends `sent` of them and then stays silent with the connection open: a
-// download that stops at a known fraction.
-class StallingServer final : public QObject {
-public:
-    qint64 length = 1000;
-    qint64 sent = 999;
+// What a window's content is made over: a real store, engine (never
+// started unless a test does) and downloader, a manual clock, and the
+// desktop as the test sets it. The engine's server, if one runs, goes with
+// it; a view made over these must go first (a member of the derived test).
+struct WindowParts {
+    ~WindowParts() { engine.shutdown(std::chrono::seconds(1)); }
 
-    StallingServer()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_request += socket->readAll();
-                    if (!m_request.contains("\r\n\r\n"))
-                        return;
-                    m_request.clear();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                                  + QByteArray::number(length) + "\r\n\r\n");
-                    // Qt reports download progress at most every 150 ms from
-                    // the request on, so the body comes a little later.
-                    QTimer::singleShot(300, socket, [this, socket] {
-                        socket->write(QByteArray("lmgg" + QByteArray(length - 4, 'm')).left(sent));
-                    });
-                });
-            }
-        });
-    }
-
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    // The repository address for SAYVANE_MODEL_REPOSITORY_URL.
-    QByteArray repositoryUrl() const
-    {
-        return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + "/repo/";
-    }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
+    ConfigStore store;
+    ManualClock clock;
+    WhisperEngine engine{store, clock};
+    WhisperEngineControl engineControl{engine};
+    ModelDownloader downloader;
+    FakeServices services;
 };
 
 // Creates an (empty) file, and the folders above it.

@@ -1,0 +1,169 @@
+// Recordings survive failures of the real transcription paths: the local
+// engine supervising the whisper-server stand-in (a real child process,
+// killed in the middle), and the remote client against a local HTTP server
+// that answers with an error. Retry then delivers the text.
+#include "AppShellFixture.h"
+
+#include "../transcription/StandIn.h"
+
+#include "app/RecordingStore.h"
+#include "support/DriveClock.h"
+#include "support/http/LocalHttpServer.h"
+#include "transcription/RemoteTranscriber.h"
+#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperEngineControl.h"
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+class RealFailuresTest : public AppShellTest {
+protected:
+    StandIn standIn;
+    std::unique_ptr<WhisperEngine> whisper;
+
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        const QString model = TestHome::current()->path() + QStringLiteral("/model.bin");
+        QFile(model).open(QIODevice::WriteOnly);
+        Config c = Config::defaults();
+        c.modelPath = model;
+        c.whisperServerPath = StandIn::path();
+        c.serverPort = freePort();
+        c.checkForUpdates = false;
+        writeConfig(c);
+    }
+
+    void TearDown() override
+    {
+        if (whisper)
+            whisper->shutdown(1s);
+        AppShellTest::TearDown();
+    }
+
+    // The shell with the real engine (on the test's clock) and the real
+    // remote client.
+    void launchReal()
+    {
+        AppEnvironment env = environment();
+        env.makeEngine = [this](ConfigStore& store) -> std::unique_ptr<EngineControl> {
+            whisper = std::make_unique<WhisperEngine>(store, clock);
+            whisper->setHttpTimeouts(300ms, 10s);
+            return std::make_unique<WhisperEngineControl>(*whisper);
+        };
+        env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
+                                  EngineControl::Completion completion) {
+            RemoteTranscriber::transcribe(samples, config, [completion](const TranscriptionResult& result) {
+                completion(WhisperEngineControl::toResult(result));
+            });
+        };
+        app = std::make_unique<AppDelegate>(env);
+        app->launch();
+    }
+
+    // The engine waits on the clock and on the stand-in.
+    bool drive(const std::function<bool()>& done) { return driveClock(clock, done); }
+    bool engineReady() { return app->engine().state() == EngineControl::State::ready; }
+    // Requests the stand-in has had for its inference route (under whatever
+    // request path the engine gave it).
+    int inferenceRequests() const
+    {
+        int n = 0;
+        for (const QJsonObject& event : standIn.events()) {
+            n += event.value("event") == "request" && event.value("method") == "POST"
+                 && event.value("path").toString().endsWith(QStringLiteral("/inference"));
+        }
+        return n;
+    }
+    QStringList keptFiles() { return QDir(app->recordings().folder()).entryList(QDir::Files); }
+    void pickRetry()
+    {
+        ASSERT_FALSE(alerts.empty());
+        ASSERT_EQ(alerts.back().actions.size(), 1);
+        ASSERT_EQ(alerts.back().actions[0].label, QStringLiteral("Retry"));
+        alerts.back().actions[0].run();
+    }
+};
+
+TEST_F(RealFailuresTest, TheEngineKilledDuringTheRequest)
+{
+    launchReal();
+    ASSERT_TRUE(drive([&] { return engineReady(); }));
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 20000}}}});
+    dictate();
+    ASSERT_TRUE(drive([&] { return inferenceRequests() == 1; }));
+    ASSERT_EQ(keptFiles().size(), 1);
+
+    ::kill(static_cast<pid_t>(whisper->processId()), SIGKILL);
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"body", "{\"text\": \" said before the crash\\n\"}"}}}});
+    ASSERT_TRUE(drive([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(keptFiles().size(), 1);
+    EXPECT_TRUE(inserted().isEmpty());
+
+    // The engine restarts after the crash; Retry then delivers.
+    ASSERT_TRUE(drive([&] { return engineReady(); }));
+    pickRetry();
+    ASSERT_TRUE(drive([&] { return !inserted().isEmpty(); }));
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("said before the crash")});
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+TEST_F(RealFailuresTest, TheEngineCrashedDuringTheRecording)
+{
+    launchReal();
+    ASSERT_TRUE(drive([&] { return engineReady(); }));
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"body", "{\"text\": \" through the restart\\n\"}"}}}});
+    pressKey();
+    ::kill(static_cast<pid_t>(whisper->processId()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !engineReady(); }, 5000));
+    clock.advance(1s);
+    releaseKey();
+    EXPECT_EQ(keptFiles().size(), 1) << "kept whatever the engine does with it";
+
+    // Either the request fails at once (Retry once the engine is back) or
+    // it waits for the restart; the text arrives either way.
+    ASSERT_TRUE(drive([&] { return !alerts.empty() || !inserted().isEmpty(); }));
+    if (inserted().isEmpty()) {
+        EXPECT_EQ(keptFiles().size(), 1);
+        ASSERT_TRUE(drive([&] { return engineReady(); }));
+        pickRetry();
+        ASSERT_TRUE(drive([&] { return !inserted().isEmpty(); }));
+    }
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("through the restart")});
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+TEST_F(RealFailuresTest, ARemoteServiceAnsweringWithAnError)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route("POST", "/v1/audio/transcriptions",
+                 HttpResponse::text(500, "<html>Internal Server Error</html>", "text/html"));
+    Config c = Config::defaults();
+    c.provider = TranscriptionProvider::custom;
+    c.customBaseURL = server.baseUrl() + QStringLiteral("/v1");
+    c.apiKeys[QStringLiteral("custom")] = QStringLiteral("key");
+    writeConfig(c);
+    launchReal();
+
+    dictate();
+    ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }, 5000));
+    EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
+    EXPECT_TRUE(alerts.back().informative.contains(QStringLiteral("HTTP 500")));
+    ASSERT_EQ(keptFiles().size(), 1);
+
+    server.route("POST", "/v1/audio/transcriptions", HttpResponse::json(R"({"text": "from the service"})"));
+    pickRetry();
+    ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty(); }, 5000));
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("from the service")});
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+}  // namespace
+}  // namespace sayvane::test

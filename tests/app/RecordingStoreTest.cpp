@@ -1,0 +1,136 @@
+#include "app/RecordingStore.h"
+#include "core/ManualClock.h"
+#include "core/Paths.h"
+#include "support/LogLines.h"
+#include "support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace sayvane::test {
+namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+std::vector<float> tone(std::size_t n, float level = 0.25f)
+{
+    std::vector<float> samples(n);
+    for (std::size_t i = 0; i < n; ++i)
+        samples[i] = (i % 2 ? level : -level);
+    return samples;
+}
+
+TEST(RecordingStoreTest, KeepsOwnerOnlyWavFilesInTheStateFolderUntilRemoved)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    EXPECT_EQ(store.folder(), Paths::stateHome() + QStringLiteral("/Sayvane/recordings"));
+    EXPECT_TRUE(store.entries().isEmpty());
+
+    const std::optional<RecordingStore::Entry> kept = store.keep(tone(24000));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->seconds, 1.5);
+    EXPECT_EQ(kept->recordedAt, clock.now());
+    EXPECT_EQ(modeOf(store.folder()), 0700);
+    EXPECT_EQ(modeOf(QDir(store.folder()).filePath(kept->id)), 0600);
+    EXPECT_EQ(QDir(store.folder()).entryList(QDir::Files), QStringList{kept->id}) << "no temporary file left";
+
+    const std::optional<std::vector<float>> back = store.load(kept->id);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 24000u);
+    EXPECT_NEAR((*back)[1], 0.25f, 1e-4f);
+
+    // Two in the same millisecond get names of their own; newest first.
+    const auto second = store.keep(tone(1600));
+    clock.advance(1500ms);
+    const auto third = store.keep(tone(3200));
+    ASSERT_TRUE(second && third);
+    const QList<RecordingStore::Entry> all = store.entries();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].id, third->id);
+    EXPECT_EQ(all[1].id, second->id);
+    EXPECT_EQ(all[2].id, kept->id);
+    EXPECT_EQ(all[1].seconds, 0.1);
+    EXPECT_EQ(all[0].recordedAt, clock.now()) << "the time comes back from the name";
+
+    // A store made later (the next launch) finds them.
+    RecordingStore again(clock);
+    EXPECT_EQ(again.entries().size(), 3);
+    for (const RecordingStore::Entry& entry : all)
+        again.remove(entry.id);
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_TRUE(QDir(store.folder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(RecordingStoreTest, NothingIsKeptOfEmptyOrSilentRecordings)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    EXPECT_FALSE(store.keep({}).has_value());
+    EXPECT_FALSE(store.keep(std::vector<float>(16000, 0.0f)).has_value());
+    EXPECT_TRUE(store.entries().isEmpty());
+}
+
+TEST(RecordingStoreTest, TheOldestGoBeyondTheLimit)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    QStringList ids;
+    for (int i = 0; i < RecordingStore::kLimit + 2; ++i) {
+        ids << store.keep(tone(1600))->id;
+        clock.advance(1s);
+    }
+    const QList<RecordingStore::Entry> left = store.entries();
+    ASSERT_EQ(left.size(), RecordingStore::kLimit);
+    EXPECT_EQ(left.last().id, ids[2]);
+    EXPECT_EQ(left.first().id, ids.last());
+    const QStringList removals =
+        logMessages().filter(QStringLiteral("dictation: removed the oldest kept recording"));
+    ASSERT_EQ(removals.size(), 2);
+    EXPECT_TRUE(removals[0].contains(ids[0]));
+}
+
+TEST(RecordingStoreTest, OnlyItsOwnFilesAreReadOrRemoved)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    ASSERT_TRUE(store.keep(tone(1600)).has_value());
+    // Something else in the folder, and a file beside it.
+    const QString other = QDir(store.folder()).filePath(QStringLiteral("notes.txt"));
+    const QString outside = QDir(store.folder()).filePath(QStringLiteral("../keep-me.wav"));
+    for (const QString& path : {other, outside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    EXPECT_EQ(store.entries().size(), 1);
+    for (const QString& id : {QStringLiteral("notes.txt"), QStringLiteral("../keep-me.wav"),
+                              QStringLiteral("recording-20260101-120000-000.wav/../../keep-me.wav")}) {
+        EXPECT_FALSE(store.load(id).has_value()) << id.toStdString();
+        store.remove(id);
+    }
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+
+    // A damaged recording reads as nothing.
+    const QString damaged = store.entries().first().id;
+    QFile file(QDir(store.folder()).filePath(damaged));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("RIFF");
+    file.close();
+    EXPECT_FALSE(store.load(damaged).has_value());
+}
+
+}  // namespace
+}  // namespace sayvane::test
