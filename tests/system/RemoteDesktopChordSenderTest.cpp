@@ -6,6 +6,7 @@
 #include "system/portal/RemoteDesktopChordSender.h"
 
 #include "core/ManualClock.h"
+#include "support/PrivateBus.h"
 #include "support/TestHome.h"
 
 #include <QDBusAbstractAdaptor>
@@ -13,7 +14,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,36 +32,6 @@ using State = portal::RemoteDesktopChordSender::State;
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-// A session bus of the test's own, with a connection for the stand-in and
-// one for the sender.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted(3000) && test::waitUntil([&] { return m_daemon.canReadLine(); }, 5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(2000);
-    }
-    bool isUp() const { return !m_address.isEmpty(); }
-    QDBusConnection connect()
-    {
-        m_names << QStringLiteral("portal-test-%1").arg(m_names.size());
-        return QDBusConnection::connectToBus(m_address, m_names.last());
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 // What the stand-in was asked, and how it answers Start.
 struct PortalScript {
@@ -227,7 +197,7 @@ protected:
     }
     QList<QPair<int, uint>> keysAfterWarmUp() const { return script.keys.mid(2); }
 
-    PrivateBus bus;
+    test::PrivateBus bus;
     QDBusConnection portalBus{QString()};
     QDBusConnection senderBus{QString()};
     QObject portalObject;

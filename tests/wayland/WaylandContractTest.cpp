@@ -149,13 +149,6 @@ struct DataControlClip {
                         {QStringLiteral("--no-newline"), QStringLiteral("--type"), QString::fromLatin1(SessionClipboard::kText)});
     }
 
-    static ClipboardSnapshot snapshotOf(Clipboard& clipboard)
-    {
-        auto taken = std::make_shared<std::optional<ClipboardSnapshot>>();
-        clipboard.snapshot(Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = std::move(now); });
-        waitUntil([&] { return taken->has_value(); }, 3000);
-        return taken->value_or(ClipboardSnapshot());
-    }
 
 private:
     static Stage& stage() { return *stageOf<DataControlClip>(); }

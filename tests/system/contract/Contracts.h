@@ -69,6 +69,15 @@ protected:
     Rig rig;
 };
 
+// What `clipboard` holds now, once its snapshot has completed.
+inline ClipboardSnapshot snapshotOf(Clipboard& clipboard)
+{
+    auto taken = std::make_shared<std::optional<ClipboardSnapshot>>();
+    clipboard.snapshot(Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = std::move(now); });
+    waitUntil([&] { return taken->has_value(); }, 3000);
+    return taken->value_or(ClipboardSnapshot());
+}
+
 // Spins the event loop for `ms`, so anything that should not arrive has the
 // chance to.
 inline void settle(int ms = 150)

@@ -156,13 +156,6 @@ struct X11Clip {
     // A program reads what the clipboard offers.
     void aTargetReads() { readSelection(); }
 
-    static ClipboardSnapshot snapshotOf(Clipboard& clipboard)
-    {
-        auto taken = std::make_shared<std::optional<ClipboardSnapshot>>();
-        clipboard.snapshot(Selection::clipboard, [taken](ClipboardSnapshot now) { *taken = std::move(now); });
-        waitUntil([&] { return taken->has_value(); }, 3000);
-        return taken->value_or(ClipboardSnapshot());
-    }
 
 private:
     x11::X11Clipboard m_clipboard;
