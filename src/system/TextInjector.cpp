@@ -93,8 +93,8 @@ void TextInjector::run(Job job)
     else
         focus.exists = true;
     if (!m_input.capabilities().sendChord) {
-        leaveOnClipboard(std::move(job), QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"),
-                         false);
+        leaveOnClipboard(std::move(job),
+                         QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"), false);
         emit pasteUnavailable(adviceWhenUnsent());
         return;
     }
@@ -198,7 +198,8 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
                 return;
             if (!sent && !paste->handedOver) {
                 paste->chordSent = false;
-                self->keepOnClipboard(paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"));
+                self->keepOnClipboard(
+                    paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"));
                 emit self->pasteUnavailable(self->adviceWhenUnsent());
                 return;
             }

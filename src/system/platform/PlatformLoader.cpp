@@ -82,9 +82,9 @@ constexpr int kProbeTimeoutMs = 1500;
 
 }  // namespace
 
-std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_ptr<wayland::WaylandConnection>& compositor,
-                                                             bool xwayland, const QString& wanted, Clock& clock,
-                                                             QString* reason)
+std::shared_ptr<InputInjector> PlatformLoader::chordInjector(
+    const std::shared_ptr<wayland::WaylandConnection>& compositor, bool xwayland, const QString& wanted, Clock& clock,
+    QString* reason)
 {
     // The senders in the order they are tried: the compositor's virtual
     // keyboard (wlroots), the desktop's portal (KDE, GNOME), the kernel's
@@ -107,14 +107,16 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(const std::shared_p
 #endif
     if (wants("portal") && parts.senders.empty()) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
-        const portal::RemoteDesktopChordSender::Offer offer = portal::RemoteDesktopChordSender::probe(bus, kProbeTimeoutMs);
+        const auto offer = portal::RemoteDesktopChordSender::probe(bus, kProbeTimeoutMs);
         if (offer.keyboard)
             parts.senders.push_back(std::make_unique<portal::RemoteDesktopChordSender>(
                 bus, offer.version, portal::RemoteDesktopChordSender::defaultTokenFile(), clock));
         else
             missing << QStringLiteral("portal: ") + offer.reason;
     }
-    if (wants("uinput") && (parts.senders.empty() || parts.senders.back()->backendInfo().name == QLatin1String("portal"))) {
+    const bool behindThePortal =
+        !parts.senders.empty() && parts.senders.back()->backendInfo().name == QLatin1String("portal");
+    if (wants("uinput") && (parts.senders.empty() || behindThePortal)) {
         const QString node = uinput::UinputChordSender::defaultPath();
         if (uinput::UinputChordSender::isWritable(node))
             parts.senders.push_back(std::make_unique<uinput::UinputChordSender>(node, clock));

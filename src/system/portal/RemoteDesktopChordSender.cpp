@@ -237,7 +237,8 @@ void RemoteDesktopChordSender::onResponse(uint code, const QVariantMap& results)
             return;
         }
         if (code == 1)
-            fail(State::refused, tr("remote control was not allowed on this desktop (Sayvane asks again when it starts)"));
+            fail(State::refused,
+                 tr("remote control was not allowed on this desktop (Sayvane asks again when it starts)"));
         else
             fail(State::failed, tr("the desktop's portal could not start remote control (answer %1)").arg(code));
         return;
@@ -360,7 +361,8 @@ void RemoteDesktopChordSender::keys(const QList<QPair<quint32, bool>>& presses, 
             [this, watcher, rest = presses.mid(1), done = std::move(done)]() mutable {
                 watcher->deleteLater();
                 if (watcher->isError()) {
-                    Log::log(QStringLiteral("insert: the RemoteDesktop portal refused a key: ") + watcher->error().message());
+                    Log::log(QStringLiteral("insert: the RemoteDesktop portal refused a key: ")
+                             + watcher->error().message());
                     // No key is left down: the releases still go out.
                     QList<QPair<quint32, bool>> releases;
                     for (const auto& press : rest)

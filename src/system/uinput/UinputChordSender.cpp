@@ -100,7 +100,8 @@ bool UinputChordSender::create()
             made = made && ::ioctl(m_fd, UI_SET_KEYBIT, code) == 0;
         made = made && ::ioctl(m_fd, UI_DEV_SETUP, &setup) == 0 && ::ioctl(m_fd, UI_DEV_CREATE) == 0;
         if (!made) {
-            m_reason = tr("the virtual keyboard could not be made (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_reason = tr("the virtual keyboard could not be made (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
             ::close(m_fd);
             m_fd = -1;
             return false;

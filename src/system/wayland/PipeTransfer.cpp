@@ -102,7 +102,8 @@ void PipeTransfer::readSome()
 void PipeTransfer::writeSome()
 {
     while (m_written < m_data.size()) {
-        const ssize_t put = writeWithoutSigpipe(m_fd, m_data.constData() + m_written, size_t(m_data.size() - m_written));
+        const ssize_t put =
+            writeWithoutSigpipe(m_fd, m_data.constData() + m_written, size_t(m_data.size() - m_written));
         if (put > 0) {
             m_written += put;
             continue;
