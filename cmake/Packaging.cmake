@@ -42,7 +42,9 @@ Settings. Sayvane downloads the speech model it needs.")
 # output for the cue sounds.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcanberra-pulse")
-# Recording and the cue sounds go through the desktop's sound server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio")
+# Recording and the cue sounds go through the desktop's sound server; on
+# wlroots desktops (sway, Hyprland) the paste keys go through wtype, and on
+# GNOME and KDE through the desktop's RemoteDesktop portal.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, wtype, xdg-desktop-portal")
 
 include(CPack)

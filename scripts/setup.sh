@@ -40,14 +40,14 @@ TEST_PACKAGES=(
 # Headless Wayland compositors for the tests (tests/support/wayland): sway
 # (wlroots), KWin and mutter with their XWayland and desktop portals, weston;
 # the clipboard tools, the accessibility bindings that approve GNOME's consent
-# dialog, Qt's Wayland platform (qtwayland5 for the KDE portal), and
-# libwayland for the virtual-keyboard client the tests build.
+# dialog, and Qt's Wayland platform (qtwayland5 for the KDE portal).
 WAYLAND_TEST_PACKAGES=(
   sway xwayland x11-xserver-utils wl-clipboard wayland-utils qt6-wayland
   kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5
   mutter xdg-desktop-portal-gnome at-spi2-core python3-pyatspi
   weston
-  libwayland-dev libwayland-bin
+  # What Sayvane pastes with on wlroots desktops (its virtual keyboard).
+  wtype
 )
 
 want=("${BUILD_PACKAGES[@]}")

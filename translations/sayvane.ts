@@ -9,6 +9,29 @@
     </message>
 </context>
 <context>
+    <name>ChordInjector</name>
+    <message>
+        <source>no way to send the paste keys here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>then %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the focused window from %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the focused window is not known here, so every paste is sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the paste keys cannot be sent right now (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Push-to-talk dictation: hold the dictation key, speak, and the text is typed where you are writing. Without options, Sayvane starts (or, when it already runs, opens its Settings).</source>
@@ -321,6 +344,38 @@
         <source>the session bus cannot be reached, so there is no notification service</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no way to send the paste keys on this desktop (%1). On sway, Hyprland and other wlroots desktops install “wtype”; on GNOME and KDE install xdg-desktop-portal with the desktop&apos;s portal and allow remote control when asked; anywhere, write access to /dev/uinput (the “input” group or a udev rule) works too</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compositor&apos;s window list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>XWayland, for X11 windows only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the Wayland compositor cannot be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compositor offers no clipboard control (wlr data-control)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Wayland compositor to talk to here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compositor has no seat, so there is no clipboard to hand the text to</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PlatformTexts</name>
@@ -520,6 +575,25 @@
     </message>
 </context>
 <context>
+    <name>UinputChordSender</name>
+    <message>
+        <source>a virtual keyboard of the kernel; it types key positions, so on layouts whose V is not where QWERTY has it another key is pressed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the virtual keyboard is still being set up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the virtual keyboard could not be made (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WhisperModel</name>
     <message>
         <source>Large v3 Turbo</source>
@@ -586,6 +660,17 @@
     </message>
     <message>
         <source>About Sayvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WtypeChordSender</name>
+    <message>
+        <source>the compositor offers no virtual keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wtype is not installed (install the “wtype” package)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -749,6 +834,10 @@
     </message>
     <message>
         <source>Retry</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not paste the text</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1158,6 +1247,13 @@
     </message>
 </context>
 <context>
+    <name>sayvane::TextInjector</name>
+    <message>
+        <source>The paste keys could not be sent to the focused window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sayvane::TranscriptionPage</name>
     <message>
         <source>Transcription</source>
@@ -1509,6 +1605,68 @@
     </message>
     <message>
         <source>Unexpected response from whisper-server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::portal::RemoteDesktopChordSender</name>
+    <message>
+        <source>there is no session bus to reach the desktop&apos;s portal on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no desktop portal runs (install xdg-desktop-portal and the desktop&apos;s portal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s portal offers no remote control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s remote-control portal offers no keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s portal did not answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the RemoteDesktop portal; the desktop may ask once to allow remote control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the RemoteDesktop portal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop has not allowed remote control yet; answer the request it shows (Sayvane asks when it starts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s portal refused %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>remote control was not allowed on this desktop (Sayvane asks again when it starts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s portal could not start remote control (answer %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>remote control was allowed without the keyboard (Sayvane asks again when it starts)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop ended the remote-control session</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::wayland::DataControlClipboard</name>
+    <message>
+        <source>the compositor offers no clipboard control for this seat</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

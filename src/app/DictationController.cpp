@@ -37,6 +37,17 @@ QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
 {
+    // Said once for each reason: the text is on the clipboard, and how this
+    // desktop can be made to take the paste keys.
+    connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
+        if (m_pasteAdviceGiven.contains(advice))
+            return;
+        m_pasteAdviceGiven.insert(advice);
+        QString body = advice;
+        if (!body.isEmpty())
+            body[0] = body[0].toUpper();
+        alert(tr("Sayvane could not paste the text"), body);
+    });
 }
 
 DictationController::~DictationController() = default;

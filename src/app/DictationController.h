@@ -179,6 +179,8 @@ private:
     std::deque<Place> m_places;  // oldest first
     int m_nextPlace = 0;
     QSet<QString> m_inFlight;    // kept recordings being transcribed
+    // The reasons for not pasting the user has been told.
+    QSet<QString> m_pasteAdviceGiven;
 };
 
 }  // namespace sayvane

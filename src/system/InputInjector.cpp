@@ -4,6 +4,18 @@
 
 namespace sayvane {
 
+void InputInjector::sendChordThen(Chord chord, ChordSent sent)
+{
+    sendChord(chord);
+    if (sent)
+        sent(capabilities().sendChord);
+}
+
+QString InputInjector::chordAdvice() const
+{
+    return capabilities().sendChord ? QString() : backendInfo().unavailableReason;
+}
+
 InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className)
 {
     // WM_CLASS instance and class names, compared without case.
@@ -29,6 +41,12 @@ InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& c
         QStringLiteral("ghostty"),        QStringLiteral("com.mitchellh.ghostty"),
         QStringLiteral("cool-retro-term"), QStringLiteral("deepin-terminal"),
         QStringLiteral("x-terminal-emulator"),
+        // Wayland app ids, where they differ from the names above.
+        QStringLiteral("org.gnome.terminal"), QStringLiteral("org.kde.konsole"),
+        QStringLiteral("org.kde.yakuake"), QStringLiteral("io.elementary.terminal"),
+        QStringLiteral("com.raggesilver.blackbox"), QStringLiteral("org.xfce.terminal"),
+        QStringLiteral("org.codeberg.dnkl.foot"), QStringLiteral("foot-server"),
+        QStringLiteral("contour"), QStringLiteral("rio"),
     };
     const QString instance = instanceName.toLower();
     const QString name = className.toLower();
@@ -38,5 +56,7 @@ InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& c
         return InputInjector::Chord::ctrlShiftV;
     return InputInjector::Chord::ctrlV;
 }
+
+InputInjector::Chord pasteChordForAppId(const QString& appId) { return pasteChordFor(appId, appId); }
 
 }  // namespace sayvane

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace sayvane {
 
 // What TextInjector needs from the window system besides the clipboard: who
@@ -20,7 +22,8 @@ public:
     struct Focus {
         // A real window has the keyboard focus.
         bool exists = false;
-        // Its window class (WM_CLASS, "instance/class"), when known.
+        // Its window class (WM_CLASS, "instance/class") or, under Wayland,
+        // its app id, when known.
         QString windowClass;
         // The chord that pastes there: Ctrl+V, or what a terminal emulator
         // takes instead.
@@ -43,6 +46,15 @@ public:
     // Sends key-down and key-up of the chord, in order, without delay.
     // Does nothing when events cannot be synthesised here.
     virtual void sendChord(Chord chord) = 0;
+
+    // Sends the chord and tells `sent` whether it went out, on the main
+    // thread, possibly before this call returns. Backends that send at once
+    // keep this one, which trusts sendChord().
+    using ChordSent = std::function<void(bool sent)>;
+    virtual void sendChordThen(Chord chord, ChordSent sent);
+    // Why no chord can be sent right now, in words that say how to change
+    // that (empty when one can).
+    virtual QString chordAdvice() const;
 };
 
 // The paste chord of a window class (WM_CLASS instance and class name), as
@@ -50,5 +62,7 @@ public:
 // clipboard with it, Shift+Insert for the xterm family, which has no
 // clipboard key and pastes PRIMARY with it; Ctrl+V for everything else.
 InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className);
+// The same for a Wayland app id (an XWayland window's app id is its class).
+InputInjector::Chord pasteChordForAppId(const QString& appId);
 
 }  // namespace sayvane

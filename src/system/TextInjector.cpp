@@ -92,6 +92,12 @@ void TextInjector::run(Job job)
         focus = m_input.focusedWindow();
     else
         focus.exists = true;
+    if (!m_input.capabilities().sendChord) {
+        leaveOnClipboard(std::move(job),
+                         QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"), false);
+        emit pasteUnavailable(adviceWhenUnsent());
+        return;
+    }
     if (!focus.exists) {
         leaveOnClipboard(std::move(job),
                          QStringLiteral("insert: no focused text element — left transcript on clipboard"), true);
@@ -180,28 +186,52 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
 
     whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(), [this, paste](bool released) {
         if (!released) {
-            Log::log(QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"));
-            // Our text stays; what the selections we did not write would
-            // give back still goes back.
-            for (const Earlier& earlier : std::as_const(paste->earlier)) {
-                if (!paste->selections.contains(earlier.selection))
-                    m_earlier << earlier;
-            }
-            if (!m_earlier.isEmpty())
-                m_restoreTimer->start(kRestoreDelay);
-            m_current.reset();
-            report(paste->job.done, Outcome::copiedToClipboard);
-            finishJob();
+            keepOnClipboard(paste, QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"));
             return;
         }
-        m_input.sendChord(paste->chord);
+        // A read that comes while the chord is on its way is the target's.
         paste->chordSent = true;
         paste->chordAtMs = m_clock.monotonicMs();
-        report(paste->job.done, Outcome::pasted);
-        // Without word of the target's reads the text gets its second;
-        // otherwise the restore waits for the read, up to the limit.
-        paste->handover->start(m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
+        QPointer<TextInjector> self(this);
+        m_input.sendChordThen(paste->chord, [self, paste](bool sent) {
+            if (!self)
+                return;
+            if (!sent && !paste->handedOver) {
+                paste->chordSent = false;
+                self->keepOnClipboard(
+                    paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"));
+                emit self->pasteUnavailable(self->adviceWhenUnsent());
+                return;
+            }
+            report(paste->job.done, Outcome::pasted);
+            // Without word of the target's reads the text gets its second;
+            // otherwise the restore waits for the read, up to the limit. A
+            // read may have come while the chord was on its way.
+            if (!paste->handedOver && !paste->handover->isActive())
+                paste->handover->start(self->m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
+        });
     });
+}
+
+QString TextInjector::adviceWhenUnsent() const
+{
+    const QString advice = m_input.chordAdvice();
+    return advice.isEmpty() ? tr("The paste keys could not be sent to the focused window.") : advice;
+}
+
+void TextInjector::keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why)
+{
+    Log::log(why);
+    paste->handover->stop();
+    for (const Earlier& earlier : std::as_const(paste->earlier)) {
+        if (!paste->selections.contains(earlier.selection))
+            m_earlier << earlier;
+    }
+    if (!m_earlier.isEmpty())
+        m_restoreTimer->start(kRestoreDelay);
+    m_current.reset();
+    report(paste->job.done, Outcome::copiedToClipboard);
+    finishJob();
 }
 
 void TextInjector::handOver(std::shared_ptr<Paste> paste)

@@ -23,7 +23,8 @@ class Timer;
 // the clipboard cannot tell, one second after the chord), unless someone
 // else has used the clipboard meanwhile. The text stays on the clipboard
 // instead when no window has the focus, when the focus is on one of our own
-// windows, or when a modifier key is still held after two seconds. Texts are
+// windows, when a modifier key is still held after two seconds, or when the
+// paste keys cannot be sent. Texts are
 // pasted one at a time, in the order given. Main thread only.
 class TextInjector final : public QObject {
     Q_OBJECT
@@ -57,6 +58,11 @@ public:
     // drive a terminal; CR LF and lone CRs become line feeds.
     static QString pasteable(const QString& text);
 
+signals:
+    // The text stayed on the clipboard because the paste keys could not be
+    // sent; `advice` says how to make that possible on this desktop.
+    void pasteUnavailable(const QString& advice);
+
 private:
     struct Job {
         QString text;
@@ -78,6 +84,10 @@ private:
     void write(std::shared_ptr<Paste> paste);
     void whenModifiersReleased(qint64 deadlineMs, std::function<void(bool released)> then);
     void handOver(std::shared_ptr<Paste> paste);
+    // Our text stays on the selections the paste wrote; the others' earlier
+    // contents still go back.
+    void keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why);
+    QString adviceWhenUnsent() const;
     void finishJob();
     void restoreEarlier();
 

@@ -442,6 +442,22 @@ TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoi
     EXPECT_TRUE(platform.input->chords.isEmpty());
 }
 
+TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnableThem)
+{
+    launch();
+    platform.input->canSend = false;
+    for (const char* text : {"first", "second"}) {
+        dictate();
+        engine->requests.back().second({std::nullopt, QString::fromLatin1(text)});
+        EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+        EXPECT_EQ(platform.clipboard->text(), QString::fromLatin1(text));
+    }
+    ASSERT_EQ(alerts.size(), 1u) << "the same reason is told once";
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not paste the text"));
+    EXPECT_EQ(alerts[0].informative, QStringLiteral("Install the paste keys"));
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+}
+
 TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboardComesBack)
 {
     launch();

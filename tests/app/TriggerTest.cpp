@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/TriggerService.h"
 #include "core/UserDefaults.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -131,36 +132,6 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
 
 // ------------------------------------------------------------ the service
 
-// A session bus of the test's own.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted(3000) && waitUntil([&] { return m_daemon.canReadLine(); }, 5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(2000);
-    }
-    bool isUp() const { return !m_address.isEmpty(); }
-    // A new connection of this process to the bus.
-    QDBusConnection connect()
-    {
-        m_names << QStringLiteral("trigger-test-%1").arg(m_names.size());
-        return QDBusConnection::connectToBus(m_address, m_names.last());
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 // A call from another connection, answered while the event loop turns.
 QDBusMessage callOn(QDBusConnection& caller, const QString& interface, const QString& method,

@@ -1,4 +1,4 @@
-# Configures and builds Sayvane without the X11 and PulseAudio backends
+# Configures and builds Sayvane without the X11, PulseAudio and Wayland backends
 # (only the `sayvane` program: no tests, no benchmarks), runs
 # `sayvane --check` in it, and checks that the program runs and names the
 # null backends of keys, paste, clipboard, keyboard access and audio with
@@ -13,7 +13,7 @@ endforeach()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}
           -DCMAKE_BUILD_TYPE=RelWithDebInfo
-          -DSAYVANE_WITH_X11=OFF -DSAYVANE_WITH_PULSEAUDIO=OFF
+          -DSAYVANE_WITH_X11=OFF -DSAYVANE_WITH_PULSEAUDIO=OFF -DSAYVANE_WITH_WAYLAND=OFF
           -DSAYVANE_BUILD_TESTS=OFF -DSAYVANE_BUILD_BENCH=OFF
   RESULT_VARIABLE configured OUTPUT_VARIABLE configureLog ERROR_VARIABLE configureLog)
 if(NOT configured EQUAL 0)

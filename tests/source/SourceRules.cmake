@@ -3,12 +3,16 @@
 #   - X11 and xcb headers only in the X11 backend folders (src/system/x11,
 #     and the tests' X11 clients and kit in tests/support/x11);
 #   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
-#   - the kernel's input headers only in the evdev backend folder
-#     (src/system/evdev) and the tests' pipe keyboards (tests/support/evdev);
+#   - the kernel's input headers only in the evdev and uinput backend
+#     folders (src/system/evdev, src/system/uinput) and the tests' pipe
+#     keyboards (tests/support/evdev);
+#   - libwayland's headers only in the Wayland backend folder
+#     (src/system/wayland) and the tests' Wayland clients (tests/support/wayland);
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
 #     and the tests' X11 clients;
 #   - Qt's platform name asked for only by the platform layer (src/system/platform);
-#   - the X11 and libpulse libraries linked only where those backends are built.
+#   - the X11, libpulse and libwayland libraries linked only where those
+#     backends are built.
 # Each rule lists the files that break it; any such file fails the check.
 
 if(NOT SOURCE_DIR)
@@ -47,8 +51,10 @@ endfunction()
 
 check("X11 headers outside the X11 backend folders" "${sources}"
   "#[ \t]*include[ \t]*[<\"](X11|xcb)/" "^(src/system/x11|tests/support/x11)/")
-check("evdev headers outside the evdev backend folder" "${sources}"
-  "#[ \t]*include[ \t]*[<\"]linux/(input|uinput)" "^(src/system/evdev|tests/support/evdev)/")
+check("kernel input headers outside the evdev and uinput backend folders" "${sources}"
+  "#[ \t]*include[ \t]*[<\"]linux/(input|uinput)" "^(src/system/evdev|src/system/uinput|tests/support/evdev)/")
+check("libwayland headers outside the Wayland backend folder" "${sources}"
+  "#[ \t]*include[ \t]*[<\"]wayland-" "^(src/system/wayland|tests/support/wayland)/")
 check("libpulse headers outside the PulseAudio backend folder" "${sources}"
   "#[ \t]*include[ \t]*[<\"]pulse/" "^src/audio/pulse/")
 check("QClipboard outside the clipboard backends" "${sources}"
@@ -59,3 +65,5 @@ check("the X11 libraries linked outside the X11 backends" "${lists}"
   "PkgConfig::X11LIBS" "^(src/system|tests/support/x11)/CMakeLists.txt$")
 check("libpulse linked outside the PulseAudio backend" "${lists}"
   "PkgConfig::PULSE" "^src/audio/CMakeLists.txt$")
+check("libwayland linked outside the Wayland backends" "${lists}"
+  "PkgConfig::WAYLAND" "^(src/system|tests/support/wayland)/CMakeLists.txt$")

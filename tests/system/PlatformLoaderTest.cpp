@@ -115,6 +115,40 @@ TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTh
     EXPECT_TRUE(pill.unavailableReason.contains(QStringLiteral("XWayland")));
 }
 
+TEST(PlatformLoader, UnderWaylandThePasteKeysNeedASenderAndTheReasonSaysHowToGetOne)
+{
+    ManualClock clock;
+    QTemporaryDir folder;
+    ScopedEnv noCompositor("WAYLAND_DISPLAY", folder.filePath(QStringLiteral("no-compositor")).toLocal8Bit());
+    const Session wayland = Session::classify(QStringLiteral("wayland"), QStringLiteral("no-compositor"), {},
+                                              QStringLiteral("offscreen"));
+    EXPECT_EQ(PlatformLoader::load(wayland, clock, {}).input->backendInfo().describe(),
+              QStringLiteral("none — the Wayland compositor cannot be reached"));
+
+    // A sender asked for by name: the kernel's virtual keyboard, here a
+    // named pipe in place of /dev/uinput.
+    PipeKeyboard node(folder.path(), QStringLiteral("uinput"));
+    {
+        ScopedEnv path("SAYVANE_UINPUT_NODE", node.path().toLocal8Bit());
+        const PlatformServices services = PlatformLoader::load(wayland, clock, QStringLiteral("paste=uinput"));
+        EXPECT_EQ(services.input->backendInfo().name, QStringLiteral("uinput"));
+        EXPECT_TRUE(services.input->backendInfo().isAvailable());
+        EXPECT_FALSE(services.input->capabilities().queryFocus) << "no window list here: every window counts";
+    }
+    ScopedEnv missing("SAYVANE_UINPUT_NODE", folder.filePath(QStringLiteral("missing")).toLocal8Bit());
+    const BackendInfo none = PlatformLoader::load(wayland, clock, QStringLiteral("paste=uinput")).input->backendInfo();
+    EXPECT_EQ(none.name, QStringLiteral("none"));
+    for (const QString& part : {QStringLiteral("uinput: ") + folder.filePath(QStringLiteral("missing"))
+                                    + QStringLiteral(" cannot be written"),
+                                QStringLiteral("install “wtype”"), QStringLiteral("allow remote control when asked")})
+        EXPECT_TRUE(none.unavailableReason.contains(part)) << part.toStdString() << "\n" << none.unavailableReason.toStdString();
+
+    // The clipboard through data-control needs a compositor to talk to.
+    const Session noWayland = Session::classify({}, {}, {}, QStringLiteral("offscreen"));
+    EXPECT_EQ(PlatformLoader::load(noWayland, clock, QStringLiteral("clipboard=data-control")).clipboard->backendInfo().describe(),
+              QStringLiteral("none — no Wayland compositor to talk to here"));
+}
+
 TEST(PlatformLoader, ReadsOneBackendPerServiceFromTheOverrides)
 {
     const auto map = PlatformLoader::parseOverrides(QStringLiteral(" keys=none, pill = standard,,audio=,bogus"));

@@ -76,6 +76,19 @@ TEST_F(TextInjectorRulesTest, TheUsersClipboardComesBackAfterTheTargetHasReadBut
     }
 }
 
+TEST_F(TextInjectorRulesTest, ATargetThatReadsBeforeTheSenderReportsTheChordStillEndsTheWait)
+{
+    // wtype exits a moment after its keys: the field may have read by then.
+    input.holdChordReports = true;
+    insert(QStringLiteral("dictated"));
+    clipboard.readByTarget();
+    clock.advance(100ms);
+    input.reportChord();
+    EXPECT_EQ(outcomes.back()->value_or(Outcome::copiedToClipboard), Outcome::pasted);
+    clock.advance(TextInjector::kRestoreDelay - 100ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("mine")) << "back a second after the chord, not at the limit";
+}
+
 TEST_F(TextInjectorRulesTest, AReadBeforeTheChordIsNotTheTargets)
 {
     // A clipboard manager fetches the text as soon as it is offered, while
@@ -142,16 +155,24 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         bool focused;
         bool ours;
         bool modifierStuck;
+        bool canSend;
+        bool chordFails;
         QList<Chord> chords;
         const char* logged;
+        // The user is told how to make pasting possible.
+        bool advised;
     };
     const Case cases[] = {
-        {"no focused window", false, false, false, {Chord::ctrlV},
-         "insert: no focused text element — left transcript on clipboard"},
-        {"a window of our own", true, true, false, {},
-         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard"},
-        {"a modifier held for good", true, false, true, {},
-         "insert: a modifier key is still held — left transcript on clipboard"},
+        {"no focused window", false, false, false, true, false, {Chord::ctrlV},
+         "insert: no focused text element — left transcript on clipboard", false},
+        {"a window of our own", true, true, false, true, false, {},
+         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard", false},
+        {"a modifier held for good", true, false, true, true, false, {},
+         "insert: a modifier key is still held — left transcript on clipboard", false},
+        {"no way to send the paste keys", true, false, false, false, false, {},
+         "insert: the paste keys cannot be sent here — left transcript on clipboard", true},
+        {"the paste keys lost on their way", true, false, false, true, true, {Chord::ctrlV},
+         "insert: the paste keys could not be sent — left transcript on clipboard", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +180,11 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         input.focus.exists = c.focused;
         input.focus.isOurs = c.ours;
         input.modifierHeld = c.modifierStuck;
+        input.canSend = c.canSend;
+        input.chordFails = c.chordFails;
+        QStringList advice;
+        const auto connection = QObject::connect(&injector, &TextInjector::pasteUnavailable,
+                                                 [&](const QString& text) { advice << text; });
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
         insert(QStringLiteral("dictated"));
         clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
@@ -168,6 +194,8 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         clock.advance(TextInjector::kReadLimit + 1s);
         EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
         EXPECT_EQ(test::logMessages().count(QString::fromUtf8(c.logged)), 1);
+        EXPECT_EQ(advice, c.advised ? QStringList{QStringLiteral("install the paste keys")} : QStringList());
+        QObject::disconnect(connection);
     }
 }
 

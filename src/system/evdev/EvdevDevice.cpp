@@ -98,6 +98,29 @@ EvdevDevice::Survey EvdevDevice::survey(const QString& folder)
     return found;
 }
 
+std::optional<bool> EvdevDevice::anyModifierDown(const QString& folder)
+{
+    std::optional<bool> held;
+    for (const QString& path : nodes(folder)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status = {};
+        bool keyboard = false;
+        unsigned long bits[KEY_CNT / kBitsPerLong + 1] = {};
+        if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && classify(fd, &keyboard) && keyboard
+            && ::ioctl(fd, EVIOCGKEY(sizeof bits), bits) >= 0) {
+            const Keys down = keysOf(bits);
+            held = held.value_or(false);
+            for (int code : {KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTALT, KEY_RIGHTALT,
+                             KEY_LEFTMETA, KEY_RIGHTMETA})
+                held = *held || down.test(code);
+        }
+        ::close(fd);
+    }
+    return held;
+}
+
 std::unique_ptr<EvdevDevice> EvdevDevice::open(const QString& path, Kind* kind)
 {
     Kind ignored;

@@ -7,6 +7,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sayvane::evdev {
 
@@ -59,6 +60,12 @@ public:
         int unreadableNodes = 0;
     };
     static Survey survey(const QString& folder);
+
+    // Whether a modifier key (Ctrl, Shift, Alt, AltGr, Super) is held on
+    // any keyboard of `folder` right now, as the kernel tells; nullopt when
+    // no keyboard there may be read. Named pipes have no state to ask and
+    // are left out.
+    static std::optional<bool> anyModifierDown(const QString& folder);
 
     const QString& path() const { return m_path; }
     int fd() const { return m_fd; }

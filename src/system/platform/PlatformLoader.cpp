@@ -2,13 +2,17 @@
 
 #include "audio/null/NullAudioBackend.h"
 #include "config/Log.h"
+#include "core/AppInfo.h"
 #include "core/Clock.h"
 #include "system/freedesktop/FreedesktopNotifier.h"
 #include "system/logind/LogindSleepWatcher.h"
 #include "system/evdev/EvdevDevice.h"
 #include "system/evdev/EvdevKeyEventSource.h"
 #include "system/evdev/EvdevPermissionProbe.h"
+#include "system/ChordInjector.h"
 #include "system/null/NullBackends.h"
+#include "system/portal/RemoteDesktopChordSender.h"
+#include "system/uinput/UinputChordSender.h"
 #include "system/window/WindowNotifier.h"
 
 #include <QCoreApplication>
@@ -23,6 +27,12 @@
 #endif
 #ifdef SAYVANE_HAVE_PULSEAUDIO
 #include "audio/pulse/PulseAudioBackend.h"
+#endif
+#ifdef SAYVANE_HAVE_WAYLAND
+#include "system/wayland/DataControlClipboard.h"
+#include "system/wayland/ToplevelWatcher.h"
+#include "system/wayland/WaylandConnection.h"
+#include "system/wayland/WtypeChordSender.h"
 #endif
 
 namespace sayvane {
@@ -67,7 +77,93 @@ private:
     QMap<QString, QString> m_overrides;
 };
 
+// How long the compositor and the portal get to answer the probes.
+constexpr int kProbeTimeoutMs = 1500;
+
 }  // namespace
+
+std::shared_ptr<InputInjector> PlatformLoader::chordInjector(
+    const std::shared_ptr<wayland::WaylandConnection>& compositor, bool xwayland, const QString& wanted, Clock& clock,
+    QString* reason)
+{
+    // The senders in the order they are tried: the compositor's virtual
+    // keyboard (wlroots), the desktop's portal (KDE, GNOME), the kernel's
+    // virtual keyboard. The portal is asked for only where no virtual
+    // keyboard works (it may make the desktop ask the user), uinput is kept
+    // as the last resort behind the portal, whose answer comes later.
+    ChordInjector::Parts parts;
+    QStringList missing;
+    const auto wants = [&wanted](const char* name) { return wanted.isEmpty() || wanted == QLatin1String(name); };
+#ifdef SAYVANE_HAVE_WAYLAND
+    if (wants("wtype")) {
+        auto sender = std::make_unique<wayland::WtypeChordSender>(
+            wayland::WtypeChordSender::findProgram(), compositor && wayland::WtypeChordSender::isOffered(*compositor),
+            clock);
+        if (sender->ready())
+            parts.senders.push_back(std::move(sender));
+        else
+            missing << QStringLiteral("wtype: ") + sender->backendInfo().unavailableReason;
+    }
+#endif
+    if (wants("portal") && parts.senders.empty()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const auto offer = portal::RemoteDesktopChordSender::probe(bus, kProbeTimeoutMs);
+        if (offer.keyboard)
+            parts.senders.push_back(std::make_unique<portal::RemoteDesktopChordSender>(
+                bus, offer.version, portal::RemoteDesktopChordSender::defaultTokenFile(), clock));
+        else
+            missing << QStringLiteral("portal: ") + offer.reason;
+    }
+    const bool behindThePortal =
+        !parts.senders.empty() && parts.senders.back()->backendInfo().name == QLatin1String("portal");
+    if (wants("uinput") && (parts.senders.empty() || behindThePortal)) {
+        const QString node = uinput::UinputChordSender::defaultPath();
+        if (uinput::UinputChordSender::isWritable(node))
+            parts.senders.push_back(std::make_unique<uinput::UinputChordSender>(node, clock));
+        else
+            missing << QStringLiteral("uinput: ") + tr("%1 cannot be written").arg(node);
+    }
+    if (parts.senders.empty()) {
+        *reason = tr("no way to send the paste keys on this desktop (%1). "
+                     "On sway, Hyprland and other wlroots desktops install “wtype”; on GNOME and KDE install "
+                     "xdg-desktop-portal with the desktop's portal and allow remote control when asked; anywhere, "
+                     "write access to /dev/uinput (the “input” group or a udev rule) works too")
+                      .arg(missing.join(QStringLiteral("; ")));
+        return nullptr;
+    }
+#ifdef SAYVANE_HAVE_WAYLAND
+    if (compositor && wayland::ToplevelWatcher::isOffered(*compositor)) {
+        auto watcher = std::make_shared<wayland::ToplevelWatcher>(compositor);
+        // Our windows: native ones carry the application id, those on
+        // XWayland the class Qt gives them (the application's name).
+        const QStringList ours = {AppInfo::applicationId(), AppInfo::name()};
+        parts.focus = [watcher, ours] { return watcher->focus(ours); };
+        parts.focusSource = tr("the compositor's window list");
+    }
+#else
+    Q_UNUSED(compositor);
+#endif
+#ifdef SAYVANE_HAVE_X11
+    // Elsewhere XWayland still tells when an X11 window has the focus: one
+    // of ours, or a terminal with its own paste keys. A native window's
+    // focus is not known (XWayland then sees none).
+    if (!parts.focus && xwayland) {
+        auto x11 = std::make_shared<x11::X11InputInjector>();
+        parts.focus = [x11]() -> std::optional<InputInjector::Focus> {
+            const InputInjector::Focus focus = x11->focusedWindow();
+            if (!focus.exists)
+                return std::nullopt;
+            return focus;
+        };
+        parts.focusSource = tr("XWayland, for X11 windows only");
+    }
+#else
+    Q_UNUSED(xwayland);
+#endif
+    const QString folder = evdev::EvdevDevice::inputFolder();
+    parts.modifiers = [folder] { return evdev::EvdevDevice::anyModifierDown(folder); };
+    return std::make_shared<ChordInjector>(std::move(parts));
+}
 
 QMap<QString, QString> PlatformLoader::parseOverrides(const QString& text)
 {
@@ -92,6 +188,14 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     services.session = session;
     const Chooser chooser(parseOverrides(overrides));
 
+    // One connection of our own to the Wayland compositor serves the
+    // clipboard and the focused window.
+    std::shared_ptr<wayland::WaylandConnection> compositor;
+#ifdef SAYVANE_HAVE_WAYLAND
+    if (session.kind == Session::Kind::wayland)
+        compositor = wayland::WaylandConnection::open(kProbeTimeoutMs);
+#endif
+
 #ifdef SAYVANE_HAVE_X11
     // One look at the X display serves every X11 service.
     x11::DisplayOffer offer;
@@ -103,6 +207,11 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
 #else
     Q_UNUSED(clock);
     const QString noDisplay = tr("this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON");
+#endif
+#ifdef SAYVANE_HAVE_X11
+    const bool xwaylandReachable = session.kind == Session::Kind::wayland && offer.reachable;
+#else
+    const bool xwaylandReachable = false;
 #endif
 
     // The dictation key: XInput2 in an X11 session; under Wayland the
@@ -162,11 +271,16 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         }
     }
 
-    // The paste chord, the focus and the modifier state.
+    // The paste chord, the focus and the modifier state: XTest in an X11
+    // session; under Wayland the chord senders the desktop allows.
     {
         Choice choice = chooser.begin(QStringLiteral("paste"));
+        const bool automatic = choice.wanted.isEmpty();
+        const bool sender = choice.wanted == QLatin1String("wtype") || choice.wanted == QLatin1String("portal")
+                            || choice.wanted == QLatin1String("uinput");
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (choice.reason.isEmpty()
+            && (choice.wanted == QLatin1String("x11") || (automatic && session.kind != Session::Kind::wayland))) {
             if (!offer.reachable)
                 choice.reason = noDisplay;
             else if (!offer.xtest)
@@ -175,15 +289,39 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
                 services.input = std::make_shared<x11::X11InputInjector>();
         }
 #endif
+#ifdef SAYVANE_HAVE_WAYLAND
+        // A session whose compositor does not answer takes no paste (a
+        // sender asked for by name is still tried).
+        if (choice.reason.isEmpty() && automatic && session.kind == Session::Kind::wayland && !compositor)
+            choice.reason = tr("the Wayland compositor cannot be reached");
+#endif
+        if (choice.reason.isEmpty() && (sender || (automatic && session.kind == Session::Kind::wayland)))
+            services.input = chordInjector(compositor, xwaylandReachable, choice.wanted, clock, &choice.reason);
         if (!services.input)
             services.input = std::make_shared<null::NullInputInjector>(Chooser::fallback(choice, noDisplay));
     }
 
-    // The clipboard: Qt's own, when Qt draws on the X display.
+    // The clipboard: data-control where the compositor offers it (it works
+    // whatever window has the focus), else Qt's own when Qt draws on the X
+    // display (on GNOME, XWayland's clipboard reaches native windows too).
     {
         Choice choice = chooser.begin(QStringLiteral("clipboard"));
+#ifdef SAYVANE_HAVE_WAYLAND
+        if (choice.reason.isEmpty() && choice.wants("data-control")) {
+            if (compositor && wayland::DataControlClipboard::isOffered(*compositor))
+                services.clipboard = std::make_shared<wayland::DataControlClipboard>(compositor, clock);
+            else if (choice.wanted == QLatin1String("data-control"))
+                choice.reason = compositor ? tr("the compositor offers no clipboard control (wlr data-control)")
+                                           : tr("no Wayland compositor to talk to here");
+        }
+        // Without a seat there is no selection to hand anything to (and
+        // weston then even drops XWayland when an X11 program copies).
+        if (!services.clipboard && choice.reason.isEmpty() && choice.wanted.isEmpty() && compositor
+            && !compositor->seat())
+            choice.reason = tr("the compositor has no seat, so there is no clipboard to hand the text to");
+#endif
 #ifdef SAYVANE_HAVE_X11
-        if (choice.reason.isEmpty() && choice.wants("x11")) {
+        if (!services.clipboard && choice.reason.isEmpty() && choice.wants("x11")) {
             if (!session.qtOnX11())
                 choice.reason = tr("no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over")
                                     .arg(session.qtPlatform);

@@ -9,6 +9,10 @@
 namespace sayvane {
 
 class Clock;
+class InputInjector;
+namespace wayland {
+class WaylandConnection;
+}
 
 // Builds the platform services for the session this process runs in. It
 // looks at the session once (Session::detect()) and picks one backend per
@@ -18,8 +22,14 @@ class Clock;
 //                | evdev (the keyboards in /dev/input; Wayland sessions)
 //                | trigger (Wayland, no keyboard readable: the key comes
 //                  only from the D-Bus trigger)     | none
-//   paste        x11 (XTest chords, focus, modifiers)   | none
-//   clipboard    x11 (own connection and thread)        | none
+//   paste        x11 (XTest chords, focus, modifiers; X11 sessions)
+//                | wtype | portal | uinput (Wayland sessions: the first
+//                  chord sender that works here, the others behind it;
+//                  the focus from the compositor's window list where it
+//                  has one)                             | none
+//   clipboard    data-control (wlr data-control; wlroots, KWin)
+//                | x11 (own connection and thread; X11, and Wayland
+//                  through XWayland)                    | none
 //   pill         x11 (override-redirect window)         | standard | none
 //   permissions  x11 (XInput2 and XTest present) | evdev (a keyboard in
 //                /dev/input may be read), following the key source | none
@@ -44,6 +54,16 @@ public:
     static QMap<QString, QString> parseOverrides(const QString& text);
 
     static constexpr const char* kOverrideVariable = "SAYVANE_BACKENDS";
+
+private:
+    // The injector of a Wayland session: the chord senders that can work
+    // here (all of them, or the one `wanted` names), the focus from
+    // `compositor` where it tells (else, with `xwayland`, that of X11
+    // windows), the modifiers from the keyboards. Null with `reason`
+    // when no sender can work.
+    static std::shared_ptr<InputInjector> chordInjector(const std::shared_ptr<wayland::WaylandConnection>& compositor,
+                                                        bool xwayland, const QString& wanted, Clock& clock,
+                                                        QString* reason);
 };
 
 }  // namespace sayvane

@@ -14,13 +14,26 @@ class RecordingInputInjector final : public InputInjector {
 public:
     Focus focus;
     bool modifierHeld = false;
+    // Whether a chord can be sent at all, and whether one sent fails on
+    // its way (a sender that gave up).
+    bool canSend = true;
+    bool chordFails = false;
+    // When true, a chord's report waits for reportChord() (a sender that
+    // takes its time, like a child process).
+    bool holdChordReports = false;
+    ChordSent heldReport;
+    void reportChord()
+    {
+        if (ChordSent report = std::exchange(heldReport, nullptr))
+            report(!chordFails);
+    }
     QList<Chord> chords;
     int focusQueries = 0;
     // Called at each chord, e.g. to note the time it was sent.
     std::function<void(Chord)> onChord;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
-    Capabilities capabilities() const override { return {true, true, true}; }
+    Capabilities capabilities() const override { return {true, true, canSend}; }
     Focus focusedWindow() override
     {
         ++focusQueries;
@@ -32,6 +45,18 @@ public:
         chords.append(chord);
         if (onChord)
             onChord(chord);
+    }
+    void sendChordThen(Chord chord, ChordSent sent) override
+    {
+        sendChord(chord);
+        if (holdChordReports)
+            heldReport = std::move(sent);
+        else if (sent)
+            sent(!chordFails);
+    }
+    QString chordAdvice() const override
+    {
+        return canSend && !chordFails ? QString() : QStringLiteral("install the paste keys");
     }
 };
 

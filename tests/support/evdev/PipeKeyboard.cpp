@@ -61,6 +61,15 @@ void PipeKeyboard::key(int code, int value)
     record(EV_SYN, SYN_REPORT, 0);
 }
 
+QList<PipeKeyboard::Record> PipeKeyboard::readRecords()
+{
+    QList<Record> records;
+    input_event event = {};
+    while (m_fd >= 0 && ::read(m_fd, &event, sizeof event) == ssize_t(sizeof event))
+        records.append({event.type, event.code, event.value});
+    return records;
+}
+
 void PipeKeyboard::dropped() { record(EV_SYN, SYN_DROPPED, 0); }
 
 void PipeKeyboard::keyInTwoWrites(int code, int value, const std::function<void()>& between)

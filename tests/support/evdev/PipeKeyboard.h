@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,16 @@ public:
     // One key record written in two pieces, with `between` run in between
     // (to let the reader see the first piece alone).
     void keyInTwoWrites(int code, int value, const std::function<void()>& between);
+
+    // The records someone else wrote into the pipe since the last call (a
+    // virtual keyboard of ours writing to what it takes for /dev/uinput).
+    struct Record {
+        int type = 0;
+        int code = 0;
+        int value = 0;
+        bool operator==(const Record&) const = default;
+    };
+    QList<Record> readRecords();
 
     // The keyboard is unplugged: the pipe is closed and removed.
     void unplug();

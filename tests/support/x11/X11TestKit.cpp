@@ -228,6 +228,16 @@ bool TextField::waitForText(const QString& expected, int timeoutMs)
     return waitUntil([&] { return text() == expected; }, timeoutMs);
 }
 
+QStringList TextField::shortcuts() const
+{
+    QStringList found;
+    for (const QString& line : lines()) {
+        if (line.startsWith(QLatin1String("SHORTCUT ")))
+            found.append(line.mid(9));
+    }
+    return found;
+}
+
 QStringList TextField::keyEvents(int keycode) const
 {
     QStringList events;

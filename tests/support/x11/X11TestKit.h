@@ -88,6 +88,9 @@ public:
     bool waitForText(const QString& expected, int timeoutMs = 5000);
     // KEY lines seen for `keycode` ("down", "up", "repeat").
     QStringList keyEvents(int keycode) const;
+    // The key presses with Ctrl, Alt or Meta held it got, as Qt names
+    // them ("Ctrl+V", "Ctrl+Shift+V").
+    QStringList shortcuts() const;
     unsigned long window() const { return m_window; }
 
 private:

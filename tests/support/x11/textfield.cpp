@@ -5,6 +5,8 @@
 //   BLUR                      whenever its window loses the keyboard focus
 //   TEXT <base64 of UTF-8>    the field's whole text, after each change
 //   KEY <native key code> <down|up|repeat>   every key event it receives
+//   SHORTCUT <keys>           every key press with Ctrl, Alt or Meta held, as
+//                             Qt names it ("Ctrl+Shift+V")
 //   OFFERED                   after an "offer" command took effect
 // and reads commands on standard input, one a line:
 //   offer TYPE=BASE64 ...     puts these types and contents on the clipboard
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -45,6 +48,11 @@ protected:
                                : key->isAutoRepeat()              ? "repeat"
                                                                   : "down";
             say(QStringLiteral("KEY %1 %2").arg(key->nativeScanCode()).arg(QLatin1String(kind)));
+            const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+            if (event->type() == QEvent::KeyPress && (key->modifiers() & chord) && key->key() != Qt::Key_Control
+                && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt && key->key() != Qt::Key_Meta)
+                say(QStringLiteral("SHORTCUT ")
+                    + QKeySequence(key->modifiers() | Qt::Key(key->key())).toString(QKeySequence::PortableText));
         }
         return false;
     }

@@ -1,0 +1,139 @@
+#include "system/wayland/PipeTransfer.h"
+
+#include "core/Clock.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace sayvane::wayland {
+
+namespace {
+
+// write() that turns a reader who went away into EPIPE, without the SIGPIPE
+// that would end the program: the signal is blocked around the write and a
+// pending one taken back.
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size)
+{
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return written;
+}
+
+}  // namespace
+
+PipeTransfer::PipeTransfer(int fd, Clock& clock, std::chrono::milliseconds deadline, QObject* parent)
+    : QObject(parent), m_fd(fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m_deadline = clock.createTimer();
+    m_deadline->setSingleShot(true);
+    m_deadline->setCallback([this] { finish(false); });
+    m_deadline->start(deadline);
+}
+
+PipeTransfer::~PipeTransfer()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+PipeTransfer* PipeTransfer::read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
+                                 ReadDone done, QObject* parent)
+{
+    auto* transfer = new PipeTransfer(fd, clock, deadline, parent);
+    transfer->m_limit = limit;
+    transfer->m_readDone = std::move(done);
+    transfer->m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(transfer->m_notifier.get(), &QSocketNotifier::activated, transfer, [transfer] { transfer->readSome(); });
+    return transfer;
+}
+
+PipeTransfer* PipeTransfer::write(int fd, QByteArray data, std::chrono::milliseconds deadline, Clock& clock,
+                                  WriteDone done, QObject* parent)
+{
+    auto* transfer = new PipeTransfer(fd, clock, deadline, parent);
+    transfer->m_writing = true;
+    transfer->m_data = std::move(data);
+    transfer->m_writeDone = std::move(done);
+    transfer->m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(transfer->m_notifier.get(), &QSocketNotifier::activated, transfer, [transfer] { transfer->writeSome(); });
+    return transfer;
+}
+
+void PipeTransfer::readSome()
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        if (got > 0) {
+            m_data.append(buffer, got);
+            if (m_data.size() > m_limit)
+                return finish(false);
+            continue;
+        }
+        if (got == 0)
+            return finish(true);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            finish(false);
+        return;
+    }
+}
+
+void PipeTransfer::writeSome()
+{
+    while (m_written < m_data.size()) {
+        const ssize_t put =
+            writeWithoutSigpipe(m_fd, m_data.constData() + m_written, size_t(m_data.size() - m_written));
+        if (put > 0) {
+            m_written += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        return finish(false);
+    }
+    finish(true);
+}
+
+void PipeTransfer::finish(bool complete)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_deadline->stop();
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    ::close(m_fd);
+    m_fd = -1;
+    if (m_writing) {
+        if (m_writeDone)
+            m_writeDone(complete);
+    } else if (m_readDone) {
+        m_readDone(complete, complete ? std::move(m_data) : QByteArray());
+    }
+    deleteLater();
+}
+
+}  // namespace sayvane::wayland
