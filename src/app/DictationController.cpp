@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sayvane {
 
@@ -40,6 +41,8 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     // Said once for each reason: the text is on the clipboard, and how this
     // desktop can be made to take the paste keys.
     connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
+        // Comes just before the outcome of the paste it is about.
+        m_pasteKeysFailed = true;
         if (m_pasteAdviceGiven.contains(advice))
             return;
         m_pasteAdviceGiven.insert(advice);
@@ -368,12 +371,16 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             return;
         // Inserted or on the clipboard: the recording has done its job.
         self->forgetRecording(recordingId);
+        const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
         // While a newer recording runs, the pill belongs to it.
         if (self->m_isDictating)
             return;
-        self->m_parts.indicator.showTransient(outcome == TextInjector::Outcome::pasted
-                                                  ? tr("Inserted ✓")
-                                                  : tr("No text field — copied to clipboard"));
+        if (outcome == TextInjector::Outcome::pasted)
+            self->m_parts.indicator.showTransient(tr("Inserted ✓"));
+        else if (keysFailed)
+            self->m_parts.indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
+        else
+            self->m_parts.indicator.showTransient(tr("No text field — copied to clipboard"));
     });
     m_parts.history.add(text);
 }

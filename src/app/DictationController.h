@@ -181,6 +181,9 @@ private:
     QSet<QString> m_inFlight;    // kept recordings being transcribed
     // The reasons for not pasting the user has been told.
     QSet<QString> m_pasteAdviceGiven;
+    // The paste under way could not send its keys (said by the injector
+    // just before its outcome).
+    bool m_pasteKeysFailed = false;
 };
 
 }  // namespace sayvane

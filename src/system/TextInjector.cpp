@@ -93,9 +93,10 @@ void TextInjector::run(Job job)
     else
         focus.exists = true;
     if (!m_input.capabilities().sendChord) {
+        // Said before the outcome, so the outcome's reader knows why.
+        emit pasteUnavailable(adviceWhenUnsent());
         leaveOnClipboard(std::move(job),
                          QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"), false);
-        emit pasteUnavailable(adviceWhenUnsent());
         return;
     }
     if (!focus.exists) {
@@ -198,9 +199,11 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
                 return;
             if (!sent && !paste->handedOver) {
                 paste->chordSent = false;
+                emit self->pasteUnavailable(self->adviceWhenUnsent());
+                if (!self)
+                    return;
                 self->keepOnClipboard(
                     paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"));
-                emit self->pasteUnavailable(self->adviceWhenUnsent());
                 return;
             }
             report(paste->job.done, Outcome::pasted);

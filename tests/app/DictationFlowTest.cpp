@@ -449,7 +449,7 @@ TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnab
     for (const char* text : {"first", "second"}) {
         dictate();
         engine->requests.back().second({std::nullopt, QString::fromLatin1(text)});
-        EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+        EXPECT_EQ(pillText(), QStringLiteral("Copied to clipboard — press Ctrl+V to paste"));
         EXPECT_EQ(platform.clipboard->text(), QString::fromLatin1(text));
     }
     ASSERT_EQ(alerts.size(), 1u) << "the same reason is told once";
