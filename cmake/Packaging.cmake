@@ -31,8 +31,10 @@ whisper-server (whisper.cpp's HTTP server, which it launches and
 supervises) or a remote OpenAI-compatible service, and pastes the text into
 the focused text field, then restores the clipboard.
 
-Sayvane lives in the system tray and needs an X11 session. whisper-server
-itself is not part of this package: install it on PATH or set its path in
+Sayvane lives in the system tray and works in X11 sessions and on Wayland
+desktops (GNOME, KDE Plasma, sway and other wlroots compositors).
+whisper-server itself is not part of this package: Sayvane's Welcome window
+builds it for the user (with git, cmake and a compiler), or set its path in
 Settings. Sayvane downloads the speech model it needs.")
 
 # The libraries the program links (Qt, libpulse, libsoxr, libcanberra, the
@@ -44,7 +46,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcanberra-pulse")
 # Recording and the cue sounds go through the desktop's sound server; on
 # wlroots desktops (sway, Hyprland) the paste keys go through wtype, and on
-# GNOME and KDE through the desktop's RemoteDesktop portal.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, wtype, xdg-desktop-portal")
+# GNOME and KDE through the desktop's RemoteDesktop portal; Qt's Wayland
+# platform serves a session without XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-pulse | pulseaudio, wtype, xdg-desktop-portal, qt6-wayland")
+# Building whisper-server for the user, and the tray on GNOME.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "git, cmake, g++, make, gnome-shell-extension-appindicator")
 
 include(CPack)

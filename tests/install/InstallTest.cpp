@@ -471,11 +471,16 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsAndStaysInsideUsr)
     const char* const required[] = {
         "libqt6core6",  "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6dbus6",
         "libqt6svg6",   "qt6-qpa-plugins", "libsoxr0", "libpulse0", "libcanberra0",
-        "libcanberra-pulse", "libx11-6", "libxi6", "libxtst6", "libc6",
+        "libcanberra-pulse", "libx11-6", "libxi6", "libxtst6", "libxcb1", "libwayland-client0", "libc6",
     };
     for (const char* package : required)
         EXPECT_TRUE(depends.contains(QString::fromLatin1(package)))
             << package << " missing from Depends: " << field("Depends").toStdString();
+    // What Wayland desktops need at run time but the program does not link.
+    const QSet<QString> recommends = dependencyNames(field("Recommends"));
+    for (const char* package : {"wtype", "xdg-desktop-portal", "qt6-wayland"})
+        EXPECT_TRUE(recommends.contains(QString::fromLatin1(package)))
+            << package << " missing from Recommends: " << field("Recommends").toStdString();
 
     // No maintainer scripts: installing and removing is dpkg's own work.
     const ProcessResult info = runProcess(dpkgDeb, {QStringLiteral("-I"), deb});
