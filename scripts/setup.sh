@@ -20,15 +20,19 @@ BUILD_PACKAGES=(
   dpkg-dev file
   # Qt's Wayland platform: Sayvane's windows under Wayland without XWayland.
   qt6-wayland
+  # The Wayland backends' own client (libwayland and wayland-scanner).
+  libwayland-dev libwayland-bin
+  # The whisper-server install script fetches whisper.cpp with git (cmake,
+  # g++ and make above build it).
+  git
 )
 
 # The headless desktop the tests run in: X server, window manager, tray host,
-# sound server, session bus, and tools that make test sounds and read screens;
-# git makes the local repository the whisper-server install script builds from.
+# sound server, session bus, and tools that make test sounds and read screens.
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xkb-utils openbox trayer xterm
   pulseaudio pulseaudio-utils espeak-ng sox imagemagick dbus procps
-  desktop-file-utils appstream dpkg-dev file git
+  desktop-file-utils appstream dpkg-dev file
   # stock terminals the paste tests type into: rxvt-unicode (PRIMARY with
   # Shift+Insert, like xterm) and st (the clipboard with Ctrl+Shift+V)
   rxvt-unicode stterm
