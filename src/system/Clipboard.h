@@ -10,8 +10,9 @@
 namespace sayvane {
 
 // The desktop's clipboard as the text injector and the tray menu use it.
-// Backends: x11/ (Qt's clipboard on the X display), null/ (nothing), and
-// the recording double of the tests. Main thread only.
+// Backends: x11/ (the X selections, also through XWayland), wayland/ (the
+// compositor's data-control protocol), null/ (nothing), and the recording
+// double of the tests. Main thread only.
 class Clipboard : public PlatformBackend {
 public:
     // The selection an operation works on: `primary` is the X11 PRIMARY
