@@ -766,6 +766,14 @@
         <source>Open Settings</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>whisper-server was not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Welcome</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::ConfigStore</name>

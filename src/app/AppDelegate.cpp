@@ -16,7 +16,9 @@
 #include "system/HotkeyMonitor.h"
 #include "system/PermissionFixer.h"
 #include "system/TextInjector.h"
+#include "ui/EngineInstaller.h"
 #include "ui/RecordingIndicator.h"
+#include "ui/WelcomeView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,9 +52,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
         },
         [this](std::function<void()> onDone) -> QWidget* {
-            return m_env.makeWelcomeView
-                       ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
-                       : nullptr;
+            QWidget* view = m_env.makeWelcomeView
+                                ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
+                                : nullptr;
+            if (auto* welcome = qobject_cast<WelcomeView*>(view))
+                reportEngineInstalls(welcome->engineInstaller());
+            return view;
         },
         [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
     });
@@ -463,6 +468,27 @@ void AppDelegate::reportFailedDownloads()
             notify(Notice{tr("The model download failed"), tr("%1: %2").arg(name, it.value()), actions});
         }
         m_reportedDownloadErrors = errors;
+    });
+}
+
+void AppDelegate::reportEngineInstalls(EngineInstaller& installer)
+{
+    connect(&installer, &EngineInstaller::finished, this, [this, &installer](bool succeeded) {
+        if (succeeded) {
+            Log::log(QStringLiteral("engine: whisper-server installed as ") + installer.installedPath());
+            return;
+        }
+        Log::log(QStringLiteral("engine: installing whisper-server failed — ") + installer.errorText().simplified());
+        const QWidget* welcome = m_windows->welcomeWindow();
+        if (welcome && welcome->isVisible())
+            return;
+        QPointer<AppDelegate> self(this);
+        notify(Notice{tr("whisper-server was not installed"),
+                      installer.errorText(),
+                      {{tr("Open Welcome"), [self] {
+                            if (self)
+                                self->m_windows->openWelcome();
+                        }}}});
     });
 }
 

@@ -16,6 +16,7 @@
 namespace sayvane {
 
 class DictationController;
+class EngineInstaller;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
@@ -142,6 +143,10 @@ private:
     // A failed model download is logged and said in a notice (with "Try
     // Again"), once per failure.
     void reportFailedDownloads();
+    // How the Welcome window's whisper-server installation ended is logged;
+    // a failure while the window is closed is said in a notice (with "Open
+    // Welcome"), since nothing on screen shows it then.
+    void reportEngineInstalls(EngineInstaller& installer);
     std::optional<double> modelDownloadProgress() const;
 
     AppEnvironment m_env;

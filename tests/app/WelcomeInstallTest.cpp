@@ -1,0 +1,122 @@
+// The Welcome window's "Install whisper-server" in the shell: the build goes
+// on after the window is closed, and how it ends is logged; a failure nobody
+// sees on screen is said in a notice that opens the Welcome again. The build
+// tree's copy of the install script builds the test's own repository.
+#include "AppShellFixture.h"
+
+#include "../ui/windows/WindowsFixture.h"
+
+#include "core/Paths.h"
+#include "support/FakeWhisperRepository.h"
+#include "ui/EngineInstaller.h"
+#include "ui/WelcomeView.h"
+
+#include <QPushButton>
+
+namespace sayvane::test {
+namespace {
+
+class WelcomeInstallTest : public AppShellTest {
+protected:
+    void SetUp() override
+    {
+        AppShellTest::SetUp();
+        ASSERT_TRUE(repository.error().isEmpty()) << repository.error().toStdString();
+    }
+
+    // The shell with the real Welcome view, its window open.
+    void openWelcome()
+    {
+        AppEnvironment env = environment();
+        env.makeWelcomeView = [this](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
+                                     std::function<void()> onDone) -> QWidget* {
+            return new WelcomeView(store, engine, downloader, services, std::move(onDone), clock);
+        };
+        app = std::make_unique<AppDelegate>(std::move(env));
+        app->launch();
+        app->windows().openWelcome();
+        ASSERT_NE(welcomeWindow(), nullptr);
+        view = welcomeWindow()->findChild<WelcomeView*>();
+        ASSERT_NE(view, nullptr);
+        view->engineInstaller().setScript(QStringLiteral(SAYVANE_BUILD_DIR "/share/sayvane/install-whisper-server.sh"));
+    }
+    QWidget* welcomeWindow() const { return app->windows().welcomeWindow(); }
+
+    // Presses "Install whisper-server", closes the Welcome window at once
+    // unless told not to, and waits for the script to end.
+    bool install(bool closeWindow)
+    {
+        view->findChild<QPushButton*>(QStringLiteral("installEngine"))->click();
+        if (closeWindow)
+            welcomeWindow()->close();
+        EXPECT_EQ(view->engineInstaller().phase(), EngineInstaller::Phase::running);
+        return waitUntil([&] { return view->engineInstaller().phase() != EngineInstaller::Phase::running; }, 120000);
+    }
+
+    FakeServices services;
+    WelcomeView* view = nullptr;
+    FakeWhisperRepository repository;
+    ScopedEnv repo{"SAYVANE_WHISPER_REPO", repository.url().toUtf8()};
+    ScopedEnv ref{"SAYVANE_WHISPER_REF", "v9.9.9"};
+    // The script's build folder and lock are this test's own.
+    ScopedEnv cache{"XDG_CACHE_HOME", (TestHome::current()->path() + QStringLiteral("/.cache")).toUtf8()};
+};
+
+TEST_F(WelcomeInstallTest, AFailureAfterTheWindowClosedIsSaidInANoticeThatOpensItAgain)
+{
+    QTemporaryDir tools;
+    ScopedEnv path("PATH", pathWithoutGit(tools).toUtf8());
+    openWelcome();
+    ASSERT_TRUE(install(true));
+    const EngineInstaller& installer = view->engineInstaller();
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::failed);
+    ASSERT_TRUE(installer.errorText().contains(QStringLiteral("apt install git")))
+        << installer.errorText().toStdString();
+    EXPECT_FALSE(welcomeWindow()->isVisible());
+
+    // The script's own words, in the notice and in one log line.
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("whisper-server was not installed"));
+    EXPECT_EQ(alerts[0].informative, installer.errorText());
+    const QString logged =
+        QStringLiteral("engine: installing whisper-server failed — ") + installer.errorText().simplified();
+    EXPECT_TRUE(logged.contains(QStringLiteral("needs git, which is not installed. Install it with: ")))
+        << logged.toStdString();
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("engine: ")), QStringList{logged});
+
+    // Its action brings the same window back, which says why and offers the
+    // installation again.
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Open Welcome"));
+    QWidget* window = welcomeWindow();
+    alerts[0].actions[0].run();
+    EXPECT_EQ(welcomeWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    auto* detail = view->findChild<QWidget*>(QStringLiteral("step4"))->findChild<QLabel*>(QStringLiteral("detail"));
+    EXPECT_EQ(detail->text(), QStringLiteral("whisper-server was not installed: ") + installer.errorText());
+
+    // A failure the open window shows is logged, with no notice on top.
+    ASSERT_TRUE(install(false));
+    EXPECT_EQ(installer.phase(), EngineInstaller::Phase::failed);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("engine: ")), (QStringList{logged, logged}));
+}
+
+TEST_F(WelcomeInstallTest, ASuccessAfterTheWindowClosedIsLoggedAndTheEngineRestarts)
+{
+    openWelcome();
+    app->engine();
+    const int starts = engine->starts;
+    ASSERT_TRUE(install(true));
+    const EngineInstaller& installer = view->engineInstaller();
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::succeeded) << installer.log().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(Paths::userServerFile()).isExecutable());
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("engine: ")),
+              QStringList{QStringLiteral("engine: whisper-server installed as ") + Paths::userServerFile()});
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_GT(engine->starts, starts);
+    EXPECT_FALSE(welcomeWindow()->isVisible());
+}
+
+}  // namespace
+}  // namespace sayvane::test
