@@ -785,6 +785,10 @@
         <source>Your settings file could not be read and the defaults are in use; changes are not saved while it is there (%1)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Your settings file could not be read; it is left as it is at %1, and the next start keeps it aside and uses the defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationController</name>
@@ -1034,10 +1038,6 @@
     </message>
     <message>
         <source>Check for updates automatically</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update checks fetch a small version file once a day. No audio, text, or personal data is ever sent.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1431,6 +1431,10 @@
     </message>
     <message>
         <source>The answer was not a version manifest.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update server did not answer within %1 seconds.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -29,7 +29,9 @@ QString SelfCheck::versionLine()
 SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
 {
     Report report;
-    ConfigStore store;
+    // A look only: an unreadable settings file stays for the next start to
+    // keep aside and tell the user about.
+    ConfigStore store(ConfigStore::Access::readOnly);
     const Config& config = store.config();
     bool transcriberOk = false;
 

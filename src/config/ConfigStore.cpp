@@ -12,7 +12,8 @@
 
 namespace sayvane {
 
-ConfigStore::ConfigStore(QObject* parent) : QObject(parent)
+ConfigStore::ConfigStore(Access access, QObject* parent)
+    : QObject(parent), m_withholdSaves(access == Access::readOnly)
 {
     Config::migrateLegacyDataIfNeeded();
 
@@ -21,7 +22,7 @@ ConfigStore::ConfigStore(QObject* parent) : QObject(parent)
     // No file yet (or a link to a file not made yet): the defaults, saved.
     if (read.outcome == ConfigFile::Read::Outcome::missing) {
         m_config = Config::defaults();
-        m_config.save();
+        save();
         return;
     }
     QString problem = read.problem;
@@ -32,7 +33,19 @@ ConfigStore::ConfigStore(QObject* parent) : QObject(parent)
         }
     }
     m_config = Config::defaults();
-    setAside(path, problem);
+    if (access == Access::readOnly)
+        leaveInPlace(path, problem);
+    else
+        setAside(path, problem);
+}
+
+void ConfigStore::leaveInPlace(const QString& path, const QString& why)
+{
+    Log::log(QStringLiteral("app: config.json could not be read (") + why
+             + QStringLiteral("); left in place for the next start"));
+    m_loadProblem = tr("Your settings file could not be read; it is left as it is at %1, and the next start keeps "
+                       "it aside and uses the defaults")
+                        .arg(Paths::withTilde(path));
 }
 
 void ConfigStore::setAside(const QString& path, const QString& why)

@@ -14,6 +14,13 @@ class ConfigStore final : public QObject {
     Q_OBJECT
 
 public:
+    // readOnly is for a look that must leave the settings file as it is
+    // (`sayvane --check`): an unreadable file stays where it is, so that the
+    // next start keeps it aside and tells the user, a missing one is not
+    // written, and nothing is ever saved. The one-time moves from the legacy
+    // places still happen; they lose nothing, and any start would make them.
+    enum class Access { readWrite, readOnly };
+
     // Migrates the legacy folder and the old place of config.json, then loads
     // config.json. With no file (or a link to a file not made yet) the
     // defaults are used and written at once. A
@@ -21,7 +28,7 @@ public:
     // 1 MB, not JSON, a value of the wrong type or out of range) leaves the
     // defaults in memory and is moved aside at once under a name that says
     // so, so that nothing overwrites it; loadProblem() then tells the user.
-    explicit ConfigStore(QObject* parent = nullptr);
+    explicit ConfigStore(Access access = Access::readWrite, QObject* parent = nullptr);
 
     const Config& config() const { return m_config; }
 
@@ -39,7 +46,8 @@ public:
     // The sentence to show the user (once, in a notification and in the
     // Settings window) when the settings file could not be read at start:
     // "Your settings file could not be read; it was kept as … and the
-    // defaults are in use". Empty when the file was fine.
+    // defaults are in use" (read-only: that it is left where it is for the
+    // next start). Empty when the file was fine.
     const QString& loadProblem() const { return m_loadProblem; }
     // The user has seen it: loadProblem() is empty from now on.
     void dismissLoadProblem();
@@ -54,11 +62,12 @@ signals:
 
 private:
     void setAside(const QString& path, const QString& why);
+    void leaveInPlace(const QString& path, const QString& why);
     void save();
 
     Config m_config;
     QString m_loadProblem;
-    bool m_withholdSaves = false;  // the unreadable file could not be moved aside
+    bool m_withholdSaves = false;  // read-only, or the unreadable file could not be moved aside
 };
 
 }  // namespace sayvane

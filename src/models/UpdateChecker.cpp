@@ -131,11 +131,21 @@ void UpdateChecker::fetch()
     connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
     connect(reply, &QIODevice::readyRead, this, checkSize);
     // The time-out above is for a silent server; one that trickles is cut too.
-    m_clock.singleShot(std::chrono::milliseconds(requestTimeoutMs), reply, [reply] { reply->abort(); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge] {
+    auto late = std::make_shared<bool>(false);
+    m_clock.singleShot(std::chrono::milliseconds(requestTimeoutMs), reply, [reply, late] {
+        *late = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, late] {
         reply->deleteLater();
         if (*tooLarge) {
             emit checkFailed(tr("The answer was larger than a version manifest."));
+            return;
+        }
+        // Cut at the deadline, or by the network side's own time-out (the
+        // only other abort): whatever part of the answer came is not read.
+        if (*late || reply->error() == QNetworkReply::OperationCanceledError) {
+            emit checkFailed(tr("The update server did not answer within %1 seconds.").arg(requestTimeoutMs / 1000));
             return;
         }
         // Any status will do as long as the body is a manifest.

@@ -481,15 +481,42 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     EXPECT_TRUE(access.out.contains(QStringLiteral("\nglobal keys: available")));
 
     // A settings file that cannot be read is named, and the check fails,
-    // without hanging on a FIFO.
-    QFile::remove(Config::configURL());
-    ASSERT_EQ(::mkfifo(QFile::encodeName(Config::configURL()).constData(), 0600), 0);
-    check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
-    ASSERT_TRUE(check.waitForFinished(10000));
-    EXPECT_EQ(check.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
-                    .contains(QStringLiteral("\nconfig: Your settings file could not be read; it was kept as ~/.config/"
-                                             "Sayvane/config.json.unreadable-")));
+    // without hanging on a FIFO. The file stays where it is, for the next
+    // launch to keep aside and tell the user about.
+    const QByteArray broken = "{\"language\": \"de\", \"apiKeys\": {\"openai\": \"sk-keep-me\"}, \"hotkey\": ";
+    const QString configPath = Config::configURL();
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "not JSON");
+        QFile::remove(configPath);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(configPath).constData(), 0600), 0);
+        } else {
+            QFile file(configPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(broken);
+        }
+        check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
+        ASSERT_TRUE(check.waitForFinished(10000));
+        EXPECT_EQ(check.exitCode(), 1);
+        const QString out = QString::fromUtf8(check.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("\nconfig: Your settings file could not be read; it is left as it "
+                                                "is at ~/.config/Sayvane/config.json, and the next start keeps it "
+                                                "aside")))
+            << out.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(configPath).constData(), &st), 0);
+        if (fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            QFile file(configPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), broken);
+        }
+        EXPECT_TRUE(QDir(Paths::configFolder())
+                        .entryList({QStringLiteral("config.json.unreadable-*")},
+                                   QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
 
     QProcess version;
     version.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--version")});

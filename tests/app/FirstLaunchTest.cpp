@@ -1,10 +1,13 @@
 #include "AppShellFixture.h"
 
+#include "app/SelfCheck.h"
+#include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "core/UserDefaults.h"
 #include "models/ModelDownloader.h"
 #include "models/UpdateChecker.h"
 #include "models/WhisperModel.h"
+#include "support/TestFiles.h"
 #include "support/http/LocalHttpServer.h"
 
 #include <QAction>
@@ -46,11 +49,22 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
 TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
 {
     touch(Config::configURL());
+    const QByteArray broken = "{ \"provider\": ";
     {
         QFile file(Config::configURL());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("{ \"provider\": ");
+        file.write(broken);
     }
+    // A check beforehand fails on it and leaves it for the launch to tell.
+    const SelfCheck::Report check = SelfCheck::run(platform.services());
+    EXPECT_FALSE(check.canDictate);
+    EXPECT_TRUE(check.lines.contains(QStringLiteral("config: Your settings file could not be read; it is left as it is "
+                                                    "at ~/.config/Sayvane/config.json, and the next start keeps it "
+                                                    "aside and uses the defaults")))
+        << check.lines.join('\n').toStdString();
+    EXPECT_EQ(readFile(Config::configURL()), broken);
+    EXPECT_TRUE(QDir(Paths::configFolder()).entryList({QStringLiteral("config.json.unreadable-*")}).isEmpty());
+
     launch();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not read its settings"));

@@ -1,4 +1,5 @@
 #include "config/ConfigStore.h"
+#include "config/ConfigFile.h"
 #include "config/Log.h"
 #include "core/Paths.h"
 
@@ -111,6 +112,52 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
     store.dismissLoadProblem();
     EXPECT_TRUE(store.loadProblem().isEmpty());
     EXPECT_TRUE(ConfigStore().loadProblem().isEmpty());
+}
+
+TEST(ConfigStore, ReadOnlyLeavesTheFilesAsTheyAreForTheNextStartToKeepAsideAndTell)
+{
+    const QString path = Config::configURL();
+    const QByteArray undecodable = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
+    {
+        SCOPED_TRACE("undecodable");
+        ASSERT_WRITE(path, undecodable, 0600);
+        ConfigStore look(ConfigStore::Access::readOnly);
+        EXPECT_EQ(look.config(), Config::defaults());
+        EXPECT_EQ(look.loadProblem(), "Your settings file could not be read; it is left as it is at "
+                                      "~/.config/Sayvane/config.json, and the next start keeps it aside and uses "
+                                      "the defaults");
+        Config c = look.config();
+        c.language = "es";
+        EXPECT_TRUE(look.setConfig(c));
+        EXPECT_EQ(test::readFile(path), undecodable);
+        EXPECT_EQ(test::fileMode(path), 0600);
+        EXPECT_TRUE(asideEntries().isEmpty());
+
+        // The next start is told, as if no look had been taken.
+        ConfigStore next;
+        EXPECT_TRUE(next.loadProblem().startsWith("Your settings file could not be read; it was kept as "));
+        EXPECT_EQ(asideEntries().size(), 1);
+    }
+    {
+        SCOPED_TRACE("a FIFO");
+        QDir(Paths::configFolder()).removeRecursively();
+        QDir().mkpath(Paths::configFolder());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ConfigStore look(ConfigStore::Access::readOnly);
+        EXPECT_FALSE(look.loadProblem().isEmpty());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(asideEntries().isEmpty());
+    }
+    {
+        SCOPED_TRACE("missing");
+        QDir(Paths::configFolder()).removeRecursively();
+        ConfigStore look(ConfigStore::Access::readOnly);
+        EXPECT_EQ(look.config(), Config::defaults());
+        EXPECT_TRUE(look.loadProblem().isEmpty());
+        EXPECT_FALSE(ConfigFile::entryExists(path)) << "the defaults are written by a real start";
+    }
 }
 
 TEST(ConfigStore, WhatIsNotASmallRegularFileIsNeverReadAndNeverBlocks)

@@ -292,17 +292,31 @@ TEST_F(UpdateCheckerTest, AHugeManifestIsNeverReadWhole)
     }
 }
 
-TEST_F(UpdateCheckerTest, AManifestThatTricklesIsCutAtItsDeadline)
+TEST_F(UpdateCheckerTest, AManifestThatTricklesOrNeverComesIsCutAtItsDeadlineAndSaysSo)
 {
     HttpResponse trickle = HttpResponse::json(R"({"version": "1.5", "build": 43, "url": "https://example.org/get"})");
     trickle.trickleIntervalMs = 10;
-    server.route("GET", "/sayvane-version.json", trickle);
-    checker.checkIfDue(true, true);
-    ASSERT_TRUE(server.waitForRequests(1));
-    clock.advance(std::chrono::milliseconds(UpdateChecker::requestTimeoutMs));
-    test::waitUntil([] { return false; }, 1200);  // the whole manifest would have arrived by now
-    EXPECT_TRUE(found.isEmpty());
-    EXPECT_FALSE(checker.available());
+    HttpResponse silent = HttpResponse::json(R"({"version": "1.5", "build": 43, "url": "https://example.org/get"})");
+    silent.delayMs = 60000;
+    for (const auto& [name, response] : {std::pair{"trickling", trickle}, {"silent", silent}}) {
+        SCOPED_TRACE(name);
+        UpdateChecker fresh(clock);
+        fresh.setRunningVersion("1.4", "42");
+        QStringList failures;
+        QObject::connect(&fresh, &UpdateChecker::checkFailed, [&](const QString& reason) { failures << reason; });
+        QObject::connect(&fresh, &UpdateChecker::upToDate, [&] { failures << "up to date"; });
+        server.route("GET", "/sayvane-version.json", response);
+        const int requests = server.requestCount();
+        fresh.checkIfDue(true, true);
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
+        test::waitUntil([] { return false; }, 200);  // part of the trickle is in
+        clock.advance(std::chrono::milliseconds(UpdateChecker::requestTimeoutMs));
+        // The whole manifest would have arrived by now.
+        test::waitUntil([&] { return !failures.isEmpty(); }, 1200);
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(failures, QStringList{"The update server did not answer within 15 seconds."});
+        EXPECT_FALSE(fresh.available());
+    }
 }
 
 TEST_F(UpdateCheckerTest, RunningBuildAndUserAgent)

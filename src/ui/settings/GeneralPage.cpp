@@ -27,7 +27,11 @@ GeneralPage::GeneralPage(ConfigStore& store, QWidget* parent)
     m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdates"));
     connect(m_checkForUpdates, &QCheckBox::toggled, this,
             [this](bool on) { write([on](Config& c) { c.checkForUpdates = on; }); });
+    // A build without an update host never checks: neither the switch nor
+    // the footer about the daily fetch is shown, and the stored choice stays.
     addRow(m_checkForUpdates);
+    if (UpdateChecker::manifestURL().isEmpty())
+        m_checkForUpdates->hide();
 
     setFooter(updatesFooter());
     footerLabel()->setObjectName(QStringLiteral("updatesFooter"));
@@ -64,10 +68,8 @@ void GeneralPage::refresh(const Config& config)
 QString GeneralPage::updatesFooter()
 {
     const QString host = UpdateChecker::manifestURL().host();
-    // A build without an update host names none.
     if (host.isEmpty())
-        return tr("Update checks fetch a small version file once a day. No audio, text, or personal data is ever "
-                  "sent.");
+        return QString();
     return tr("Update checks fetch a small version file from %1 once a day. No audio, text, or personal data is "
               "ever sent.")
         .arg(host);

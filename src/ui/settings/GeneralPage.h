@@ -7,7 +7,7 @@ class QCheckBox;
 namespace sayvane {
 
 // General: sound cues, launch at login (the desktop's autostart entry, not
-// a setting) and the automatic update check.
+// a setting) and the automatic update check (in a build with an update host).
 class GeneralPage final : public SettingsPage {
     Q_OBJECT
 
@@ -19,6 +19,8 @@ public:
     // The state of the "Launch at login" switch.
     bool launchAtLogin() const { return m_launchAtLogin; }
 
+    // What the update check fetches and from where; empty for a build
+    // without an update host, which shows no footer.
     static QString updatesFooter();
 
 private:

@@ -7,6 +7,7 @@
 #include "support/http/LocalHttpServer.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
+#include "support/TestFiles.h"
 #include "support/TestHome.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
@@ -414,6 +415,7 @@ TEST_F(SettingsViewTest, TheReadyMicrophoneAndTheTailAfterRelease)
 
 TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
 {
+    ScopedEnv host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
     open();
     QTest::keyClicks(find<QPlainTextEdit>(QStringLiteral("customVocabulary")), QStringLiteral("Orv"));
     EXPECT_EQ(store.config().customVocabulary, QStringLiteral("Orv"));
@@ -787,18 +789,30 @@ TEST_F(SettingsViewTest, EngineStatusRowFollowsTheEngine)
 
 // ---------------------------------------------------------------- general
 
-TEST_F(SettingsViewTest, UpdatesFooterNamesTheManifestHost)
+TEST_F(SettingsViewTest, TheUpdateSwitchAndItsFooterNameTheManifestHostAndShowOnlyWithOne)
 {
     {
         ScopedEnv host("SAYVANE_UPDATE_HOST", "https://updates.example.org");
         EXPECT_EQ(GeneralPage::updatesFooter(),
                   QStringLiteral("Update checks fetch a small version file from updates.example.org once a day. "
                                  "No audio, text, or personal data is ever sent."));
+        open();
+        EXPECT_TRUE(visible(QStringLiteral("checkForUpdates")));
+        EXPECT_TRUE(find<QCheckBox>(QStringLiteral("checkForUpdates"))->isChecked());
+        EXPECT_TRUE(visible(QStringLiteral("updatesFooter")));
+        EXPECT_EQ(text(QStringLiteral("updatesFooter")), GeneralPage::updatesFooter());
     }
+    // Nothing is ever fetched: no switch and no footer, and the stored
+    // choice is left as it is.
     ScopedEnv none("SAYVANE_UPDATE_HOST", "");
-    EXPECT_EQ(GeneralPage::updatesFooter(),
-              QStringLiteral("Update checks fetch a small version file once a day. No audio, text, or personal data "
-                             "is ever sent."));
+    EXPECT_TRUE(GeneralPage::updatesFooter().isEmpty());
+    const QByteArray saved = readFile(Config::configURL());
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("checkForUpdates")));
+    EXPECT_FALSE(visible(QStringLiteral("updatesFooter")));
+    EXPECT_TRUE(visible(QStringLiteral("launchAtLogin"))) << "the rest of General is there";
+    EXPECT_TRUE(store.config().checkForUpdates);
+    EXPECT_EQ(readFile(Config::configURL()), saved);
 }
 
 TEST_F(SettingsViewTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
