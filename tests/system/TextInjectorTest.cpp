@@ -142,25 +142,52 @@ TEST_F(TextInjectorTest, ATargetThatNeverReadsGetsTheRestoreAtTheLimit)
     EXPECT_EQ(textNow(), "earlier");
 }
 
-TEST_F(TextInjectorTest, AClipboardWrittenMeanwhileIsLeftAlone)
+TEST_F(TextInjectorTest, ASelectionWrittenMeanwhileIsLeftAlone)
 {
-    TextField field;
-    ASSERT_TRUE(field.open());
-    for (bool byAnotherClient : {true, false}) {
-        SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
-        clipboard.setText("before");
-        const QString text = byAnotherClient ? "dictated" : " again";
-        EXPECT_EQ(insert(text), Outcome::pasted);
-        EXPECT_TRUE(field.waitForText(byAnotherClient ? "dictated" : "dictated again"));
-        settle();
-        clock.advance(500ms);
-        SelectionOwner other;
-        if (byAnotherClient)
-            ASSERT_TRUE(other.own({{"UTF8_STRING", "copied meanwhile"}}));
-        else
-            clipboard.setText("copied meanwhile");
-        clock.advance(TextInjector::kReadLimit);
-        EXPECT_EQ(textNow(), "copied meanwhile");
+    // A text field pastes CLIPBOARD with Ctrl+V; xterm pastes PRIMARY with
+    // Shift+Insert, and the CLIPBOARD written for it as well comes back.
+    const QString out = TestHome::current()->path() + "/xterm.txt";
+    for (Selection pasted : {Selection::clipboard, Selection::primary}) {
+        const bool xterm = pasted == Selection::primary;
+        SCOPED_TRACE(xterm ? "PRIMARY into xterm" : "CLIPBOARD into a text field");
+        TextField field;
+        HelperProcess terminal;
+        if (xterm) {
+            ASSERT_TRUE(terminal.start("xterm", {"-e", "sh", "-c", "stty -icanon -echo; cat > \"$0\"", out}));
+            ASSERT_TRUE(waitUntil([&] { return x11Input.focusedWindow().windowClass == "xterm/XTerm"; }, 10000));
+            settle(300);  // the shell sets up the terminal
+        } else {
+            ASSERT_TRUE(field.open());
+        }
+        auto received = [&](const QString& expected) {
+            if (!xterm)
+                return field.waitForText(expected);
+            return waitUntil([&] {
+                QFile file(out);
+                return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == expected;
+            }, 5000);
+        };
+        for (bool byAnotherClient : {true, false}) {
+            SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
+            clipboard.setText("before");
+            clipboard.setText("before", Selection::primary);
+            const QString text = byAnotherClient ? "dictated" : " again";
+            EXPECT_EQ(insert(text), Outcome::pasted);
+            EXPECT_TRUE(received(byAnotherClient ? "dictated" : "dictated again"));
+            settle();
+            clock.advance(500ms);
+            SelectionOwner other;
+            if (byAnotherClient)
+                ASSERT_TRUE(other.own({{"UTF8_STRING", "copied meanwhile"}}, xterm));
+            else
+                clipboard.setText("copied meanwhile", pasted);
+            clock.advance(TextInjector::kReadLimit);
+            EXPECT_EQ(textNow(pasted), "copied meanwhile");
+            if (xterm) {
+                EXPECT_EQ(textNow(Selection::clipboard), "before");
+            }
+        }
+        terminal.stop();
     }
 }
 

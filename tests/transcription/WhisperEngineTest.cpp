@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace sayvane::test {
 namespace {
 
@@ -120,49 +122,74 @@ TEST(WhisperEnginePaths, VoiceActivityModelFromTheCurrentFolder)
 TEST(StaleServerKill, EndsOnlyServersByNameListeningOnThatPort)
 {
     StandIn standIn;
+    // Every stand-in that binds shares its port, so that more than one
+    // program can listen on the same one.
+    standIn.control(QJsonObject{{"sharePort", true}});
     const QString model = TestHome::current()->path() + "/model.bin";
     QFile(model).open(QIODevice::WriteOnly);
     const int port = freePortWithFreeExtension(1);
     const QString p = QString::number(port);
 
-    // A program that only mentions whisper-server and the port in its
-    // command line: the stand-in under another name, never binding.
+    // Other programs with whisper-server and the port in their command
+    // line: the stand-in under another name.
     QTemporaryDir dir;
     const QString notes = dir.filePath("notes-whisper-server");
     ASSERT_TRUE(QFile::copy(StandIn::path(), notes));
-    QFile control(dir.filePath("notes-control.json"));
-    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
-    control.write(R"({"listenDelayMs": 600000})");
-    control.close();
+    QFile neverBinds(dir.filePath("never-binds.json"));
+    ASSERT_TRUE(neverBinds.open(QIODevice::WriteOnly));
+    neverBinds.write(R"({"listenDelayMs": 600000})");
+    neverBinds.close();
 
-    auto launch = [&](const QString& program, const QStringList& args, const QString& controlFile = {}) {
+    struct Row {
+        const char* what;
+        QString program;
+        QString port;
+        bool binds;
+        bool ended;
+    };
+    const Row rows[] = {
+        {"a whisper-server listening on the port", StandIn::path(), p, true, true},
+        {"another program listening on the port", notes, p, true, false},
+        {"another program that never binds the port", notes, p, false, false},
+        {"a whisper-server on another port", StandIn::path(), p + "1", true, false},
+    };
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QList<qint64> toEnd, stayOnPort;
+    int binding = 0;
+    for (const Row& row : rows) {
         auto process = std::make_unique<QProcess>();
-        if (!controlFile.isEmpty()) {
+        if (!row.binds) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("SAYVANE_STANDIN_CONTROL", controlFile);
+            env.insert("SAYVANE_STANDIN_CONTROL", neverBinds.fileName());
             process->setProcessEnvironment(env);
         }
-        process->start(program, args);
-        EXPECT_TRUE(process->waitForStarted());
-        return process;
-    };
-    auto stale = launch(StandIn::path(), {"-m", model, "--host", "127.0.0.1", "--port", p, "--no-timestamps"});
-    auto mentions = launch(notes, {"-m", model, "--host", "127.0.0.1", "--port", p, "--no-timestamps"},
-                           control.fileName());
-    auto otherPort = launch(StandIn::path(), {"-m", model, "--port", p + "1"});
-    ASSERT_TRUE(waitUntil([&] { return standIn.listening() == 2 && standIn.starts().size() == 3; }));
+        process->start(row.program, {"-m", model, "--host", "127.0.0.1", "--port", row.port, "--no-timestamps"});
+        ASSERT_TRUE(process->waitForStarted()) << row.what;
+        binding += row.binds ? 1 : 0;
+        if (row.ended)
+            toEnd.append(process->processId());
+        else if (row.binds && row.port == p)
+            stayOnPort.append(process->processId());
+        processes.push_back(std::move(process));
+    }
+    ASSERT_TRUE(waitUntil([&] { return standIn.listening() == binding && standIn.starts().size() == 4; }));
 
     const QList<qint64> ended = WhisperEngine::killStaleServers(port);
 
-    EXPECT_EQ(ended, QList<qint64>{stale->processId()});
-    EXPECT_TRUE(stale->waitForFinished(5000));
-    EXPECT_EQ(stale->exitStatus(), QProcess::CrashExit);  // SIGTERM
-    EXPECT_FALSE(ListeningSockets::inUse(port));  // it had let go of the port when the call returned
-    EXPECT_FALSE(mentions->waitForFinished(200));
-    EXPECT_FALSE(otherPort->waitForFinished(10));
-    for (auto* survivor : {mentions.get(), otherPort.get()}) {
-        survivor->kill();
-        survivor->waitForFinished();
+    EXPECT_EQ(ended, toEnd);
+    // The ended one had let go of the port when the call returned.
+    EXPECT_EQ(ListeningSockets::holders(port), stayOnPort);
+    for (size_t i = 0; i < processes.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        QProcess& process = *processes[i];
+        if (rows[i].ended) {
+            EXPECT_TRUE(process.waitForFinished(5000));
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);  // SIGTERM
+        } else {
+            EXPECT_FALSE(process.waitForFinished(100));
+            process.kill();
+            process.waitForFinished();
+        }
     }
 }
 

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <memory>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace sayvane::test {
 
 HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
@@ -235,6 +239,27 @@ LocalHttpServer::~LocalHttpServer() = default;
 
 bool LocalHttpServer::listen() { return listen(0); }
 bool LocalHttpServer::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+
+bool LocalHttpServer::listenSharingPort(quint16 port)
+{
+    // QTcpServer has no way to set the option before it binds: the socket is
+    // made here and handed over listening.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0
+        || !m_server.setSocketDescriptor(fd)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
 quint16 LocalHttpServer::port() const { return m_server.serverPort(); }
 QString LocalHttpServer::baseUrl() const
 {

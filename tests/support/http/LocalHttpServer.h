@@ -61,6 +61,9 @@ public:
     bool listen();
     // Listens on 127.0.0.1 on the given port (0 picks a free one).
     bool listen(quint16 port);
+    // The same with SO_REUSEPORT, so that other sockets of this user with
+    // the option set may listen on that port as well.
+    bool listenSharingPort(quint16 port);
     quint16 port() const;
     // "http://127.0.0.1:<port>"
     QString baseUrl() const;

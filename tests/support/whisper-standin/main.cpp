@@ -13,6 +13,8 @@
 //
 //   listenDelayMs   wait this long before binding the port ("loading the
 //                   model"); connections are refused until then
+//   sharePort       true: the port is bound with SO_REUSEPORT, so that
+//                   other stand-ins told the same may listen on it as well
 //   exitAfterMs     exit on its own this long after start ...
 //   exitCode        ... with this exit code (default 1), or
 //   exitSignal      ... by this signal
@@ -292,7 +294,10 @@ int main(int argc, char** argv)
     server.setKeepAlive(true, 100, 5000);
     server.addDefaultHeader("Access-Control-Allow-Origin", "*");
     QTimer::singleShot(control.value("listenDelayMs").toInt(0), [&] {
-        if (QHostAddress(host) != QHostAddress::LocalHost || !server.listen(static_cast<quint16>(port))) {
+        const bool share = control.value("sharePort").toBool();
+        const auto bound = static_cast<quint16>(port);
+        if (QHostAddress(host) != QHostAddress::LocalHost
+            || !(share ? server.listenSharingPort(bound) : server.listen(bound))) {
             std::fprintf(stderr, "error: couldn't bind to server socket: hostname=%s port=%d\n",
                          qPrintable(host), port);
             ::_exit(1);
