@@ -269,7 +269,7 @@ void DictationController::transcribe(const std::vector<float>& samples)
     // Kept on disk before the request goes out, until its text is delivered.
     std::optional<RecordingStore::Entry> kept;
     if (m_recordings)
-        kept = m_recordings->keep(samples);
+        kept = m_recordings->keep(samples, m_inFlight);
     send(samples, kept ? kept->id : QString());
 }
 

@@ -178,7 +178,9 @@ private:
     int m_finishes = 0;
     std::deque<Place> m_places;  // oldest first
     int m_nextPlace = 0;
-    QSet<QString> m_inFlight;    // kept recordings being transcribed
+    // Kept recordings being transcribed or waiting for their turn to be
+    // inserted; the store never prunes them.
+    QSet<QString> m_inFlight;
     // The reasons for not pasting the user has been told.
     QSet<QString> m_pasteAdviceGiven;
     // The paste under way could not send its keys (said by the injector

@@ -38,8 +38,8 @@ std::optional<QDateTime> timeOf(const QString& name)
 
 }  // namespace
 
-RecordingStore::RecordingStore(Clock& clock, QString folder)
-    : m_clock(clock), m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder))
+RecordingStore::RecordingStore(Clock& clock, QString folder, int limit)
+    : m_clock(clock), m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder)), m_limit(limit)
 {
 }
 
@@ -51,7 +51,8 @@ QString RecordingStore::pathOf(const QString& id) const
     return QDir(m_folder).filePath(id);
 }
 
-std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples)
+std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples,
+                                                          const QSet<QString>& inFlight)
 {
     if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
         return std::nullopt;
@@ -79,14 +80,24 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
         return std::nullopt;
     }
 
-    // The oldest beyond the limit go.
+    // The oldest beyond the limit go, skipping those whose text is still to
+    // come: a failure then still finds its recording for the Retry.
     const QList<Entry> all = entries();
-    for (qsizetype i = kLimit; i < all.size(); ++i) {
+    qsizetype excess = all.size() - m_limit;
+    for (qsizetype i = all.size() - 1; i >= 0 && excess > 0; --i) {
+        if (all[i].id == id || inFlight.contains(all[i].id))
+            continue;
         remove(all[i].id);
+        --excess;
         Log::log(QStringLiteral("dictation: removed the oldest kept recording %1 (at most %2 are kept)")
                      .arg(all[i].id)
-                     .arg(kLimit));
+                     .arg(m_limit));
     }
+    if (excess > 0)
+        Log::log(QStringLiteral("dictation: keeping %1 recordings, more than %2, until those being transcribed "
+                                "are delivered")
+                     .arg(all.size())
+                     .arg(m_limit));
     return Entry{id, now.toLocalTime(), double(samples.size()) / 16000.0};
 }
 

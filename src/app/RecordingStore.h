@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -17,7 +18,8 @@ class Clock;
 // its request is sent and removed once its text is inserted or copied, so
 // what the folder holds at any time is in flight or failed; whatever is
 // there at launch was left by a crash or a quit while transcribing. At most
-// kLimit are kept: the oldest goes first (logged). Main thread only.
+// kLimit are kept: the oldest that is not in flight goes first (logged).
+// Main thread only.
 class RecordingStore final {
 public:
     static constexpr int kLimit = 10;
@@ -28,11 +30,16 @@ public:
         double seconds = 0;    // length of the sound
     };
 
-    explicit RecordingStore(Clock& clock, QString folder = {});
+    // At most `limit` recordings are kept in `folder` (the recordings folder
+    // when empty).
+    explicit RecordingStore(Clock& clock, QString folder = {}, int limit = kLimit);
 
     // Writes `samples` as a new recording. Nothing is kept for an empty or
     // all-silent recording, or when the file cannot be written (logged).
-    std::optional<Entry> keep(const std::vector<float>& samples);
+    // Beyond the limit the oldest go, but neither the new one nor those in
+    // `inFlight` (still to be transcribed or inserted, which may yet need a
+    // Retry): when only those are left, all are kept for now (logged).
+    std::optional<Entry> keep(const std::vector<float>& samples, const QSet<QString>& inFlight = {});
     // The samples of a kept recording; nothing when it is gone or unreadable.
     std::optional<std::vector<float>> load(const QString& id) const;
     void remove(const QString& id);
@@ -46,6 +53,7 @@ private:
 
     Clock& m_clock;
     QString m_folder;
+    int m_limit;
 };
 
 }  // namespace sayvane

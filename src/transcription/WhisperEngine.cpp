@@ -40,17 +40,9 @@ namespace sayvane {
 namespace {
 
 constexpr auto kIdleCheckInterval = 60s;
-constexpr auto kPollSpacing = 500ms;
-constexpr int kMaxPollAttempts = 241;
 constexpr qint64 kCrashWindowMs = 60'000;
 constexpr int kMaxAutomaticRestarts = 3;
-constexpr auto kRestartDelay = 2s;
 constexpr auto kWaitStep = 500ms;
-constexpr qint64 kLoadDeadlineMs = 90'000;
-// A request that finds the engine restarting waits as long as the engine
-// itself would: the restart delay and every readiness poll.
-constexpr qint64 kRestartDeadlineMs = std::chrono::milliseconds(kRestartDelay).count()
-                                      + kMaxPollAttempts * std::chrono::milliseconds(kPollSpacing).count();
 // How long a server asked to terminate may take before it is killed.
 constexpr auto kTerminateGrace = 5s;
 // How long our own earlier server may take to let go of the port.
@@ -493,15 +485,15 @@ void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompleti
         performTranscription(shared, std::move(completion));
         return;
     case State::Kind::starting:
-        waitThenTranscribe(shared, now + kLoadDeadlineMs, std::move(completion));
+        waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::idle:
         start();
-        waitThenTranscribe(shared, m_clock.monotonicMs() + kLoadDeadlineMs, std::move(completion));
+        waitThenTranscribe(shared, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::failed:
         if (isRestarting()) {
-            waitThenTranscribe(shared, now + kRestartDeadlineMs, std::move(completion));
+            waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
             return;
         }
         [[fallthrough]];

@@ -34,7 +34,17 @@ struct HttpAnswer;
 class WhisperEngine final : public QObject {
     Q_OBJECT
 
+    // The readiness polls after a launch, and the pause before a restart.
+    static constexpr std::chrono::milliseconds kPollSpacing{500};
+    static constexpr int kMaxPollAttempts = 241;
+    static constexpr std::chrono::milliseconds kRestartDelay{2000};
+
 public:
+    // The longest the engine takes to have a server ready: the pause before
+    // a restart after a crash and every readiness poll (about two minutes).
+    // A request that finds it loading, unloaded or restarting waits this long.
+    static constexpr std::chrono::milliseconds kReadinessLimit = kRestartDelay + kMaxPollAttempts * kPollSpacing;
+
     class State {
     public:
         enum class Kind { failed, stopped, starting, ready, idle };
@@ -99,11 +109,10 @@ public:
     qint64 processId() const;
 
     // Turns one recording (mono float samples at 16 kHz) into text with the
-    // server, waiting up to 90 seconds for it when it is loading or unloaded,
-    // and as long as the engine itself waits for a server to answer when it
-    // is restarting after a crash. `completion` runs once on the main thread;
-    // when the engine is stopped or failed (with no restart coming) it runs
-    // before this returns.
+    // server, waiting up to kReadinessLimit for it when it is loading,
+    // unloaded or restarting after a crash. `completion` runs once on the
+    // main thread; when the engine is stopped or failed (with no restart
+    // coming) it runs before this returns.
     void transcribe(std::vector<float> samples, TranscriptionCompletion completion);
     // How long a request for this many samples may take: the base (120 s)
     // and two seconds for every second of audio.

@@ -271,6 +271,47 @@ TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
     EXPECT_TRUE(keptFiles().isEmpty());
 }
 
+// Beyond the limit the oldest recording goes, but none whose text is still
+// to come (being transcribed, or answered and waiting for an older one): a
+// failure among them can still be retried.
+TEST_F(KeptRecordingsTest, TheLimitSparesRecordingsWhoseTextIsStillToCome)
+{
+    launch();
+    RecordingStore store(clock, folder(), 2);
+    app->dictation().keepRecordingsIn(&store);
+    const Error timeOut{QStringLiteral("QNetworkReply"), 5, QStringLiteral("The transcription took too long.")};
+    dictate();
+    fail(0, timeOut);
+    const QStringList failed = keptFiles();
+    ASSERT_EQ(failed.size(), 1);
+    dictate();
+    const QString second = keptFiles().last();
+    dictate();
+    EXPECT_EQ(keptFiles().size(), 2);
+    EXPECT_FALSE(keptFiles().contains(failed[0])) << "the failed one was the oldest not in flight";
+    EXPECT_EQ(logLines().filter(QStringLiteral("dictation: removed the oldest kept recording ") + failed[0]).size(),
+              1);
+
+    // The third answers and waits for the second; a fourth finds only
+    // recordings whose text is still to come and keeps them all.
+    answer(2, QStringLiteral("third"));
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 4u);
+    EXPECT_EQ(keptFiles().size(), 3);
+    EXPECT_EQ(logLines().filter(QStringLiteral("dictation: keeping 3 recordings, more than 2")).size(), 1);
+
+    // The second fails after all: its recording is there for the Retry.
+    fail(1, timeOut);
+    ASSERT_TRUE(keptFiles().contains(second));
+    ASSERT_TRUE(pick(QStringLiteral("Retry")));
+    ASSERT_EQ(engine->requests.size(), 5u);
+    answer(3, QStringLiteral("fourth"));
+    answer(4, QStringLiteral("second, again"));
+    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("third"), QStringLiteral("fourth"),
+                                       QStringLiteral("second, again")}));
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
 TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSettings)
 {
     launch();

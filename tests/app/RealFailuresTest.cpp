@@ -1,7 +1,8 @@
 // Recordings survive failures of the real transcription paths: the local
 // engine supervising the whisper-server stand-in (a real child process,
 // killed in the middle), and the remote client against a local HTTP server
-// that answers with an error. Retry then delivers the text.
+// that answers with an error. Retry then delivers the text. A model that
+// loads slowly is waited for.
 #include "AppShellFixture.h"
 
 #include "../transcription/StandIn.h"
@@ -136,6 +137,44 @@ TEST_F(RealFailuresTest, TheEngineCrashedDuringTheRecording)
     }
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("through the restart")});
     EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// A release while the model loads waits as long as the engine itself would
+// for its server: a load of 100 s delivers, one that never ends fails at the
+// engine's limit with the recording kept.
+TEST_F(RealFailuresTest, ARecordingWaitsForTheModelToLoadUpToTheEnginesLimit)
+{
+    // Listening a real second after the launch: the polls made meanwhile are
+    // refused, and the next one comes only when the test moves the clock on.
+    standIn.control(QJsonObject{{"listenDelayMs", 1000}});
+    launchReal();
+    dictate();
+    ASSERT_EQ(keptFiles().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return standIn.listening() == 1; }, 5000));
+    ASSERT_EQ(app->engine().state(), EngineControl::State::starting);
+    clock.advance(100s);
+    ASSERT_TRUE(alerts.empty());
+    ASSERT_TRUE(drive([&] { return !inserted().isEmpty(); }));
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("hello world")});
+    EXPECT_TRUE(keptFiles().isEmpty());
+
+    // A model that never loads.
+    app->engine().stop();
+    standIn.control(QJsonObject{{"listenDelayMs", 600000}});
+    app->engine().start();
+    ASSERT_EQ(app->engine().state(), EngineControl::State::starting);
+    dictate();
+    clock.advance(WhisperEngine::kReadinessLimit - 500ms);
+    EXPECT_TRUE(alerts.empty());
+    clock.advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }, 5000));
+    EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(alerts.back().informative, QStringLiteral("The model took too long to load."));
+    ASSERT_EQ(alerts.back().actions.size(), 1);
+    EXPECT_EQ(alerts.back().actions[0].label, QStringLiteral("Retry"));
+    EXPECT_EQ(keptFiles().size(), 1);
+    EXPECT_EQ(inserted().size(), 1);
 }
 
 TEST_F(RealFailuresTest, ARemoteServiceAnsweringWithAnError)

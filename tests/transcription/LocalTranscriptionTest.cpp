@@ -232,15 +232,14 @@ TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)
     EXPECT_EQ(standIn.starts().size(), 2);
 }
 
-TEST_F(LocalTranscription, ModelThatNeverLoadsIsCode12After90Seconds)
+TEST_F(LocalTranscription, ModelThatNeverLoadsIsCode12AfterTheReadinessLimit)
 {
     standIn.control(QJsonObject{{"listenDelayMs", 600000}});
     engine->start();
     Outcome outcome;
     engine->transcribe(someSamples(100), outcome.callback());
-    for (int step = 0; step < 179; ++step)
-        clock.advance(500ms);
-    EXPECT_FALSE(outcome.done());  // 89.5 s
+    clock.advance(WhisperEngine::kReadinessLimit - 500ms);
+    EXPECT_FALSE(outcome.done());
     clock.advance(500ms);
     ASSERT_TRUE(outcome.done());
     EXPECT_EQ(outcome.result->error(), Error::sayvane(12, "The model took too long to load."));
