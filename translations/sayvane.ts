@@ -852,6 +852,14 @@
         <source>Sayvane could not paste the text</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Only in history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied to clipboard — press Ctrl+V to paste</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationPage</name>
@@ -1416,6 +1424,10 @@
     </message>
     <message>
         <source>Open Recordings Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No clipboard ✗</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -38,8 +38,8 @@ QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
 {
-    // Said once for each reason: the text is on the clipboard, and how this
-    // desktop can be made to take the paste keys.
+    // Said once for each reason: how this desktop can be made to take the
+    // paste keys.
     connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
         // Comes just before the outcome of the paste it is about.
         m_pasteKeysFailed = true;
@@ -370,13 +370,20 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
-        self->forgetRecording(recordingId);
+        // Without a clipboard the history cannot give the text out (and
+        // shows only its start), so the recording stays kept for a retry.
+        if (outcome == TextInjector::Outcome::notDelivered)
+            self->m_inFlight.remove(recordingId);
+        else
+            self->forgetRecording(recordingId);
         const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
         // While a newer recording runs, the pill belongs to it.
         if (self->m_isDictating)
             return;
         if (outcome == TextInjector::Outcome::pasted)
             self->m_parts.indicator.showTransient(tr("Inserted ✓"));
+        else if (outcome == TextInjector::Outcome::notDelivered)
+            self->m_parts.indicator.showTransient(tr("Only in history"));
         else if (keysFailed)
             self->m_parts.indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
         else

@@ -249,6 +249,10 @@ void TrayMenu::copyHistoryItem(QAction* sender)
 {
     if (!sender || sender->data().typeId() != QMetaType::QString)
         return;
+    if (!m_parts.clipboard.backendInfo().isAvailable()) {
+        m_parts.indicator.showTransient(tr("No clipboard ✗"));
+        return;
+    }
     m_parts.clipboard.setText(TextInjector::pasteable(sender->data().toString()));
     m_parts.indicator.showTransient(tr("Copied ✓"));
 }

@@ -85,6 +85,18 @@ void TextInjector::startNext()
 
 void TextInjector::run(Job job)
 {
+    const BackendInfo clipboard = m_clipboard.backendInfo();
+    if (!clipboard.isAvailable()) {
+        // A chord would paste whatever another program copied: nothing is
+        // sent. Said before the outcome, so the outcome's reader knows why.
+        if (!m_input.capabilities().sendChord)
+            emit pasteUnavailable(adviceWhenUnsent());
+        Log::log(QStringLiteral("insert: no clipboard here (") + clipboard.unavailableReason
+                 + QStringLiteral(") — nothing pasted, transcript kept in the history only"));
+        report(job.done, Outcome::notDelivered);
+        finishJob();
+        return;
+    }
     // Ask before the clipboard is touched. A focus the backend cannot ask
     // for counts as a focused window.
     InputInjector::Focus focus;

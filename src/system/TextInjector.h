@@ -24,13 +24,15 @@ class Timer;
 // else has used the clipboard meanwhile. The text stays on the clipboard
 // instead when no window has the focus, when the focus is on one of our own
 // windows, when a modifier key is still held after two seconds, or when the
-// paste keys cannot be sent. Texts are
-// pasted one at a time, in the order given. Main thread only.
+// paste keys cannot be sent. Where there is no clipboard at all, nothing is
+// sent or written: a chord would paste whatever another program copied.
+// Texts are pasted one at a time, in the order given. Main thread only.
 class TextInjector final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Outcome { pasted, copiedToClipboard };
+    // `notDelivered`: neither pasted nor copied, for want of a clipboard.
+    enum class Outcome { pasted, copiedToClipboard, notDelivered };
     using OutcomeHandler = std::function<void(Outcome)>;
 
     // The earliest restore after the chord.
@@ -46,7 +48,8 @@ public:
     ~TextInjector() override;
 
     // Returns at once; `done` gets the outcome once it is known: when the
-    // chord has gone out or the text was left on the clipboard. An empty
+    // chord has gone out, the text was left on the clipboard, or there is
+    // no clipboard to put it on. An empty
     // text (or one of control characters only) touches nothing and is
     // `copiedToClipboard` at once. The chord waits (polling, up to 2 s)
     // until no modifier key is physically held, since a still-held Alt
@@ -59,8 +62,9 @@ public:
     static QString pasteable(const QString& text);
 
 signals:
-    // The text stayed on the clipboard because the paste keys could not be
-    // sent; `advice` says how to make that possible on this desktop.
+    // The paste keys could not be sent (the text stayed on the clipboard,
+    // where there is one); `advice` says how to make that possible on this
+    // desktop.
     void pasteUnavailable(const QString& advice);
 
 private:

@@ -458,6 +458,24 @@ TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnab
     EXPECT_TRUE(platform.input->chords.isEmpty());
 }
 
+// A paste chord would put in what another program copied. The history holds
+// the text; the recording stays kept, as nothing else holds all of it.
+TEST_F(DictationFlowTest, WithoutAClipboardNothingIsPastedAndThePillSaysWhereTheTextIs)
+{
+    launch();
+    platform.clipboard->unavailableReason = QStringLiteral("no seat");
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("theirs")));
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
+    EXPECT_EQ(pillText(), QStringLiteral("Only in history"));
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+    EXPECT_TRUE(platform.clipboard->writes.isEmpty());
+    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
+    EXPECT_EQ(app->dictation().failedRecordings().size(), 1);
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("insert: no clipboard here (no seat)")).size(), 1);
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboardComesBack)
 {
     launch();

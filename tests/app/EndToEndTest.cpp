@@ -33,6 +33,30 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     EXPECT_TRUE(QDir(Paths::recordingsDir()).entryList(QDir::Files).isEmpty()) << "delivered: nothing kept";
 }
 
+// A paste chord would put in what another program copied.
+TEST_F(EndToEndTest, WithTheClipboardTurnedOffNothingIsPastedAndTheRecordingStays)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("SAYVANE_BACKENDS"), QStringLiteral("clipboard=none"));
+    launch(extra);
+    TextField field;
+    ASSERT_TRUE(field.open());
+    x11::X11Clipboard clipboard;
+    clipboard.setText(QStringLiteral("earlier clipboard"));
+    FakeKeyboard keyboard;
+    dictate(keyboard);
+
+    ASSERT_TRUE(waitForLog(QStringLiteral("insert: no clipboard here (turned off by SAYVANE_BACKENDS) — nothing "
+                                          "pasted, transcript kept in the history only"),
+                           10000))
+        << logText().toStdString();
+    waitMs(500);
+    EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
+    EXPECT_EQ(clipboardText(clipboard), QStringLiteral("earlier clipboard"));
+    EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+}
+
 TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
 {
     setControl(QJsonObject{{"inference", QJsonObject{{"delayMs", 30000}}}});

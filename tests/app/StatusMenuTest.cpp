@@ -191,6 +191,18 @@ TEST_F(StatusMenuTest, ACopiedEntryHoldsOnlyText)
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("copy[201~ me"));
 }
 
+TEST_F(StatusMenuTest, WithoutAClipboardAnEntrySaysItCannotBeCopied)
+{
+    launch();
+    platform.clipboard->unavailableReason = QStringLiteral("no seat");
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("spoken")});
+    app->tray().aboutToShow();
+    app->tray().historyMenu()->actions()[0]->trigger();
+    EXPECT_TRUE(platform.clipboard->writes.isEmpty());
+    EXPECT_EQ(pillText(), QStringLiteral("No clipboard ✗"));
+}
+
 TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
 {
     launch();

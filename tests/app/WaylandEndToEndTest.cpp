@@ -2,8 +2,8 @@
 // (tests/support/wayland), dictating through the command-line trigger as a
 // compositor key binding would: pasted into the focused window and the
 // earlier clipboard back on wlroots (sway), KDE (KWin) and GNOME (mutter),
-// and left on the clipboard with a word on how to enable paste where the
-// desktop offers no way (weston).
+// and, where the desktop offers neither the paste keys nor a clipboard
+// (weston), kept in the history only, with a word on how to enable paste.
 #include "EndToEndFixture.h"
 
 #include "system/TextInjector.h"
@@ -211,9 +211,9 @@ TEST_F(WaylandEndToEndTest, UnderMutterThePortalPastesAfterItsDialogAndTheClipbo
 
 // weston here offers nothing: no seat, so no clipboard for anyone (an X11
 // program that copies even makes it drop XWayland), no virtual keyboard, no
-// portal. Sayvane says what is missing, and a dictation ends as "copied",
-// with the text in its history.
-TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEndsCopied)
+// portal. Sayvane says what is missing, and a dictation ends with the text
+// in its history only: nothing is pasted or copied.
+TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEndsInTheHistory)
 {
     if (!bringUp(Compositor::weston))
         GTEST_SKIP() << skip.toStdString();
@@ -224,8 +224,10 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
                                   "text to")});
 
     dictate();
-    ASSERT_TRUE(waitForLog(QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"), 10000))
-        << logText().toStdString();
+    const QString kept = QStringLiteral("insert: no clipboard here (the compositor has no seat, so there is no "
+                                        "clipboard to hand the text to) — nothing pasted, transcript kept in the "
+                                        "history only");
+    ASSERT_TRUE(waitForLog(kept, 10000)) << logText().toStdString();
     const auto told = [&] {
         for (const QJsonObject& alert : events(QStringLiteral("alert")))
             if (alert.value("message") == QStringLiteral("Sayvane could not paste the text"))
@@ -238,7 +240,8 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
 
     // It goes on: the next dictation ends the same way.
     dictate();
-    EXPECT_TRUE(waitUntil([&] { return logText().count(QStringLiteral("left transcript on clipboard")) == 2; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return logText().count(kept) == 2; }, 10000));
+    EXPECT_FALSE(logText().contains(QStringLiteral("left transcript on clipboard"))) << logText().toStdString();
     EXPECT_EQ(sayvane.state(), QProcess::Running);
 }
 

@@ -1,7 +1,8 @@
 // The rules of TextInjector over the recording clipboard and input
 // injector, with a ManualClock: when the user's clipboard comes back, one
 // paste at a time, the xterm family's PRIMARY, our own windows, held
-// modifiers and the characters that never get pasted.
+// modifiers, a desktop without a clipboard and the characters that never
+// get pasted.
 #include "system/TextInjector.h"
 
 #include "core/ManualClock.h"
@@ -195,6 +196,35 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
         EXPECT_EQ(test::logMessages().count(QString::fromUtf8(c.logged)), 1);
         EXPECT_EQ(advice, c.advised ? QStringList{QStringLiteral("install the paste keys")} : QStringList());
+        QObject::disconnect(connection);
+    }
+}
+
+TEST_F(TextInjectorRulesTest, WithoutAClipboardNoChordGoesOutAndTheTextIsNotDelivered)
+{
+    // A chord here would paste "mine", another program's text.
+    clipboard.unavailableReason = QStringLiteral("no seat");
+    const QString logged =
+        QStringLiteral("insert: no clipboard here (no seat) — nothing pasted, transcript kept in the history only");
+    for (const bool canSend : {true, false}) {
+        SCOPED_TRACE(canSend ? "the keys can be sent" : "the keys cannot be sent either");
+        input.canSend = canSend;
+        QStringList advice;
+        const auto connection = QObject::connect(&injector, &TextInjector::pasteUnavailable,
+                                                 [&](const QString& text) { advice << text; });
+        const int before = int(test::logMessages().count(logged));
+        // Known at once, one after the other.
+        EXPECT_EQ(insert(QStringLiteral("first")), Outcome::notDelivered);
+        EXPECT_EQ(insert(QStringLiteral("second")), Outcome::notDelivered);
+        clock.advance(TextInjector::kReadLimit + 1s);
+        EXPECT_TRUE(input.chords.isEmpty());
+        EXPECT_EQ(input.focusQueries, 0);
+        EXPECT_TRUE(clipboard.writes.isEmpty());
+        EXPECT_EQ(clipboard.restores, 0);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("mine"));
+        EXPECT_EQ(test::logMessages().count(logged) - before, 2);
+        // What is missing for the keys is still said.
+        EXPECT_EQ(advice, canSend ? QStringList() : QStringList(2, QStringLiteral("install the paste keys")));
         QObject::disconnect(connection);
     }
 }

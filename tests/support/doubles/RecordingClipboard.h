@@ -11,15 +11,18 @@ namespace sayvane {
 
 // A clipboard for tests: it holds a snapshot per selection, notes every
 // text set on it, lets the test play another program writing to it, and
-// can hold a snapshot back until the test releases it (a slow owner).
+// can hold a snapshot back until the test releases it (a slow owner), or
+// say it is unavailable, as the null clipboard does.
 class RecordingClipboard final : public Clipboard {
 public:
     // Every text set through setText(), in order.
     QStringList writes;
     // When true, snapshot() waits for completeSnapshots().
     bool deferSnapshots = false;
+    // Set: the backend reports this reason for not working here.
+    QString unavailableReason;
 
-    BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
+    BackendInfo backendInfo() const override { return {QStringLiteral("recording"), unavailableReason}; }
 
     void snapshot(Selection selection, SnapshotDone done) override
     {
