@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -32,6 +33,26 @@ QFont systemFont(int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+// The label's frames: beside the meter and before the clock while listening
+// or transcribing; a message alone has the rest of the card, in up to two
+// lines, and a smaller font where two lines of the usual one are not enough.
+const QRect kLabelFrame(118, 18, 118, 20);
+const QRect kMessageFrame(118, 6, 188, 44);
+constexpr int kLabelPixelSize = 14;
+constexpr int kSmallestMessagePixelSize = 11;
+
+QFont messageFont(const QString& message)
+{
+    for (int size = kLabelPixelSize; size > kSmallestMessagePixelSize; --size) {
+        const QFont font = systemFont(size, QFont::DemiBold);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, kMessageFrame.width(), 10000),
+                                                              Qt::TextWordWrap, message);
+        if (needed.width() <= kMessageFrame.width() && needed.height() <= kMessageFrame.height())
+            return font;
+    }
+    return systemFont(kSmallestMessagePixelSize, QFont::DemiBold);
 }
 
 }  // namespace
@@ -101,8 +122,8 @@ void RecordingIndicator::buildPanel()
     m_eqView->setGeometry(44, 13, 62, 30);
 
     m_label = new QLabel(listeningText(), content);
-    m_label->setGeometry(118, 18, 118, 20);
-    m_label->setFont(systemFont(14, QFont::DemiBold));
+    m_label->setGeometry(kLabelFrame);
+    m_label->setFont(systemFont(kLabelPixelSize, QFont::DemiBold));
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setFocusPolicy(Qt::NoFocus);
@@ -144,6 +165,9 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
 
     m_dotView->setVisible(true);
     m_timerLabel->setVisible(true);
+    m_label->setWordWrap(false);
+    m_label->setGeometry(kLabelFrame);
+    m_label->setFont(systemFont(kLabelPixelSize, QFont::DemiBold));
     if (mode == Mode::Listening) {
         m_label->setText(listeningText());
         m_cancelButton->setVisible(true);
@@ -172,6 +196,9 @@ void RecordingIndicator::showTransient(const QString& message)
     if (!m_panel)
         buildPanel();
     stopClock();
+    m_label->setWordWrap(true);
+    m_label->setGeometry(kMessageFrame);
+    m_label->setFont(messageFont(message));
     m_label->setText(message);
     m_cancelButton->setVisible(false);
     m_dotView->setVisible(false);

@@ -62,7 +62,9 @@ public:
     // in the other modes.
     void show(Mode mode, LevelSource levelSource = {});
     // Shows only `message` and the meter, and hides again 1.4 s later unless
-    // another show, showTransient or hide comes first.
+    // another show, showTransient or hide comes first. The message has the
+    // card's width beside the meter, in up to two lines (three in a smaller
+    // font for the longest).
     void showTransient(const QString& message);
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();

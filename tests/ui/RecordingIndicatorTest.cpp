@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
@@ -187,6 +188,37 @@ TEST_F(RecordingIndicatorTest, ATransientHidesTheDotClockAndCancelUntilTheNextSh
     EXPECT_EQ(clockText(), QStringLiteral("00:00"));
     EXPECT_TRUE(pill->isClockRunning());
     EXPECT_TRUE(pill->isDotPulsing());
+}
+
+TEST_F(RecordingIndicatorTest, AMessageAloneUsesTheCardAndIsNeverCutOff)
+{
+    const QString messages[] = {
+        QStringLiteral("Cancelled"),
+        QStringLiteral("Copied to clipboard \u2014 press Ctrl+V to paste"),
+        QStringLiteral("No model yet \u2014 downloading (42 %)"),
+        QStringLiteral("Port 8698 is in use by another program \u2014 choose another port in Settings"),
+    };
+    for (const QString& message : messages) {
+        pill->show(Mode::Listening, [] { return 0.0f; });
+        pill->showTransient(message);
+        QLabel* label = pill->label();
+        const QRect frame = label->geometry();
+        // Right of the meter and inside the card's rounded border.
+        EXPECT_GE(frame.left(), 106) << message.toStdString();
+        EXPECT_LE(frame.right(), 320 - 12) << message.toStdString();
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, frame.width(), 10000), Qt::TextWordWrap, message);
+        EXPECT_LE(needed.width(), frame.width()) << message.toStdString();
+        EXPECT_LE(needed.height(), frame.height()) << message.toStdString();
+        EXPECT_GE(label->font().pixelSize(), 11) << message.toStdString();
+    }
+    // A short one keeps the usual size, and listening gets the usual frame back.
+    pill->showTransient(QStringLiteral("Cancelled"));
+    EXPECT_EQ(pill->label()->font().pixelSize(), 14);
+    pill->show(Mode::Transcribing);
+    EXPECT_EQ(pill->label()->geometry(), QRect(118, 18, 118, 20));
+    EXPECT_EQ(pill->label()->font().pixelSize(), 14);
+    EXPECT_FALSE(pill->label()->wordWrap());
 }
 
 TEST_F(RecordingIndicatorTest, HideStopsEveryTimerAndTheMeterKeepsItsLevel)

@@ -70,6 +70,10 @@ int main(int argc, char** argv)
     run(clock, 600ms);
     ok &= save(pill.panel(), dir, QStringLiteral("pill-transient"));
 
+    pill.showTransient(QStringLiteral("Copied to clipboard \u2014 press Ctrl+V to paste"));
+    run(clock, 600ms);
+    ok &= save(pill.panel(), dir, QStringLiteral("pill-transient-long"));
+
     sayvane::AboutView about;
     about.adjustSize();
     ok &= save(&about, dir, QStringLiteral("about"));
