@@ -853,7 +853,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Only in history</source>
+        <source>No clipboard here — the text is in the tray menu</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

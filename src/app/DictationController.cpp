@@ -383,7 +383,7 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         if (outcome == TextInjector::Outcome::pasted)
             self->m_parts.indicator.showTransient(tr("Inserted ✓"));
         else if (outcome == TextInjector::Outcome::notDelivered)
-            self->m_parts.indicator.showTransient(tr("Only in history"));
+            self->m_parts.indicator.showTransient(tr("No clipboard here — the text is in the tray menu"));
         else if (keysFailed)
             self->m_parts.indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
         else

@@ -467,7 +467,7 @@ TEST_F(DictationFlowTest, WithoutAClipboardNothingIsPastedAndThePillSaysWhereThe
     platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("theirs")));
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
-    EXPECT_EQ(pillText(), QStringLiteral("Only in history"));
+    EXPECT_EQ(pillText(), QStringLiteral("No clipboard here \u2014 the text is in the tray menu"));
     EXPECT_TRUE(platform.input->chords.isEmpty());
     EXPECT_TRUE(platform.clipboard->writes.isEmpty());
     EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
