@@ -1,8 +1,8 @@
 // The rules of TextInjector over the recording clipboard and input
 // injector, with a ManualClock: when the user's clipboard comes back, one
 // paste at a time, the xterm family's PRIMARY, our own windows, held
-// modifiers, a desktop without a clipboard and the characters that never
-// get pasted.
+// modifiers, an injector that cannot ask about the focus or the modifiers,
+// a desktop without a clipboard and the characters that never get pasted.
 #include "system/TextInjector.h"
 
 #include "core/ManualClock.h"
@@ -53,14 +53,25 @@ TEST_F(TextInjectorRulesTest, TheUsersClipboardComesBackAfterTheTargetHasReadBut
         const char* name;
         std::optional<int> readAtMs;
         int restoredAtMs;
+        // What the input injector can ask about: a focus it cannot ask
+        // counts as a focused window, modifiers it cannot ask as released.
+        bool focusKnown = true;
+        bool modifiersKnown = true;
     };
     const Case cases[] = {
         {"a quick target", 10, 1000},
         {"a target busy for 1.5 s", 1500, 1500 + int(TextInjector::kReadSettle.count())},
         {"a target that never reads", std::nullopt, int(TextInjector::kReadLimit.count())},
+        {"a window the injector cannot ask about", 1500, 1500 + int(TextInjector::kReadSettle.count()), false},
+        {"modifiers the injector cannot ask about", 10, 1000, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        input.canQueryFocus = c.focusKnown;
+        // Asked all the same, it would say that no window has the focus.
+        input.focus.exists = c.focusKnown;
+        // Such a one answers that none is held, as the real ones do.
+        input.canQueryModifiers = c.modifiersKnown;
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
         EXPECT_EQ(insert(QStringLiteral("dictated")), Outcome::pasted);
         EXPECT_EQ(input.chords.last(), Chord::ctrlV);

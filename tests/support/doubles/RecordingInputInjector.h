@@ -14,6 +14,11 @@ class RecordingInputInjector final : public InputInjector {
 public:
     Focus focus;
     bool modifierHeld = false;
+    // Whether the focus and the modifiers can be asked about at all (a
+    // Wayland desktop without a window list, a seat without readable
+    // keyboards).
+    bool canQueryFocus = true;
+    bool canQueryModifiers = true;
     // Whether a chord can be sent at all, and whether one sent fails on
     // its way (a sender that gave up).
     bool canSend = true;
@@ -33,7 +38,7 @@ public:
     std::function<void(Chord)> onChord;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
-    Capabilities capabilities() const override { return {true, true, canSend}; }
+    Capabilities capabilities() const override { return {canQueryFocus, canQueryModifiers, canSend}; }
     Focus focusedWindow() override
     {
         ++focusQueries;
