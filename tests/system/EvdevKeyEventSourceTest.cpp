@@ -1,7 +1,7 @@
 // The evdev key source over keyboards made of named pipes: the records of
 // each dictation key, several keyboards at once, keyboards that go and come
-// back, Escape, lost records, and which nodes count as keyboards. Time (the
-// listener's watchdog) is a ManualClock.
+// back, Escape, lost records, which nodes count as keyboards, and which key
+// states hold a modifier. Time (the listener's watchdog) is a ManualClock.
 #include "system/evdev/EvdevKeyEventSource.h"
 
 #include "core/ManualClock.h"
@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input.h>
+
+#include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sayvane::test {
@@ -231,6 +235,46 @@ TEST_F(EvdevSourceTest, OnlyKeyboardsAreRead)
     EXPECT_EQ(EvdevDevice::survey(folder.path()).readableKeyboards, 1);
     ASSERT_TRUE(source.open());
     EXPECT_EQ(source.keyboards(), QStringList{keyboard.path()});
+}
+
+TEST(EvdevModifiersTest, AModifierIsDownWhenAnyKeyboardHoldsOneAndNoOtherKeyCounts)
+{
+    using KeyBits = EvdevDevice::KeyBits;
+    // A key state with `codes` down, laid out as the kernel fills it.
+    const auto down = [](std::initializer_list<int> codes) {
+        constexpr int perWord = sizeof(unsigned long) * CHAR_BIT;
+        KeyBits bits = {};
+        for (int code : codes)
+            bits[code / perWord] |= 1UL << (code % perWord);
+        return bits;
+    };
+    const KeyBits none = {};
+    // The keys beside the modifiers: A beside Left Ctrl, Compose beside
+    // Right Super at the top of a word.
+    const KeyBits neighbours = down({KEY_ENTER, KEY_A, KEY_GRAVE, KEY_BACKSLASH, KEY_SLASH, KEY_KPASTERISK, KEY_SPACE,
+                                     KEY_KPENTER, KEY_KPSLASH, KEY_SYSRQ, KEY_LINEFEED, KEY_YEN, KEY_COMPOSE});
+    const std::pair<const char*, int> modifiers[] = {
+        {"Left Ctrl", KEY_LEFTCTRL}, {"Right Ctrl", KEY_RIGHTCTRL}, {"Left Shift", KEY_LEFTSHIFT},
+        {"Right Shift", KEY_RIGHTSHIFT}, {"Left Alt", KEY_LEFTALT}, {"AltGr", KEY_RIGHTALT},
+        {"Left Super", KEY_LEFTMETA}, {"Right Super", KEY_RIGHTMETA},
+    };
+    struct Case {
+        std::string name;
+        std::vector<KeyBits> keyboards;
+        bool held;
+    };
+    std::vector<Case> cases = {
+        {"no keyboard", {}, false},
+        {"nothing held", {none, none}, false},
+        {"the keys beside the modifiers", {neighbours, none}, false},
+        {"the last keys of the state", {none, down({KEY_MAX - 1, KEY_MAX})}, false},
+    };
+    for (const auto& [name, code] : modifiers) {
+        cases.push_back({std::string(name) + " on the first keyboard", {down({code}), none}, true});
+        cases.push_back({std::string(name) + " on the second keyboard", {none, down({code})}, true});
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(EvdevDevice::modifierDownIn(c.keyboards), c.held) << c.name;
 }
 
 }  // namespace

@@ -100,25 +100,36 @@ EvdevDevice::Survey EvdevDevice::survey(const QString& folder)
 
 std::optional<bool> EvdevDevice::anyModifierDown(const QString& folder)
 {
-    std::optional<bool> held;
+    std::vector<KeyBits> keyboards;
     for (const QString& path : nodes(folder)) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat status = {};
         bool keyboard = false;
-        unsigned long bits[KEY_CNT / kBitsPerLong + 1] = {};
+        KeyBits bits = {};
         if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && classify(fd, &keyboard) && keyboard
-            && ::ioctl(fd, EVIOCGKEY(sizeof bits), bits) >= 0) {
-            const Keys down = keysOf(bits);
-            held = held.value_or(false);
-            for (int code : {KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTALT, KEY_RIGHTALT,
-                             KEY_LEFTMETA, KEY_RIGHTMETA})
-                held = *held || down.test(code);
-        }
+            && ::ioctl(fd, EVIOCGKEY(bits.size() * sizeof bits[0]), bits.data()) >= 0)
+            keyboards.push_back(bits);
         ::close(fd);
     }
-    return held;
+    if (keyboards.empty())
+        return std::nullopt;
+    return modifierDownIn(keyboards);
+}
+
+bool EvdevDevice::modifierDownIn(const std::vector<KeyBits>& keyboards)
+{
+    for (const KeyBits& bits : keyboards) {
+        const Keys down = keysOf(bits.data());
+        // AltGr is the right Alt; Super the Meta keys.
+        for (int code : {KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTALT, KEY_RIGHTALT,
+                         KEY_LEFTMETA, KEY_RIGHTMETA}) {
+            if (down.test(code))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<EvdevDevice> EvdevDevice::open(const QString& path, Kind* kind)

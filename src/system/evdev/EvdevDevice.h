@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <bitset>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sayvane::evdev {
 
@@ -66,6 +69,12 @@ public:
     // no keyboard there may be read. Named pipes have no state to ask and
     // are left out.
     static std::optional<bool> anyModifierDown(const QString& folder);
+
+    // A device's key state as EVIOCGKEY fills it: key n is bit n % B of
+    // word n / B, B being the bits of a long.
+    using KeyBits = std::array<unsigned long, kKeyCount / (sizeof(unsigned long) * CHAR_BIT) + 1>;
+    // Whether a modifier key is down in any of these keyboards' states.
+    static bool modifierDownIn(const std::vector<KeyBits>& keyboards);
 
     const QString& path() const { return m_path; }
     int fd() const { return m_fd; }
