@@ -7,7 +7,7 @@
 #include "core/PlatformTexts.h"
 #include "models/WhisperModel.h"
 #include "system/platform/PlatformServices.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 
 #include <QCoreApplication>
@@ -42,13 +42,13 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
     if (config.provider == TranscriptionProvider::local) {
-        const auto server = WhisperEngine::resolveServerPath(config.whisperServerPath);
+        const auto server = WhisperServerLocator::resolveServerPath(config.whisperServerPath);
         if (server) {
             report.lines << QStringLiteral("whisper-server: ") + *server;
         } else {
             report.lines << QStringLiteral("whisper-server: none — ") + PlatformTexts::serverNotFound()
                                 + QStringLiteral(" (looked at ")
-                                + WhisperEngine::serverPathCandidates(config.whisperServerPath)
+                                + WhisperServerLocator::serverPathCandidates(config.whisperServerPath)
                                       .join(QStringLiteral(", "))
                                 + QLatin1Char(')');
         }
@@ -121,7 +121,7 @@ QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool
         next(QStringLiteral("open Settings and choose your settings again; the defaults are in use (see the config "
                             "line above)"));
     if (config.provider == TranscriptionProvider::local) {
-        if (!WhisperEngine::resolveServerPath(config.whisperServerPath)) {
+        if (!WhisperServerLocator::resolveServerPath(config.whisperServerPath)) {
             const QString script = EngineInstaller::defaultScript();
             next(QStringLiteral("install whisper-server for this user with ")
                  + (script.isEmpty() ? QStringLiteral("scripts/install-whisper-server.sh from Sayvane's sources")

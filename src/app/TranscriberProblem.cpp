@@ -1,7 +1,7 @@
 #include "app/TranscriberProblem.h"
 
 #include "transcription/EngineControl.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperServerLocator.h"
 
 #include <QFileInfo>
 
@@ -36,7 +36,7 @@ std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, c
         return std::nullopt;
     // What the engine needs, looked at afresh: its message may be older
     // than the files.
-    if (!WhisperEngine::resolveServerPath(config.whisperServerPath))
+    if (!WhisperServerLocator::resolveServerPath(config.whisperServerPath))
         return TranscriberProblem{Kind::serverMissing, {}, SettingsSection::engine};
     if (!QFileInfo(config.modelPath).isFile())
         return TranscriberProblem{Kind::modelMissing, {}, SettingsSection::model};

@@ -10,8 +10,8 @@
 #include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
 #include "transcription/TranscriptCleaner.h"
+#include "transcription/WhisperServerLocator.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,6 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -53,19 +52,6 @@ constexpr qint64 kPollBufferBytes = 64 * 1024;
 constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
 
 const QString kServerName = QStringLiteral("whisper-server");
-
-bool isExecutableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-QString applicationDir()
-{
-    if (!QCoreApplication::instance())
-        return {};
-    return QCoreApplication::applicationDirPath();
-}
 
 // "/" and 32 hexadecimal digits from the system's secure random source.
 QString newRequestPath()
@@ -110,49 +96,6 @@ WhisperEngine::~WhisperEngine()
     reapRetiring(2s);
 }
 
-// ---------------------------------------------------------------------------
-// Finding the server
-
-QStringList WhisperEngine::serverPathCandidates(const QString& configured)
-{
-    QStringList candidates;
-    if (!configured.isEmpty())
-        candidates << configured;
-    const QString appDir = applicationDir();
-    if (!appDir.isEmpty())
-        candidates << QDir::cleanPath(appDir + QStringLiteral("/../libexec/sayvane/whisper-server"));
-    candidates << Paths::userServerFile();
-    candidates << QStringLiteral("/usr/local/bin/whisper-server") << QStringLiteral("/usr/bin/whisper-server");
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("whisper-server"));
-    if (!onPath.isEmpty())
-        candidates << onPath;
-    return candidates;
-}
-
-std::optional<QString> WhisperEngine::resolveServerPath(const QString& configured)
-{
-    for (const QString& candidate : serverPathCandidates(configured)) {
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> WhisperEngine::bundledVADModelPath()
-{
-    static const QString kFile = QStringLiteral("ggml-silero-v5.1.2.bin");
-    QStringList candidates;
-    const QString appDir = applicationDir();
-    if (!appDir.isEmpty())
-        candidates << QDir::cleanPath(appDir + QStringLiteral("/../share/sayvane/") + kFile);
-    candidates << QDir::currentPath() + QStringLiteral("/vendor/") + kFile;
-    for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return std::nullopt;
-}
-
 QList<qint64> WhisperEngine::killStaleServers(int port, std::chrono::milliseconds grace)
 {
     QList<qint64> ended;
@@ -194,7 +137,7 @@ void WhisperEngine::start()
         return;
 
     const Config config = m_store.config();
-    const std::optional<QString> executable = resolveServerPath(config.whisperServerPath);
+    const std::optional<QString> executable = WhisperServerLocator::resolveServerPath(config.whisperServerPath);
     if (!executable) {
         setState(State::failed(PlatformTexts::serverNotFound()));
         return;
@@ -223,7 +166,7 @@ void WhisperEngine::start()
                           QStringLiteral("--port"), QString::number(m_activePort),
                           QStringLiteral("--request-path"), m_requestPath,
                           QStringLiteral("--no-timestamps")};
-    if (const std::optional<QString> vad = bundledVADModelPath())
+    if (const std::optional<QString> vad = WhisperServerLocator::bundledVADModelPath())
         arguments << QStringLiteral("--vad") << QStringLiteral("--vad-model") << *vad;
 
     auto* process = new QProcess(this);

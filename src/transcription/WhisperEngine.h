@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -119,14 +118,6 @@ public:
     std::chrono::milliseconds inferenceLimit(size_t sampleCount) const;
     // Requests sent and not yet answered.
     int requestsInFlight() const { return m_requestsInFlight; }
-
-    // The first executable among the configured path (if not empty), the
-    // bundled copy, /usr/local/bin, /usr/bin and the PATH.
-    static std::optional<QString> resolveServerPath(const QString& configured);
-    // The candidates resolveServerPath tries, in order.
-    static QStringList serverPathCandidates(const QString& configured);
-    // The Silero voice-activity model to pass to the server, if one exists.
-    static std::optional<QString> bundledVADModelPath();
 
     // Ends every whisper-server left over from an earlier run that listens
     // on `port`: processes of this user whose executable is named

@@ -7,7 +7,7 @@
 #include "models/WhisperModel.h"
 #include "system/PermissionFixer.h"
 #include "transcription/EngineControl.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperServerLocator.h"
 #include "ui/AppIcons.h"
 #include "ui/EngineInstaller.h"
 #include "ui/settings/ModelPage.h"
@@ -330,7 +330,7 @@ bool WelcomeView::modelPresent() const
 
 bool WelcomeView::engineFound() const
 {
-    return WhisperEngine::resolveServerPath(m_store.config().whisperServerPath).has_value();
+    return WhisperServerLocator::resolveServerPath(m_store.config().whisperServerPath).has_value();
 }
 
 bool WelcomeView::engineStepShown() const

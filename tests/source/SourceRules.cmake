@@ -1,5 +1,5 @@
-# Checks where platform code may appear in the tree (run by CTest with
-# -DSOURCE_DIR=<the source tree>):
+# Checks where platform code, and the engine's header, may appear in the tree
+# (run by CTest with -DSOURCE_DIR=<the source tree>):
 #   - X11 and xcb headers only in the X11 backend folders (src/system/x11,
 #     and the tests' X11 clients and kit in tests/support/x11);
 #   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
@@ -11,6 +11,8 @@
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
 #     and the tests' X11 clients;
 #   - Qt's platform name asked for only by the platform layer (src/system/platform);
+#   - the windows (src/ui) drive the engine through EngineControl and find
+#     its server with WhisperServerLocator: they never include WhisperEngine.h;
 #   - the X11, libpulse and libwayland libraries linked only where those
 #     backends are built.
 # Each rule lists the files that break it; any such file fails the check.
@@ -61,6 +63,10 @@ check("QClipboard outside the clipboard backends" "${sources}"
   "QClipboard" "^(src/system/[^/]+/[^/]*Clipboard\\.(h|cpp)|tests/support/x11/.*)$")
 check("Qt's platform name asked for outside the platform layer" "${sources}"
   "platformName[ \t]*\\(" "^src/system/platform/")
+set(ui_sources ${sources})
+list(FILTER ui_sources INCLUDE REGEX "^src/ui/")
+check("WhisperEngine.h included by the windows" "${ui_sources}"
+  "#[ \t]*include[ \t]*[<\"]transcription/WhisperEngine\\.h" "^$")
 check("the X11 libraries linked outside the X11 backends" "${lists}"
   "PkgConfig::X11LIBS" "^(src/system|tests/support/x11)/CMakeLists.txt$")
 check("libpulse linked outside the PulseAudio backend" "${lists}"

@@ -59,64 +59,6 @@ private:
     QByteArray m_saved;
 };
 
-// ---- finding the server ----------------------------------------------------
-
-TEST(WhisperEnginePaths, CandidatesInOrderThenThePath)
-{
-    QTemporaryDir bin;
-    const QString onPath = bin.filePath("whisper-server");
-    writeFile(onPath, "#!/bin/sh\n", true);
-    ScopedPath path(bin.path());
-    const QString bundled = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server");
-
-    // The user's own copy, as scripts/install-whisper-server.sh installs it.
-    const QString userCopy = qEnvironmentVariable("HOME") + "/.local/lib/sayvane/whisper-server";
-
-    EXPECT_EQ(WhisperEngine::serverPathCandidates("/opt/x/whisper-server"),
-              (QStringList{"/opt/x/whisper-server", bundled, userCopy, "/usr/local/bin/whisper-server",
-                           "/usr/bin/whisper-server", onPath}));
-    // An empty configured path is not a candidate.
-    EXPECT_EQ(WhisperEngine::serverPathCandidates("").value(0), bundled);
-}
-
-TEST(WhisperEnginePaths, ResolveTakesTheFirstExecutableAndSkipsOthers)
-{
-    if (systemServerInstalled())
-        GTEST_SKIP() << "a whisper-server is installed on this machine";
-    QTemporaryDir dir;
-    const QString plain = dir.filePath("conf/whisper-server");
-    const QString configured = dir.filePath("conf/runnable");
-    const QString onPath = dir.filePath("bin/whisper-server");
-    writeFile(plain, "#!/bin/sh\n", false);
-    writeFile(configured, "#!/bin/sh\n", true);
-
-    {
-        ScopedPath path(dir.filePath("bin"));
-        EXPECT_EQ(WhisperEngine::resolveServerPath(configured), configured);
-        EXPECT_EQ(WhisperEngine::resolveServerPath(plain), std::nullopt);  // not executable
-        EXPECT_EQ(WhisperEngine::resolveServerPath(""), std::nullopt);
-    }
-    writeFile(onPath, "#!/bin/sh\n", true);
-    ScopedPath path(dir.filePath("bin"));
-    EXPECT_EQ(WhisperEngine::resolveServerPath(plain), onPath);
-    EXPECT_EQ(WhisperEngine::resolveServerPath(dir.filePath("missing")), onPath);
-    // The user's own copy comes before the system folders and PATH.
-    const QString userCopy = qEnvironmentVariable("HOME") + "/.local/lib/sayvane/whisper-server";
-    writeFile(userCopy, "#!/bin/sh\n", true);
-    EXPECT_EQ(WhisperEngine::resolveServerPath(plain), userCopy);
-}
-
-TEST(WhisperEnginePaths, VoiceActivityModelFromTheCurrentFolder)
-{
-    QTemporaryDir dir;
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    EXPECT_EQ(WhisperEngine::bundledVADModelPath(), std::nullopt);
-    writeFile(dir.filePath("vendor/ggml-silero-v5.1.2.bin"), "vad", false);
-    EXPECT_EQ(WhisperEngine::bundledVADModelPath(), QDir::currentPath() + "/vendor/ggml-silero-v5.1.2.bin");
-    QDir::setCurrent(saved);
-}
-
 // ---- stale servers ---------------------------------------------------------
 
 TEST(StaleServerKill, EndsOnlyServersByNameListeningOnThatPort)

@@ -2,7 +2,7 @@
 
 #include "core/Paths.h"
 #include "transcription/EngineControl.h"
-#include "transcription/WhisperEngine.h"
+#include "transcription/WhisperServerLocator.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
 
@@ -87,8 +87,9 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
     m_serverPath->setObjectName(QStringLiteral("whisperServerPath"));
     m_serverPath->setFont(FormStyle::callout());
     m_serverPath->setPlaceholderText(serverPathPlaceholder());
-    m_serverPath->setToolTip(tr("Searched in this order: %1")
-                                 .arg(WhisperEngine::serverPathCandidates(QString()).join(QStringLiteral(", "))));
+    m_serverPath->setToolTip(
+        tr("Searched in this order: %1")
+            .arg(WhisperServerLocator::serverPathCandidates(QString()).join(QStringLiteral(", "))));
     m_serverPath->setMinimumWidth(240);
     m_serverPath->setAccessibleName(tr("whisper-server path"));
     connect(m_serverPath, &QLineEdit::textEdited, this,
@@ -130,7 +131,7 @@ QString EnginePage::serverPathPlaceholder()
 {
     // Folders, in the order they are searched, each named once.
     QStringList folders;
-    for (const QString& candidate : WhisperEngine::serverPathCandidates(QString())) {
+    for (const QString& candidate : WhisperServerLocator::serverPathCandidates(QString())) {
         const QString folder = Paths::withTilde(QFileInfo(candidate).absolutePath());
         if (!folders.contains(folder))
             folders << folder;

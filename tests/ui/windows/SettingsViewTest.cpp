@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
+#include "transcription/WhisperServerLocator.h"
 #include "ui/SettingsView.h"
 #include "ui/settings/DictationPage.h"
 #include "ui/settings/GeneralPage.h"
@@ -718,7 +719,7 @@ TEST_F(SettingsViewTest, TheServerPathPlaceholderNamesWhereTheEngineLooks)
     const QString placeholder = EnginePage::serverPathPlaceholder();
     EXPECT_TRUE(placeholder.startsWith(QStringLiteral("Automatic \u2014 searches "))) << placeholder.toStdString();
     QStringList folders;
-    for (const QString& candidate : WhisperEngine::serverPathCandidates(QString()))
+    for (const QString& candidate : WhisperServerLocator::serverPathCandidates(QString()))
         folders << Paths::withTilde(QFileInfo(candidate).absolutePath());
     folders.removeDuplicates();
     EXPECT_TRUE(placeholder.contains(folders.first()));

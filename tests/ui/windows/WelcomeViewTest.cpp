@@ -9,8 +9,8 @@
 #include "support/FakeWhisperRepository.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
-#include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
+#include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 #include "ui/WelcomeView.h"
 
@@ -218,7 +218,7 @@ TEST_F(WelcomeViewTest, TheEngineStepIsOfferedOnlyWhileWhisperServerIsMissing)
     EXPECT_EQ(closeText(), QStringLiteral("Start Dictating"));
 
     setServerPath(TestHome::current()->path() + QStringLiteral("/nowhere/whisper-server"));
-    if (WhisperEngine::resolveServerPath(store.config().whisperServerPath))
+    if (WhisperServerLocator::resolveServerPath(store.config().whisperServerPath))
         GTEST_SKIP() << "a whisper-server is installed on this machine";
     EXPECT_TRUE(shown(step(4), view.get()));
     EXPECT_FALSE(stepDone(4));
@@ -266,7 +266,7 @@ protected:
 
     static bool systemServerInstalled()
     {
-        return WhisperEngine::resolveServerPath(QString()).has_value();
+        return WhisperServerLocator::resolveServerPath(QString()).has_value();
     }
     static int freePort()
     {
