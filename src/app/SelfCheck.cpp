@@ -46,69 +46,66 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
         if (server) {
             report.lines << QStringLiteral("whisper-server: ") + *server;
         } else {
-            report.lines << QStringLiteral("whisper-server: none — ") + PlatformTexts::serverNotFound()
-                                + QStringLiteral(" (looked at ")
-                                + WhisperServerLocator::serverPathCandidates(config.whisperServerPath)
-                                      .join(QStringLiteral(", "))
-                                + QLatin1Char(')');
+            report.lines << QStringLiteral("whisper-server: ")
+                                + tr("none — %1 (looked at %2)")
+                                      .arg(PlatformTexts::serverNotFound(),
+                                           WhisperServerLocator::serverPathCandidates(config.whisperServerPath)
+                                               .join(QStringLiteral(", ")));
         }
         const bool modelExists = QFileInfo(config.modelPath).isFile();
-        report.lines << QStringLiteral("model: ") + Paths::withTilde(config.modelPath)
-                            + (modelExists ? QStringLiteral(" (present)") : QStringLiteral(" (missing)"));
+        report.lines << QStringLiteral("model: ")
+                            + (modelExists ? tr("%1 (present)") : tr("%1 (missing)"))
+                                  .arg(Paths::withTilde(config.modelPath));
         transcriberOk = server.has_value() && modelExists;
     } else {
         const bool hasKey = !config.apiKeys.value(rawValue(config.provider)).isEmpty();
-        report.lines << QStringLiteral("whisper-server: not used (provider ") + title(config.provider)
-                            + QLatin1Char(')');
-        report.lines << QStringLiteral("api key: ")
-                            + (hasKey ? QStringLiteral("present") : QStringLiteral("missing — add it in Settings"));
+        report.lines << QStringLiteral("whisper-server: ") + tr("not used (provider %1)").arg(title(config.provider));
+        report.lines << QStringLiteral("api key: ") + (hasKey ? tr("present") : tr("missing — add it in Settings"));
         transcriberOk = hasKey;
     }
 
     const auto input = platform.audio->defaultInputDeviceName();
-    report.lines << QStringLiteral("audio input: ") + (input ? *input : QStringLiteral("none"));
+    report.lines << QStringLiteral("audio input: ") + (input ? *input : tr("none"));
 
     const bool access = platform.permissions->keyboardAccess(false);
     const bool keys = platform.keys.isAvailable() && access;
-    QString keysText = QStringLiteral("available");
+    // Why the dictation key cannot work, when it cannot.
+    QString keysReason;
     if (!platform.keys.isAvailable()) {
-        keysText = QStringLiteral("unavailable — ") + platform.keys.unavailableReason;
+        keysReason = platform.keys.unavailableReason;
     } else if (!access) {
         const BackendInfo probe = platform.permissions->backendInfo();
         const QString howTo = platform.permissions->howToGrant();
-        keysText = QStringLiteral("unavailable — ")
-                   + (!probe.isAvailable() ? probe.unavailableReason
-                      : howTo.isEmpty()    ? QStringLiteral("needs an X11 session with XInput2")
-                                           : howTo);
+        keysReason = !probe.isAvailable() ? probe.unavailableReason
+                     : howTo.isEmpty()    ? tr("needs an X11 session with XInput2")
+                                          : howTo;
     }
-    report.lines << QStringLiteral("global keys: ") + keysText;
+    report.lines << QStringLiteral("global keys: ")
+                        + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));
     // The backend of each platform service, with the reason where one
     // cannot work here.
     report.lines << platform.describe();
 
     const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
     report.lines << QStringLiteral("tray: ")
-                        + (tray ? QStringLiteral("present")
-                                : QStringLiteral("absent — ") + PlatformTexts::noTrayHost(platform.session.isGnome()));
+                        + (tray ? tr("present")
+                                : tr("absent — %1").arg(PlatformTexts::noTrayHost(platform.session.isGnome())));
 
     // Without keyboard access a desktop shortcut bound to the trigger still
     // dictates.
     const bool triggerOnly = !keys && platform.keys.name == QLatin1String("trigger");
     report.canDictate = transcriberOk && input.has_value() && (keys || triggerOnly);
-    QString dictation = QStringLiteral("not possible yet");
+    QString dictation = tr("not possible yet");
     if (report.canDictate)
-        dictation = triggerOnly ? QCoreApplication::translate(
-                                      "SelfCheck", "ready through the trigger only (“sayvane --press” and "
-                                                   "“--release”, or “--toggle”, bound to a key in the desktop's "
-                                                   "shortcuts)")
-                                : QStringLiteral("ready");
+        dictation = triggerOnly ? tr("ready through the trigger only (“sayvane --press” and “--release”, or "
+                                     "“--toggle”, bound to a key in the desktop's shortcuts)")
+                                : tr("ready");
     report.lines << QStringLiteral("dictation: ") + dictation;
     // The user's own settings are not in use: that needs their attention first.
     if (!store.loadProblem().isEmpty())
         report.canDictate = false;
     if (!report.canDictate)
-        report.lines << nextSteps(config, !store.loadProblem().isEmpty(), input.has_value(), keys,
-                                  keysText.section(QStringLiteral(" — "), 1));
+        report.lines << nextSteps(config, !store.loadProblem().isEmpty(), input.has_value(), keys, keysReason);
     return report;
 }
 
@@ -118,30 +115,28 @@ QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool
     QStringList steps;
     const auto next = [&steps](const QString& text) { steps << QStringLiteral("next: ") + text; };
     if (settingsUnread)
-        next(QStringLiteral("open Settings and choose your settings again; the defaults are in use (see the config "
-                            "line above)"));
+        next(tr("open Settings and choose your settings again; the defaults are in use (see the config line "
+                "above)"));
     if (config.provider == TranscriptionProvider::local) {
         if (!WhisperServerLocator::resolveServerPath(config.whisperServerPath)) {
             const QString script = EngineInstaller::defaultScript();
-            next(QStringLiteral("install whisper-server for this user with ")
-                 + (script.isEmpty() ? QStringLiteral("scripts/install-whisper-server.sh from Sayvane's sources")
-                                     : Paths::withTilde(script))
-                 + QStringLiteral(" (needs git, cmake, make and a C++ compiler), or set its path in Settings "
-                                  "\u2192 Engine"));
+            next(tr("install whisper-server for this user with %1 (needs git, cmake, make and a C++ compiler), or "
+                    "set its path in Settings \u2192 Engine")
+                     .arg(script.isEmpty() ? tr("scripts/install-whisper-server.sh from Sayvane's sources")
+                                           : Paths::withTilde(script)));
         }
         if (!QFileInfo(config.modelPath).isFile())
-            next(QStringLiteral("get a speech model: start Sayvane, which downloads ")
-                 + WhisperModel::firstLaunchModel().fileName
-                 + QStringLiteral(" when none is there, or pick one in Settings \u2192 Model (models go into ")
-                 + Paths::withTilde(Config::modelsDir()) + QLatin1Char(')'));
+            next(tr("get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in "
+                    "Settings \u2192 Model (models go into %2)")
+                     .arg(WhisperModel::firstLaunchModel().fileName, Paths::withTilde(Config::modelsDir())));
     } else if (config.apiKeys.value(rawValue(config.provider)).isEmpty()) {
-        next(QStringLiteral("add your ") + title(config.provider)
-             + QStringLiteral(" API key in Settings \u2192 Transcription, or choose On-device there"));
+        next(tr("add your %1 API key in Settings \u2192 Transcription, or choose On-device there")
+                 .arg(title(config.provider)));
     }
     if (!audioInput)
-        next(QStringLiteral("connect a microphone, or choose an input in your sound settings"));
+        next(tr("connect a microphone, or choose an input in your sound settings"));
     if (!keys)
-        next(QStringLiteral("make the dictation key work: ") + keysReason);
+        next(tr("make the dictation key work: %1").arg(keysReason));
     return steps;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,12 @@ struct PlatformServices;
 
 // `sayvane --check`: what a user needs to know before the first dictation,
 // one line per item, whether dictation can work in this session, and when it
-// cannot, a "next:" line with what to do for each missing piece.
+// cannot, a "next:" line with what to do for each missing piece. Each line
+// starts with a fixed English name ("keys:", "next:", ...) that scripts may
+// read; the words after it are in the user's language.
 class SelfCheck final {
+    Q_DECLARE_TR_FUNCTIONS(SelfCheck)
+
 public:
     struct Report {
         QStringList lines;

@@ -411,20 +411,28 @@ TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
 #ifndef SAYVANE_LRELEASE
     GTEST_SKIP() << "needs Qt's lrelease";
 #else
-    // A one-entry translation to Esperanto, installed where the program
-    // looks for its data.
+    // A small translation to Esperanto, installed where the program looks
+    // for its data.
     const QString ts = work.filePath(QStringLiteral("sayvane_eo.ts"));
     QFile source(ts);
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
     source.write(R"(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS><TS version="2.1" language="eo"><context><name>PlatformLoader</name>
 <message><source>turned off by SAYVANE_BACKENDS</source><translation>malŝaltita de SAYVANE_BACKENDS</translation></message>
+</context><context><name>SelfCheck</name>
+<message><source>%1 (missing)</source><translation>%1 (mankas)</translation></message>
+<message><source>not possible yet</source><translation>ankoraŭ ne eblas</translation></message>
+<message><source>get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in Settings → Model (models go into %2)</source>
+<translation>akiru parolmodelon en %2 (Sayvane elŝutas %1)</translation></message>
 </context></TS>)");
     source.close();
     const QString folder = QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath() + QStringLiteral("/../share/sayvane/translations");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString qm = folder + QStringLiteral("/sayvane_eo.qm");
     ASSERT_EQ(runProgram(QStringLiteral(SAYVANE_LRELEASE), {ts, QStringLiteral("-qm"), qm}), 0);
+    config.modelPath = QDir(Config::modelsDir()).filePath(QStringLiteral("ggml-absent.bin"));
+    QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+    config.save();
 
     QProcess check;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -434,8 +442,18 @@ TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
     check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
     ASSERT_TRUE(check.waitForFinished(10000));
     QFile::remove(qm);
-    EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput())
-                    .contains(QStringLiteral("sleep: none — malŝaltita de SAYVANE_BACKENDS")));
+    const QString out = QString::fromUtf8(check.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("\nsleep: none — malŝaltita de SAYVANE_BACKENDS\n"))) << out.toStdString();
+    // The names that start --check's lines stay as they are for scripts;
+    // the words after them are translated.
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    const QString model = QStringLiteral("model: ") + Paths::withTilde(config.modelPath) + QStringLiteral(" (mankas)");
+    EXPECT_TRUE(lines.contains(model)) << out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("dictation: ankoraŭ ne eblas"))) << out.toStdString();
+    const QString step = lines.filter(QRegularExpression(QStringLiteral("^next: "))).value(0);
+    EXPECT_TRUE(step.startsWith(QStringLiteral("next: akiru parolmodelon en ") + Paths::withTilde(Config::modelsDir())
+                                + QStringLiteral(" (Sayvane elŝutas ggml-")))
+        << out.toStdString();
 #endif
 }
 
