@@ -433,8 +433,13 @@ void DictationController::retryRecording(const QString& id)
         return;
     const std::optional<std::vector<float>> samples = m_recordings->load(id);
     if (!samples || samples->empty()) {
+        // Gone, cut short or not a recording: it is no longer offered, and
+        // the user hears why nothing is transcribed.
         Log::log(QStringLiteral("dictation: the kept recording ") + id + QStringLiteral(" cannot be read"));
         m_recordings->remove(id);
+        alert(tr("That recording could not be read"),
+              tr("Its file is missing or damaged, so it cannot be transcribed again. It is no longer offered in "
+                 "the menu."));
         return;
     }
     Log::log(QStringLiteral("dictation: retrying the kept recording ") + id);
