@@ -462,6 +462,8 @@ QList<RecordingStore::Entry> DictationController::failedRecordings() const
 
 void DictationController::noteLeftoverRecordings()
 {
+    if (m_recordings)
+        m_recordings->removePartialWrites();
     const qsizetype left = failedRecordings().size();
     if (left > 0)
         Log::log(QStringLiteral("dictation: %1 kept recording(s) from an earlier run, offered in the menu").arg(left));

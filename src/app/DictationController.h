@@ -112,7 +112,8 @@ public:
     // The kept recordings that are not being transcribed now, newest first:
     // failed ones, and those left over from an earlier run.
     QList<RecordingStore::Entry> failedRecordings() const;
-    // Writes a log line about recordings left over from an earlier run.
+    // At launch: removes the files a crash left half-written and writes a
+    // log line about recordings left over from an earlier run.
     void noteLeftoverRecordings();
 
 private:

@@ -181,11 +181,16 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     ASSERT_EQ(kept.size(), 1);
     app.reset();  // quit with the request in flight
     ASSERT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept);
+    // And a crash while writing another left its temporary file.
+    QFile partial(QDir(Paths::recordingsDir()).filePath(kept[0] + QStringLiteral(".Xq3rT9")));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.close();
 
     clock.advance(1h);
     launch();
     EXPECT_TRUE(logLines().contains(
         QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
+    EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept) << "the partly written file is gone";
     TrayMenu& tray = app->tray();
     tray.aboutToShow();
     ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
