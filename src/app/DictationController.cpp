@@ -370,8 +370,8 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
-        // Without a clipboard the history cannot give the text out (and
-        // shows only its start), so the recording stays kept for a retry.
+        // Without a clipboard the history cannot give the text out (it
+        // can only show it), so the recording stays kept for a retry.
         if (outcome == TextInjector::Outcome::notDelivered)
             self->m_inFlight.remove(recordingId);
         else
