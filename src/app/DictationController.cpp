@@ -370,8 +370,8 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
-        // Without a clipboard the history cannot give the text out (and
-        // shows only its start), so the recording stays kept for a retry.
+        // Without a clipboard the history cannot give the text out (it
+        // can only show it), so the recording stays kept for a retry.
         if (outcome == TextInjector::Outcome::notDelivered)
             self->m_inFlight.remove(recordingId);
         else
@@ -433,8 +433,13 @@ void DictationController::retryRecording(const QString& id)
         return;
     const std::optional<std::vector<float>> samples = m_recordings->load(id);
     if (!samples || samples->empty()) {
+        // Gone, cut short or not a recording: it is no longer offered, and
+        // the user hears why nothing is transcribed.
         Log::log(QStringLiteral("dictation: the kept recording ") + id + QStringLiteral(" cannot be read"));
         m_recordings->remove(id);
+        alert(tr("That recording could not be read"),
+              tr("Its file is missing or damaged, so it cannot be transcribed again. It is no longer offered in "
+                 "the menu."));
         return;
     }
     Log::log(QStringLiteral("dictation: retrying the kept recording ") + id);
@@ -457,6 +462,8 @@ QList<RecordingStore::Entry> DictationController::failedRecordings() const
 
 void DictationController::noteLeftoverRecordings()
 {
+    if (m_recordings)
+        m_recordings->removePartialWrites();
     const qsizetype left = failedRecordings().size();
     if (left > 0)
         Log::log(QStringLiteral("dictation: %1 kept recording(s) from an earlier run, offered in the menu").arg(left));

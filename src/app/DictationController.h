@@ -106,12 +106,14 @@ public:
     // store they are not kept and no Retry is offered).
     void keepRecordingsIn(RecordingStore* store) { m_recordings = store; }
     // Sends a kept recording again; its text is delivered as a dictation's
-    // would be. Does nothing while that recording is being transcribed.
+    // would be. Does nothing while that recording is being transcribed; one
+    // that cannot be read is removed, and a notice says so.
     void retryRecording(const QString& id);
     // The kept recordings that are not being transcribed now, newest first:
     // failed ones, and those left over from an earlier run.
     QList<RecordingStore::Entry> failedRecordings() const;
-    // Writes a log line about recordings left over from an earlier run.
+    // At launch: removes the files a crash left half-written and writes a
+    // log line about recordings left over from an earlier run.
     void noteLeftoverRecordings();
 
 private:

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -34,6 +35,15 @@ std::optional<QDateTime> timeOf(const QString& name)
         return std::nullopt;
     time.setTimeSpec(Qt::UTC);
     return time.toLocalTime();
+}
+
+// A file QSaveFile was writing when the program ended: a recording's name
+// and a dot with six random letters or digits after it.
+bool isPartialWrite(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && timeOf(match.captured(1)).has_value();
 }
 
 }  // namespace
@@ -134,6 +144,20 @@ QList<RecordingStore::Entry> RecordingStore::entries() const
         return a.id.size() != b.id.size() ? a.id.size() > b.id.size() : a.id > b.id;
     });
     return list;
+}
+
+int RecordingStore::removePartialWrites()
+{
+    int removed = 0;
+    const QFileInfoList files =
+        QDir(m_folder).entryInfoList({kPrefix + QLatin1Char('*') + kSuffix + QStringLiteral(".*")}, QDir::Files);
+    for (const QFileInfo& info : files) {
+        if (isPartialWrite(info.fileName()) && QFile::remove(info.filePath()))
+            ++removed;
+    }
+    if (removed > 0)
+        Log::log(QStringLiteral("dictation: removed %1 partly written recording(s) left by a crash").arg(removed));
+    return removed;
 }
 
 }  // namespace sayvane

@@ -45,6 +45,10 @@ public:
     void remove(const QString& id);
     // Every kept recording, newest first.
     QList<Entry> entries() const;
+    // Removes what a crash while writing left beside the recordings (the
+    // write's temporary files, named after a recording), and logs it; other
+    // files stay. Returns how many went.
+    int removePartialWrites();
 
     const QString& folder() const { return m_folder; }
 

@@ -233,10 +233,14 @@ void TrayMenu::rebuildHistoryMenu()
         m_historyMenu->addAction(tr("No dictations yet"))->setEnabled(false);
         return;
     }
+    // Without a clipboard an entry cannot be copied: its tooltip shows the
+    // whole text instead (rich, so that a long one wraps).
+    const bool canCopy = m_parts.clipboard.backendInfo().isAvailable();
     for (const QString& text : m_parts.history.texts()) {
         QAction* item = m_historyMenu->addAction(historyTitle(text));
         item->setData(text);
-        item->setToolTip(tr("Click to copy the full text"));
+        item->setToolTip(canCopy ? tr("Click to copy the full text")
+                                 : QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
         connect(item, &QAction::triggered, this, [this, item] { copyHistoryItem(item); });
     }
     m_historyMenu->setToolTipsVisible(true);

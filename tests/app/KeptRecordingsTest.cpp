@@ -7,9 +7,12 @@
 #include "audio/WavEncoder.h"
 #include "core/Paths.h"
 
+#include <QFileInfo>
 #include <QMenu>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -178,11 +181,16 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     ASSERT_EQ(kept.size(), 1);
     app.reset();  // quit with the request in flight
     ASSERT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept);
+    // And a crash while writing another left its temporary file.
+    QFile partial(QDir(Paths::recordingsDir()).filePath(kept[0] + QStringLiteral(".Xq3rT9")));
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    partial.close();
 
     clock.advance(1h);
     launch();
     EXPECT_TRUE(logLines().contains(
         QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
+    EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept) << "the partly written file is gone";
     TrayMenu& tray = app->tray();
     tray.aboutToShow();
     ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
@@ -203,6 +211,61 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     answer(0, QStringLiteral("from before the quit"));
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("from before the quit")});
     EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// A Retry, from the notice or the menu, of a recording that can no longer be
+// read sends nothing, says so in a notice and no longer offers it.
+TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
+{
+    enum class From { notice, retryLast, failedRecordings };
+    struct Case {
+        const char* name;
+        From from;
+        std::function<void(const QString& path)> damage;
+    };
+    const Case cases[] = {
+        {"gone, retried from the notice", From::notice, [](const QString& path) { QFile::remove(path); }},
+        {"cut short, retried as the last recording", From::retryLast,
+         [](const QString& path) { QFile::resize(path, QFileInfo(path).size() / 2); }},
+        {"not a WAV, retried from Failed Recordings", From::failedRecordings,
+         [](const QString& path) {
+             QFile file(path);
+             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                 file.write("not a recording");
+         }},
+    };
+    launch();
+    TrayMenu& tray = app->tray();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        engine->requests.clear();
+        alerts.clear();
+        dictate();
+        fail(0, Error::sayvane(10, QStringLiteral("not ready")));
+        const QStringList kept = keptFiles();
+        ASSERT_EQ(kept.size(), 1);
+        tray.aboutToShow();
+        ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
+        k.damage(QDir(folder()).filePath(kept[0]));
+
+        switch (k.from) {
+        case From::notice: ASSERT_TRUE(pick(QStringLiteral("Retry"))); break;
+        case From::retryLast: tray.retryLastMenuItem()->trigger(); break;
+        case From::failedRecordings: tray.recordingsMenu()->actions().at(0)->trigger(); break;
+        }
+        EXPECT_EQ(engine->requests.size(), 1u) << "nothing sent";
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].message, QStringLiteral("That recording could not be read"));
+        EXPECT_TRUE(alerts[1].actions.isEmpty());
+        EXPECT_FALSE(pillVisible()) << "not shown transcribing";
+        EXPECT_TRUE(logLines().contains(QStringLiteral("dictation: the kept recording ") + kept[0]
+                                        + QStringLiteral(" cannot be read")));
+        EXPECT_TRUE(keptFiles().isEmpty());
+        EXPECT_TRUE(app->dictation().failedRecordings().isEmpty());
+        tray.aboutToShow();
+        EXPECT_FALSE(tray.retryLastMenuItem()->isVisible());
+        EXPECT_FALSE(tray.recordingsMenu()->menuAction()->isVisible());
+    }
 }
 
 TEST_F(KeptRecordingsTest, TheMenuListsTheLatestFailedRecordings)

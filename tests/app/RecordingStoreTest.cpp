@@ -132,5 +132,47 @@ TEST(RecordingStoreTest, OnlyItsOwnFilesAreReadOrRemoved)
     EXPECT_FALSE(store.load(damaged).has_value());
 }
 
+// A crash while a recording was written leaves the write's temporary file,
+// the recording's name and a random suffix: those go at launch, and nothing
+// else in the folder.
+TEST(RecordingStoreTest, PartlyWrittenRecordingsAreRemovedAndNothingElse)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    const std::optional<RecordingStore::Entry> kept = store.keep(tone(1600));
+    ASSERT_TRUE(kept.has_value());
+    const QStringList partial = {QStringLiteral("recording-20260101-120000-000.wav.UyMvGT"),
+                                 QStringLiteral("recording-20260101-120000-000-2.wav.a1B2c3")};
+    const QStringList foreign = {
+        QStringLiteral("notes.txt"),
+        QStringLiteral("other.wav.UyMvGT"),
+        QStringLiteral("recording-notatime-000.wav.UyMvGT"),
+        QStringLiteral("recording-20260101-120000-000.wav.bak"),
+        QStringLiteral("recording-20260101-120000-000.wav.UyMvGT7"),
+        QStringLiteral("recording-20260101-120000-000.wav.Uy-vGT"),
+        QStringLiteral("recording-20260101-120000-000.txt.UyMvGT"),
+    };
+    for (const QString& name : partial + foreign) {
+        QFile file(QDir(store.folder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+
+    EXPECT_EQ(store.removePartialWrites(), 2);
+    QStringList left = QDir(store.folder()).entryList(QDir::Files);
+    QStringList expected = foreign;
+    expected << kept->id;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(logMessages().filter(QStringLiteral("partly written")),
+              QStringList{QStringLiteral("dictation: removed 2 partly written recording(s) left by a crash")});
+
+    // Nothing more to remove: nothing more is logged.
+    EXPECT_EQ(store.removePartialWrites(), 0);
+    EXPECT_EQ(logMessages().filter(QStringLiteral("partly written")).size(), 1);
+}
+
 }  // namespace
 }  // namespace sayvane::test

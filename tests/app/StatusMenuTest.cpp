@@ -196,11 +196,22 @@ TEST_F(StatusMenuTest, WithoutAClipboardAnEntrySaysItCannotBeCopied)
     launch();
     platform.clipboard->unavailableReason = QStringLiteral("no seat");
     dictate();
-    engine->requests.back().second({std::nullopt, QStringLiteral("spoken")});
+    const QString spoken = QStringLiteral("spoken <b>&</b> ") + QString(60, QLatin1Char('x'));
+    engine->requests.back().second({std::nullopt, spoken});
     app->tray().aboutToShow();
-    app->tray().historyMenu()->actions()[0]->trigger();
+    QAction* entry = app->tray().historyMenu()->actions()[0];
+    // Its tooltip promises no copy: it shows the whole text, as it is.
+    EXPECT_NE(entry->text(), spoken) << "the title is cut";
+    EXPECT_FALSE(entry->toolTip().contains(QStringLiteral("copy"), Qt::CaseInsensitive));
+    EXPECT_EQ(entry->toolTip(), QStringLiteral("<p>") + spoken.toHtmlEscaped() + QStringLiteral("</p>"));
+    entry->trigger();
     EXPECT_TRUE(platform.clipboard->writes.isEmpty());
     EXPECT_EQ(pillText(), QStringLiteral("No clipboard ✗"));
+
+    // With a clipboard back, the entry offers the copy again.
+    platform.clipboard->unavailableReason.clear();
+    app->tray().aboutToShow();
+    EXPECT_EQ(app->tray().historyMenu()->actions()[0]->toolTip(), QStringLiteral("Click to copy the full text"));
 }
 
 TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
