@@ -504,6 +504,86 @@
         <source>ready through the trigger only (“sayvane --press” and “--release”, or “--toggle”, bound to a key in the desktop&apos;s shortcuts)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>none — %1 (looked at %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (present)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (missing)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not used (provider %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>present</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>missing — add it in Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>needs an X11 session with XInput2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unavailable — %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>absent — %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not possible yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open Settings and choose your settings again; the defaults are in use (see the config line above)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>install whisper-server for this user with %1 (needs git, cmake, make and a C++ compiler), or set its path in Settings → Engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scripts/install-whisper-server.sh from Sayvane&apos;s sources</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in Settings → Model (models go into %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>add your %1 API key in Settings → Transcription, or choose On-device there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connect a microphone, or choose an input in your sound settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>make the dictation key work: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingsPage</name>
@@ -858,6 +938,14 @@
     </message>
     <message>
         <source>Copied to clipboard — press Ctrl+V to paste</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That recording could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its file is missing or damaged, so it cannot be transcribed again. It is no longer offered in the menu.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
