@@ -4,8 +4,8 @@
 #     and the tests' X11 clients and kit in tests/support/x11);
 #   - libpulse headers only in the PulseAudio backend folder (src/audio/pulse);
 #   - the kernel's input headers only in the evdev and uinput backend
-#     folders (src/system/evdev, src/system/uinput) and the tests' pipe
-#     keyboards (tests/support/evdev);
+#     folders (src/system/evdev, src/system/uinput), the tests' pipe
+#     keyboards (tests/support/evdev) and the evdev source's own tests;
 #   - libwayland's headers only in the Wayland backend folder
 #     (src/system/wayland) and the tests' Wayland clients (tests/support/wayland);
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
@@ -54,7 +54,8 @@ endfunction()
 check("X11 headers outside the X11 backend folders" "${sources}"
   "#[ \t]*include[ \t]*[<\"](X11|xcb)/" "^(src/system/x11|tests/support/x11)/")
 check("kernel input headers outside the evdev and uinput backend folders" "${sources}"
-  "#[ \t]*include[ \t]*[<\"]linux/(input|uinput)" "^(src/system/evdev|src/system/uinput|tests/support/evdev)/")
+  "#[ \t]*include[ \t]*[<\"]linux/(input|uinput)"
+  "^((src/system/evdev|src/system/uinput|tests/support/evdev)/|tests/system/Evdev[A-Za-z]*Test\\.cpp$)")
 check("libwayland headers outside the Wayland backend folder" "${sources}"
   "#[ \t]*include[ \t]*[<\"]wayland-" "^(src/system/wayland|tests/support/wayland)/")
 check("libpulse headers outside the PulseAudio backend folder" "${sources}"
