@@ -62,11 +62,11 @@ public slots:
 
     void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
 
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec)
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion)
     {
         vendor = QStringLiteral("Sayvane tests");
         version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("sayvane-notification-server");
     }
 
