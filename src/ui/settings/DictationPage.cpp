@@ -36,6 +36,37 @@ constexpr int kMaxDictationStep = 30;
 constexpr int kMaxDictationMinStep = 2;
 constexpr int kMaxDictationMaxStep = 10;
 
+// A row of `label`, a slider over `minStep`…`maxStep` and its value, which
+// is kept wide enough for `widestValue` in this font so the slider keeps
+// still. The row, slider and value are named `name` + "Row", "Slider" and
+// "Value".
+QWidget* sliderRow(const QString& label, const QString& name, int minStep, int maxStep, int pageStep,
+                   const QString& widestValue, QSlider** sliderOut, QLabel** valueOut)
+{
+    QHBoxLayout* layout = nullptr;
+    QWidget* row = hbox(nullptr, 8, &layout);
+    row->setObjectName(name + QStringLiteral("Row"));
+    auto* text = new QLabel(label, row);
+    layout->addWidget(text);
+    auto* slider = new QSlider(Qt::Horizontal, row);
+    slider->setObjectName(name + QStringLiteral("Slider"));
+    slider->setAccessibleName(label);
+    text->setBuddy(slider);
+    slider->setRange(minStep, maxStep);
+    slider->setSingleStep(1);
+    slider->setPageStep(pageStep);
+    layout->addWidget(slider, 1);
+    QLabel* value = secondaryLabel(QString(), row);
+    value->setObjectName(name + QStringLiteral("Value"));
+    value->setFont(FormStyle::monospacedDigits(value->font()));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(widestValue));
+    layout->addWidget(value);
+    *sliderOut = slider;
+    *valueOut = value;
+    return row;
+}
+
 }  // namespace
 
 DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidget* parent)
@@ -153,52 +184,17 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     addRow(m_englishWarningRow);
 
     // The shortest hold (hold mode) and the dictation cap (toggle mode).
-    QHBoxLayout* holdLayout = nullptr;
-    m_minHoldRow = hbox(nullptr, 8, &holdLayout);
-    m_minHoldRow->setObjectName(QStringLiteral("minHoldRow"));
-    auto* holdLabel = new QLabel(tr("Ignore taps shorter than"), m_minHoldRow);
-    holdLayout->addWidget(holdLabel);
-    m_minHold = new QSlider(Qt::Horizontal, m_minHoldRow);
-    m_minHold->setObjectName(QStringLiteral("minHoldSlider"));
-    m_minHold->setAccessibleName(holdLabel->text());
-    holdLabel->setBuddy(m_minHold);
-    m_minHold->setRange(0, kMinHoldMaxStep);
-    m_minHold->setSingleStep(1);
-    m_minHold->setPageStep(2);
-    holdLayout->addWidget(m_minHold, 1);
-    m_minHoldValue = secondaryLabel(QString(), m_minHoldRow);
-    m_minHoldValue->setObjectName(QStringLiteral("minHoldValue"));
-    m_minHoldValue->setFont(FormStyle::monospacedDigits(m_minHoldValue->font()));
-    m_minHoldValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Wide enough for the widest value in this font, so the slider keeps still.
-    m_minHoldValue->setMinimumWidth(m_minHoldValue->fontMetrics().horizontalAdvance(minHoldText(1.0)));
-    holdLayout->addWidget(m_minHoldValue);
+    m_minHoldRow = sliderRow(tr("Ignore taps shorter than"), QStringLiteral("minHold"), 0, kMinHoldMaxStep, 2,
+                             minHoldText(1.0), &m_minHold, &m_minHoldValue);
     connect(m_minHold, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) / kMinHoldStepsPerSecond;
         write([seconds](Config& c) { c.minHoldSeconds = seconds; });
     });
     addRow(m_minHoldRow);
 
-    QHBoxLayout* capLayout = nullptr;
-    m_maxDictationRow = hbox(nullptr, 8, &capLayout);
-    m_maxDictationRow->setObjectName(QStringLiteral("maxDictationRow"));
-    auto* capLabel = new QLabel(tr("Auto-stop after"), m_maxDictationRow);
-    capLayout->addWidget(capLabel);
-    m_maxDictation = new QSlider(Qt::Horizontal, m_maxDictationRow);
-    m_maxDictation->setObjectName(QStringLiteral("maxDictationSlider"));
-    m_maxDictation->setAccessibleName(capLabel->text());
-    capLabel->setBuddy(m_maxDictation);
-    m_maxDictation->setRange(kMaxDictationMinStep, kMaxDictationMaxStep);
-    m_maxDictation->setSingleStep(1);
-    m_maxDictation->setPageStep(1);
-    capLayout->addWidget(m_maxDictation, 1);
-    m_maxDictationValue = secondaryLabel(QString(), m_maxDictationRow);
-    m_maxDictationValue->setObjectName(QStringLiteral("maxDictationValue"));
-    m_maxDictationValue->setFont(FormStyle::monospacedDigits(m_maxDictationValue->font()));
-    m_maxDictationValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_maxDictationValue->setMinimumWidth(
-        m_maxDictationValue->fontMetrics().horizontalAdvance(maxDictationText(270.0)));
-    capLayout->addWidget(m_maxDictationValue);
+    m_maxDictationRow = sliderRow(tr("Auto-stop after"), QStringLiteral("maxDictation"), kMaxDictationMinStep,
+                                  kMaxDictationMaxStep, 1, maxDictationText(270.0), &m_maxDictation,
+                                  &m_maxDictationValue);
     connect(m_maxDictation, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) * kMaxDictationStep;
         write([seconds](Config& c) { c.maxDictationSeconds = seconds; });
