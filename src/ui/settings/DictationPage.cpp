@@ -163,10 +163,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
         vocabularyBox));
     addRow(vocabularyBox);
 
-    m_removeFillers = new QCheckBox(tr("Remove filler words (um, uh, erm)"));
-    m_removeFillers->setObjectName(QStringLiteral("removeFillerWords"));
-    connect(m_removeFillers, &QCheckBox::toggled, this,
-            [this](bool on) { write([on](Config& c) { c.removeFillerWords = on; }); });
+    m_removeFillers = settingSwitch(tr("Remove filler words (um, uh, erm)"), QStringLiteral("removeFillerWords"),
+                                    &Config::removeFillerWords);
     addRow(m_removeFillers);
 
     QHBoxLayout* warningLayout = nullptr;
@@ -201,10 +199,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     });
     addRow(m_maxDictationRow);
 
-    m_addSpace = new QCheckBox(tr("Add a space after each dictation"));
-    m_addSpace->setObjectName(QStringLiteral("addSpaceAfterDictation"));
-    connect(m_addSpace, &QCheckBox::toggled, this,
-            [this](bool on) { write([on](Config& c) { c.addSpaceAfterDictation = on; }); });
+    m_addSpace = settingSwitch(tr("Add a space after each dictation"), QStringLiteral("addSpaceAfterDictation"),
+                               &Config::addSpaceAfterDictation);
     addRow(m_addSpace);
 
     addCaptureRows();
@@ -235,10 +231,8 @@ void DictationPage::addCaptureRows()
     auto* readyColumn = new QVBoxLayout(readyBox);
     readyColumn->setContentsMargins(0, 2, 0, 2);
     readyColumn->setSpacing(2);
-    m_keepMicrophoneReady = new QCheckBox(tr("Keep the microphone ready"), readyBox);
-    m_keepMicrophoneReady->setObjectName(QStringLiteral("keepMicrophoneReady"));
-    connect(m_keepMicrophoneReady, &QCheckBox::toggled, this,
-            [this](bool on) { write([on](Config& c) { c.keepMicrophoneReady = on; }); });
+    m_keepMicrophoneReady = settingSwitch(tr("Keep the microphone ready"), QStringLiteral("keepMicrophoneReady"),
+                                          &Config::keepMicrophoneReady, readyBox);
     readyColumn->addWidget(m_keepMicrophoneReady);
     auto* readyNote = FormStyle::footnote(
         tr("While this is on, the microphone stays open, so the first word you say with the key-press is kept "

@@ -12,10 +12,8 @@ GeneralPage::GeneralPage(ConfigStore& store, QWidget* parent)
     : SettingsPage(tr("General"), store, parent), m_launchAtLogin(AutostartEntry::isEnabled())
 {
 
-    m_soundCues = new QCheckBox(tr("Play sound cues when recording starts/stops"));
-    m_soundCues->setObjectName(QStringLiteral("playSoundCues"));
-    connect(m_soundCues, &QCheckBox::toggled, this,
-            [this](bool on) { write([on](Config& c) { c.playSoundCues = on; }); });
+    m_soundCues = settingSwitch(tr("Play sound cues when recording starts/stops"), QStringLiteral("playSoundCues"),
+                                &Config::playSoundCues);
     addRow(m_soundCues);
 
     m_launchAtLoginSwitch = new QCheckBox(tr("Launch at login"));
@@ -23,10 +21,8 @@ GeneralPage::GeneralPage(ConfigStore& store, QWidget* parent)
     connect(m_launchAtLoginSwitch, &QCheckBox::toggled, this, [this](bool on) { setLaunchAtLogin(on); });
     addRow(m_launchAtLoginSwitch);
 
-    m_checkForUpdates = new QCheckBox(tr("Check for updates automatically"));
-    m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdates"));
-    connect(m_checkForUpdates, &QCheckBox::toggled, this,
-            [this](bool on) { write([on](Config& c) { c.checkForUpdates = on; }); });
+    m_checkForUpdates = settingSwitch(tr("Check for updates automatically"), QStringLiteral("checkForUpdates"),
+                                      &Config::checkForUpdates);
     // A build without an update host never checks: neither the switch nor
     // the footer about the daily fetch is shown, and the stored choice stays.
     addRow(m_checkForUpdates);

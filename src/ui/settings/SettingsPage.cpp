@@ -2,6 +2,7 @@
 
 #include "ui/settings/FormStyle.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,16 @@ namespace sayvane {
 SettingsPage::SettingsPage(const QString& header, ConfigStore& store, QWidget* parent)
     : FormSection(header, parent), m_store(store)
 {
+}
+
+QCheckBox* SettingsPage::settingSwitch(const QString& text, const QString& objectName, bool Config::*setting,
+                                       QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(objectName);
+    connect(box, &QCheckBox::toggled, this,
+            [this, setting](bool on) { write([on, setting](Config& c) { c.*setting = on; }); });
+    return box;
 }
 
 namespace FormWidgets {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,10 @@ protected:
     // Writes a copy of the configuration with one change into the store.
     template <typename Change>
     void write(Change change);
+    // A check box named `objectName` that writes its state into `setting`
+    // on every toggle.
+    QCheckBox* settingSwitch(const QString& text, const QString& objectName, bool Config::*setting,
+                             QWidget* parent = nullptr);
 
     ConfigStore& m_store;
 };
