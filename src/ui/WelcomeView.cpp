@@ -12,6 +12,7 @@
 #include "ui/EngineInstaller.h"
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/SettingsPage.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QApplication>
@@ -29,14 +30,10 @@ namespace {
 
 constexpr int kStepSymbolSize = 20;
 
+// The steps' buttons are prominent unless told otherwise.
 QPushButton* stepButton(const QString& text, const QString& objectName, bool prominent = true)
 {
-    auto* b = new QPushButton(text);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    if (prominent)
-        FormStyle::makeProminent(b);
-    return b;
+    return FormWidgets::button(text, objectName, nullptr, prominent);
 }
 
 QWidget* row(QHBoxLayout** layoutOut)
