@@ -206,13 +206,14 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     addCaptureRows();
 }
 
-void DictationPage::setKeyAvailability(std::function<bool(HotkeyChoice)> canSee)
+void DictationPage::setKeyAvailability(const std::function<bool(HotkeyChoice)>& canSee)
 {
-    m_canSeeKey = std::move(canSee);
     auto* model = qobject_cast<QStandardItemModel*>(m_hotkey->model());
     const QList<HotkeyChoice>& choices = allHotkeyChoices();
     for (int i = 0; i < choices.size(); ++i) {
-        const bool seen = !m_canSeeKey || m_canSeeKey(choices[i]);
+        const bool seen = !canSee || canSee(choices[i]);
+        if (choices[i] == HotkeyChoice::fn)
+            m_fnSeen = seen;
         if (QStandardItem* item = model ? model->item(i) : nullptr)
             item->setEnabled(seen);
     }
@@ -260,9 +261,8 @@ void DictationPage::refresh(const Config& config)
         m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
     }
     // A key the listener cannot see is not offered; the line says why.
-    const bool fnSeen = !m_canSeeKey || m_canSeeKey(HotkeyChoice::fn);
-    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn && fnSeen);
-    m_fnUnavailable->setVisible(!fnSeen);
+    m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn && m_fnSeen);
+    m_fnUnavailable->setVisible(!m_fnSeen);
     if (m_altGrAskedFor != config.hotkey)
         showAltGrNote(config.hotkey);
 

@@ -29,9 +29,10 @@ public:
 
     void refresh(const Config& config) override;
 
-    // Tells which keys the key listener can see; the others are not offered
-    // (the picker shows them disabled, with a line saying why).
-    void setKeyAvailability(std::function<bool(HotkeyChoice)> canSee);
+    // Tells which keys the key listener can see (asked once per key, here);
+    // the others are not offered (the picker shows them disabled, with a
+    // line saying why).
+    void setKeyAvailability(const std::function<bool(HotkeyChoice)>& canSee);
 
     // "%.2fs" of the shortest hold: 0.3 gives "0.30s".
     static QString minHoldText(double seconds);
@@ -69,7 +70,8 @@ private:
     QLabel* m_maxDictationValue = nullptr;
     QCheckBox* m_addSpace = nullptr;
     QLabel* m_fnUnavailable = nullptr;
-    std::function<bool(HotkeyChoice)> m_canSeeKey;
+    // Whether the key listener can see Fn (see setKeyAvailability).
+    bool m_fnSeen = true;
     QCheckBox* m_keepMicrophoneReady = nullptr;
     QComboBox* m_keepListening = nullptr;
 
