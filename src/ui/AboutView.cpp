@@ -80,8 +80,12 @@ QString AboutView::descriptionText(TranscriptionProvider provider)
 
 void AboutView::followService(ConfigStore& store)
 {
+    // Every change of the settings arrives here; only a new service changes the line.
     const auto show = [this, &store] {
-        m_descriptionLabel->setText(descriptionText(store.config().provider));
+        const QString text = descriptionText(store.config().provider);
+        if (text == m_descriptionLabel->text())
+            return;
+        m_descriptionLabel->setText(text);
         if (QWidget* top = window(); top && top != this)
             top->adjustSize();
     };
