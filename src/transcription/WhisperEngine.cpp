@@ -522,9 +522,4 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
 
-QString WhisperEngine::removeFillerWords(const QString& text, const QString& language)
-{
-    return TranscriptCleaner::removeFillerWords(text, language);
-}
-
 }  // namespace sayvane
