@@ -289,11 +289,6 @@ void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QBy
     m_running.back()->begin(reused);
 }
 
-int LoopbackHttpClient::connectionCount() const
-{
-    return static_cast<int>(m_idle.size() + m_running.size());
-}
-
 void LoopbackHttpClient::finished(Exchange* exchange, bool keepConnection)
 {
     const auto it = std::find_if(m_running.begin(), m_running.end(),

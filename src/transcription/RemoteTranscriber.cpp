@@ -47,7 +47,6 @@ QString withoutKey(QString message, const QString& key)
 }  // namespace
 
 void setLimits(const Limits& limits) { g_limits = limits; }
-Limits limits() { return g_limits; }
 void setClock(Clock* clock) { g_clock = clock; }
 
 std::chrono::milliseconds deadlineFor(size_t sampleCount)
