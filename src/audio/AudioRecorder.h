@@ -86,7 +86,6 @@ public:
     // that the next recording needs no new capture and begins with the
     // sound before it.
     void setKeepReady(bool on);
-    bool keepsReady() const { return m_keepReady; }
     // Whether a capture is open now (a recording's or the ready microphone's).
     bool captureIsOpen() const { return m_session != nullptr; }
 

@@ -20,7 +20,6 @@ public:
 
     // Frames held (at most the capacity).
     std::size_t size() const { return m_size; }
-    std::size_t capacity() const { return m_capacity; }
 
     // The newest `count` frames (at most size()), oldest first, as one block.
     std::vector<unsigned char> newest(std::size_t count) const;

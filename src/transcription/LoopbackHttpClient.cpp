@@ -165,8 +165,10 @@ private:
                 continue;
             const QByteArray name = line.left(colon).trimmed().toLower();
             const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length")
-                m_length = value.toLongLong(&ok) >= 0 && ok ? value.toLongLong() : -1;
+            if (name == "content-length") {
+                const qint64 length = value.toLongLong(&ok);
+                m_length = ok && length >= 0 ? length : -1;
+            }
             else if (name == "transfer-encoding" && value.toLower() != "identity") {
                 // whisper-server sends every answer with its length.
                 fail(LoopbackHttpClient::tr("The answer's transfer encoding is not supported."));
@@ -285,11 +287,6 @@ void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QBy
     }
     m_running.push_back(std::make_unique<Exchange>(*this, url, std::move(request), limits, std::move(done)));
     m_running.back()->begin(reused);
-}
-
-int LoopbackHttpClient::connectionCount() const
-{
-    return static_cast<int>(m_idle.size() + m_running.size());
 }
 
 void LoopbackHttpClient::finished(Exchange* exchange, bool keepConnection)

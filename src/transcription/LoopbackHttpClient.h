@@ -46,9 +46,6 @@ public:
     void post(const QUrl& url, const Headers& headers, const QByteArray& body, const HttpLimits& limits,
               std::function<void(const HttpAnswer&)> done);
 
-    // Connections open now, busy or waiting for the next request.
-    int connectionCount() const;
-
 private:
     class Exchange;
     friend class Exchange;

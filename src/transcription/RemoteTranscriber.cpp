@@ -1,5 +1,6 @@
 #include "transcription/RemoteTranscriber.h"
 
+#include "audio/AudioFormat.h"
 #include "audio/WavEncoder.h"
 #include "core/Clock.h"
 #include "core/ServiceSettings.h"
@@ -20,7 +21,6 @@ namespace sayvane::RemoteTranscriber {
 namespace {
 
 constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
-constexpr int kAudioRate = 16000;
 
 Limits g_limits;
 Clock* g_clock = nullptr;
@@ -47,12 +47,11 @@ QString withoutKey(QString message, const QString& key)
 }  // namespace
 
 void setLimits(const Limits& limits) { g_limits = limits; }
-Limits limits() { return g_limits; }
 void setClock(Clock* clock) { g_clock = clock; }
 
 std::chrono::milliseconds deadlineFor(size_t sampleCount)
 {
-    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / kAudioRate;
+    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / static_cast<qint64>(kTargetSampleRate);
     const auto perAudio = static_cast<qint64>(static_cast<double>(audioMs) * g_limits.deadlinePerAudioSecond);
     return g_limits.deadlineBase + std::chrono::milliseconds(perAudio);
 }

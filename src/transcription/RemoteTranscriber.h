@@ -39,7 +39,6 @@ struct Limits {
     double deadlinePerAudioSecond = 1.0;
 };
 void setLimits(const Limits& limits);
-Limits limits();
 // The overall deadline of a request for this many samples.
 std::chrono::milliseconds deadlineFor(size_t sampleCount);
 // The clock the deadline runs on (the system's unless a test sets one; null

@@ -1,5 +1,6 @@
 #include "transcription/WhisperEngine.h"
 
+#include "audio/AudioFormat.h"
 #include "audio/WavEncoder.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
@@ -47,7 +48,6 @@ constexpr auto kTerminateGrace = 5s;
 // How long our own earlier server may take to let go of the port.
 constexpr auto kReleaseGrace = 2s;
 constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
-constexpr int kAudioRate = 16000;
 constexpr qint64 kPollBufferBytes = 64 * 1024;
 constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
 
@@ -298,7 +298,7 @@ void WhisperEngine::setHttpTimeouts(std::chrono::milliseconds readinessPoll, std
 
 std::chrono::milliseconds WhisperEngine::inferenceLimit(size_t sampleCount) const
 {
-    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / kAudioRate;
+    const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / static_cast<qint64>(kTargetSampleRate);
     return m_inferenceBase + std::chrono::milliseconds(audioMs * kLimitPerAudioSecond);
 }
 
@@ -521,10 +521,5 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
 }
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
-
-QString WhisperEngine::removeFillerWords(const QString& text, const QString& language)
-{
-    return TranscriptCleaner::removeFillerWords(text, language);
-}
 
 }  // namespace sayvane

@@ -128,7 +128,6 @@ public:
 
     // Transcript clean-up, see TranscriptCleaner.
     static QString cleanTranscript(const QString& text);
-    static QString removeFillerWords(const QString& text, const QString& language);
 
     // The time-out of a readiness poll (2 s) and the base of an inference
     // request's limit (120 s). Tests shorten them.

@@ -3,8 +3,10 @@
 #include "config/Log.h"
 #include "support/TestHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,6 +119,13 @@ int freePortWithFreeExtension(int digit)
         if (portIsFree(port) && portIsFree(port * 10 + digit))
             return port;
     }
+}
+
+bool systemServerInstalled()
+{
+    return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
+           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable()
+           || QFileInfo(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server").isExecutable();
 }
 
 QStringList partSummary(const QJsonObject& request)

@@ -40,6 +40,11 @@ int freePort();
 // A free port P whose number followed by one more digit is free as well.
 int freePortWithFreeExtension(int digit);
 
+// Whether a real whisper-server is installed where the locator looks before
+// the PATH (bundled, /usr/local/bin, /usr/bin): a test that needs none to be
+// found skips then.
+bool systemServerInstalled();
+
 
 // The names and values of a recorded request's parts, "name=value" (file
 // parts as "name;filename;contentType;size").

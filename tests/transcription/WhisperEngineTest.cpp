@@ -4,6 +4,8 @@
 #include "config/Log.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "support/ScopedEnv.h"
+#include "support/TestFiles.h"
 #include "support/http/LocalHttpServer.h"
 #include "transcription/ListeningSockets.h"
 
@@ -17,8 +19,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
 #include <vector>
 
 namespace sayvane::test {
@@ -31,33 +31,6 @@ QStringList argvOf(const QJsonObject& start)
         list.append(v.toString());
     return list;
 }
-
-void writeFile(const QString& path, const QByteArray& content, bool executable)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
-    ::chmod(QFile::encodeName(path).constData(), executable ? 0755 : 0644);
-}
-
-bool systemServerInstalled()
-{
-    return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
-           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable()
-           || QFileInfo(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server").isExecutable();
-}
-
-// PATH pointing at one folder for the lifetime of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString& folder) : m_saved(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(folder)); }
-    ~ScopedPath() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 // ---- stale servers ---------------------------------------------------------
 
@@ -216,9 +189,9 @@ TEST_F(WhisperEngineTest, StartLaunchesTheExactCommandLineAndBecomesReady)
 TEST_F(WhisperEngineTest, WithTheVoiceActivityModelTenArguments)
 {
     QTemporaryDir dir;
+    ASSERT_TRUE(writeFile(dir.filePath("vendor/ggml-silero-v5.1.2.bin"), "vad"));
     const QString saved = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    writeFile(dir.filePath("vendor/ggml-silero-v5.1.2.bin"), "vad", false);
     const bool ready = startAndWaitReady();
     QDir::setCurrent(saved);
     ASSERT_TRUE(ready);
@@ -233,9 +206,9 @@ TEST_F(WhisperEngineTest, StartFailuresLeaveAFailedStateWithTheirMessage)
     if (systemServerInstalled())
         GTEST_SKIP() << "a whisper-server is installed on this machine";
     QTemporaryDir dir;
-    ScopedPath path(dir.path());
+    ScopedEnv path("PATH", QFile::encodeName(dir.path()));
     const QString garbage = dir.filePath("garbage-server");
-    writeFile(garbage, QByteArray(64, '\x7f'), true);
+    ASSERT_TRUE(writeFile(garbage, QByteArray(64, '\x7f'), 0755));
 
     struct Case {
         QString server;

@@ -1,4 +1,6 @@
 // Where the whisper-server and the voice-activity model are looked for.
+#include "StandIn.h"
+
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
@@ -7,20 +9,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace sayvane::test {
 namespace {
-
-bool systemServerInstalled()
-{
-    return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
-           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable()
-           || QFileInfo(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server").isExecutable();
-}
 
 // PATH pointing at one folder for the lifetime of the object.
 struct ScopedPath : ScopedEnv {

@@ -77,7 +77,6 @@ std::optional<Error> PulseCaptureSession::start(const InputFormat& format, std::
     m_maxFrames = maxFramesPerBuffer;
     m_partial.clear();
     m_silence.clear();
-    m_delivered = 0;
     m_onBuffer = std::move(onBuffer);
     m_onLost = std::move(onLost);
     m_lost = false;
@@ -219,7 +218,6 @@ void PulseCaptureSession::deliver(const unsigned char* bytes, std::size_t size)
         size -= need;
         if (m_partial.size() < frameBytes)
             return;
-        ++m_delivered;
         if (m_onBuffer)
             m_onBuffer(InputBuffer{m_partial.data(), 1, m_format});
         m_partial.clear();
@@ -227,7 +225,6 @@ void PulseCaptureSession::deliver(const unsigned char* bytes, std::size_t size)
     std::size_t frames = size / frameBytes;
     while (frames) {
         const std::uint32_t n = std::uint32_t(std::min<std::size_t>(frames, m_maxFrames));
-        m_delivered += n;
         if (m_onBuffer)
             m_onBuffer(InputBuffer{bytes, n, m_format});
         bytes += std::size_t(n) * frameBytes;

@@ -54,7 +54,6 @@ private:
     std::vector<unsigned char> m_partial;  // bytes of a frame split between reads
     std::vector<unsigned char> m_silence;
     std::uint32_t m_maxFrames = 0;
-    std::uint64_t m_delivered = 0;  // frames handed on
     BufferHandler m_onBuffer;
     LostHandler m_onLost;
 };
