@@ -302,8 +302,9 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     }
 
     // The clipboard: data-control where the compositor offers it (it works
-    // whatever window has the focus), else Qt's own when Qt draws on the X
-    // display (on GNOME, XWayland's clipboard reaches native windows too).
+    // whatever window has the focus), else the X selections when Qt draws on
+    // the X display (on GNOME, XWayland's clipboard reaches native windows
+    // too).
     {
         Choice choice = chooser.begin(QStringLiteral("clipboard"));
 #ifdef SAYVANE_HAVE_WAYLAND
