@@ -52,8 +52,6 @@ public:
     // What keeps each sender from sending now.
     QString chordAdvice() const override;
 
-    const std::vector<std::unique_ptr<ChordSender>>& senders() const { return m_parts.senders; }
-
 private:
     void sendFrom(size_t index, Chord chord, ChordSent sent);
 

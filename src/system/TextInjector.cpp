@@ -85,11 +85,13 @@ void TextInjector::startNext()
 
 void TextInjector::run(Job job)
 {
+    // Asked once: an injector may have to look at every keyboard to answer.
+    const InputInjector::Capabilities can = m_input.capabilities();
     const BackendInfo clipboard = m_clipboard.backendInfo();
     if (!clipboard.isAvailable()) {
         // A chord would paste whatever another program copied: nothing is
         // sent. Said before the outcome, so the outcome's reader knows why.
-        if (!m_input.capabilities().sendChord)
+        if (!can.sendChord)
             emit pasteUnavailable(adviceWhenUnsent());
         Log::log(QStringLiteral("insert: no clipboard here (") + clipboard.unavailableReason
                  + QStringLiteral(") — nothing pasted, transcript kept in the history only"));
@@ -100,11 +102,11 @@ void TextInjector::run(Job job)
     // Ask before the clipboard is touched. A focus the backend cannot ask
     // for counts as a focused window.
     InputInjector::Focus focus;
-    if (m_input.capabilities().queryFocus)
+    if (can.queryFocus)
         focus = m_input.focusedWindow();
     else
         focus.exists = true;
-    if (!m_input.capabilities().sendChord) {
+    if (!can.sendChord) {
         // Said before the outcome, so the outcome's reader knows why.
         emit pasteUnavailable(adviceWhenUnsent());
         leaveOnClipboard(std::move(job),

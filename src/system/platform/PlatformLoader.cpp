@@ -93,9 +93,9 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(
     // as the last resort behind the portal, whose answer comes later.
     ChordInjector::Parts parts;
     QStringList missing;
-    const auto wants = [&wanted](const char* name) { return wanted.isEmpty() || wanted == QLatin1String(name); };
+    const Choice choice{wanted, {}};
 #ifdef SAYVANE_HAVE_WAYLAND
-    if (wants("wtype")) {
+    if (choice.wants("wtype")) {
         auto sender = std::make_unique<wayland::WtypeChordSender>(
             wayland::WtypeChordSender::findProgram(), compositor && wayland::WtypeChordSender::isOffered(*compositor),
             clock);
@@ -105,7 +105,7 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(
             missing << QStringLiteral("wtype: ") + sender->backendInfo().unavailableReason;
     }
 #endif
-    if (wants("portal") && parts.senders.empty()) {
+    if (choice.wants("portal") && parts.senders.empty()) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         const auto offer = portal::RemoteDesktopChordSender::probe(bus, kProbeTimeoutMs);
         if (offer.keyboard)
@@ -116,7 +116,7 @@ std::shared_ptr<InputInjector> PlatformLoader::chordInjector(
     }
     const bool behindThePortal =
         !parts.senders.empty() && parts.senders.back()->backendInfo().name == QLatin1String("portal");
-    if (wants("uinput") && (parts.senders.empty() || behindThePortal)) {
+    if (choice.wants("uinput") && (parts.senders.empty() || behindThePortal)) {
         const QString node = uinput::UinputChordSender::defaultPath();
         if (uinput::UinputChordSender::isWritable(node))
             parts.senders.push_back(std::make_unique<uinput::UinputChordSender>(node, clock));
@@ -302,8 +302,9 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     }
 
     // The clipboard: data-control where the compositor offers it (it works
-    // whatever window has the focus), else Qt's own when Qt draws on the X
-    // display (on GNOME, XWayland's clipboard reaches native windows too).
+    // whatever window has the focus), else the X selections when Qt draws on
+    // the X display (on GNOME, XWayland's clipboard reaches native windows
+    // too).
     {
         Choice choice = chooser.begin(QStringLiteral("clipboard"));
 #ifdef SAYVANE_HAVE_WAYLAND
@@ -382,15 +383,15 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     // Wake from sleep.
     {
         Choice choice = chooser.begin(QStringLiteral("sleep"));
+        const QString noBus = tr("the system bus cannot be reached, so a wake from sleep goes unnoticed");
         if (choice.reason.isEmpty() && choice.wants("logind")) {
             if (logind::LogindSleepWatcher::systemBusAvailable())
                 services.sleep = std::make_shared<logind::LogindSleepWatcher>();
             else
-                choice.reason = tr("the system bus cannot be reached, so a wake from sleep goes unnoticed");
+                choice.reason = noBus;
         }
         if (!services.sleep)
-            services.sleep = std::make_shared<null::NullSleepWatcher>(
-                Chooser::fallback(choice, tr("the system bus cannot be reached, so a wake from sleep goes unnoticed")));
+            services.sleep = std::make_shared<null::NullSleepWatcher>(Chooser::fallback(choice, noBus));
     }
 
     // The sound server.

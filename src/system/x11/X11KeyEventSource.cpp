@@ -125,6 +125,8 @@ bool X11KeyEventSource::reenable()
 
 bool X11KeyEventSource::isAltGr(int evdevCode)
 {
+    if (!canSee(evdevCode))
+        return false;
     // A connection of its own when the source is closed (Settings asks).
     X11Display temporary(m_display.displayName());
     X11Display* connection = &m_display;
@@ -135,8 +137,6 @@ bool X11KeyEventSource::isAltGr(int evdevCode)
     }
     Display* display = connection->get();
     const int keycode = evdevCode + kEvdevOffset;
-    if (keycode < kEvdevOffset || keycode > 255)
-        return false;
     bool altGr = false;
     connection->trapErrors([&] {
         XkbStateRec state{};

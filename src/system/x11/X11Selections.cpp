@@ -449,12 +449,8 @@ private:
             finishRead();
         } else if (owner == m_window) {
             std::lock_guard lock(m_heldMutex);
-            for (const Held::Target& offered : m_held[index].targets) {
-                m_read->snapshot.append(QString::fromLatin1(offered.entry.target), offered.entry.data);
-                if (offered.entry.type != offered.entry.target || offered.entry.bits != 8)
-                    m_read->snapshot.setNativeType(QString::fromLatin1(offered.entry.target),
-                                                   {QString::fromLatin1(offered.entry.type), offered.entry.bits});
-            }
+            for (const Held::Target& offered : m_held[index].targets)
+                keep(offered.entry.target, offered.entry.type, offered.entry.bits, offered.entry.data);
             finishRead();
         } else {
             ask(atom("TARGETS"));
@@ -583,13 +579,19 @@ private:
 
     void keep(xcb_atom_t target, xcb_atom_t type, int bits, const QByteArray& bytes)
     {
-        const QString name = QString::fromLatin1(atomName(target));
-        const QString typeName = QString::fromLatin1(atomName(type));
-        if (name.isEmpty())
-            return;
+        const QByteArray name = atomName(target);
+        if (!name.isEmpty())
+            keep(name, atomName(type), bits, bytes);
+    }
+
+    // The native type is noted where it is not the target's own name in
+    // 8-bit units.
+    void keep(const QByteArray& target, const QByteArray& type, int bits, const QByteArray& bytes)
+    {
+        const QString name = QString::fromLatin1(target);
         m_read->snapshot.append(name, bytes);
-        if (typeName != name || bits != 8)
-            m_read->snapshot.setNativeType(name, {typeName, bits});
+        if (type != target || bits != 8)
+            m_read->snapshot.setNativeType(name, {QString::fromLatin1(type), bits});
     }
 
     bool expireRead()
