@@ -14,7 +14,7 @@ namespace sayvane::null {
 // in words the user can act on, and does nothing: the key source never
 // opens, the injector finds no focus and sends nothing, the clipboard holds
 // nothing, the pill is never shown, no wake is reported, keyboard access
-// is missing and notices are only logged.
+// is missing and notices are not shown.
 
 class NullKeyEventSource final : public NullBackend<KeyEventSource> {
 public:
