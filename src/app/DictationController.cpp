@@ -146,7 +146,6 @@ void DictationController::beginIn(ActivationMode mode)
     m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
-    usePreferredSource();
     if (const auto error = recorder.start()) {
         m_isDictating = false;
         Log::log(QStringLiteral("audio: recording failed to start — ") + error->localizedDescription());
@@ -541,11 +540,6 @@ QString DictationController::textToInsert(const QString& text) const
     if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
         return text + QLatin1Char(' ');
     return text;
-}
-
-void DictationController::usePreferredSource()
-{
-    m_parts.recorder.setPreferredSource(m_parts.store.config().inputSource);
 }
 
 void DictationController::reportMissingSource()

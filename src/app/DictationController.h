@@ -161,9 +161,9 @@ private:
     void nothingCaught(bool pillIsOurs);
     // The text as typed into the field: with a trailing space when asked for.
     QString textToInsert(const QString& text) const;
-    // Records from the chosen input device; a chosen one that is gone falls
-    // back to the default, said once until it is back.
-    void usePreferredSource();
+    // The recorder records from the chosen input device (the shell keeps it
+    // told); a chosen one that is gone falls back to the default, said once
+    // until it is back.
     void reportMissingSource();
 
     Parts m_parts;
