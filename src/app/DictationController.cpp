@@ -235,32 +235,39 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     transcribe(samples);
 }
 
-void DictationController::endListening(CuePlayer::Cue cue)
+void DictationController::stopListening()
 {
     m_isDictating = false;
     if (m_maxDurationTimer)
         m_maxDurationTimer->stop();
     m_parts.hotkey.escapeEnabled = false;
+}
+
+void DictationController::endListening(CuePlayer::Cue cue)
+{
+    stopListening();
     playCue(cue);
+}
+
+void DictationController::discardRecording()
+{
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::cancel()
 {
-    if (!m_isDictating) {
+    if (m_isDictating) {
+        endListening(CuePlayer::Cue::cancel);
+    } else if (m_pendingFinish) {
         // The pill's cancel while a released recording takes its tail.
-        if (m_pendingFinish) {
-            m_pendingFinish.reset();
-            playCue(CuePlayer::Cue::cancel);
-            (void)m_parts.recorder.stop();
-            setRecordingIcon(false);
-            m_parts.indicator.hide();
-        }
+        m_pendingFinish.reset();
+        playCue(CuePlayer::Cue::cancel);
+    } else {
         return;
     }
-    endListening(CuePlayer::Cue::cancel);
-    (void)m_parts.recorder.stop();
-    setRecordingIcon(false);
-    m_parts.indicator.hide();
+    discardRecording();
 }
 
 void DictationController::transcribe(const std::vector<float>& samples)
@@ -397,13 +404,8 @@ void DictationController::dropInterruptedHold()
     // recording is kept or sent, and nothing is said.
     if (!m_isDictating)
         return;
-    m_isDictating = false;
-    if (m_maxDurationTimer)
-        m_maxDurationTimer->stop();
-    m_parts.hotkey.escapeEnabled = false;
-    (void)m_parts.recorder.stop();
-    setRecordingIcon(false);
-    m_parts.indicator.hide();
+    stopListening();
+    discardRecording();
 }
 
 void DictationController::forgetRecording(const QString& recordingId)

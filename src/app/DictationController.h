@@ -143,9 +143,14 @@ private:
     void deliver(const QString& text, const QString& recordingId);
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
-    // What finishing and cancelling share: the recording state ends, the
-    // toggle cap and Escape are disarmed, and the cue plays.
+    // What finishing, cancelling and a dropped hold share: the recording
+    // state ends, and the toggle cap and Escape are disarmed.
+    void stopListening();
+    // stopListening(), and the cue plays.
     void endListening(CuePlayer::Cue cue);
+    // What cancelling and a dropped hold do with the recording: it is
+    // stopped and thrown away, the tray icon and the pill go back.
+    void discardRecording();
     void playCue(CuePlayer::Cue cue);
     void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
