@@ -324,22 +324,16 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     }
 
     QString text = result.text;
-    if (text.isEmpty()) {
+    if (text.isEmpty())
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
+    else if (m_parts.store.config().removeFillerWords)
+        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
+    if (text.isEmpty()) {
         nothingCaught(pillIsOurs);
         forgetRecording(recordingId);
         answer(place, std::nullopt);
         return;
-    }
-    if (m_parts.store.config().removeFillerWords) {
-        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
-        if (text.isEmpty()) {
-            nothingCaught(pillIsOurs);
-            forgetRecording(recordingId);
-            answer(place, std::nullopt);
-            return;
-        }
     }
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
