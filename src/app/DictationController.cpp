@@ -89,7 +89,6 @@ void DictationController::connectHotkey()
 
 bool DictationController::startHotkey()
 {
-    connectHotkey();
     if (m_parts.hotkey.start())
         return true;
     alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());

@@ -81,8 +81,8 @@ public:
     // trigger's toggle), so that activations from outside work even before
     // the listener starts.
     void connectHotkey();
-    // connectHotkey(), then starts the listener; alerts when it cannot
-    // listen. True when it listens.
+    // Starts the listener (its callbacks installed by connectHotkey());
+    // alerts when it cannot listen. True when it listens.
     bool startHotkey();
 
     void begin();
