@@ -132,6 +132,7 @@ void AppDelegate::launch()
     adoptInstalledModels();         // 8
     startEngine();                  // 9
     logLaunch();                    // 10
+    m_dictation->noteLeftoverRecordings();
     completePendingPermissionFix(); // 11
     askForMicrophoneOnce();         // 12
     watchSleep();                   // 13
@@ -200,7 +201,6 @@ void AppDelegate::logLaunch()
 {
     const QString version = AppInfo::version();
     Log::log(QStringLiteral("app: launched Sayvane ") + (version.isEmpty() ? QStringLiteral("dev") : version));
-    m_dictation->noteLeftoverRecordings();
 }
 
 void AppDelegate::completePendingPermissionFix()

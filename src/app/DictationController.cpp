@@ -89,7 +89,6 @@ void DictationController::connectHotkey()
 
 bool DictationController::startHotkey()
 {
-    connectHotkey();
     if (m_parts.hotkey.start())
         return true;
     alert(tr("Could not listen for the hotkey"), PlatformTexts::keyListenerFailed());
@@ -146,7 +145,6 @@ void DictationController::beginIn(ActivationMode mode)
     m_mode = mode;
 
     RecorderControl& recorder = m_parts.recorder;
-    usePreferredSource();
     if (const auto error = recorder.start()) {
         m_isDictating = false;
         Log::log(QStringLiteral("audio: recording failed to start — ") + error->localizedDescription());
@@ -236,32 +234,39 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     transcribe(samples);
 }
 
-void DictationController::endListening(CuePlayer::Cue cue)
+void DictationController::stopListening()
 {
     m_isDictating = false;
     if (m_maxDurationTimer)
         m_maxDurationTimer->stop();
     m_parts.hotkey.escapeEnabled = false;
+}
+
+void DictationController::endListening(CuePlayer::Cue cue)
+{
+    stopListening();
     playCue(cue);
+}
+
+void DictationController::discardRecording()
+{
+    (void)m_parts.recorder.stop();
+    setRecordingIcon(false);
+    m_parts.indicator.hide();
 }
 
 void DictationController::cancel()
 {
-    if (!m_isDictating) {
+    if (m_isDictating) {
+        endListening(CuePlayer::Cue::cancel);
+    } else if (m_pendingFinish) {
         // The pill's cancel while a released recording takes its tail.
-        if (m_pendingFinish) {
-            m_pendingFinish.reset();
-            playCue(CuePlayer::Cue::cancel);
-            (void)m_parts.recorder.stop();
-            setRecordingIcon(false);
-            m_parts.indicator.hide();
-        }
+        m_pendingFinish.reset();
+        playCue(CuePlayer::Cue::cancel);
+    } else {
         return;
     }
-    endListening(CuePlayer::Cue::cancel);
-    (void)m_parts.recorder.stop();
-    setRecordingIcon(false);
-    m_parts.indicator.hide();
+    discardRecording();
 }
 
 void DictationController::transcribe(const std::vector<float>& samples)
@@ -318,22 +323,16 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     }
 
     QString text = result.text;
-    if (text.isEmpty()) {
+    if (text.isEmpty())
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
+    else if (m_parts.store.config().removeFillerWords)
+        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
+    if (text.isEmpty()) {
         nothingCaught(pillIsOurs);
         forgetRecording(recordingId);
         answer(place, std::nullopt);
         return;
-    }
-    if (m_parts.store.config().removeFillerWords) {
-        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
-        if (text.isEmpty()) {
-            nothingCaught(pillIsOurs);
-            forgetRecording(recordingId);
-            answer(place, std::nullopt);
-            return;
-        }
     }
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
@@ -398,13 +397,8 @@ void DictationController::dropInterruptedHold()
     // recording is kept or sent, and nothing is said.
     if (!m_isDictating)
         return;
-    m_isDictating = false;
-    if (m_maxDurationTimer)
-        m_maxDurationTimer->stop();
-    m_parts.hotkey.escapeEnabled = false;
-    (void)m_parts.recorder.stop();
-    setRecordingIcon(false);
-    m_parts.indicator.hide();
+    stopListening();
+    discardRecording();
 }
 
 void DictationController::forgetRecording(const QString& recordingId)
@@ -541,11 +535,6 @@ QString DictationController::textToInsert(const QString& text) const
     if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
         return text + QLatin1Char(' ');
     return text;
-}
-
-void DictationController::usePreferredSource()
-{
-    m_parts.recorder.setPreferredSource(m_parts.store.config().inputSource);
 }
 
 void DictationController::reportMissingSource()

@@ -81,8 +81,8 @@ public:
     // trigger's toggle), so that activations from outside work even before
     // the listener starts.
     void connectHotkey();
-    // connectHotkey(), then starts the listener; alerts when it cannot
-    // listen. True when it listens.
+    // Starts the listener (its callbacks installed by connectHotkey());
+    // alerts when it cannot listen. True when it listens.
     bool startHotkey();
 
     void begin();
@@ -143,9 +143,14 @@ private:
     void deliver(const QString& text, const QString& recordingId);
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
-    // What finishing and cancelling share: the recording state ends, the
-    // toggle cap and Escape are disarmed, and the cue plays.
+    // What finishing, cancelling and a dropped hold share: the recording
+    // state ends, and the toggle cap and Escape are disarmed.
+    void stopListening();
+    // stopListening(), and the cue plays.
     void endListening(CuePlayer::Cue cue);
+    // What cancelling and a dropped hold do with the recording: it is
+    // stopped and thrown away, the tray icon and the pill go back.
+    void discardRecording();
     void playCue(CuePlayer::Cue cue);
     void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
@@ -161,9 +166,9 @@ private:
     void nothingCaught(bool pillIsOurs);
     // The text as typed into the field: with a trailing space when asked for.
     QString textToInsert(const QString& text) const;
-    // Records from the chosen input device; a chosen one that is gone falls
-    // back to the default, said once until it is back.
-    void usePreferredSource();
+    // The recorder records from the chosen input device (the shell keeps it
+    // told); a chosen one that is gone falls back to the default, said once
+    // until it is back.
     void reportMissingSource();
 
     Parts m_parts;

@@ -1,5 +1,6 @@
 #include "app/RecordingStore.h"
 
+#include "audio/AudioFormat.h"
 #include "audio/WavEncoder.h"
 #include "config/Log.h"
 #include "core/Clock.h"
@@ -20,7 +21,8 @@ namespace {
 const QString kPrefix = QStringLiteral("recording-");
 const QString kSuffix = QStringLiteral(".wav");
 const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
-constexpr double kBytesPerSecond = 32000.0;
+// The files hold 16-bit samples (WavEncoder).
+constexpr double kBytesPerSecond = kTargetSampleRate * 2;
 constexpr qint64 kHeaderBytes = 44;
 
 // The time in a name "recording-<UTC time>[-n].wav", or nothing for a file
@@ -108,7 +110,7 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
                                 "are delivered")
                      .arg(all.size())
                      .arg(m_limit));
-    return Entry{id, now.toLocalTime(), double(samples.size()) / 16000.0};
+    return Entry{id, now.toLocalTime(), double(samples.size()) / kTargetSampleRate};
 }
 
 std::optional<std::vector<float>> RecordingStore::load(const QString& id) const

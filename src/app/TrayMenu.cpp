@@ -1,7 +1,6 @@
 #include "app/TrayMenu.h"
 
 #include "app/DictationHistory.h"
-#include "app/TranscriberProblem.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "core/AppInfo.h"
@@ -122,9 +121,9 @@ QString TrayMenu::hintText(HotkeyChoice hotkey, ActivationMode mode)
     return tr("Press %1 to start/stop dictating").arg(key);
 }
 
-QString TrayMenu::statusText(const Config& config)
+QString TrayMenu::statusText(const Config& config, const std::optional<TranscriberProblem>& problem)
 {
-    if (const auto problem = TranscriberProblem::of(config, m_parts.engine()))
+    if (problem)
         return problem->menuText();
     if (config.provider == TranscriptionProvider::local) {
         const QString file = QFileInfo(config.modelPath).fileName();
@@ -149,9 +148,9 @@ void TrayMenu::showStatus(const Config& config)
 {
     if (!m_statusMenuItem)
         return;
-    m_statusMenuItem->setText(statusText(config));
-    // A problem is a command: it opens the Settings section that mends it.
     const auto problem = TranscriberProblem::of(config, m_parts.engine());
+    m_statusMenuItem->setText(statusText(config, problem));
+    // A problem is a command: it opens the Settings section that mends it.
     m_problemSection = problem ? std::optional(problem->section) : std::nullopt;
     m_statusMenuItem->setEnabled(problem.has_value());
 }

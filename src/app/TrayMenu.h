@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RecordingStore.h"
+#include "app/TranscriberProblem.h"
 #include "config/Config.h"
 #include "ui/SettingsSection.h"
 
@@ -93,8 +94,9 @@ public:
     static QString hintText(HotkeyChoice hotkey, ActivationMode mode);
     // A history entry's title: at most 50 characters, then "…".
     static QString historyTitle(const QString& text);
-    // Status line for `config` (and the engine's state for local).
-    QString statusText(const Config& config);
+    // Status line for `config` (and the engine's state for local): the
+    // problem's own words while the transcriber has one.
+    QString statusText(const Config& config, const std::optional<TranscriberProblem>& problem);
 
     void setHint(HotkeyChoice hotkey, ActivationMode mode);
     // Shows the status line of `config` (a value being assigned to the store).

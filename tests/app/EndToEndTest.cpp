@@ -211,7 +211,8 @@ TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
 {
     launch();
     ASSERT_FALSE(windowNamed(QStringLiteral("Sayvane Settings")));
-    const Run second = run({});
+    // As the first was started: an engine it started would be recorded.
+    const Run second = run({}, sayvane.processEnvironment());
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
@@ -232,7 +233,7 @@ TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShow
     const Run help = run({QStringLiteral("-h")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--release")));
-    EXPECT_TRUE(serverPids().isEmpty()) << "none of them started Sayvane";
+    EXPECT_FALSE(logText().contains(QStringLiteral("app: launched Sayvane"))) << "none of them started Sayvane";
 }
 
 TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
