@@ -132,7 +132,10 @@ QString TrayMenu::statusText(const Config& config, const std::optional<Transcrib
         case EngineControl::State::ready: return tr("Ready — %1").arg(file);
         case EngineControl::State::idle: return tr("Idle — wakes on dictation");
         case EngineControl::State::stopped:
-        case EngineControl::State::failed: break;
+        case EngineControl::State::failed:
+            // Without a problem to name, the engine is being started again
+            // after a crash.
+            return tr("Starting the engine again (%1)…").arg(file);
         }
     }
     return tr("Ready — %1 (%2)").arg(title(config.provider), config.effectiveRemoteModel());

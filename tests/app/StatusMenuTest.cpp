@@ -79,6 +79,12 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
         engine->setState(state);
         EXPECT_EQ(app->tray().statusMenuItem()->text(), QString::fromUtf8(text));
     }
+    // A crashed engine that is being started again is not a problem.
+    engine->restarting = true;
+    engine->setState(EngineControl::State::failed);
+    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Starting the engine again (ggml-base.en.bin)…"));
+    EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled());
+    engine->restarting = false;
     // A failed engine names what is missing, whatever its message says.
     setConfig([](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); });
     EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Engine: whisper-server not found"));
