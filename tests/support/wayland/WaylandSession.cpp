@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -87,20 +88,26 @@ void signalAll(const std::vector<pid_t>& pids, int signal)
         ::kill(pid, signal);
 }
 
+// Checks `done` every 10 ms until it holds or `timeoutMs` passes: what
+// starts up needs nothing from the caller's event loop, and a tighter loop
+// only takes time from it on a small machine.
+bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 // Waits (without an event loop: daemons need none from us) until every
 // process has ended or `timeoutMs` passes.
 void waitForEnd(const std::vector<pid_t>& pids, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        bool any = false;
-        for (pid_t pid : pids)
-            any = any || processAlive(pid);
-        if (!any || timer.elapsed() > timeoutMs)
-            return;
-        QThread::msleep(10);
-    }
+    pollUntil([&] { return std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return processAlive(pid); }); },
+              timeoutMs);
 }
 
 // Ends the marked processes `which` selects: politely, then for sure.
@@ -139,20 +146,6 @@ QString findFile(const QString& folder, const QString& pattern, QDir::Filters fi
             return folder + QLatin1Char('/') + name;
     }
     return QString();
-}
-
-// Checks `done` every 10 ms until it holds or `timeoutMs` passes: what
-// starts up needs nothing from the caller's event loop, and a tighter loop
-// only takes time from it on a small machine.
-bool pollUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 std::atomic<int> g_sessionCount{0};
