@@ -88,8 +88,6 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);
     // Body bytes handed to the sockets so far, over all answers.
     qint64 bodyBytesSent() const { return m_bodyBytesSent; }
-    // Connections accepted so far.
-    int connectionCount() const { return m_connections; }
 
 signals:
     void requestReceived(const sayvane::test::HttpRequest& request);

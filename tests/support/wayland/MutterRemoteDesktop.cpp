@@ -6,8 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <cerrno>
 

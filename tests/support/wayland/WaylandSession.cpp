@@ -1,6 +1,7 @@
 #include "support/wayland/WaylandSession.h"
 
 #include "support/Processes.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -86,20 +88,26 @@ void signalAll(const std::vector<pid_t>& pids, int signal)
         ::kill(pid, signal);
 }
 
+// Checks `done` every 10 ms until it holds or `timeoutMs` passes: what
+// starts up needs nothing from the caller's event loop, and a tighter loop
+// only takes time from it on a small machine.
+bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 // Waits (without an event loop: daemons need none from us) until every
 // process has ended or `timeoutMs` passes.
 void waitForEnd(const std::vector<pid_t>& pids, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        bool any = false;
-        for (pid_t pid : pids)
-            any = any || processAlive(pid);
-        if (!any || timer.elapsed() > timeoutMs)
-            return;
-        QThread::msleep(10);
-    }
+    pollUntil([&] { return std::none_of(pids.begin(), pids.end(), [](pid_t pid) { return processAlive(pid); }); },
+              timeoutMs);
 }
 
 // Ends the marked processes `which` selects: politely, then for sure.
@@ -129,19 +137,6 @@ QString serviceProgram(const QString& service)
     return QString();
 }
 
-bool writeFile(const QString& path, const QByteArray& contents, QFileDevice::Permissions permissions)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size()
-           && file.setPermissions(permissions);
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The first file in `folder` whose name matches `pattern` (wildcards).
 QString findFile(const QString& folder, const QString& pattern, QDir::Filters filters = QDir::Files)
 {
@@ -151,20 +146,6 @@ QString findFile(const QString& folder, const QString& pattern, QDir::Filters fi
             return folder + QLatin1Char('/') + name;
     }
     return QString();
-}
-
-// Checks `done` every 10 ms until it holds or `timeoutMs` passes: what
-// starts up needs nothing from the caller's event loop, and a tighter loop
-// only takes time from it on a small machine.
-bool pollUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 std::atomic<int> g_sessionCount{0};
@@ -193,7 +174,7 @@ bool WaylandSession::fail(const QString& reason)
 
 QString WaylandSession::log(const QString& name) const
 {
-    return readFile(m_folder + QLatin1Char('/') + name + QStringLiteral(".log"));
+    return QString::fromUtf8(readFile(m_folder + QLatin1Char('/') + name + QStringLiteral(".log")));
 }
 
 bool WaylandSession::start(Compositor compositor)
@@ -230,8 +211,7 @@ bool WaylandSession::startOnce(Compositor compositor)
         return fail(QStringLiteral("cannot create a session folder"));
     m_folder = QFile::decodeName(templ);
     ::chmod(templ.constData(), 0711);
-    writeFile(m_folder + QStringLiteral("/owner"), QByteArray::number(qint64(getpid())),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(m_folder + QStringLiteral("/owner"), QByteArray::number(qint64(getpid())), 0600);
     m_runtimeDir = m_folder + QStringLiteral("/run");
     m_compositorRuntimeDir = m_runtimeDir;
     m_compositorHome = m_folder + QStringLiteral("/home");
@@ -403,7 +383,7 @@ bool WaylandSession::startBus(const QProcessEnvironment& environment)
         "</busconfig>\n")
                                .arg(socket, services);
     const QString configFile = m_folder + QStringLiteral("/bus.conf");
-    writeFile(configFile, config.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(configFile, config.toUtf8(), 0600);
     if (!launch(QStringLiteral("dbus"), QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--config-file=") + configFile, QStringLiteral("--nofork")}, environment,
                 Identity{geteuid(), getegid()}))
@@ -483,7 +463,7 @@ bool WaylandSession::startSway()
               QByteArrayLiteral("# The test session's sway: no bar, XWayland, activation focuses.\n")
                   + (xwayland ? "xwayland enable\n" : "xwayland disable\n")
                   + "focus_on_window_activation focus\n",
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+              0644);
 
     QProcessEnvironment environment = baseEnvironment();
     environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
@@ -517,15 +497,14 @@ bool WaylandSession::startSway()
                                 "exec 2>\"$1.log\"\n"
                                 "if [ -n \"$DISPLAY\" ]; then xhost +si:localuser:root >/dev/null || exit 1; fi\n"
                                 "printf '%s\\n' \"$DISPLAY\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n"),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                  | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+              0755);
     swayMessage({QStringLiteral("exec"), script + QLatin1Char(' ') + ready});
     if (!pollUntil([&] { return QFileInfo::exists(ready); }, kXWaylandTimeoutMs)) {
         m_retry = true;
-        return fail(QStringLiteral("XWayland did not come up: ") + readFile(ready + QStringLiteral(".log"))
-                    + log(QStringLiteral("compositor")));
+        return fail(QStringLiteral("XWayland did not come up: ")
+                    + QString::fromUtf8(readFile(ready + QStringLiteral(".log"))) + log(QStringLiteral("compositor")));
     }
-    m_x11Display = readFile(ready).trimmed();
+    m_x11Display = QString::fromUtf8(readFile(ready).trimmed());
     return true;
 }
 
@@ -553,7 +532,7 @@ bool WaylandSession::startKwin()
     const QString script = m_folder + QStringLiteral("/kwin-ready.sh");
     writeFile(script,
               QStringLiteral("#!/bin/sh\nenv > %1.tmp && mv %1.tmp %1\n").arg(ready).toUtf8(),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+              0700);
     environment = baseEnvironment();
     environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -565,7 +544,7 @@ bool WaylandSession::startKwin()
         return fail(QStringLiteral("kwin_wayland did not start"));
     if (!pollUntil([&] { return QFileInfo::exists(ready); }, kStartTimeoutMs))
         return fail(QStringLiteral("KWin did not come up: ") + log(QStringLiteral("compositor")));
-    for (const QString& line : readFile(ready).split(QLatin1Char('\n'))) {
+    for (const QString& line : QString::fromUtf8(readFile(ready)).split(QLatin1Char('\n'))) {
         if (line.startsWith(QStringLiteral("DISPLAY=")))
             m_x11Display = line.mid(8);
         else if (line.startsWith(QStringLiteral("XAUTHORITY=")))
@@ -757,7 +736,7 @@ bool WaylandSession::focus(const QString& appId) const
                                  "}\n")
                       .arg(appId)
                       .toUtf8(),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                  0600);
         const auto scripting = [&](const QString& method, const QVariantList& arguments) {
             QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
                                                                   QStringLiteral("org.kde.kwin.Scripting"), method);

@@ -50,15 +50,10 @@ public:
     // How long start() took, in milliseconds.
     qint64 startupMs() const { return m_startupMs; }
 
-    // The socket name inside runtimeDir(), and its full path.
-    QString waylandDisplay() const { return m_waylandDisplay; }
+    // The compositor's socket, in the runtime folder of root clients.
     QString waylandSocket() const { return m_runtimeDir + QLatin1Char('/') + m_waylandDisplay; }
-    // XWayland's display (":N") and the authority file it needs (may be empty).
+    // XWayland's display (":N"); environment() adds the authority file it needs.
     QString x11Display() const { return m_x11Display; }
-    QString xauthority() const { return m_xauthority; }
-    // The runtime folder of root clients (sway's own is compositorRuntimeDir()).
-    QString runtimeDir() const { return m_runtimeDir; }
-    QString compositorRuntimeDir() const { return m_compositorRuntimeDir; }
     QString busAddress() const { return m_busAddress; }
     // A connection of the test process to the private session bus.
     QDBusConnection bus() const;

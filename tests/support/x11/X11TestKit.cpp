@@ -267,11 +267,6 @@ bool SelectionOwner::own(const SelectionData& formats, bool primary, bool silent
     return start(helperPath(QStringLiteral("sayvane-x11-selection")), arguments) && !waitForLine(QStringLiteral("OWNED")).isEmpty();
 }
 
-int SelectionOwner::requestsFor(const QByteArray& target) const
-{
-    return int(lines().count(QStringLiteral("REQUEST ") + QString::fromLatin1(target)));
-}
-
 namespace {
 
 // The lines of `sayvane-x11-selection read`.

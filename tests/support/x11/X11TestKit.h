@@ -106,8 +106,6 @@ using SelectionData = QList<QPair<QByteArray, QByteArray>>;
 class SelectionOwner : public HelperProcess {
 public:
     bool own(const SelectionData& formats, bool primary = false, bool silent = false);
-    // How many requests for `target` it has had.
-    int requestsFor(const QByteArray& target) const;
 
 private:
     // The data goes through files, so any bytes can be served.
@@ -129,7 +127,6 @@ public:
     bool open(int delayMs = 0);
     // What it has pasted so far, in order.
     QStringList pasted() const;
-    unsigned long window() const { return m_window; }
 
 private:
     unsigned long m_window = 0;

@@ -10,7 +10,6 @@
 //   OFFERED                   after an "offer" command took effect
 // and reads commands on standard input, one a line:
 //   offer TYPE=BASE64 ...     puts these types and contents on the clipboard
-//   paste                     pastes the clipboard into the field
 // --app-id NAME names it (Wayland app id, X11 window class).
 #include <QApplication>
 #include <QClipboard>
@@ -120,8 +119,6 @@ int main(int argc, char** argv)
                 }
                 QGuiApplication::clipboard()->setMimeData(data);
                 say(QStringLiteral("OFFERED"));
-            } else if (words.first() == "paste") {
-                field->paste();
             }
         }
     });
