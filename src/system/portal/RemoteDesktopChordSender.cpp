@@ -1,5 +1,6 @@
 #include "system/portal/RemoteDesktopChordSender.h"
 
+#include "config/ConfigFile.h"
 #include "config/Log.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -10,16 +11,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sayvane::portal {
 
@@ -49,29 +42,18 @@ quint32 keysymOf(const QString& name)
 
 QString readToken(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ConfigFile::Read file = ConfigFile::read(path, kTokenLimit);
+    if (file.outcome != ConfigFile::Read::Outcome::read)
         return {};
-    return QString::fromUtf8(file.read(kTokenLimit)).trimmed();
+    return QString::fromUtf8(file.bytes).trimmed();
 }
 
-// Writes the token for the user alone: the file is made 0600 before the
-// token goes in, in a folder of the user's, and renamed into place.
+// Writes the token for the user alone (0600 from its first byte, renamed
+// into place), in a folder of the user's.
 void saveToken(const QString& path, const QString& token)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return;
-    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new"));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    ::fchmod(fd, 0600);
-    const QByteArray bytes = token.toUtf8();
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!written || std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-        ::unlink(temporary.constData());
+    if (QDir().mkpath(QFileInfo(path).absolutePath()))
+        ConfigFile::write(path, token.toUtf8());
 }
 
 }  // namespace
