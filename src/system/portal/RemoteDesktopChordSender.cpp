@@ -146,6 +146,23 @@ QString RemoteDesktopChordSender::requestPath(const QString& token) const
     return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
+void RemoteDesktopChordSender::listenForResponse(const QString& path)
+{
+    stopListening();
+    m_requestPath = path;
+    m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
+                  SLOT(onResponse(uint, QVariantMap)));
+}
+
+void RemoteDesktopChordSender::stopListening()
+{
+    if (m_requestPath.isEmpty())
+        return;
+    m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
+                     SLOT(onResponse(uint, QVariantMap)));
+    m_requestPath.clear();
+}
+
 void RemoteDesktopChordSender::open()
 {
     if (m_state == State::opening && m_step != Step::none)
@@ -159,12 +176,7 @@ void RemoteDesktopChordSender::open()
 void RemoteDesktopChordSender::request(Step step, const QString& method, QVariantList arguments, QVariantMap options)
 {
     const QString token = QStringLiteral("sayvane%1").arg(++m_serial);
-    if (!m_requestPath.isEmpty())
-        m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath = requestPath(token);
-    m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                  SLOT(onResponse(uint, QVariantMap)));
+    listenForResponse(requestPath(token));
     m_step = step;
     options.insert(QStringLiteral("handle_token"), token);
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
@@ -182,13 +194,8 @@ void RemoteDesktopChordSender::request(Step step, const QString& method, QVarian
         }
         // An older portal may answer on an object of its own choosing.
         const QString path = reply.value().path();
-        if (path != m_requestPath) {
-            m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(uint, QVariantMap)));
-            m_requestPath = path;
-            m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                          SLOT(onResponse(uint, QVariantMap)));
-        }
+        if (path != m_requestPath)
+            listenForResponse(path);
     });
     // Start waits for the user, who may take their time.
     if (step == Step::start)
@@ -204,9 +211,7 @@ void RemoteDesktopChordSender::onResponse(uint code, const QVariantMap& results)
         return;
     m_step = Step::none;
     m_deadline->stop();
-    m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                     SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
+    stopListening();
 
     if (code != 0) {
         // KDE refuses to start until it knows the screens ("no screen to
@@ -287,11 +292,7 @@ void RemoteDesktopChordSender::fail(State state, const QString& reason)
 {
     m_step = Step::none;
     m_deadline->stop();
-    if (!m_requestPath.isEmpty()) {
-        m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-        m_requestPath.clear();
-    }
+    stopListening();
     closeSession();
     m_state = state;
     m_reason = reason;
