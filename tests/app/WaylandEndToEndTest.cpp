@@ -43,8 +43,6 @@ protected:
         for (const QString& line : lines)
             EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << check.out.toStdString();
     }
-    // Gives a native window of the kit an input event newer than the
-    // clipboard it replaces, then has it copy `contents`.
     // Polls `holds` a few times, slowly: every look at the clipboard is a
     // read of it, and reads put the restore off a little each time.
     bool slowlyUntil(const std::function<bool()>& holds)
@@ -56,6 +54,8 @@ protected:
         }
         return false;
     }
+    // Gives a native window of the kit an input event newer than the
+    // clipboard it replaces, then has it copy `contents`.
     void copyIn(WaylandTextField& field, SessionKeyboard& keyboard, const QMap<QString, QByteArray>& contents)
     {
         const int from = int(field.lines().size());

@@ -9,10 +9,10 @@
 #include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 #include "support/TestHome.h"
 #include "support/evdev/PipeKeyboard.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,12 +140,10 @@ TEST(ChordInjector, TerminalAppIdsGetTheTerminalChord)
 QString fakeWtype(const QTemporaryDir& folder, const char* behaviour)
 {
     const QString path = folder.filePath(QStringLiteral("wtype"));
-    QFile script(path);
-    script.open(QIODevice::WriteOnly);
-    script.write("#!/bin/sh\necho \"$@\" >> '" + folder.filePath(QStringLiteral("calls")).toUtf8() + "'\n" + behaviour
-                 + "\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::writeFile(path,
+                    "#!/bin/sh\necho \"$@\" >> '" + folder.filePath(QStringLiteral("calls")).toUtf8() + "'\n" + behaviour
+                        + "\n",
+                    0700);
     return path;
 }
 
@@ -174,9 +172,7 @@ TEST(WtypeChordSender, TypesTheChordsModifiersAroundItsKeyAndTellsWhetherWtypeDi
         sender.send(c.chord, [&](bool went) { sent = went; });
         ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }, 5000));
         EXPECT_EQ(*sent, c.sent);
-        QFile calls(folder.filePath(QStringLiteral("calls")));
-        ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-        EXPECT_EQ(calls.readAll().trimmed(), QByteArray(c.arguments));
+        EXPECT_EQ(test::readFile(folder.filePath(QStringLiteral("calls"))).trimmed(), QByteArray(c.arguments));
     }
     EXPECT_TRUE(test::logMessages().contains(
         QStringLiteral("insert: wtype failed: compositor does not support virtual keyboard")));

@@ -7,13 +7,13 @@
 
 #include "core/ManualClock.h"
 #include "support/PrivateBus.h"
+#include "support/TestFiles.h"
 #include "support/TestHome.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -221,10 +221,8 @@ TEST_F(RemoteDesktopChordSenderTest, AsksForAKeyboardOnceAndKeepsTheTokenForTheN
         EXPECT_EQ(select.value(QStringLiteral("persist_mode")).toUInt(), 2u) << "until the user revokes it";
         EXPECT_FALSE(select.contains(QStringLiteral("restore_token"))) << "none kept yet";
     }
-    QFile token(tokenFile);
-    ASSERT_TRUE(token.open(QIODevice::ReadOnly));
-    EXPECT_EQ(token.readAll(), QByteArray("token-1"));
-    EXPECT_EQ(token.permissions() & 0x0077, 0) << "for the user alone";
+    EXPECT_EQ(test::readFile(tokenFile), QByteArray("token-1"));
+    EXPECT_EQ(test::fileMode(tokenFile) & 077, 0) << "for the user alone";
     EXPECT_TRUE(test::waitUntil([&] { return script.closedSessions.size() == 1; }, 2000))
         << "the session goes with the sender";
 
@@ -233,9 +231,7 @@ TEST_F(RemoteDesktopChordSenderTest, AsksForAKeyboardOnceAndKeepsTheTokenForTheN
     ASSERT_EQ(again->state(), State::started);
     EXPECT_EQ(optionsOf(QStringLiteral("SelectDevices"), 1).value(QStringLiteral("restore_token")).toString(),
               QStringLiteral("token-1"));
-    token.close();
-    ASSERT_TRUE(token.open(QIODevice::ReadOnly));
-    EXPECT_EQ(token.readAll(), QByteArray("token-2")) << "each start hands out a new token";
+    EXPECT_EQ(test::readFile(tokenFile), QByteArray("token-2")) << "each start hands out a new token";
 }
 
 TEST_F(RemoteDesktopChordSenderTest, SendsTheKeysOfAChordInOrderAfterOneThrownAwayShift)

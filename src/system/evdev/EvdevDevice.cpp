@@ -46,7 +46,7 @@ bool classify(int fd, bool* keyboard)
 
 }  // namespace
 
-EvdevDevice::EvdevDevice(QString path, int fd, bool isPipe) : m_path(std::move(path)), m_fd(fd), m_isPipe(isPipe) {}
+EvdevDevice::EvdevDevice(int fd, bool isPipe) : m_fd(fd), m_isPipe(isPipe) {}
 
 EvdevDevice::~EvdevDevice()
 {
@@ -162,7 +162,7 @@ std::unique_ptr<EvdevDevice> EvdevDevice::open(const QString& path, Kind* kind)
         while (::read(fd, stale, sizeof stale) > 0) {
         }
     }
-    return std::unique_ptr<EvdevDevice>(new EvdevDevice(path, fd, pipe));
+    return std::unique_ptr<EvdevDevice>(new EvdevDevice(fd, pipe));
 }
 
 bool EvdevDevice::read(const Sink& sink)

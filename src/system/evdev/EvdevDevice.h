@@ -76,7 +76,6 @@ public:
     // Whether a modifier key is down in any of these keyboards' states.
     static bool modifierDownIn(const std::vector<KeyBits>& keyboards);
 
-    const QString& path() const { return m_path; }
     int fd() const { return m_fd; }
     // The keys this device holds down now.
     const Keys& held() const { return m_held; }
@@ -87,11 +86,10 @@ public:
     bool read(const Sink& sink);
 
 private:
-    EvdevDevice(QString path, int fd, bool isPipe);
+    EvdevDevice(int fd, bool isPipe);
     void record(int type, int code, int value, const Sink& sink);
     void resync(const Sink& sink);
 
-    QString m_path;
     int m_fd = -1;
     bool m_isPipe = false;
     Keys m_held;

@@ -1,5 +1,6 @@
 #include "system/portal/RemoteDesktopChordSender.h"
 
+#include "config/ConfigFile.h"
 #include "config/Log.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -10,16 +11,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <cerrno>
-#include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sayvane::portal {
 
@@ -49,29 +42,18 @@ quint32 keysymOf(const QString& name)
 
 QString readToken(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ConfigFile::Read file = ConfigFile::read(path, kTokenLimit);
+    if (file.outcome != ConfigFile::Read::Outcome::read)
         return {};
-    return QString::fromUtf8(file.read(kTokenLimit)).trimmed();
+    return QString::fromUtf8(file.bytes).trimmed();
 }
 
-// Writes the token for the user alone: the file is made 0600 before the
-// token goes in, in a folder of the user's, and renamed into place.
+// Writes the token for the user alone (0600 from its first byte, renamed
+// into place), in a folder of the user's.
 void saveToken(const QString& path, const QString& token)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return;
-    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".new"));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    ::fchmod(fd, 0600);
-    const QByteArray bytes = token.toUtf8();
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    ::close(fd);
-    if (!written || std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-        ::unlink(temporary.constData());
+    if (QDir().mkpath(QFileInfo(path).absolutePath()))
+        ConfigFile::write(path, token.toUtf8());
 }
 
 }  // namespace
@@ -164,6 +146,23 @@ QString RemoteDesktopChordSender::requestPath(const QString& token) const
     return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
+void RemoteDesktopChordSender::listenForResponse(const QString& path)
+{
+    stopListening();
+    m_requestPath = path;
+    m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
+                  SLOT(onResponse(uint, QVariantMap)));
+}
+
+void RemoteDesktopChordSender::stopListening()
+{
+    if (m_requestPath.isEmpty())
+        return;
+    m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
+                     SLOT(onResponse(uint, QVariantMap)));
+    m_requestPath.clear();
+}
+
 void RemoteDesktopChordSender::open()
 {
     if (m_state == State::opening && m_step != Step::none)
@@ -177,12 +176,7 @@ void RemoteDesktopChordSender::open()
 void RemoteDesktopChordSender::request(Step step, const QString& method, QVariantList arguments, QVariantMap options)
 {
     const QString token = QStringLiteral("sayvane%1").arg(++m_serial);
-    if (!m_requestPath.isEmpty())
-        m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath = requestPath(token);
-    m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                  SLOT(onResponse(uint, QVariantMap)));
+    listenForResponse(requestPath(token));
     m_step = step;
     options.insert(QStringLiteral("handle_token"), token);
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
@@ -200,13 +194,8 @@ void RemoteDesktopChordSender::request(Step step, const QString& method, QVarian
         }
         // An older portal may answer on an object of its own choosing.
         const QString path = reply.value().path();
-        if (path != m_requestPath) {
-            m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                             SLOT(onResponse(uint, QVariantMap)));
-            m_requestPath = path;
-            m_bus.connect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                          SLOT(onResponse(uint, QVariantMap)));
-        }
+        if (path != m_requestPath)
+            listenForResponse(path);
     });
     // Start waits for the user, who may take their time.
     if (step == Step::start)
@@ -222,9 +211,7 @@ void RemoteDesktopChordSender::onResponse(uint code, const QVariantMap& results)
         return;
     m_step = Step::none;
     m_deadline->stop();
-    m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                     SLOT(onResponse(uint, QVariantMap)));
-    m_requestPath.clear();
+    stopListening();
 
     if (code != 0) {
         // KDE refuses to start until it knows the screens ("no screen to
@@ -305,11 +292,7 @@ void RemoteDesktopChordSender::fail(State state, const QString& reason)
 {
     m_step = Step::none;
     m_deadline->stop();
-    if (!m_requestPath.isEmpty()) {
-        m_bus.disconnect(kService, m_requestPath, kRequest, QStringLiteral("Response"), this,
-                         SLOT(onResponse(uint, QVariantMap)));
-        m_requestPath.clear();
-    }
+    stopListening();
     closeSession();
     m_state = state;
     m_reason = reason;

@@ -78,6 +78,9 @@ private:
     enum class Step { none, create, select, start };
 
     void request(Step step, const QString& method, QVariantList arguments, QVariantMap options);
+    // The Response of the request at `path` is listened for (and no other).
+    void listenForResponse(const QString& path);
+    void stopListening();
     void fail(State state, const QString& reason);
     void started(const QVariantMap& results);
     void closeSession();

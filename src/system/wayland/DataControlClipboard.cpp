@@ -42,7 +42,7 @@ bool isBookkeeping(const QString& type)
 
 }  // namespace
 
-// One of our offers: what it holds, and who wants to know of its first read.
+// One of our offers: what it holds, and who wants to know of its reads.
 struct DataControlClipboard::Source {
     zwlr_data_control_source_v1* proxy = nullptr;
     DataControlClipboard* owner = nullptr;

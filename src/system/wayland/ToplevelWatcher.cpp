@@ -15,11 +15,7 @@ struct ToplevelWatcher::Listeners {
         const auto it = self->m_handles.find(handle);
         return it == self->m_handles.end() ? nullptr : &it->second;
     }
-    static void title(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* text)
-    {
-        if (Handle* found = find(data, handle))
-            found->pending.title = QString::fromUtf8(text);
-    }
+    static void title(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
     static void appId(void* data, zwlr_foreign_toplevel_handle_v1* handle, const char* text)
     {
         if (Handle* found = find(data, handle))
@@ -107,10 +103,6 @@ std::optional<ToplevelWatcher::Window> ToplevelWatcher::activated()
     }
     return std::nullopt;
 }
-
-}  // namespace sayvane::wayland
-
-namespace sayvane::wayland {
 
 std::optional<InputInjector::Focus> ToplevelWatcher::focus(const QStringList& ownAppIds)
 {

@@ -31,7 +31,6 @@ public:
 
     struct Window {
         QString appId;
-        QString title;
     };
     // The activated window as of the events handled so far (handles the
     // ones waiting first); none when no window has the focus.

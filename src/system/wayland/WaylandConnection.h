@@ -30,7 +30,6 @@ public:
     static std::shared_ptr<WaylandConnection> open(int timeoutMs, const QByteArray& name = {});
     ~WaylandConnection() override;
 
-    wl_display* display() const { return m_display; }
     // The first seat the compositor offers (null: it offers none).
     wl_seat* seat() const { return m_seat; }
 
