@@ -14,6 +14,16 @@ ClipboardSnapshot ClipboardSnapshot::ofText(const QString& text)
     return of({{QStringLiteral("text/plain"), text.toUtf8()}});
 }
 
+bool ClipboardSnapshot::isTransferTarget(const QString& format)
+{
+    static const QStringList names = {
+        QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),         QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"),
+    };
+    return names.contains(format);
+}
+
 QString ClipboardSnapshot::text() const
 {
     // In order of preference: the names that promise UTF-8, then Latin-1.

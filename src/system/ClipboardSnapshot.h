@@ -27,6 +27,10 @@ public:
     static ClipboardSnapshot of(QList<QPair<QString, QByteArray>> formats);
     // A snapshot of one plain text.
     static ClipboardSnapshot ofText(const QString& text);
+    // Whether `format` is one of the X11 selection targets that describe a
+    // transfer rather than the contents (TARGETS, MULTIPLE, …): an owner on
+    // X11 or XWayland lists them, a snapshot leaves them out.
+    static bool isTransferTarget(const QString& format);
 
     bool isEmpty() const { return m_formats.isEmpty(); }
     const QList<QPair<QString, QByteArray>>& formats() const { return m_formats; }

@@ -29,17 +29,6 @@ const QStringList& textTypes()
     return types;
 }
 
-// X11 selection bookkeeping targets that an owner on XWayland may list:
-// they describe a transfer, not the contents.
-bool isBookkeeping(const QString& type)
-{
-    static const QStringList names = {
-        QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
-        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"),
-    };
-    return names.contains(type);
-}
-
 }  // namespace
 
 // One of our offers: what it holds, and who wants to know of its reads.
@@ -184,7 +173,7 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
     zwlr_data_control_offer_v1* offer = m_current[index];
     QStringList types;
     for (const QString& type : m_offers[offer]) {
-        if (!isBookkeeping(type) && !types.contains(type))
+        if (!ClipboardSnapshot::isTransferTarget(type) && !types.contains(type))
             types.append(type);
     }
     struct Gathering {

@@ -25,14 +25,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 int indexOf(Clipboard::Selection selection) { return selection == Clipboard::Selection::primary ? 1 : 0; }
 
-// Targets that describe the transfer rather than the contents.
-bool isBookkeeping(const QByteArray& name)
-{
-    static const QSet<QByteArray> names = {"TARGETS", "MULTIPLE",         "TIMESTAMP",      "SAVE_TARGETS",
-                                           "DELETE",  "INSERT_SELECTION", "INSERT_PROPERTY"};
-    return names.contains(name);
-}
-
 // Larger data goes out in INCR chunks of this size.
 constexpr int kIncrChunk = 256 * 1024;
 constexpr int kIncrAbove = 1024 * 1024;
@@ -570,7 +562,8 @@ private:
         QSet<xcb_atom_t> seen;
         for (qsizetype i = 0; i < count; ++i) {
             const xcb_atom_t target = atoms[i];
-            if (target == XCB_ATOM_NONE || seen.contains(target) || isBookkeeping(atomName(target)))
+            if (target == XCB_ATOM_NONE || seen.contains(target)
+                || ClipboardSnapshot::isTransferTarget(QString::fromLatin1(atomName(target))))
                 continue;
             seen.insert(target);
             m_read->targets.push_back(target);
