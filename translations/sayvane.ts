@@ -1518,6 +1518,10 @@
         <source>No clipboard ✗</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Starting the engine again (%1)…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::UpdateChecker</name>
