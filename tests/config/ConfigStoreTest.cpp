@@ -82,7 +82,7 @@ QStringList asideEntries()
 
 TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
 {
-    const QByteArray original = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
+    const QByteArray original = R"({"hotkey": "rightControl", "apiKeys": {"openai": "sk-keep-me"})";
     ASSERT_WRITE(Config::configURL(), original);
 
     ConfigStore store;
@@ -105,7 +105,7 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
     Log::flush();
     const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
     EXPECT_TRUE(log.contains(aside.first().toUtf8())) << log.constData();
-    EXPECT_TRUE(log.contains("(unusable hotkey)"));
+    EXPECT_TRUE(log.contains("(not a JSON object)"));
     EXPECT_FALSE(log.contains("sk-keep-me"));
 
     // Told once: the next start finds the defaults that were saved.
@@ -117,7 +117,7 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
 TEST(ConfigStore, ReadOnlyLeavesTheFilesAsTheyAreForTheNextStartToKeepAsideAndTell)
 {
     const QString path = Config::configURL();
-    const QByteArray undecodable = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
+    const QByteArray undecodable = R"([{"hotkey": "rightControl", "apiKeys": {"openai": "sk-keep-me"}}])";
     {
         SCOPED_TRACE("undecodable");
         ASSERT_WRITE(path, undecodable, 0600);
