@@ -265,8 +265,10 @@ bool moveSettingsFile(const QString& from, const QString& to, QStringList& notes
         ::unlink(fromName.constData());  // the link only: its target stays as it is
         Log::log(QStringLiteral("app: could not make a link at ") + Paths::withTilde(to) + QStringLiteral(" (")
                  + why + QStringLiteral("); copied the settings from ") + Paths::withTilde(resolved));
-        notes << QCoreApplication::translate("Config", "Your settings file was a link to %1, which could not be made again in the new place; its "
-                    "settings were copied to %2, so changes no longer reach %1")
+        notes << QCoreApplication::translate("Config",
+                                             "Your settings file was a link to %1, which could not be made again "
+                                             "in the new place; its settings were copied to %2, so changes no "
+                                             "longer reach %1")
                      .arg(Paths::withTilde(resolved), Paths::withTilde(to));
         return true;
     }
@@ -315,10 +317,12 @@ bool moveConfigToConfigFolder(QStringList& notes)
         return false;
     }
     const QString used = oldIsNewer ? from : to;
-    Log::log(QStringLiteral("app: found config.json in ") + Paths::withTilde(Paths::appFolder()) + QStringLiteral(" and in ")
-             + Paths::withTilde(Paths::configFolder()) + QStringLiteral("; using the newer, from ")
+    Log::log(QStringLiteral("app: found config.json in ") + Paths::withTilde(Paths::appFolder())
+             + QStringLiteral(" and in ") + Paths::withTilde(Paths::configFolder())
+             + QStringLiteral("; using the newer, from ")
              + Paths::withTilde(used) + QStringLiteral(", and keeping the other as ") + Paths::withTilde(aside));
-    notes << QCoreApplication::translate("Config", "Two settings files were found; the newer one, from %1, is in use, and the other was kept as %2")
+    notes << QCoreApplication::translate("Config", "Two settings files were found; the newer one, from %1, is in use, "
+                                                   "and the other was kept as %2")
                  .arg(Paths::withTilde(used), Paths::withTilde(aside));
     return oldIsNewer;
 }

@@ -78,10 +78,12 @@ struct Config {
 
     // Moves the legacy "Murmura" folder into place once, if it exists and the
     // application folder does not; then moves config.json from the data
-    // folder (where it used to live) to the config folder, if only the old
-    // one exists.
-    // Returns what the user should be told about it, once (both an old and a
-    // new config.json were found, a link could not be moved as a link).
+    // folder (where it used to live) to the config folder. When both places
+    // hold one, the newer (by modification time) is used and the other is
+    // kept as config.json.old-location beside it. A relative link is made
+    // again so that it leads to the same file from the config folder (its
+    // contents are copied when no link can be made there). Returns what the
+    // user should be told, once: both files found, a link copied.
     static QStringList migrateLegacyDataIfNeeded();
 
     // Decodes a record: absent or null keys keep their defaults and unknown

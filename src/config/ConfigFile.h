@@ -12,7 +12,8 @@ namespace sayvane {
 // blocking on something that only looks like one (a FIFO, a device); it is
 // written through a temporary file that replaces the real file in one rename,
 // owner-only from its first byte, and through a symbolic link the link's
-// target is replaced, so the link stays.
+// target is replaced, so the link stays; only a regular file is ever
+// replaced, so a link to a device or a folder is refused.
 namespace ConfigFile {
 
 // Larger files are not settings.

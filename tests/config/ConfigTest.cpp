@@ -1,4 +1,5 @@
 #include "config/Config.h"
+#include "config/ConfigFile.h"
 #include "core/Paths.h"
 #include "support/TestHome.h"
 
@@ -15,7 +16,10 @@
 
 #define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace sayvane;
 
@@ -348,4 +352,63 @@ TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
     Config::migrateLegacyDataIfNeeded();
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyAppFolder()));
     EXPECT_EQ(test::readFile(Config::configURL()), "not json");  // moved, not rewritten
+}
+
+// Sets when the file at `path` was last written, `secondsAgo` before now.
+void setAge(const QString& path, int secondsAgo)
+{
+    struct timespec times[2] {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST(ConfigMigration, WithBothFilesTheNewerIsUsedAndTheOtherKeptAndSaidOnce)
+{
+    const QByteArray older = R"({"language": "fr"})";
+    const QByteArray newer = R"({"apiKeys": {"groq": "gsk-1"}, "provider": "groq"})";
+    const QString aside = Config::configURL() + ".old-location";
+    for (const bool oldPlaceIsNewer : {true, false}) {
+        SCOPED_TRACE(oldPlaceIsNewer ? "the old place is newer" : "the new place is newer");
+        QDir(Paths::configFolder()).removeRecursively();
+        ASSERT_WRITE(Paths::legacyConfigFile(), oldPlaceIsNewer ? newer : older, 0600);
+        ASSERT_WRITE(Config::configURL(), oldPlaceIsNewer ? older : newer, 0600);
+        setAge(oldPlaceIsNewer ? Config::configURL() : Paths::legacyConfigFile(), 3600);
+
+        const QStringList notes = Config::migrateLegacyDataIfNeeded();
+
+        EXPECT_EQ(test::readFile(Config::configURL()), newer);
+        EXPECT_EQ(test::readFile(aside), older);
+        EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
+        const QString used = oldPlaceIsNewer ? "~/.local/share/Sayvane/config.json" : "~/.config/Sayvane/config.json";
+        EXPECT_EQ(notes, QStringList{"Two settings files were found; the newer one, from " + used
+                                     + ", is in use, and the other was kept as "
+                                       "~/.config/Sayvane/config.json.old-location"});
+        EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty()) << "said once";
+    }
+}
+
+TEST(ConfigMigration, AMovedRelativeLinkStillLeadsToTheSameFile)
+{
+    // Settings kept in a dotfiles folder, linked into the old place.
+    const QString dotfiles = test::TestHome::current()->path() + "/dotfiles/sayvane.json";
+    ASSERT_WRITE(dotfiles, R"({"language": "pt"})", 0600);
+    QDir().mkpath(Paths::appFolder());
+    const QString relative = QDir(Paths::appFolder()).relativeFilePath(dotfiles);
+    ASSERT_TRUE(relative.startsWith("../"));
+    ASSERT_TRUE(QFile::link(relative, Paths::legacyConfigFile()));
+
+    EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty());
+
+    const QFileInfo moved(Config::configURL());
+    ASSERT_TRUE(moved.isSymLink());
+    EXPECT_EQ(moved.canonicalFilePath(), QFileInfo(dotfiles).canonicalFilePath());
+    char written[4096] = {};
+    ASSERT_GT(::readlink(QFile::encodeName(Config::configURL()).constData(), written, sizeof written - 1), 0);
+    EXPECT_EQ(QDir(Paths::configFolder()).relativeFilePath(dotfiles), QString::fromLocal8Bit(written))
+        << "still relative, so the folder that holds both can move";
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL()))->language, "pt");
+    EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
+    EXPECT_EQ(test::readFile(dotfiles), R"({"language": "pt"})");
 }
