@@ -10,6 +10,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <limits>
 
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
@@ -236,6 +237,8 @@ TEST(ConfigStore, RefusesAValueThatWouldNotReadBack)
              [](Config& c) { c.serverPort = 70000; },
              [](Config& c) { c.maxDictationSeconds = 1e300; },
              [](Config& c) { c.minHoldSeconds = -1; },
+             [](Config& c) { c.keepListeningSeconds = std::numeric_limits<double>::quiet_NaN(); },
+             [](Config& c) { c.idleUnloadMinutes = -1; },
          }) {
         Config c = store.config();
         change(c);
