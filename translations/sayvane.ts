@@ -116,6 +116,108 @@
         <source>Custom (OpenAI-compatible)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Your settings file was a link to %1, which could not be made again in the new place; its settings were copied to %2, so changes no longer reach %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Two settings files were found; the newer one, from %1, is in use, and the other was kept as %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConfigFile</name>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a link to %2, which is not a regular file</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ConfigTable</name>
+    <message>
+        <source>Model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server path</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ignore taps shorter than</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto-stop after</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictation key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>API key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Custom words &amp; names</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove filler words (um, uh, erm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Free memory when idle for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play sound cues when recording starts/stops</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a space after each dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep the microphone ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep listening after release</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EvdevPermissionProbe</name>
@@ -499,6 +601,25 @@
     </message>
 </context>
 <context>
+    <name>ReplacedValue</name>
+    <message>
+        <source>%1 could not be used; it is left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was %2; it is left out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be used; %2 is used instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was %2; %3 is used instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SelfCheck</name>
     <message>
         <source>ready through the trigger only (“sayvane --press” and “--release”, or “--toggle”, bound to a key in the desktop&apos;s shortcuts)</source>
@@ -582,6 +703,18 @@
     </message>
     <message>
         <source>make the dictation key work: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>changes cannot be saved: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open Settings and choose these again, their defaults are in use: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>make room on the disk of %1, or make it writable, so that changes to the settings are kept</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -839,10 +972,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sayvane could not read its settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open Settings</source>
         <translation type="unfinished"></translation>
     </message>
@@ -852,6 +981,10 @@
     </message>
     <message>
         <source>Open Welcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not save your settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -867,6 +1000,27 @@
     </message>
     <message>
         <source>Your settings file could not be read; it is left as it is at %1, and the next start keeps it aside and uses the defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Some of your settings could not be used; each of these was replaced, and your other settings are kept:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not read its settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not use some of its settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane moved its settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your change was not saved: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -144,6 +144,7 @@ void AppDelegate::launch()
     scheduleFirstRunWindowRule();   // 19
     reportAMissingTray();
     reportAnUnreadableConfig();
+    reportFailedSaves();
 }
 
 void AppDelegate::activate(KeyEventSource::Activation activation) { m_hotkey->activate(activation); }
@@ -257,14 +258,32 @@ void AppDelegate::reportAnUnreadableConfig()
     const QString problem = m_store->loadProblem();
     if (problem.isEmpty())
         return;
-    Log::log(QStringLiteral("app: settings file could not be read — the defaults are in use"));
     QPointer<AppDelegate> self(this);
-    notify(Notice{tr("Sayvane could not read its settings"),
+    notify(Notice{m_store->loadProblemTitle(),
                   problem,
                   {{tr("Open Settings"), [self] {
                         if (self)
                             self->m_windows->openSettings();
                     }}}});
+}
+
+void AppDelegate::reportFailedSaves()
+{
+    // Told at once, and again only when the reason changes.
+    const auto tell = [this] {
+        const QString problem = m_store->saveProblem();
+        if (problem.isEmpty())
+            return;
+        QPointer<AppDelegate> self(this);
+        notify(Notice{tr("Sayvane could not save your settings"),
+                      problem,
+                      {{tr("Open Settings"), [self] {
+                            if (self)
+                                self->m_windows->openSettings();
+                        }}}});
+    };
+    connect(m_store.get(), &ConfigStore::saveProblemChanged, this, tell);
+    tell();
 }
 
 void AppDelegate::reportAMissingTray()
@@ -403,11 +422,15 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
     const Config& config = m_store->config();
     if (config.provider != TranscriptionProvider::local)
         return;
-    // The defaults stand in for settings that could not be read, which may
-    // well have chosen a cloud service: no large download on their behalf
-    // until the user has seen the notice (Settings and Welcome offer it).
-    if (!m_store->loadProblem().isEmpty())
+    // The defaults stand in for settings (or a service) that could not be
+    // read, which may well have chosen a cloud service: no large download on
+    // their behalf until the user has seen the notice (Settings and Welcome
+    // offer it).
+    if (m_store->settingsUnread())
         return;
+    for (const ReplacedValue& value : m_store->replacedValues())
+        if (value.key == QLatin1String("provider"))
+            return;
     const QStringList entries =
         QDir(Config::modelsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {

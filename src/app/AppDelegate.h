@@ -125,6 +125,7 @@ private:
     void reportAMissingTray();
     // Tells the user once that the settings file could not be read.
     void reportAnUnreadableConfig();
+    void reportFailedSaves();
 
     // Recordings kept until their text is delivered: the store, handed to
     // the dictation flow and offered in the tray menu.

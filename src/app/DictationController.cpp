@@ -120,8 +120,7 @@ bool DictationController::transcriberIsReady()
         return state == EngineControl::State::starting || state == EngineControl::State::ready
                || state == EngineControl::State::idle || engine.isRestarting();
     }
-    const auto it = config.apiKeys.constFind(rawValue(config.provider));
-    return it != config.apiKeys.constEnd() && !it.value().isEmpty();
+    return !config.apiKey().isEmpty();
 }
 
 void DictationController::begin() { beginIn(m_parts.store.config().activationMode); }

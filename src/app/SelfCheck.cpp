@@ -1,6 +1,8 @@
 #include "app/SelfCheck.h"
 
+#include "config/ConfigFile.h"
 #include "config/ConfigStore.h"
+#include "config/ConfigTable.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
@@ -36,8 +38,25 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     bool transcriberOk = false;
 
     report.lines << QStringLiteral("config: ") + Paths::withTilde(Config::configURL());
-    if (!store.loadProblem().isEmpty())
-        report.lines << QStringLiteral("config: ") + store.loadProblem();
+    // What start-up would tell: a file not read, each value replaced, a move.
+    for (const QString& line : store.loadProblem().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        report.lines << QStringLiteral("config: ") + line;
+    // Whether a change made in Settings would be kept: the write is tried
+    // beside the file, which stays as it is.
+    QString cannotSave;
+    if (QFileInfo(Paths::configFolder()).isDir())
+        cannotSave = ConfigFile::writeProblem(Config::configURL(), config.toJson().size());
+    if (!cannotSave.isEmpty())
+        report.lines << QStringLiteral("config: ") + tr("changes cannot be saved: %1").arg(cannotSave);
+    // The Settings titles of the values that were replaced, to choose again.
+    QStringList replacedTitles;
+    for (const ReplacedValue& value : store.replacedValues()) {
+        const ConfigTable::Row* row = ConfigTable::find(value.key.section(QLatin1Char('.'), 0, 0));
+        const QString title = row ? ConfigTable::title(*row) : QString();
+        const QString shown = title.isEmpty() ? value.key : title;
+        if (!replacedTitles.contains(shown))
+            replacedTitles << shown;
+    }
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
 
@@ -58,7 +77,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
                                   .arg(Paths::withTilde(config.modelPath));
         transcriberOk = server.has_value() && modelExists;
     } else {
-        const bool hasKey = !config.apiKeys.value(rawValue(config.provider)).isEmpty();
+        const bool hasKey = !config.apiKey().isEmpty();
         report.lines << QStringLiteral("whisper-server: ") + tr("not used (provider %1)").arg(title(config.provider));
         report.lines << QStringLiteral("api key: ") + (hasKey ? tr("present") : tr("missing — add it in Settings"));
         transcriberOk = hasKey;
@@ -101,22 +120,31 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
                                      "“--toggle”, bound to a key in the desktop's shortcuts)")
                                 : tr("ready");
     report.lines << QStringLiteral("dictation: ") + dictation;
-    // The user's own settings are not in use: that needs their attention first.
-    if (!store.loadProblem().isEmpty())
+    // The user's own settings are not in use, or changes to them would be
+    // lost: that needs their attention first.
+    const bool settingsUnread = store.settingsUnread();
+    if (settingsUnread || !replacedTitles.isEmpty() || !cannotSave.isEmpty())
         report.canDictate = false;
     if (!report.canDictate)
-        report.lines << nextSteps(config, !store.loadProblem().isEmpty(), input.has_value(), keys, keysReason);
+        report.lines << nextSteps(config, {settingsUnread, replacedTitles, !cannotSave.isEmpty()}, input.has_value(),
+                                  keys, keysReason);
     return report;
 }
 
-QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+QStringList SelfCheck::nextSteps(const Config& config, const SettingsFile& file, bool audioInput, bool keys,
                                  const QString& keysReason)
 {
     QStringList steps;
     const auto next = [&steps](const QString& text) { steps << QStringLiteral("next: ") + text; };
-    if (settingsUnread)
+    if (file.unread)
         next(tr("open Settings and choose your settings again; the defaults are in use (see the config line "
                 "above)"));
+    if (!file.replacedTitles.isEmpty())
+        next(tr("open Settings and choose these again, their defaults are in use: %1")
+                 .arg(file.replacedTitles.join(QStringLiteral(", "))));
+    if (file.cannotSave)
+        next(tr("make room on the disk of %1, or make it writable, so that changes to the settings are kept")
+                 .arg(Paths::withTilde(Paths::configFolder())));
     if (config.provider == TranscriptionProvider::local) {
         if (!WhisperServerLocator::resolveServerPath(config.whisperServerPath)) {
             const QString script = EngineInstaller::defaultScript();
@@ -129,7 +157,7 @@ QStringList SelfCheck::nextSteps(const Config& config, bool settingsUnread, bool
             next(tr("get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in "
                     "Settings \u2192 Model (models go into %2)")
                      .arg(WhisperModel::firstLaunchModel().fileName, Paths::withTilde(Config::modelsDir())));
-    } else if (config.apiKeys.value(rawValue(config.provider)).isEmpty()) {
+    } else if (config.apiKey().isEmpty()) {
         next(tr("add your %1 API key in Settings \u2192 Transcription, or choose On-device there")
                  .arg(title(config.provider)));
     }

@@ -20,8 +20,9 @@ class SelfCheck final {
 public:
     struct Report {
         QStringList lines;
-        // False also when the settings file could not be read (the check
-        // then ends with exit status 1).
+        // False also when the settings file could not be read, a value of it
+        // was replaced, or a change to it could not be saved (the check then
+        // ends with exit status 1).
         bool canDictate = false;
     };
 
@@ -33,8 +34,14 @@ public:
     static QString versionLine();
 
 private:
+    // What became of the settings file.
+    struct SettingsFile {
+        bool unread = false;          // the defaults stand in for all of it
+        QStringList replacedTitles;   // the settings whose values were replaced
+        bool cannotSave = false;      // a change would not be kept
+    };
     // What to do next, one line per missing piece, in the order to do it.
-    static QStringList nextSteps(const Config& config, bool settingsUnread, bool audioInput, bool keys,
+    static QStringList nextSteps(const Config& config, const SettingsFile& file, bool audioInput, bool keys,
                                  const QString& keysReason);
 };
 

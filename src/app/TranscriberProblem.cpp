@@ -27,7 +27,7 @@ QString firstSentence(const QString& message)
 std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, const EngineControl& engine)
 {
     if (config.provider != TranscriptionProvider::local) {
-        if (!config.apiKeys.value(rawValue(config.provider)).isEmpty())
+        if (!config.apiKey().isEmpty())
             return std::nullopt;
         return TranscriberProblem{Kind::apiKeyMissing, title(config.provider), SettingsSection::transcription};
     }

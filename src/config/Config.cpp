@@ -1,6 +1,7 @@
 #include "config/Config.h"
 
 #include "config/ConfigFile.h"
+#include "config/ConfigTable.h"
 #include "config/Log.h"
 #include "core/Paths.h"
 
@@ -10,17 +11,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <limits>
-#include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,218 +140,38 @@ const QList<TranscriptionProvider>& allTranscriptionProviders()
 
 // ---- places --------------------------------------------------------------
 
-Config Config::defaults()
-{
-    Config config;
-    config.modelPath = QDir::cleanPath(modelsDir() + QStringLiteral("/ggml-large-v3-turbo.bin"));
-    return config;
-}
+Config::Config() { ConfigTable::applyDefaults(*this); }
+
+Config Config::defaults() { return Config(); }
 
 QString Config::configURL() { return Paths::configFile(); }
 QString Config::modelsDir() { return Paths::modelsDir(); }
 
 // ---- JSON ----------------------------------------------------------------
 
-namespace {
-
-constexpr qint64 kMinPort = 1;
-constexpr qint64 kMaxPort = 65535;
-constexpr double kMaxSeconds = 24 * 3600.0;      // no hold or dictation lasts beyond a day
-constexpr qint64 kMaxIdleMinutes = 365 * 24 * 60;  // a year
-
-// Each reader leaves `out` alone for an absent or null value and returns
-// false only for a value that is present but unusable.
-bool readText(const QJsonObject& o, const char* key, QString& out)
+std::optional<Config> Config::fromJson(const QByteArray& json, QList<ReplacedValue>* replaced)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
-bool readBool(const QJsonObject& o, const char* key, bool& out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isBool())
-        return false;
-    out = v.toBool();
-    return true;
-}
-
-// Durations are finite, not negative and at most `max` seconds.
-bool readDuration(const QJsonObject& o, const char* key, double& out, double max)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0.0 || d > max)
-        return false;
-    out = d;
-    return true;
-}
-
-bool readInteger(const QJsonObject& o, const char* key, qint64& out, qint64 min, qint64 max)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isDouble())
-        return false;
-    // Qt keeps integers that were written without a fraction exactly.
-    constexpr qint64 kNotIntegral = std::numeric_limits<qint64>::min();
-    const qint64 exact = v.toInteger(kNotIntegral);
-    if (exact != kNotIntegral) {
-        if (exact < min || exact > max)
-            return false;
-        out = exact;
-        return true;
-    }
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(min) || d > static_cast<double>(max))
-        return false;
-    out = static_cast<qint64>(d);
-    return true;
-}
-
-template <typename Enum>
-bool readEnum(const QJsonObject& o, const char* key, Enum& out,
-              std::optional<Enum> (*fromRaw)(const QString&))
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isString())
-        return false;
-    const std::optional<Enum> parsed = fromRaw(v.toString());
-    if (!parsed)
-        return false;
-    out = *parsed;
-    return true;
-}
-
-bool readTextMap(const QJsonObject& o, const char* key, QMap<QString, QString>& out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return true;
-    if (!v.isObject())
-        return false;
-    QMap<QString, QString> map;
-    const QJsonObject members = v.toObject();
-    for (auto it = members.begin(); it != members.end(); ++it) {
-        if (!it.value().isString())
-            return false;
-        map.insert(it.key(), it.value().toString());
-    }
-    out = map;
-    return true;
-}
-
-}  // namespace
-
-std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
-{
-    auto fail = [problem](const QString& why) -> std::optional<Config> {
-        if (problem)
-            *problem = why;
-        return std::nullopt;
-    };
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return fail(QStringLiteral("not a JSON object"));
-    const QJsonObject o = document.object();
-
-    Config c = defaults();
-    // Each field with its check, in declaration order; the first that fails
-    // names the field.
-    const std::pair<const char*, std::function<bool()>> fields[] = {
-        {"modelPath", [&] { return readText(o, "modelPath", c.modelPath); }},
-        {"whisperServerPath", [&] { return readText(o, "whisperServerPath", c.whisperServerPath); }},
-        {"serverPort", [&] { return readInteger(o, "serverPort", c.serverPort, kMinPort, kMaxPort); }},
-        {"language", [&] { return readText(o, "language", c.language); }},
-        {"minHoldSeconds", [&] { return readDuration(o, "minHoldSeconds", c.minHoldSeconds, kMaxSeconds); }},
-        {"maxDictationSeconds",
-         [&] { return readDuration(o, "maxDictationSeconds", c.maxDictationSeconds, kMaxSeconds); }},
-        {"hotkey", [&] { return readEnum(o, "hotkey", c.hotkey, &hotkeyChoiceFromRaw); }},
-        {"activationMode", [&] { return readEnum(o, "activationMode", c.activationMode, &activationModeFromRaw); }},
-        {"provider", [&] { return readEnum(o, "provider", c.provider, &transcriptionProviderFromRaw); }},
-        {"apiKeys", [&] { return readTextMap(o, "apiKeys", c.apiKeys); }},
-        {"apiModelOverride", [&] { return readText(o, "apiModelOverride", c.apiModelOverride); }},
-        {"customBaseURL", [&] { return readText(o, "customBaseURL", c.customBaseURL); }},
-        {"customVocabulary", [&] { return readText(o, "customVocabulary", c.customVocabulary); }},
-        {"removeFillerWords", [&] { return readBool(o, "removeFillerWords", c.removeFillerWords); }},
-        {"idleUnloadMinutes",
-         [&] { return readInteger(o, "idleUnloadMinutes", c.idleUnloadMinutes, 0, kMaxIdleMinutes); }},
-        {"playSoundCues", [&] { return readBool(o, "playSoundCues", c.playSoundCues); }},
-        {"checkForUpdates", [&] { return readBool(o, "checkForUpdates", c.checkForUpdates); }},
-        {"inputSource", [&] { return readText(o, "inputSource", c.inputSource); }},
-        {"addSpaceAfterDictation",
-         [&] { return readBool(o, "addSpaceAfterDictation", c.addSpaceAfterDictation); }},
-        {"keepMicrophoneReady", [&] { return readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady); }},
-        {"keepListeningSeconds",
-         [&] { return readDuration(o, "keepListeningSeconds", c.keepListeningSeconds, kMaxSeconds); }},
-    };
-    for (const auto& [key, read] : fields) {
-        if (!read())
-            return fail(QStringLiteral("unusable ") + QLatin1String(key));
-    }
+        return std::nullopt;
+    Config c;
+    const QList<ReplacedValue> bad = ConfigTable::read(document.object(), c);
+    if (replaced)
+        *replaced = bad;
     return c;
 }
 
-bool Config::isValid() const
-{
-    return fromJson(toJson()).has_value();
-}
+bool Config::isValid() const { return ConfigTable::outOfRange(*this).isEmpty(); }
 
-QByteArray Config::toJson() const
-{
-    QJsonObject keys;
-    for (auto it = apiKeys.begin(); it != apiKeys.end(); ++it)
-        keys.insert(it.key(), it.value());
-
-    // QJsonObject keeps its members sorted by key, so the output is sorted.
-    QJsonObject o;
-    o.insert(QStringLiteral("modelPath"), modelPath);
-    o.insert(QStringLiteral("whisperServerPath"), whisperServerPath);
-    o.insert(QStringLiteral("serverPort"), serverPort);
-    o.insert(QStringLiteral("language"), language);
-    o.insert(QStringLiteral("minHoldSeconds"), minHoldSeconds);
-    o.insert(QStringLiteral("maxDictationSeconds"), maxDictationSeconds);
-    o.insert(QStringLiteral("hotkey"), rawValue(hotkey));
-    o.insert(QStringLiteral("activationMode"), rawValue(activationMode));
-    o.insert(QStringLiteral("provider"), rawValue(provider));
-    o.insert(QStringLiteral("apiKeys"), keys);
-    o.insert(QStringLiteral("apiModelOverride"), apiModelOverride);
-    o.insert(QStringLiteral("customBaseURL"), customBaseURL);
-    o.insert(QStringLiteral("customVocabulary"), customVocabulary);
-    o.insert(QStringLiteral("removeFillerWords"), removeFillerWords);
-    o.insert(QStringLiteral("idleUnloadMinutes"), idleUnloadMinutes);
-    o.insert(QStringLiteral("playSoundCues"), playSoundCues);
-    o.insert(QStringLiteral("checkForUpdates"), checkForUpdates);
-    o.insert(QStringLiteral("inputSource"), inputSource);
-    o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
-    o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
-    o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
-}
+QByteArray Config::toJson() const { return QJsonDocument(ConfigTable::write(*this)).toJson(QJsonDocument::Indented); }
 
 // ---- saving --------------------------------------------------------------
 
-void Config::save() const
+bool Config::save(QString* reason) const
 {
     QDir().mkpath(Paths::configFolder());
-    const QByteArray bytes = toJson();
-    if (!bytes.isEmpty())
-        ConfigFile::write(configURL(), bytes);
+    return ConfigFile::write(configURL(), toJson(), reason);
 }
 
 QString Config::effectiveRemoteModel() const
@@ -381,19 +196,78 @@ void systemLog(const QString& line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-// Moves config.json from the data folder, where it used to live, to the
-// config folder, unless something is there already. Returns whether it moved.
-bool moveConfigToConfigFolder()
+// When the file at `path` (through links) was last written; a name that
+// leads to nothing counts as older than anything.
+struct timespec modified(const QString& path)
 {
-    const QString from = Paths::legacyConfigFile();
-    const QString to = Config::configURL();
-    if (!ConfigFile::entryExists(from) || ConfigFile::entryExists(to))
-        return false;
-    QDir().mkpath(Paths::configFolder());
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
-        // A link moves as it is; a file keeps (or gets) owner-only permissions.
-        if (!QFileInfo(to).isSymLink())
-            ::chmod(QFile::encodeName(to).constData(), 0600);
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {0, 0};
+    return info.st_mtim;
+}
+
+bool newer(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// `wanted`, or the first of `wanted`-2, -3, … that is free.
+QString freeName(const QString& wanted)
+{
+    QString name = wanted;
+    for (int i = 2; ConfigFile::entryExists(name); ++i)
+        name = wanted + QLatin1Char('-') + QString::number(i);
+    return name;
+}
+
+// The target of the symbolic link at `path`, as written in the link; empty
+// when `path` is no link.
+QString linkTarget(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, n)) : QString();
+}
+
+// Moves the settings file at `from` to `to`, where nothing is. A relative
+// link is made again so that it leads to the same file from its new folder
+// (an absolute one as it was); when no link can be made there, the file's
+// contents are copied instead and `notes` says so. Returns whether the
+// settings are now at `to`.
+bool moveSettingsFile(const QString& from, const QString& to, QStringList& notes)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    const QByteArray fromName = QFile::encodeName(from);
+    const QByteArray toName = QFile::encodeName(to);
+    const QString target = linkTarget(from);
+    if (!target.isEmpty()) {
+        const QString resolved =
+            QDir::isAbsolutePath(target) ? target
+                                         : QDir::cleanPath(QFileInfo(from).absolutePath() + QLatin1Char('/') + target);
+        const QString repointed =
+            QDir::isAbsolutePath(target) ? target : QDir(QFileInfo(to).absolutePath()).relativeFilePath(resolved);
+        if (::symlink(QFile::encodeName(repointed).constData(), toName.constData()) == 0) {
+            ::unlink(fromName.constData());
+            Log::log(QStringLiteral("app: moved the link config.json to ") + Paths::withTilde(to)
+                     + QStringLiteral(", pointing to ") + repointed);
+            return true;
+        }
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        const ConfigFile::Read read = ConfigFile::read(from);
+        if (read.outcome != ConfigFile::Read::Outcome::read || !ConfigFile::write(to, read.bytes))
+            return false;
+        ::unlink(fromName.constData());  // the link only: its target stays as it is
+        Log::log(QStringLiteral("app: could not make a link at ") + Paths::withTilde(to) + QStringLiteral(" (")
+                 + why + QStringLiteral("); copied the settings from ") + Paths::withTilde(resolved));
+        notes << QCoreApplication::translate("Config",
+                                             "Your settings file was a link to %1, which could not be made again "
+                                             "in the new place; its settings were copied to %2, so changes no "
+                                             "longer reach %1")
+                     .arg(Paths::withTilde(resolved), Paths::withTilde(to));
+        return true;
+    }
+    if (::rename(fromName.constData(), toName.constData()) == 0) {
+        ::chmod(toName.constData(), 0600);
         Log::log(QStringLiteral("app: moved config.json to ") + Paths::withTilde(to));
         return true;
     }
@@ -411,10 +285,74 @@ bool moveConfigToConfigFolder()
     return true;
 }
 
+// Moves config.json from the data folder, where it used to live, to the
+// config folder. When both places hold one, the newer is used and the other
+// is kept beside it as config.json.old-location, so that the next start
+// finds only one. Returns whether the settings moved.
+bool moveConfigToConfigFolder(QStringList& notes)
+{
+    const QString from = Paths::legacyConfigFile();
+    const QString to = Config::configURL();
+    if (!ConfigFile::entryExists(from))
+        return false;
+    if (!ConfigFile::entryExists(to))
+        return moveSettingsFile(from, to, notes);
+
+    const QString aside = freeName(to + QStringLiteral(".old-location"));
+    const bool oldIsNewer = newer(modified(from), modified(to));
+    if (oldIsNewer) {
+        if (::rename(QFile::encodeName(to).constData(), QFile::encodeName(aside).constData()) != 0)
+            return false;
+        if (!moveSettingsFile(from, to, notes)) {
+            ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(to).constData());
+            return false;
+        }
+    } else if (!moveSettingsFile(from, aside, notes)) {
+        return false;
+    }
+    const QString used = oldIsNewer ? from : to;
+    Log::log(QStringLiteral("app: found config.json in ") + Paths::withTilde(Paths::appFolder())
+             + QStringLiteral(" and in ") + Paths::withTilde(Paths::configFolder())
+             + QStringLiteral("; using the newer, from ")
+             + Paths::withTilde(used) + QStringLiteral(", and keeping the other as ") + Paths::withTilde(aside));
+    notes << QCoreApplication::translate("Config", "Two settings files were found; the newer one, from %1, is in use, "
+                                                   "and the other was kept as %2")
+                 .arg(Paths::withTilde(used), Paths::withTilde(aside));
+    return oldIsNewer;
+}
+
+// Paths that pointed into the legacy folder point into ours; every other
+// value is left exactly as it is (for the store to read and judge).
+void rewriteLegacyPaths(const QString& legacy, const QString& current)
+{
+    const ConfigFile::Read read = ConfigFile::read(Config::configURL());
+    if (read.outcome != ConfigFile::Read::Outcome::read)
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
+    if (!document.isObject())
+        return;
+    QJsonObject o = document.object();
+    const QString from = legacy + QLatin1Char('/');
+    const QString to = current + QLatin1Char('/');
+    bool changed = false;
+    for (const QString& key : {QStringLiteral("modelPath"), QStringLiteral("whisperServerPath")}) {
+        const QString path = o.value(key).toString();
+        if (o.value(key).isString() && path.contains(from)) {
+            o.insert(key, QString(path).replace(from, to));
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    QDir().mkpath(Paths::configFolder());
+    ConfigFile::write(Config::configURL(), QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
 }  // namespace
 
-void Config::migrateLegacyDataIfNeeded()
+QStringList Config::migrateLegacyDataIfNeeded()
 {
+    QStringList notes;
     // The data folder of the application's earlier name becomes ours.
     const QString legacy = Paths::legacyAppFolder();
     const QString current = Paths::appFolder();
@@ -429,21 +367,11 @@ void Config::migrateLegacyDataIfNeeded()
     }
 
     // Then the settings move to the config folder, keys and all.
-    const bool movedConfig = moveConfigToConfigFolder();
+    const bool movedConfig = moveConfigToConfigFolder(notes);
 
-    // Paths into the legacy folder now point into ours.
-    if (!movedLegacyFolder || !movedConfig)
-        return;
-    const ConfigFile::Read read = ConfigFile::read(configURL());
-    std::optional<Config> config =
-        read.outcome == ConfigFile::Read::Outcome::read ? fromJson(read.bytes) : std::nullopt;
-    if (!config)
-        return;
-    const QString from = legacy + QLatin1Char('/');
-    const QString to = current + QLatin1Char('/');
-    config->modelPath.replace(from, to);
-    config->whisperServerPath.replace(from, to);
-    config->save();
+    if (movedLegacyFolder && movedConfig)
+        rewriteLegacyPaths(legacy, current);
+    return notes;
 }
 
 }  // namespace sayvane

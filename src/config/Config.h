@@ -1,9 +1,12 @@
 #pragma once
 
+#include "config/ReplacedValue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,36 +32,42 @@ const QList<ActivationMode>& allActivationModes();
 const QList<TranscriptionProvider>& allTranscriptionProviders();
 
 // Every user setting, as one value. Saved as config.json in the config
-// folder; see ConfigStore for how it is loaded and kept.
+// folder; see ConfigStore for how it is loaded and kept. Each member's key,
+// default and range are its row in ConfigTable (a default-constructed Config
+// holds the defaults); `{}` here only keeps a member from being left
+// uninitialised.
 struct Config {
     QString modelPath;
     QString whisperServerPath;
-    qint64 serverPort = 8698;
-    QString language = QStringLiteral("en");
-    double minHoldSeconds = 0.25;
-    double maxDictationSeconds = 180.0;
-    HotkeyChoice hotkey = HotkeyChoice::rightAlt;
-    ActivationMode activationMode = ActivationMode::hold;
-    TranscriptionProvider provider = TranscriptionProvider::local;
+    qint64 serverPort{};
+    QString language;
+    double minHoldSeconds{};
+    double maxDictationSeconds{};
+    HotkeyChoice hotkey{};
+    ActivationMode activationMode{};
+    TranscriptionProvider provider{};
     QMap<QString, QString> apiKeys;  // keyed by the provider's raw value
     QString apiModelOverride;
     QString customBaseURL;
     QString customVocabulary;
-    bool removeFillerWords = false;
-    qint64 idleUnloadMinutes = 0;
-    bool playSoundCues = false;
-    bool checkForUpdates = true;
+    bool removeFillerWords{};
+    qint64 idleUnloadMinutes{};
+    bool playSoundCues{};
+    bool checkForUpdates{};
     // The sound server's source to record from (its name); empty for the
     // system's default input.
     QString inputSource;
     // A space is typed after each dictation, so consecutive ones do not run
     // together.
-    bool addSpaceAfterDictation = false;
+    bool addSpaceAfterDictation{};
     // The microphone stays open between dictations, keeping its latest
     // sound, so that a word spoken with the key-press is whole.
-    bool keepMicrophoneReady = false;
+    bool keepMicrophoneReady{};
     // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
-    double keepListeningSeconds = 0.0;
+    double keepListeningSeconds{};
+
+    // The defaults, modelPath inside the current models folder included.
+    Config();
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();
@@ -69,30 +78,38 @@ struct Config {
 
     // Moves the legacy "Murmura" folder into place once, if it exists and the
     // application folder does not; then moves config.json from the data
-    // folder (where it used to live) to the config folder, if only the old
-    // one exists.
-    static void migrateLegacyDataIfNeeded();
+    // folder (where it used to live) to the config folder. When both places
+    // hold one, the newer (by modification time) is used and the other is
+    // kept as config.json.old-location beside it. A relative link is made
+    // again so that it leads to the same file from the config folder (its
+    // contents are copied when no link can be made there). Returns what the
+    // user should be told, once: both files found, a link copied.
+    static QStringList migrateLegacyDataIfNeeded();
 
-    // Decodes a record: absent or null keys keep their defaults, unknown keys
-    // are ignored, and a value of the wrong type (or an integer field holding
-    // a fraction, or an unknown enum text) fails the whole read, as does a
-    // value out of its range: a port outside 1–65535, a duration that is
-    // negative or beyond a day, negative idle minutes. `problem`, when given,
-    // receives a few words on why a read failed.
-    static std::optional<Config> fromJson(const QByteArray& json, QString* problem = nullptr);
-    // Whether this value would read back from its own JSON.
+    // Decodes a record: absent or null keys keep their defaults and unknown
+    // keys are ignored. A value of the wrong type (an integer field holding a
+    // fraction, an unknown enum text) or out of its range (a port outside
+    // 1–65535, a duration that is negative or beyond a day, negative idle
+    // minutes) costs only itself: it falls back to its default, the other
+    // values are taken, and `replaced`, when given, names it. Fails only for
+    // what is not a JSON object at all.
+    static std::optional<Config> fromJson(const QByteArray& json, QList<ReplacedValue>* replaced = nullptr);
+    // Whether this value would read back from its own JSON unchanged.
     bool isValid() const;
     // All keys, sorted, indented.
     QByteArray toJson() const;
 
-    // Writes config.json with owner-only permissions. Never reports failure.
-    void save() const;
+    // Writes config.json with owner-only permissions. Returns whether it
+    // worked; `reason` then receives why not ("No space left on device").
+    bool save(QString* reason = nullptr) const;
 
     // The model name sent to a remote provider.
     QString effectiveRemoteModel() const;
 
-    // The key for apiKeys of the current provider.
+    // The API key of the current provider, empty when none is set: the one
+    // place that looks a key up.
     QString apiKey() const { return apiKeys.value(rawValue(provider)); }
+    void setApiKey(const QString& key) { apiKeys.insert(rawValue(provider), key); }
 
     bool operator==(const Config& other) const = default;
 };

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace sayvane {
 
 // Reading and writing config.json safely. A settings file is read only when
@@ -10,7 +12,8 @@ namespace sayvane {
 // blocking on something that only looks like one (a FIFO, a device); it is
 // written through a temporary file that replaces the real file in one rename,
 // owner-only from its first byte, and through a symbolic link the link's
-// target is replaced, so the link stays.
+// target is replaced, so the link stays; only a regular file is ever
+// replaced, so a link to a device or a folder is refused.
 namespace ConfigFile {
 
 // Larger files are not settings.
@@ -27,8 +30,20 @@ struct Read {
 Read read(const QString& path, qint64 maxBytes = kMaxBytes);
 
 // Writes `bytes` as the file at `path` with permissions 0600 (see above).
-// Returns whether it worked.
-bool write(const QString& path, const QByteArray& bytes);
+// Only a regular file (or a name not taken yet) is replaced: a link to
+// anything else, a device say, is refused. Returns whether it worked;
+// `reason`, when given, then receives why not, in the user's language.
+bool write(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
+// Why a write of `size` bytes to `path` would fail now, found by writing
+// them to a temporary file beside the real one and removing it; empty when
+// it would work. The real file is left as it is.
+QString writeProblem(const QString& path, qsizetype size);
+
+// Takes every permission but the owner's read and write from the regular
+// file at `path` (through links) when it has any. Returns its earlier
+// permission bits when it changed them.
+std::optional<unsigned> tightenToOwnerOnly(const QString& path);
 
 // The file a write to `path` replaces: `path` itself, or the end of the
 // chain of symbolic links that starts there (which need not exist yet).

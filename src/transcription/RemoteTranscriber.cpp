@@ -141,7 +141,7 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
             "RemoteTranscriber", "Set the base URL for the custom provider in Settings."))));
         return;
     }
-    const QString key = config.apiKeys.value(rawValue(config.provider));
+    const QString key = config.apiKey();
     if (key.isEmpty()) {
         completion(TranscriptionResult::failure(
             err(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title))));

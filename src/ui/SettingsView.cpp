@@ -73,26 +73,42 @@ SettingsView::~SettingsView() = default;
 
 QWidget* SettingsView::loadProblemBanner()
 {
-    // Said at the top of the form until the user has acknowledged it.
+    // Said at the top of the form until the user has acknowledged it: what
+    // became of the settings file at start, and a change that could not be
+    // saved.
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("loadProblemBanner"));
     banner->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(banner);
-    auto* text = new QLabel;
-    text->setObjectName(QStringLiteral("loadProblem"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(text, 1);
+    auto* texts = new QVBoxLayout;
+    const auto label = [texts](const QString& name) {
+        auto* text = new QLabel;
+        text->setObjectName(name);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(text);
+        return text;
+    };
+    auto* loadText = label(QStringLiteral("loadProblem"));
+    auto* saveText = label(QStringLiteral("saveProblem"));
+    row->addLayout(texts, 1);
     auto* ok = new QPushButton(tr("OK"));
     ok->setObjectName(QStringLiteral("dismissLoadProblem"));
     ok->setAccessibleName(tr("Dismiss the notice about the settings file"));
     row->addWidget(ok, 0, Qt::AlignTop);
-    connect(ok, &QPushButton::clicked, &m_store, &ConfigStore::dismissLoadProblem);
-    const auto follow = [this, banner, text] {
-        text->setText(m_store.loadProblem());
-        banner->setVisible(!m_store.loadProblem().isEmpty());
+    connect(ok, &QPushButton::clicked, &m_store, [this] {
+        m_store.dismissLoadProblem();
+        m_store.dismissSaveProblem();
+    });
+    const auto follow = [this, banner, loadText, saveText] {
+        loadText->setText(m_store.loadProblem());
+        loadText->setVisible(!m_store.loadProblem().isEmpty());
+        saveText->setText(m_store.saveProblem());
+        saveText->setVisible(!m_store.saveProblem().isEmpty());
+        banner->setVisible(!m_store.loadProblem().isEmpty() || !m_store.saveProblem().isEmpty());
     };
     connect(&m_store, &ConfigStore::loadProblemChanged, banner, follow);
+    connect(&m_store, &ConfigStore::saveProblemChanged, banner, follow);
     follow();
     return banner;
 }

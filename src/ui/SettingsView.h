@@ -40,8 +40,9 @@ class WindowServices;
 // keyboard focus.
 //
 // The controls carry object names, which is how tests find them:
-//   "loadProblemBanner" (with "loadProblem" and "dismissLoadProblem") while the
-//     settings file could not be read;
+//   "loadProblemBanner" (with "loadProblem", "saveProblem" and
+//     "dismissLoadProblem") while there is something to say about the
+//     settings file: read at start, or a change not saved;
 //   permissions: "microphoneRow", "accessibilityRow" (each with "icon",
 //     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
 //     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",

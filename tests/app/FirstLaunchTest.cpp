@@ -81,6 +81,59 @@ TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
     EXPECT_EQ(alerts.size(), 1u) << "said once";
 }
 
+TEST_F(FirstLaunchTest, ABadValueIsNamedByTheCheckAndOnceAtLaunchWithTheRestKept)
+{
+    ASSERT_TRUE(writeFile(Config::configURL(), R"({"provider": "openai", "apiKeys": {"openai": "sk-kept"},
+        "idleUnloadMinutes": -1, "hotkey": "rightControl"})"));
+    const SelfCheck::Report check = SelfCheck::run(platform.services());
+    EXPECT_FALSE(check.canDictate);
+    EXPECT_TRUE(check.lines.contains(QStringLiteral("config: idleUnloadMinutes was -1; 0 is used instead")))
+        << check.lines.join('\n').toStdString();
+    EXPECT_TRUE(check.lines.contains(QStringLiteral("next: open Settings and choose these again, their defaults are in "
+                                                    "use: Free memory when idle for")))
+        << check.lines.join('\n').toStdString();
+
+    launch();
+    EXPECT_EQ(config().apiKey(), QStringLiteral("sk-kept"));
+    EXPECT_EQ(config().hotkey, HotkeyChoice::rightCtrl);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not use some of its settings"));
+    EXPECT_TRUE(alerts[0].informative.endsWith(QStringLiteral("\nidleUnloadMinutes was -1; 0 is used instead")))
+        << alerts[0].informative.toStdString();
+    EXPECT_TRUE(SelfCheck::run(platform.services()).lines.filter(QStringLiteral("idleUnloadMinutes")).isEmpty())
+        << "told once: the file was saved with what is in use";
+}
+
+TEST_F(FirstLaunchTest, AChangeThatCannotBeSavedIsToldAtOnceAndByTheCheck)
+{
+    // config.json leads to a folder, which a save must not replace.
+    const QString target = Paths::configFolder() + QStringLiteral("/target.json");
+    ASSERT_TRUE(writeFile(target, "{}", 0600));
+    ASSERT_TRUE(QFile::link(target, Config::configURL()));
+    launch();
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    Config c = config();
+    c.playSoundCues = true;
+    app->store().setConfig(c);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not save your settings"));
+    EXPECT_EQ(alerts[0].informative, QStringLiteral("Your change was not saved: config.json is a link to ") + target
+                                         + QStringLiteral(", which is not a regular file"));
+    ASSERT_EQ(alerts[0].actions.size(), 1);
+    c.removeFillerWords = true;
+    app->store().setConfig(c);
+    EXPECT_EQ(alerts.size(), 1u) << "the same reason once";
+
+    const SelfCheck::Report check = SelfCheck::run(platform.services());
+    EXPECT_FALSE(check.canDictate);
+    EXPECT_TRUE(check.lines.contains(QStringLiteral("config: changes cannot be saved: config.json is a link to ")
+                                     + target + QStringLiteral(", which is not a regular file")))
+        << check.lines.join('\n').toStdString();
+}
+
 TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
 {
     std::function<void()> done;

@@ -7,9 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
+#include <limits>
 
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 
@@ -82,7 +85,7 @@ QStringList asideEntries()
 
 TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
 {
-    const QByteArray original = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
+    const QByteArray original = R"({"hotkey": "rightControl", "apiKeys": {"openai": "sk-keep-me"})";
     ASSERT_WRITE(Config::configURL(), original);
 
     ConfigStore store;
@@ -105,7 +108,7 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
     Log::flush();
     const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
     EXPECT_TRUE(log.contains(aside.first().toUtf8())) << log.constData();
-    EXPECT_TRUE(log.contains("(unusable hotkey)"));
+    EXPECT_TRUE(log.contains("(not a JSON object)"));
     EXPECT_FALSE(log.contains("sk-keep-me"));
 
     // Told once: the next start finds the defaults that were saved.
@@ -117,7 +120,7 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
 TEST(ConfigStore, ReadOnlyLeavesTheFilesAsTheyAreForTheNextStartToKeepAsideAndTell)
 {
     const QString path = Config::configURL();
-    const QByteArray undecodable = R"({"hotkey": "capsLock", "apiKeys": {"openai": "sk-keep-me"}})";
+    const QByteArray undecodable = R"([{"hotkey": "rightControl", "apiKeys": {"openai": "sk-keep-me"}}])";
     {
         SCOPED_TRACE("undecodable");
         ASSERT_WRITE(path, undecodable, 0600);
@@ -234,6 +237,8 @@ TEST(ConfigStore, RefusesAValueThatWouldNotReadBack)
              [](Config& c) { c.serverPort = 70000; },
              [](Config& c) { c.maxDictationSeconds = 1e300; },
              [](Config& c) { c.minHoldSeconds = -1; },
+             [](Config& c) { c.keepListeningSeconds = std::numeric_limits<double>::quiet_NaN(); },
+             [](Config& c) { c.idleUnloadMinutes = -1; },
          }) {
         Config c = store.config();
         change(c);
@@ -242,4 +247,169 @@ TEST(ConfigStore, RefusesAValueThatWouldNotReadBack)
     EXPECT_EQ(announced, 1);  // the value delivered on subscription only
     EXPECT_EQ(store.config(), Config::defaults());
     EXPECT_EQ(test::readFile(Config::configURL()), before);
+}
+
+TEST(ConfigStore, ABadValueCostsOnlyItselfAndIsToldOnce)
+{
+    ASSERT_WRITE(Config::configURL(), R"({"provider": "groq", "apiKeys": {"groq": "gsk-keep-me"},
+        "hotkey": "rightControl", "idleUnloadMinutes": -1, "activationMode": "press"})");
+
+    ConfigStore store;
+    EXPECT_EQ(store.config().provider, TranscriptionProvider::groq);
+    EXPECT_EQ(store.config().apiKey(), "gsk-keep-me");
+    EXPECT_EQ(store.config().hotkey, HotkeyChoice::rightCtrl);
+    EXPECT_EQ(store.config().idleUnloadMinutes, 0);
+    EXPECT_EQ(store.config().activationMode, ActivationMode::hold);
+    EXPECT_FALSE(store.settingsUnread());
+    EXPECT_EQ(store.loadProblemTitle(), "Sayvane could not use some of its settings");
+    EXPECT_EQ(store.loadProblem(), "Some of your settings could not be used; each of these was replaced, and your "
+                                   "other settings are kept:\n"
+                                   "activationMode was \"press\"; \"hold\" is used instead\n"
+                                   "idleUnloadMinutes was -1; 0 is used instead");
+    EXPECT_TRUE(asideEntries().isEmpty());
+
+    // Saved at once with what is in use, so the next start has nothing to say.
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL())), store.config());
+    EXPECT_TRUE(ConfigStore().loadProblem().isEmpty());
+
+    Log::flush();
+    const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
+    EXPECT_TRUE(log.contains("app: config.json: idleUnloadMinutes was -1; 0 is used instead")) << log.constData();
+    EXPECT_FALSE(log.contains("gsk-keep-me"));
+}
+
+TEST(ConfigStore, AFileOthersCanReadIsMadeOwnerOnlyAtStart)
+{
+    // Also through a link, where the target holds the keys.
+    const QString dotfiles = test::TestHome::current()->path() + "/dotfiles/sayvane.json";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "linked" : "plain");
+        QDir(Paths::configFolder()).removeRecursively();
+        const QString file = linked ? dotfiles : Config::configURL();
+        ASSERT_WRITE(file, R"({"apiKeys": {"openai": "sk-1"}})", 0644);
+        if (linked) {
+            QDir().mkpath(Paths::configFolder());
+            ASSERT_TRUE(QFile::link(dotfiles, Config::configURL()));
+        }
+        ConfigStore store;
+        EXPECT_EQ(test::fileMode(file), 0600);
+        EXPECT_EQ(store.config().apiKeys.value("openai"), "sk-1");
+        Log::flush();
+        EXPECT_TRUE(test::readFile(Log::dir() + "/sayvane.log")
+                        .contains("app: config.json had permissions 0644; made them 0600"));
+    }
+    // A look with --check changes nothing.
+    ASSERT_TRUE(::chmod(QFile::encodeName(dotfiles).constData(), 0640) == 0);
+    ConfigStore look(ConfigStore::Access::readOnly);
+    EXPECT_EQ(test::fileMode(dotfiles), 0640);
+}
+
+// A small file system mounted at the config folder for the length of a test,
+// to fill up or make read-only. Needs root; the test is skipped otherwise.
+class SmallDisk {
+public:
+    SmallDisk() : m_path(Paths::configFolder())
+    {
+        QDir().mkpath(m_path);
+        m_mounted = run({"mount", "-t", "tmpfs", "-o", "size=16k,mode=0700", "tmpfs", m_path});
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            run({"umount", "-l", m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    // Fills every free byte with another file.
+    void fill()
+    {
+        QFile filler(m_path + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    void empty() { QFile::remove(m_path + "/filler"); }
+    bool makeReadOnly(bool readOnly)
+    {
+        return run({"mount", "-o", readOnly ? "remount,ro" : "remount,rw", m_path});
+    }
+
+private:
+    static bool run(const QStringList& command)
+    {
+        return QProcess::execute(command.first(), command.mid(1)) == 0;
+    }
+    QString m_path;
+    bool m_mounted = false;
+};
+
+TEST(ConfigStore, AFailedSaveIsToldAtOnceAndTriedAgainOnTheNextChange)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs at the config folder (needs root)";
+    ConfigStore store;
+    QStringList told;
+    QObject::connect(&store, &ConfigStore::saveProblemChanged, [&] { told << store.saveProblem(); });
+    const auto change = [&store](const char* language) {
+        Config c = store.config();
+        c.language = language;
+        c.apiKeys.insert("openai", "sk-typed-just-now");
+        EXPECT_TRUE(store.setConfig(c));
+    };
+
+    disk.fill();
+    change("de");
+    EXPECT_EQ(told, QStringList{"Your change was not saved: No space left on device"});
+    EXPECT_EQ(store.config().language, "de") << "kept in memory";
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL()))->language, "en") << "the old file is whole";
+    change("fr");
+    EXPECT_EQ(told.size(), 1) << "the same reason is not told twice";
+
+    // Room again: the next assignment saves, even of the same value.
+    disk.empty();
+    store.setConfig(store.config());
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(store.saveProblem().isEmpty());
+    const auto saved = Config::fromJson(test::readFile(Config::configURL()));
+    EXPECT_EQ(saved->language, "fr");
+    EXPECT_EQ(saved->apiKeys.value("openai"), "sk-typed-just-now");
+
+    ASSERT_TRUE(disk.makeReadOnly(true));
+    change("it");
+    EXPECT_EQ(store.saveProblem(), "Your change was not saved: Read-only file system");
+    // --check finds it too, without writing anything.
+    EXPECT_EQ(ConfigFile::writeProblem(Config::configURL(), 100), "Read-only file system");
+    ASSERT_TRUE(disk.makeReadOnly(false));
+    EXPECT_TRUE(ConfigFile::writeProblem(Config::configURL(), 100).isEmpty());
+    EXPECT_EQ(QDir(Paths::configFolder()).entryList(QDir::Files), QStringList{"config.json"});
+
+    Log::flush();
+    const QByteArray log = test::readFile(Log::dir() + "/sayvane.log");
+    EXPECT_TRUE(log.contains("app: config.json could not be saved (No space left on device)")) << log.constData();
+    EXPECT_TRUE(log.contains("app: config.json saved again"));
+}
+
+TEST(ConfigStore, NeverWritesThroughALinkToWhatIsNotARegularFile)
+{
+    const QString target = test::TestHome::current()->path() + "/dotfiles/sayvane.json";
+    ASSERT_WRITE(target, "{}", 0600);
+    QDir().mkpath(Paths::configFolder());
+    ASSERT_TRUE(QFile::link(target, Config::configURL()));
+    ConfigStore store;
+
+    // The target is swapped for a FIFO after the start.
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    Config c = store.config();
+    c.language = "de";
+    store.setConfig(c);
+    EXPECT_EQ(store.saveProblem(),
+              "Your change was not saved: config.json is a link to " + target + ", which is not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(Config::configURL()).isSymLink());
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::System),
+              QStringList{"sayvane.json"});
 }

@@ -1,19 +1,25 @@
 #include "config/Config.h"
+#include "config/ConfigFile.h"
 #include "core/Paths.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 using namespace sayvane;
 
@@ -73,46 +79,157 @@ TEST(Config, NullOrAbsentKeysKeepDefaultsWhileOthersAreTaken)
     EXPECT_EQ(c->maxDictationSeconds, 180.0);
 }
 
-TEST(Config, AnyBadValueFailsTheWholeRead)
+TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
 {
-    const char* const bad[] = {
-        R"({"hotkey": "leftOption", "apiKeys": {"openai": "sk"}})",
-        R"({"serverPort": 8698.5})",
-        R"({"serverPort": "8698"})",
-        R"({"playSoundCues": 1})",
-        R"({"provider": "azure"})",
-        R"({"apiKeys": {"openai": 5}})",
-        R"({"apiKeys": []})",
-        R"({"language": 3})",
-        R"({"keepMicrophoneReady": "yes"})",
-        R"({"keepListeningSeconds": "0.5"})",
-        R"([])",
-        R"({"language": "en")",
-        "",
-        // Values out of their range count as wrong as a wrong type.
-        R"({"serverPort": 0})",
-        R"({"serverPort": 70000})",
-        R"({"serverPort": -8698})",
-        R"({"minHoldSeconds": -0.25})",
-        R"({"maxDictationSeconds": 1e300})",
-        R"({"maxDictationSeconds": 86400.5})",
-        R"({"maxDictationSeconds": -1})",
-        R"({"idleUnloadMinutes": -5})",
-        R"({"idleUnloadMinutes": 1e18})",
-    };
-    for (const char* json : bad)
-        EXPECT_FALSE(Config::fromJson(json)) << json;
+    // Every key set to a value other than its default, as the release before
+    // the settings table wrote it.
+    const QByteArray release = test::readFile(QStringLiteral(SAYVANE_CONFIG_TEST_DATA "/release-config.json"));
+    ASSERT_FALSE(release.isEmpty());
+    QList<ReplacedValue> replaced;
+    const auto c = Config::fromJson(release, &replaced);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(replaced.isEmpty());
 
-    QString problem;
-    EXPECT_FALSE(Config::fromJson(R"({"serverPort": 70000, "apiKeys": {"openai": "sk-x"}})", &problem));
-    EXPECT_EQ(problem, "unusable serverPort");
+    Config expected = Config::defaults();
+    expected.modelPath = "/home/ana/.local/share/Sayvane/models/ggml-small.bin";
+    expected.whisperServerPath = "/opt/whisper/bin/whisper-server";
+    expected.serverPort = 9123;
+    expected.language = "de";
+    expected.minHoldSeconds = 0.4;
+    expected.maxDictationSeconds = 600.5;
+    expected.hotkey = HotkeyChoice::rightCtrl;
+    expected.activationMode = ActivationMode::toggle;
+    expected.provider = TranscriptionProvider::groq;
+    expected.apiKeys = {{"openai", "sk-proj-ana-1"}, {"groq", "gsk_ana_2"}, {"custom", "c-ana-3"}};
+    expected.apiModelOverride = "whisper-large-v3";
+    expected.customBaseURL = "http://127.0.0.1:8080/v1";
+    expected.customVocabulary = QString::fromUtf8("Orvanel, Sayvane, VMX \"quoted\" / \u00fc");
+    expected.removeFillerWords = true;
+    expected.idleUnloadMinutes = 15;
+    expected.playSoundCues = true;
+    expected.checkForUpdates = false;
+    expected.inputSource = "alsa_input.usb-Blue_Yeti-00.analog-stereo";
+    expected.addSpaceAfterDictation = true;
+    expected.keepMicrophoneReady = true;
+    expected.keepListeningSeconds = 0.5;
+    EXPECT_EQ(*c, expected);
+    // Every field differs from its default, so none is kept by accident.
+    const QJsonObject written = QJsonDocument::fromJson(release).object();
+    const QJsonObject defaults = QJsonDocument::fromJson(Config::defaults().toJson()).object();
+    EXPECT_EQ(written.keys(), defaults.keys());
+    for (const QString& key : written.keys())
+        EXPECT_NE(written.value(key), defaults.value(key)) << key.toStdString();
+    // And the same values make the same bytes.
+    EXPECT_EQ(c->toJson(), release);
+}
+
+TEST(Config, ABadValueFallsBackAloneAndIsNamed)
+{
+    // Around each bad value, good ones that must all be kept.
+    const QJsonObject good{{"provider", "openai"}, {"apiKeys", QJsonObject{{"openai", "sk-kept"}}},
+                           {"hotkey", "rightCommand"}, {"language", "fr"}, {"serverPort", 9000},
+                           {"idleUnloadMinutes", 10}, {"minHoldSeconds", 0.5}, {"playSoundCues", true}};
+    struct Case {
+        const char* key;
+        QJsonValue value;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        // the wrong type
+        {"serverPort", "9001", R"(serverPort was "9001"; 8698 is used instead)"},
+        {"serverPort", 9001.5, "serverPort was 9001.5; 8698 is used instead"},
+        {"playSoundCues", 1, "playSoundCues was 1; false is used instead"},
+        {"language", 3, R"(language was 3; "en" is used instead)"},
+        {"keepListeningSeconds", "0.5", R"(keepListeningSeconds was "0.5"; 0 is used instead)"},
+        {"keepMicrophoneReady", QJsonArray{true}, "keepMicrophoneReady was [true]; false is used instead"},
+        {"provider", 2, R"(provider was 2; "local" is used instead)"},
+        // out of range, at each end
+        {"serverPort", 0, "serverPort was 0; 8698 is used instead"},
+        {"serverPort", 70000, "serverPort was 70000; 8698 is used instead"},
+        {"minHoldSeconds", -0.25, "minHoldSeconds was -0.25; 0.25 is used instead"},
+        {"maxDictationSeconds", 86400.5, "maxDictationSeconds was 86400.5; 180 is used instead"},
+        {"maxDictationSeconds", 1e300, "maxDictationSeconds was 1e+300; 180 is used instead"},
+        {"idleUnloadMinutes", -1, "idleUnloadMinutes was -1; 0 is used instead"},
+        {"idleUnloadMinutes", 1e18, "idleUnloadMinutes was 1000000000000000000; 0 is used instead"},
+        // unknown choices
+        {"hotkey", "leftOption", R"(hotkey was "leftOption"; "rightOption" is used instead)"},
+        {"activationMode", "Hold", R"(activationMode was "Hold"; "hold" is used instead)"},
+        {"provider", "azure", R"(provider was "azure"; "local" is used instead)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QJsonObject file = good;
+        file.insert(c.key, c.value);
+        QList<ReplacedValue> replaced;
+        const auto read = Config::fromJson(QJsonDocument(file).toJson(), &replaced);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(replaced.size(), 1);
+        EXPECT_EQ(replaced[0].sentence(), QString::fromUtf8(c.sentence));
+
+        // Exactly the bad one is at its default; every other value is taken.
+        Config expected = *Config::fromJson(QJsonDocument(good).toJson());
+        const QJsonValue fallback = QJsonDocument::fromJson(Config::defaults().toJson()).object().value(c.key);
+        QJsonObject patched = QJsonDocument::fromJson(expected.toJson()).object();
+        patched.insert(c.key, fallback);
+        EXPECT_EQ(*read, *Config::fromJson(QJsonDocument(patched).toJson()));
+        EXPECT_EQ(read->apiKey(), c.key == std::string("provider") ? "" : "sk-kept");
+        EXPECT_EQ(read->apiKeys.value("openai"), "sk-kept");
+    }
 
     // The edges of each range are fine.
+    QList<ReplacedValue> replaced;
     const auto edges = Config::fromJson(R"({"serverPort": 65535, "minHoldSeconds": 0, "maxDictationSeconds": 86400,
-        "idleUnloadMinutes": 0})");
+        "idleUnloadMinutes": 525600})", &replaced);
     ASSERT_TRUE(edges);
+    EXPECT_TRUE(replaced.isEmpty());
     EXPECT_EQ(edges->serverPort, 65535);
-    EXPECT_TRUE(Config::fromJson(R"({"serverPort": 1})"));
+    EXPECT_EQ(edges->idleUnloadMinutes, 525600);
+}
+
+TEST(Config, SeveralBadValuesAreEachNamedAndNoKeyIsShown)
+{
+    QList<ReplacedValue> replaced;
+    const auto c = Config::fromJson(R"({"serverPort": -1, "hotkey": "capsLock", "language": "de",
+        "apiKeys": {"openai": "sk-good", "groq": 5, "custom": {"key": "sk-inner-secret"}}, "customVocabulary":
+        "a very long list of words that goes on and on and on"})",
+                                    &replaced);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->language, "de");
+    EXPECT_EQ(c->hotkey, HotkeyChoice::rightAlt);
+    // A bad member of the keys costs only itself, and its value is never shown.
+    EXPECT_EQ(c->apiKeys, (QMap<QString, QString>{{"openai", "sk-good"}}));
+    QStringList sentences;
+    for (const ReplacedValue& value : replaced)
+        sentences << value.sentence();
+    EXPECT_EQ(sentences, (QStringList{"serverPort was -1; 8698 is used instead",
+                                      R"(hotkey was "capsLock"; "rightOption" is used instead)",
+                                      "apiKeys.custom could not be used; it is left out",
+                                      "apiKeys.groq could not be used; it is left out"}));
+    EXPECT_FALSE(sentences.join(' ').contains("sk-inner-secret"));
+
+    // Keys that are not text at all: the keys' object falls back as a whole,
+    // without showing it.
+    replaced.clear();
+    const auto notAnObject = Config::fromJson(R"({"apiKeys": ["sk-in-a-list"], "language": "it"})", &replaced);
+    ASSERT_TRUE(notAnObject);
+    EXPECT_TRUE(notAnObject->apiKeys.isEmpty());
+    EXPECT_EQ(notAnObject->language, "it");
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0].sentence(), "apiKeys could not be used; {} is used instead");
+
+    // A long value is cut short in the notice.
+    replaced.clear();
+    ASSERT_TRUE(Config::fromJson(R"({"language": ["one", "two", "three", "four", "five", "six", "seven"]})",
+                                 &replaced));
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_LE(replaced[0].was.size(), 40);
+    EXPECT_TRUE(replaced[0].was.endsWith(QChar(0x2026)));
+}
+
+TEST(Config, OnlyWhatIsNotAJsonObjectFailsTheRead)
+{
+    for (const char* json : {R"([])", R"({"language": "en")", "", "null", R"("text")"})
+        EXPECT_FALSE(Config::fromJson(json)) << json;
 }
 
 TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
@@ -227,11 +344,6 @@ TEST(ConfigMigration, MovesASettingsFileFoundOnlyInTheDataFolderKeysAndAll)
     EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyConfigFile()));
 
-    // With a file in both places the new one wins and the old one stays.
-    ASSERT_WRITE(Paths::legacyConfigFile(), R"({"language": "fr"})");
-    Config::migrateLegacyDataIfNeeded();
-    EXPECT_EQ(test::readFile(Config::configURL()), original);
-    EXPECT_EQ(test::readFile(Paths::legacyConfigFile()), R"({"language": "fr"})");
 }
 
 TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
@@ -240,4 +352,63 @@ TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
     Config::migrateLegacyDataIfNeeded();
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyAppFolder()));
     EXPECT_EQ(test::readFile(Config::configURL()), "not json");  // moved, not rewritten
+}
+
+// Sets when the file at `path` was last written, `secondsAgo` before now.
+void setAge(const QString& path, int secondsAgo)
+{
+    struct timespec times[2] {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+TEST(ConfigMigration, WithBothFilesTheNewerIsUsedAndTheOtherKeptAndSaidOnce)
+{
+    const QByteArray older = R"({"language": "fr"})";
+    const QByteArray newer = R"({"apiKeys": {"groq": "gsk-1"}, "provider": "groq"})";
+    const QString aside = Config::configURL() + ".old-location";
+    for (const bool oldPlaceIsNewer : {true, false}) {
+        SCOPED_TRACE(oldPlaceIsNewer ? "the old place is newer" : "the new place is newer");
+        QDir(Paths::configFolder()).removeRecursively();
+        ASSERT_WRITE(Paths::legacyConfigFile(), oldPlaceIsNewer ? newer : older, 0600);
+        ASSERT_WRITE(Config::configURL(), oldPlaceIsNewer ? older : newer, 0600);
+        setAge(oldPlaceIsNewer ? Config::configURL() : Paths::legacyConfigFile(), 3600);
+
+        const QStringList notes = Config::migrateLegacyDataIfNeeded();
+
+        EXPECT_EQ(test::readFile(Config::configURL()), newer);
+        EXPECT_EQ(test::readFile(aside), older);
+        EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
+        const QString used = oldPlaceIsNewer ? "~/.local/share/Sayvane/config.json" : "~/.config/Sayvane/config.json";
+        EXPECT_EQ(notes, QStringList{"Two settings files were found; the newer one, from " + used
+                                     + ", is in use, and the other was kept as "
+                                       "~/.config/Sayvane/config.json.old-location"});
+        EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty()) << "said once";
+    }
+}
+
+TEST(ConfigMigration, AMovedRelativeLinkStillLeadsToTheSameFile)
+{
+    // Settings kept in a dotfiles folder, linked into the old place.
+    const QString dotfiles = test::TestHome::current()->path() + "/dotfiles/sayvane.json";
+    ASSERT_WRITE(dotfiles, R"({"language": "pt"})", 0600);
+    QDir().mkpath(Paths::appFolder());
+    const QString relative = QDir(Paths::appFolder()).relativeFilePath(dotfiles);
+    ASSERT_TRUE(relative.startsWith("../"));
+    ASSERT_TRUE(QFile::link(relative, Paths::legacyConfigFile()));
+
+    EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty());
+
+    const QFileInfo moved(Config::configURL());
+    ASSERT_TRUE(moved.isSymLink());
+    EXPECT_EQ(moved.canonicalFilePath(), QFileInfo(dotfiles).canonicalFilePath());
+    char written[4096] = {};
+    ASSERT_GT(::readlink(QFile::encodeName(Config::configURL()).constData(), written, sizeof written - 1), 0);
+    EXPECT_EQ(QDir(Paths::configFolder()).relativeFilePath(dotfiles), QString::fromLocal8Bit(written))
+        << "still relative, so the folder that holds both can move";
+    EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL()))->language, "pt");
+    EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
+    EXPECT_EQ(test::readFile(dotfiles), R"({"language": "pt"})");
 }

@@ -38,7 +38,7 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     m_apiKey->setEchoMode(QLineEdit::Password);
     m_apiKey->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     connect(m_apiKey, &QLineEdit::textEdited, this, [this](const QString& text) {
-        write([text](Config& c) { c.apiKeys.insert(rawValue(c.provider), text); });
+        write([text](Config& c) { c.setApiKey(text); });
     });
     m_apiKeyRow = addLabeledRow(tr("API key"), m_apiKey);
     m_apiKeyRow->setObjectName(QStringLiteral("apiKeyRow"));
@@ -86,7 +86,7 @@ void TranscriptionPage::refresh(const Config& config)
     m_apiModelRow->setVisible(remote);
     m_baseURLRow->setVisible(config.provider == TranscriptionProvider::custom);
     if (remote) {
-        setTextIfDifferent(m_apiKey, config.apiKeys.value(rawValue(config.provider)));
+        setTextIfDifferent(m_apiKey, config.apiKey());
         m_apiKey->setPlaceholderText(apiKeyPlaceholder(config.provider));
         setTextIfDifferent(m_apiModel, config.apiModelOverride);
         m_apiModel->setPlaceholderText(apiModelPlaceholder(config.provider));

@@ -125,6 +125,39 @@ TEST_F(SettingsViewTest, AnUnreadableSettingsFileIsSaidAtTheTopUntilAcknowledged
     EXPECT_TRUE(unreadable.loadProblem().isEmpty());
 }
 
+TEST_F(SettingsViewTest, AChangeThatWasNotSavedIsSaidAtTheTopUntilASaveWorks)
+{
+    // config.json is a link whose target stops being a regular file.
+    const QString target = QFileInfo(Config::configURL()).absolutePath() + QStringLiteral("/elsewhere.json");
+    QDir(QFileInfo(Config::configURL()).absolutePath()).removeRecursively();
+    ASSERT_TRUE(writeFile(target, "{}", 0600));
+    ASSERT_TRUE(QFile::link(target, Config::configURL()));
+    ConfigStore linked;
+    SettingsView view(linked, engineControl, downloader, services, clock);
+    view.show();
+    auto* banner = view.findChild<QWidget*>(QStringLiteral("loadProblemBanner"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isVisible());
+
+    ASSERT_TRUE(QFile::remove(target));
+    ASSERT_TRUE(QDir().mkpath(target));
+    Config c = linked.config();
+    c.language = QStringLiteral("de");
+    linked.setConfig(c);
+    EXPECT_TRUE(banner->isVisible());
+    auto* saveProblem = view.findChild<QLabel*>(QStringLiteral("saveProblem"));
+    EXPECT_TRUE(saveProblem->text().startsWith(QStringLiteral("Your change was not saved: config.json is a link to ")))
+        << saveProblem->text().toStdString();
+    EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("loadProblem"))->isVisible());
+
+    // Once the target is a file again, the next change is saved and the banner goes.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    c.language = QStringLiteral("fr");
+    linked.setConfig(c);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(Config::fromJson(readFile(target))->language, QStringLiteral("fr"));
+}
+
 TEST_F(SettingsViewTest, SectionsAndFieldsFollowTheProvider)
 {
     open();
