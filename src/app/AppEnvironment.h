@@ -5,7 +5,7 @@
 #include "audio/RecorderControl.h"
 #include "config/Config.h"
 #include "core/Clock.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "transcription/EngineControl.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "models/WhisperModel.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 

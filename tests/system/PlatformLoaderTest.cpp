@@ -1,7 +1,7 @@
 // The session rules and the backend choice of the platform layer, without a
 // display: what a session is taken for, how SAYVANE_BACKENDS is read, and
 // the null backends a session without a display gets.
-#include "system/platform/PlatformLoader.h"
+#include "platform/PlatformLoader.h"
 
 #include "core/ManualClock.h"
 #include "support/ScopedEnv.h"

@@ -3,7 +3,7 @@
 #include "audio/AudioBackend.h"
 #include "config/Config.h"
 #include "system/Permissions.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QString>
 #include <QUrl>

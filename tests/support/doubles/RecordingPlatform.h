@@ -7,7 +7,7 @@
 #include "support/doubles/RecordingNotifier.h"
 #include "system/PermissionProbe.h"
 #include "system/SleepWatcher.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QList>
 
