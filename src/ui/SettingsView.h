@@ -32,8 +32,8 @@ class WindowServices;
 // ui/settings/. Every control edits the
 // configuration held by the store and writes it back on each change; the
 // form follows the store, the engine's state, the downloader's progress and
-// errors, the models folder, and re-reads the two permission states and the
-// input devices every 2 seconds.
+// errors, the models folder, and re-reads keyboard access and the input
+// devices every 2 seconds.
 //
 // The form is as wide as its widest row needs in the current font (at least
 // 480); the mouse wheel scrolls it and changes no control that lacks the
@@ -42,10 +42,8 @@ class WindowServices;
 // The controls carry object names, which is how tests find them:
 //   "loadProblemBanner" (with "loadProblem" and "dismissLoadProblem") while the
 //     settings file could not be read;
-//   permissions: "microphoneRow", "accessibilityRow" (each with "icon",
-//     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
-//     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",
-//     "fixAccessibility"), "inputSourcePicker", "permissionsFooter";
+//   permissions: "keyboardAccessRow" (with "icon" and "detail"),
+//     "inputSourcePicker", "permissionsFooter";
 //   dictation: "hotkeyPicker", "fnGlobeTip", "fnUnavailable", "altGrNote", "activation:hold",
 //     "activation:toggle", "activationHint", "languagePicker",
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
@@ -89,8 +87,8 @@ public:
     // The page of `section` (may be hidden).
     QWidget* sectionPage(SettingsSection section) const;
     QScrollArea* scrollArea() const { return m_scroll; }
-    // Reads the microphone status, accessibility trust and input device name
-    // again (what the 2-second ticker does), then redraws those rows.
+    // Reads keyboard access and the input device's name again (what the
+    // 2-second ticker does), then redraws those rows.
     void refreshPermissions();
 
     // The custom models listed now (refreshed each time the form is shown).
