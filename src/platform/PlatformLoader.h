@@ -26,8 +26,9 @@ class Clock;
 //                | x11 (own connection and thread; X11, and Wayland
 //                  through XWayland)                    | none
 //   pill         x11 (override-redirect window)         | standard | none
-//   permissions  x11 (XInput2 and XTest present) | evdev (a keyboard in
-//                /dev/input may be read), following the key source | none
+//   permissions  keyboard access: x11 (raw key events, XInput 2) | evdev
+//                (a keyboard in /dev/input may be read), following the key
+//                source                                 | none
 //   sleep        logind (system bus)                    | none
 //   audio        pulse (libpulse)                       | none
 //   notices      freedesktop (session bus)              | window | none

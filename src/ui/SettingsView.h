@@ -70,8 +70,8 @@ public:
     static constexpr int kContentWidth = 480;
     static constexpr int kMinimumHeight = 580;
 
-    // `services` stands for the desktop (permissions, their buttons, the
-    // input device, opening folders and pages).
+    // `services` stands for the desktop (keyboard access, the input
+    // device, opening folders and pages).
     SettingsView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, WindowServices& services,
                  Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~SettingsView() override;
