@@ -12,8 +12,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
