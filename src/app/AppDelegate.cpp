@@ -14,7 +14,6 @@
 #include "models/UpdateChecker.h"
 #include "models/WhisperModel.h"
 #include "system/HotkeyMonitor.h"
-#include "system/PermissionFixer.h"
 #include "system/TextInjector.h"
 #include "ui/EngineInstaller.h"
 #include "ui/RecordingIndicator.h"
@@ -133,15 +132,13 @@ void AppDelegate::launch()
     startEngine();                  // 9
     logLaunch();                    // 10
     m_dictation->noteLeftoverRecordings();
-    completePendingPermissionFix(); // 11
-    askForMicrophoneOnce();         // 12
-    watchSleep();                   // 13
-    watchInputDevice();             // 14
-    startHotkeyOnceKeyboardAccessIsGranted(); // 15
-    runFirstLaunchFlowIfNeeded();   // 16
-    showUpdatesWhenFound();         // 17
-    scheduleUpdateCheck();          // 18
-    scheduleFirstRunWindowRule();   // 19
+    watchSleep();                   // 11
+    watchInputDevice();             // 12
+    startHotkeyOnceKeyboardAccessIsGranted(); // 13
+    runFirstLaunchFlowIfNeeded();   // 14
+    showUpdatesWhenFound();         // 15
+    scheduleUpdateCheck();          // 16
+    scheduleFirstRunWindowRule();   // 17
     reportAMissingTray();
     reportAnUnreadableConfig();
     reportFailedSaves();
@@ -202,18 +199,6 @@ void AppDelegate::logLaunch()
 {
     const QString version = AppInfo::version();
     Log::log(QStringLiteral("app: launched Sayvane ") + (version.isEmpty() ? QStringLiteral("dev") : version));
-}
-
-void AppDelegate::completePendingPermissionFix()
-{
-    if (m_env.permissionFixer)
-        m_env.permissionFixer->completePendingFixIfNeeded();
-}
-
-void AppDelegate::askForMicrophoneOnce()
-{
-    if (m_recorder->permissionUndetermined())
-        m_recorder->requestPermission([](bool) {});
 }
 
 void AppDelegate::watchSleep() { m_env.platform.sleep->start(toDictation(&DictationController::handleWake)); }
@@ -407,8 +392,7 @@ void AppDelegate::startHotkey()
 void AppDelegate::runFirstRunWindowRule()
 {
     if (UserDefaults::boolValue(QString::fromLatin1(UserDefaults::kHasSeenWelcome))) {
-        const bool trusted = m_env.platform.permissions->keyboardAccess(false);
-        if (m_recorder->permissionAuthorized() && trusted)
+        if (m_env.platform.permissions->keyboardAccess())
             return;
         m_windows->openSettings();
         return;
@@ -444,17 +428,14 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
 
 void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
 {
-    if (m_env.platform.permissions->keyboardAccess(m_failedKeyboardAccessChecks == 0)) {
+    if (m_env.platform.permissions->keyboardAccess()) {
         startHotkey();
         return;
     }
     ++m_failedKeyboardAccessChecks;
-    if (m_failedKeyboardAccessChecks == kAccessibilityAlertAt) {
-        const QString howTo = m_env.platform.permissions->howToGrant();
-        alert(tr("Accessibility permission needs a reset"),
-              howTo.isEmpty() ? PlatformTexts::accessibilityStillMissing() : howTo);
-    }
-    m_clock.singleShot(kAccessibilityPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
+    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt)
+        alert(tr("Sayvane cannot hear the keyboard"), m_env.platform.permissions->howToGrant());
+    m_clock.singleShot(kKeyboardAccessPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }
 
 std::optional<double> AppDelegate::modelDownloadProgress() const

@@ -54,8 +54,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kEngineDebounce{1000};
-    static constexpr std::chrono::milliseconds kAccessibilityPoll{3000};
-    static constexpr int kAccessibilityAlertAt = 15;
+    static constexpr std::chrono::milliseconds kKeyboardAccessPoll{3000};
+    static constexpr int kKeyboardAccessAlertAt = 15;
     static constexpr std::chrono::milliseconds kFirstRunDelay{1000};
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{4000};
     // How long a tray host that starts after Sayvane has before Sayvane
@@ -115,8 +115,6 @@ private:
     void cancelOnPillButton();
     void adoptInstalledModels();
     void logLaunch();
-    void completePendingPermissionFix();
-    void askForMicrophoneOnce();
     void watchSleep();
     void watchInputDevice();
     void showUpdatesWhenFound();

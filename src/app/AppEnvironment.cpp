@@ -1,7 +1,6 @@
 #include "app/AppEnvironment.h"
 
 #include "audio/AudioRecorderControl.h"
-#include "system/PermissionFixer.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngineControl.h"
 #include "ui/AboutView.h"
@@ -94,9 +93,7 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     };
     const bool offscreen = env.platform.session.qtOffscreen();
     env.trayAvailable = [offscreen] { return !offscreen && QSystemTrayIcon::isSystemTrayAvailable(); };
-    env.permissionFixer =
-        std::make_shared<PermissionFixer>(PermissionFixer::desktopEffects(env.platform.permissions));
-    const auto services = std::make_shared<DesktopWindowServices>(env.platform, env.permissionFixer);
+    const auto services = std::make_shared<DesktopWindowServices>(env.platform);
     Clock* clock = env.clock;
     env.makeSettingsView = [services, clock](ConfigStore& store, EngineControl& engine,
                                              ModelDownloader& downloader) -> QWidget* {

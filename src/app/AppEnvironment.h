@@ -5,7 +5,7 @@
 #include "audio/RecorderControl.h"
 #include "config/Config.h"
 #include "core/Clock.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "transcription/EngineControl.h"
 
 #include <QString>
@@ -21,7 +21,6 @@ namespace sayvane {
 
 class ConfigStore;
 class ModelDownloader;
-class PermissionFixer;
 class WindowServices;
 
 // Everything the shell reaches outside itself, in one place: the platform
@@ -52,10 +51,6 @@ struct AppEnvironment {
     std::function<void(const QUrl&)> openUrl;
     // Whether the desktop shows tray icons (none: it does).
     std::function<bool()> trayAvailable;
-
-    // Repairs of permissions; completes a repair left pending by the
-    // previous run at launch (none: nothing to complete).
-    std::shared_ptr<PermissionFixer> permissionFixer;
 
     // Window contents. Each is called at most once; the shell keeps the
     // window. `onDone` closes the Welcome window.

@@ -8,7 +8,7 @@
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "models/WhisperModel.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 
@@ -86,7 +86,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     const auto input = platform.audio->defaultInputDeviceName();
     report.lines << QStringLiteral("audio input: ") + (input ? *input : tr("none"));
 
-    const bool access = platform.permissions->keyboardAccess(false);
+    const bool access = platform.permissions->keyboardAccess();
     const bool keys = platform.keys.isAvailable() && access;
     // Why the dictation key cannot work, when it cannot.
     QString keysReason;
@@ -94,10 +94,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
         keysReason = platform.keys.unavailableReason;
     } else if (!access) {
         const BackendInfo probe = platform.permissions->backendInfo();
-        const QString howTo = platform.permissions->howToGrant();
-        keysReason = !probe.isAvailable() ? probe.unavailableReason
-                     : howTo.isEmpty()    ? tr("needs an X11 session with XInput2")
-                                          : howTo;
+        keysReason = probe.isAvailable() ? platform.permissions->howToGrant() : probe.unavailableReason;
     }
     report.lines << QStringLiteral("global keys: ")
                         + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));

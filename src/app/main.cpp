@@ -7,7 +7,7 @@
 #include "config/Log.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
-#include "system/platform/PlatformLoader.h"
+#include "platform/PlatformLoader.h"
 #include "ui/AppIcons.h"
 
 #include <QApplication>

@@ -341,19 +341,6 @@ void AudioRecorder::startDeviceChangeMonitoring()
     }));
 }
 
-AudioRecorder::MicrophoneAuthorization AudioRecorder::authorizationStatus()
-{
-    return MicrophoneAuthorization::Authorized;
-}
-
-void AudioRecorder::requestPermission(std::function<void(bool granted)> completion)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !completion)
-        return;
-    QMetaObject::invokeMethod(app, [completion = std::move(completion)] { completion(true); }, Qt::QueuedConnection);
-}
-
 QByteArray AudioRecorder::wavData(std::span<const float> samples)
 {
     return WavEncoder::wavData(samples);

@@ -39,7 +39,6 @@ class AudioRecorder : public QObject {
     Q_OBJECT
 
 public:
-    enum class MicrophoneAuthorization { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
     using FinishHandler = std::function<void(RecordedAudio)>;
 
     // How much sound the ready microphone keeps from before a recording.
@@ -106,12 +105,6 @@ public:
     // Display name of the default input device, or nothing.
     std::optional<QString> defaultInputDeviceName() const { return m_backend->defaultInputDeviceName(); }
     AudioBackend& backend() const { return *m_backend; }
-
-    // Linux desktops have no per-application microphone consent: always
-    // authorized, and a request completes with true on the next turn of the
-    // main loop.
-    static MicrophoneAuthorization authorizationStatus();
-    static void requestPermission(std::function<void(bool granted)> completion);
 
     // The WAV file image of 16 kHz mono samples.
     static QByteArray wavData(std::span<const float> samples);

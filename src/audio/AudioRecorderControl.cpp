@@ -52,21 +52,6 @@ void AudioRecorderControl::startDeviceChangeMonitoring(std::function<void()> onI
     m_recorder->startDeviceChangeMonitoring();
 }
 
-bool AudioRecorderControl::permissionUndetermined()
-{
-    return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::NotDetermined;
-}
-
-void AudioRecorderControl::requestPermission(std::function<void(bool)> completion)
-{
-    AudioRecorder::requestPermission(std::move(completion));
-}
-
-bool AudioRecorderControl::permissionAuthorized()
-{
-    return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::Authorized;
-}
-
 QList<AudioSource> AudioRecorderControl::sources() { return m_recorder->backend().sources(); }
 
 void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorder->setPreferredSource(source); }

@@ -23,9 +23,6 @@ public:
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;
     void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) override;
-    bool permissionUndetermined() override;
-    void requestPermission(std::function<void(bool)> completion) override;
-    bool permissionAuthorized() override;
     QList<AudioSource> sources() override;
     void setPreferredSource(const QString& source) override;
     bool preferredSourceMissing() const override;

@@ -46,17 +46,6 @@ public:
     // device, then starts watching for them.
     virtual void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) = 0;
 
-    // True when the user has never been asked for microphone access.
-    virtual bool permissionUndetermined() { return false; }
-    // Asks for microphone access; the answer arrives on the main thread.
-    virtual void requestPermission(std::function<void(bool)> completion)
-    {
-        if (completion)
-            completion(true);
-    }
-    // True when microphone access is granted.
-    virtual bool permissionAuthorized() { return true; }
-
     // The input devices that can be chosen (monitors left out).
     virtual QList<AudioSource> sources() { return {}; }
     // The source later recordings are made from; empty for the default.

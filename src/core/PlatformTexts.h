@@ -29,13 +29,6 @@ public:
         "the wrong input is selected. Check the input in your sound settings, then try again.");
 }
 
-    static QString accessibilityStillMissing()
-{
-    return tr(
-        "Sayvane still cannot listen to the keyboard. Global keys need an X11 session (or access "
-        "to /dev/input under Wayland). Log in to such a session, then relaunch Sayvane.");
-}
-
     static QString serverNotFound()
 {
     return tr(
@@ -68,13 +61,6 @@ public:
     return tr(
         "Fn is not offered: its key code lies beyond what the window system reports to programs, so "
         "it could never start a dictation.");
-}
-
-    static QString permissionsFooter()
-{
-    return tr(
-        "“Fix” relaunches Sayvane and checks again — if keys still are not heard, log in to an "
-        "X11 session or give Sayvane access to /dev/input.");
 }
 
     // No tray host: what is missing, and how Settings is reached meanwhile.

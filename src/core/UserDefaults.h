@@ -6,7 +6,7 @@
 namespace sayvane {
 
 // The few small values Sayvane remembers besides config.json
-// ("hasSeenWelcome", "pendingPermissionFix", "lastUpdateCheck"), kept in an
+// ("hasSeenWelcome", "lastUpdateCheck"), kept in an
 // INI file in the state folder. Each call opens the file afresh, so the place
 // follows the environment like every other path.
 namespace UserDefaults {
@@ -20,7 +20,6 @@ void setValue(const QString& key, const QVariant& value);
 void remove(const QString& key);
 
 inline constexpr const char* kHasSeenWelcome = "hasSeenWelcome";
-inline constexpr const char* kPendingPermissionFix = "pendingPermissionFix";
 inline constexpr const char* kLastUpdateCheck = "lastUpdateCheck";
 
 }  // namespace UserDefaults

@@ -5,7 +5,7 @@
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
-#include "system/platform/Session.h"
+#include "system/Session.h"
 
 namespace sayvane {
 

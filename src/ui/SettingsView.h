@@ -32,8 +32,8 @@ class WindowServices;
 // ui/settings/. Every control edits the
 // configuration held by the store and writes it back on each change; the
 // form follows the store, the engine's state, the downloader's progress and
-// errors, the models folder, and re-reads the two permission states and the
-// input devices every 2 seconds.
+// errors, the models folder, and re-reads keyboard access and the input
+// devices every 2 seconds.
 //
 // The form is as wide as its widest row needs in the current font (at least
 // 480); the mouse wheel scrolls it and changes no control that lacks the
@@ -43,10 +43,8 @@ class WindowServices;
 //   "loadProblemBanner" (with "loadProblem", "saveProblem" and
 //     "dismissLoadProblem") while there is something to say about the
 //     settings file: read at start, or a change not saved;
-//   permissions: "microphoneRow", "accessibilityRow" (each with "icon",
-//     "detail" and its buttons "enableMicrophone", "openMicrophoneSettings",
-//     "fixMicrophone" / "enableAccessibility", "openAccessibilitySettings",
-//     "fixAccessibility"), "inputSourcePicker", "permissionsFooter";
+//   permissions: "keyboardAccessRow" (with "icon" and "detail"),
+//     "inputSourcePicker", "permissionsFooter";
 //   dictation: "hotkeyPicker", "fnGlobeTip", "fnUnavailable", "altGrNote", "activation:hold",
 //     "activation:toggle", "activationHint", "languagePicker",
 //     "customVocabulary", "removeFillerWords", "englishOnlyWarning",
@@ -73,8 +71,8 @@ public:
     static constexpr int kContentWidth = 480;
     static constexpr int kMinimumHeight = 580;
 
-    // `services` stands for the desktop (permissions, their buttons, the
-    // input device, opening folders and pages).
+    // `services` stands for the desktop (keyboard access, the input
+    // device, opening folders and pages).
     SettingsView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, WindowServices& services,
                  Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~SettingsView() override;
@@ -90,8 +88,8 @@ public:
     // The page of `section` (may be hidden).
     QWidget* sectionPage(SettingsSection section) const;
     QScrollArea* scrollArea() const { return m_scroll; }
-    // Reads the microphone status, accessibility trust and input device name
-    // again (what the 2-second ticker does), then redraws those rows.
+    // Reads keyboard access and the input device's name again (what the
+    // 2-second ticker does), then redraws those rows.
     void refreshPermissions();
 
     // The custom models listed now (refreshed each time the form is shown).

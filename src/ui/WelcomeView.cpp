@@ -5,7 +5,6 @@
 #include "core/PlatformTexts.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
-#include "system/PermissionFixer.h"
 #include "transcription/EngineControl.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/AppIcons.h"
@@ -80,12 +79,18 @@ struct WelcomeView::StepRow {
 
     void show(bool done, const QColor& secondary)
     {
+        showIcon(done, secondary);
+        if (action)
+            action->setVisible(!done);
+    }
+    void showIcon(bool done, const QColor& secondary)
+    {
         icon->setPixmap(done ? FormStyle::symbol(FormStyle::Symbol::checkmarkCircleFill, FormStyle::green(),
                                                  kStepSymbolSize)
                              : FormStyle::symbol(FormStyle::Symbol::numberCircle, secondary, kStepSymbolSize,
                                                  number));
         icon->setProperty("done", done);
-        action->setVisible(!done);
+        icon->setProperty("number", number);
     }
     void showDetail(const QString& text)
     {
@@ -102,12 +107,13 @@ WelcomeView::WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloa
       m_downloader(downloader),
       m_onDone(std::move(onDone)),
       m_services(services),
-      m_micStatus(m_services.microphoneStatus()),
-      m_axTrusted(m_services.accessibilityTrusted()),
-      m_installer(new EngineInstaller(this))
+      m_keyboardAccess(m_services.keyboardAccess()),
+      m_keyboardStepShown(m_services.keyboardAccessCanChange() || !m_keyboardAccess),
+      m_installer(new EngineInstaller(this)),
+      m_keyboardStep(std::make_unique<StepRow>()),
+      m_modelStep(std::make_unique<StepRow>()),
+      m_engineStep(std::make_unique<StepRow>())
 {
-    for (auto& step : m_steps)
-        step = std::make_unique<StepRow>();
     build();
 
     connect(&m_store, &ConfigStore::changed, this, [this] { refresh(); });
@@ -125,11 +131,10 @@ WelcomeView::WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloa
 
 WelcomeView::~WelcomeView() = default;
 
-QWidget* WelcomeView::stepRow(StepRow& step, int number, const QString& title, QWidget* action)
+QWidget* WelcomeView::stepRow(StepRow& step, const QString& objectName, const QString& title, QWidget* action)
 {
-    step.number = number;
     step.widget = new QWidget(this);
-    step.widget->setObjectName(QStringLiteral("step") + QString::number(number));
+    step.widget->setObjectName(objectName);
     auto* column = new QVBoxLayout(step.widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -149,8 +154,10 @@ QWidget* WelcomeView::stepRow(StepRow& step, int number, const QString& title, Q
     layout->addStretch(1);
 
     step.action = action;
-    action->setParent(top);
-    layout->addWidget(action, 0, Qt::AlignVCenter);
+    if (action) {
+        action->setParent(top);
+        layout->addWidget(action, 0, Qt::AlignVCenter);
+    }
     column->addWidget(top);
 
     step.detail = new QLabel(step.widget);
@@ -191,24 +198,6 @@ void WelcomeView::build()
     FormStyle::setSecondary(m_tagline);
     layout->addWidget(m_tagline, 0, Qt::AlignHCenter);
 
-    // Step actions.
-    auto* microphoneActions = new QWidget;
-    auto* micLayout = new QHBoxLayout(microphoneActions);
-    micLayout->setContentsMargins(0, 0, 0, 0);
-    m_allowMicrophone = stepButton(tr("Allow\u2026"), QStringLiteral("allowMicrophone"));
-    m_fixMicrophone = stepButton(tr("Fix\u2026"), QStringLiteral("fixMicrophone"));
-    micLayout->addWidget(m_allowMicrophone);
-    micLayout->addWidget(m_fixMicrophone);
-    connect(m_allowMicrophone, &QPushButton::clicked, this, [this] { m_services.requestMicrophone(); });
-    connect(m_fixMicrophone, &QPushButton::clicked, this,
-            [this] { m_services.resetAndRelaunch(PermissionFixer::kMicrophone); });
-
-    auto* enableAx = stepButton(tr("Enable\u2026"), QStringLiteral("enableAccessibility"));
-    connect(enableAx, &QPushButton::clicked, this, [this] {
-        m_services.promptAccessibility();
-        m_services.openSystemSettings(PermissionFixer::kAccessibilityPane);
-    });
-
     auto* modelActions = new QWidget;
     auto* modelLayout = new QHBoxLayout(modelActions);
     modelLayout->setContentsMargins(0, 0, 0, 0);
@@ -225,12 +214,15 @@ void WelcomeView::build()
     auto* steps = new QVBoxLayout;
     steps->setContentsMargins(28, 0, 28, 0);
     steps->setSpacing(12);
-    steps->addWidget(stepRow(*m_steps[0], 1, tr("Allow the microphone"), microphoneActions));
-    steps->addWidget(stepRow(*m_steps[1], 2, tr("Enable Accessibility (for the dictation key)"), enableAx));
-    steps->addWidget(stepRow(*m_steps[2], 3, tr("Get the speech model"), modelActions));
-    steps->addWidget(stepRow(*m_steps[3], 4, tr("Install the speech engine (whisper-server)"),
-                             buildEngineActions()));
-    m_steps[3]->widget->layout()->addWidget(buildEngineDetail());
+    // Keyboard access is granted outside Sayvane (a group, a session), so
+    // its step has nothing to click: its line under it says what to do.
+    steps->addWidget(
+        stepRow(*m_keyboardStep, QStringLiteral("keyboardStep"), tr("Keyboard access (for the dictation key)"), nullptr));
+    FormStyle::setSecondary(m_keyboardStep->detail);
+    steps->addWidget(stepRow(*m_modelStep, QStringLiteral("modelStep"), tr("Get the speech model"), modelActions));
+    steps->addWidget(stepRow(*m_engineStep, QStringLiteral("engineStep"),
+                             tr("Install the speech engine (whisper-server)"), buildEngineActions()));
+    m_engineStep->widget->layout()->addWidget(buildEngineDetail());
     layout->addLayout(steps);
 
     layout->addLayout(FormStyle::insetDivider(this));
@@ -337,14 +329,12 @@ bool WelcomeView::engineStepShown() const
 
 bool WelcomeView::allDone() const
 {
-    return m_micStatus == Permissions::MicrophoneStatus::authorized && m_axTrusted && modelPresent()
-           && (!engineStepShown() || engineFound());
+    return m_keyboardAccess && modelPresent() && (!engineStepShown() || engineFound());
 }
 
 void WelcomeView::refreshPermissions()
 {
-    m_micStatus = m_services.microphoneStatus();
-    m_axTrusted = m_services.accessibilityTrusted();
+    m_keyboardAccess = m_services.keyboardAccess();
     refresh();
 }
 
@@ -362,16 +352,24 @@ void WelcomeView::refresh()
 {
     const QColor secondary = FormStyle::secondary(this);
 
-    const bool micDone = m_micStatus == Permissions::MicrophoneStatus::authorized;
-    m_steps[0]->show(micDone, secondary);
-    const bool notAsked = m_micStatus == Permissions::MicrophoneStatus::notDetermined;
-    m_allowMicrophone->setVisible(notAsked);
-    m_fixMicrophone->setVisible(!notAsked);
+    const bool found = engineFound();
+    if (!found && m_store.config().provider == TranscriptionProvider::local)
+        m_engineWasMissing = true;
+    const bool engineStep = engineStepShown();
+    // The steps shown are numbered in order.
+    int shownSteps = 0;
+    const std::pair<StepRow*, bool> steps[] = {
+        {m_keyboardStep.get(), m_keyboardStepShown}, {m_modelStep.get(), true}, {m_engineStep.get(), engineStep}};
+    for (const auto& [step, visible] : steps) {
+        step->widget->setVisible(visible);
+        step->number = visible ? ++shownSteps : 0;
+    }
 
-    m_steps[1]->show(m_axTrusted, secondary);
+    m_keyboardStep->show(m_keyboardAccess, secondary);
+    m_keyboardStep->showDetail(m_keyboardAccess ? QString() : m_services.keyboardAccessHelp());
 
     const bool model = modelPresent();
-    m_steps[2]->show(model, secondary);
+    m_modelStep->show(model, secondary);
     const WhisperModel& first = WhisperModel::firstLaunchModel();
     const auto& progress = m_downloader.progress();
     const auto running = progress.constFind(first.fileName);
@@ -384,16 +382,11 @@ void WelcomeView::refresh()
     }
     // A failed download says so, with "Download" offered again.
     const QString downloadError = m_downloader.errors().value(first.fileName);
-    m_steps[2]->showDetail(model || downloading || downloadError.isEmpty()
+    m_modelStep->showDetail(model || downloading || downloadError.isEmpty()
                                ? QString()
                                : tr("The download failed: %1").arg(downloadError));
 
-    const bool found = engineFound();
-    if (!found && m_store.config().provider == TranscriptionProvider::local)
-        m_engineWasMissing = true;
-    const bool engineStep = engineStepShown();
-    m_steps[3]->widget->setVisible(engineStep);
-    m_steps[3]->show(found, secondary);
+    m_engineStep->show(found, secondary);
     const bool installing = m_installer->phase() == EngineInstaller::Phase::running;
     const bool failed = m_installer->phase() == EngineInstaller::Phase::failed;
     m_installEngine->setEnabled(!installing);
@@ -409,11 +402,14 @@ void WelcomeView::refresh()
     }
     for (; m_logLines < log.size(); ++m_logLines)
         m_installLog->appendPlainText(log[m_logLines]);
-    m_steps[3]->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
+    m_engineStep->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
                                             : QString());
 
-    m_tagline->setText(engineStep ? tr("Fast, private dictation. Four quick steps and you're talking.")
-                                  : tr("Fast, private dictation. Three quick steps and you're talking."));
+    switch (shownSteps) {
+    case 1: m_tagline->setText(tr("Fast, private dictation. One quick step and you're talking.")); break;
+    case 2: m_tagline->setText(tr("Fast, private dictation. Two quick steps and you're talking.")); break;
+    default: m_tagline->setText(tr("Fast, private dictation. Three quick steps and you're talking.")); break;
+    }
 
     const bool finished = allDone();
     m_close->setText(finished ? tr("Start Dictating") : tr("Finish Later"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "system/Permissions.h"
 
 #include <QWidget>
 
@@ -21,26 +20,31 @@ class EngineInstaller;
 class ModelDownloader;
 class WindowServices;
 
-// The content of the first-run window: the things dictation needs
-// (microphone access, keyboard access for the dictation key, a speech model
-// on disk and, when it is missing, the local engine's whisper-server), each
-// shown as done or with the button that fixes it, and one closing button.
-// The two permission states are read at construction and again every 1.5
-// seconds; the model and engine steps follow the store and the downloader.
+// The content of the first-run window: the things dictation needs, each
+// shown as done or with what fixes it, and one closing button. The steps,
+// numbered in the order shown:
 //
-// The engine step appears while on-device transcription is chosen and no
-// whisper-server is found where the engine looks: "Install whisper-server"
-// builds one for this user with the install script (progress, its log, and
-// the script's own message when a build tool or the network is missing),
-// then restarts the engine, which finds it; "Choose…" sets the path of one
-// the user already has. That path is the only setting the view writes.
+//   - keyboard access for the dictation key, only where it can really be
+//     missing: where the session's probe says it can come and go (under
+//     Wayland, a readable keyboard in /dev/input), or where it is missing
+//     when the view is made. On X11 the X server either hands out raw key
+//     events or does not, so there is no step that could not fail. The step
+//     says what to do while access is missing, and stays (ticked) once it
+//     is there. Read at construction and again every 1.5 seconds.
+//   - a speech model on disk, following the store and the downloader.
+//   - the local engine's whisper-server, while on-device transcription is
+//     chosen and none is found where the engine looks: "Install
+//     whisper-server" builds one for this user with the install script
+//     (progress, its log, and the script's own message when a build tool
+//     or the network is missing), then restarts the engine, which finds
+//     it; "Choose…" sets the path of one the user already has. That path is
+//     the only setting the view writes.
 //
-// Object names for tests: "step1" … "step4" (each with "icon", "title" and
-// "detail"; step 1 "allowMicrophone" / "fixMicrophone", step 2
-// "enableAccessibility", step 3 "download" / "downloadProgress" with
-// "progress" and "percent", step 4 "installEngine", "chooseEngine",
-// "installProgress", "installStep", "showLog", "installLog"), "tagline" and
-// "closeButton".
+// Object names for tests: "keyboardStep", "modelStep" and "engineStep"
+// (each with "icon", "title" and "detail"; the model step "download" /
+// "downloadProgress" with "progress" and "percent", the engine step
+// "installEngine", "chooseEngine", "installProgress", "installStep",
+// "showLog", "installLog"), "tagline" and "closeButton".
 class WelcomeView final : public QWidget {
     Q_OBJECT
 
@@ -53,15 +57,14 @@ public:
                 std::function<void()> onDone = {}, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~WelcomeView() override;
 
-    // True when every step shown is done: the microphone is authorized,
-    // keyboard access is there, a file exists at the configured modelPath,
-    // and whisper-server is found (while its step is shown).
+    // True when everything is there: keyboard access, a file at the
+    // configured modelPath, and whisper-server (while its step is shown).
     bool allDone() const;
 
     // Redraws from the current values.
     void refresh();
-    // Reads both permission states again (what the 1.5-second ticker does),
-    // then redraws.
+    // Reads keyboard access again (what the 1.5-second ticker does), then
+    // redraws.
     void refreshPermissions();
 
     // The installation behind "Install whisper-server".
@@ -76,7 +79,7 @@ private:
     void build();
     QWidget* buildEngineActions();
     QWidget* buildEngineDetail();
-    QWidget* stepRow(StepRow& row, int number, const QString& title, QWidget* action);
+    QWidget* stepRow(StepRow& row, const QString& objectName, const QString& title, QWidget* action);
     bool modelPresent() const;
     bool engineFound() const;
     bool engineStepShown() const;
@@ -88,17 +91,18 @@ private:
     std::function<void()> m_onDone;
     WindowServices& m_services;
 
-    Permissions::MicrophoneStatus m_micStatus;
-    bool m_axTrusted = false;
+    bool m_keyboardAccess = false;
+    // Keyboard access can really be missing here: its step is shown.
+    bool m_keyboardStepShown = false;
     // Set once whisper-server was missing: the step stays (ticked once found).
     bool m_engineWasMissing = false;
     std::unique_ptr<Timer> m_ticker;
     EngineInstaller* m_installer = nullptr;
 
-    std::unique_ptr<StepRow> m_steps[4];
+    std::unique_ptr<StepRow> m_keyboardStep;
+    std::unique_ptr<StepRow> m_modelStep;
+    std::unique_ptr<StepRow> m_engineStep;
     QLabel* m_tagline = nullptr;
-    QPushButton* m_allowMicrophone = nullptr;
-    QPushButton* m_fixMicrophone = nullptr;
     QPushButton* m_download = nullptr;
     QWidget* m_downloadProgress = nullptr;
     QProgressBar* m_progressBar = nullptr;

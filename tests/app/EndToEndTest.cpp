@@ -418,7 +418,7 @@ TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
     QFile source(ts);
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
     source.write(R"(<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS><TS version="2.1" language="eo"><context><name>PlatformLoader</name>
+<!DOCTYPE TS><TS version="2.1" language="eo"><context><name>ServiceChoice</name>
 <message><source>turned off by SAYVANE_BACKENDS</source><translation>malŝaltita de SAYVANE_BACKENDS</translation></message>
 </context><context><name>SelfCheck</name>
 <message><source>%1 (missing)</source><translation>%1 (mankas)</translation></message>

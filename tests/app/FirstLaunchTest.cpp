@@ -2,7 +2,6 @@
 
 #include "app/SelfCheck.h"
 #include "core/Paths.h"
-#include "core/PlatformTexts.h"
 #include "core/UserDefaults.h"
 #include "models/ModelDownloader.h"
 #include "models/UpdateChecker.h"
@@ -240,7 +239,7 @@ TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMis
     EXPECT_EQ(config().modelPath, WhisperModel::pathFor(model.fileName));
 }
 
-TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheFifteenth)
+TEST_F(FirstLaunchTest, KeyboardAccessIsPolledEveryThreeSecondsWithOneAlertAtTheFifteenth)
 {
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
     platform.permissions->trusted = false;
@@ -251,23 +250,21 @@ TEST_F(FirstLaunchTest, AccessibilityIsPolledEveryThreeSecondsWithOneAlertAtTheF
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     clock.advance(1ms);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 2);
-    auto axAlerts = [this] {
+    auto accessAlerts = [this] {
         return std::count_if(alerts.begin(), alerts.end(), [](const Alert& a) {
-            return a.message == QStringLiteral("Accessibility permission needs a reset");
+            return a.message == QStringLiteral("Sayvane cannot hear the keyboard");
         });
     };
     clock.advance(3s * 12);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 14);
-    EXPECT_EQ(axAlerts(), 0);
+    EXPECT_EQ(accessAlerts(), 0);
     clock.advance(3s);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 15);
-    ASSERT_EQ(axAlerts(), 1);
-    EXPECT_EQ(alerts.back().informative, PlatformTexts::accessibilityStillMissing());
+    ASSERT_EQ(accessAlerts(), 1);
+    EXPECT_EQ(alerts.back().informative, platform.permissions->howToGrant());
     clock.advance(3s * 10);
-    EXPECT_EQ(axAlerts(), 1);
+    EXPECT_EQ(accessAlerts(), 1);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
-    EXPECT_TRUE(platform.permissions->prompts.first());
-    EXPECT_EQ(platform.permissions->prompts.mid(1).count(true), 0) << "only the very first check prompts";
 
     platform.permissions->trusted = true;
     clock.advance(3s);

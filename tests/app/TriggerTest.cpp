@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -229,7 +230,9 @@ TEST(CommandLine, ReadsWhatSayvaneWasAskedToDo)
     const QString usage = CommandLine::usage();
     for (const char* option : {"--help", "--version", "--check", "--press", "--release", "--toggle", "--cancel"})
         EXPECT_TRUE(usage.contains(QString::fromLatin1(option))) << option;
-    EXPECT_FALSE(usage.contains(QStringLiteral("platform")));
+    // Qt's own options are taken but not offered (the usage's first line
+    // names the program's path, which may hold any word).
+    EXPECT_FALSE(usage.contains(QRegularExpression(QStringLiteral("(^|\\s)--?platform\\b"))));
 }
 
 }  // namespace

@@ -429,16 +429,6 @@ TEST_F(AudioRecorderTest, RecorderGoneBeforeQueuedNotificationsRun)
     EXPECT_EQ(backend->calls().count("unwatch"), 1);
 }
 
-TEST_F(AudioRecorderTest, PermissionIsAlwaysGrantedOnTheNextLoopTurn)
-{
-    EXPECT_EQ(AudioRecorder::authorizationStatus(), AudioRecorder::MicrophoneAuthorization::Authorized);
-    std::optional<bool> answer;
-    AudioRecorder::requestPermission([&](bool granted) { answer = granted; });
-    EXPECT_FALSE(answer.has_value());
-    EXPECT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 1000));
-    EXPECT_EQ(answer, true);
-}
-
 TEST_F(AudioRecorderTest, DefaultInputDeviceNameComesFromTheBackend)
 {
     AudioRecorder recorder(backend);

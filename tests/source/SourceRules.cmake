@@ -10,7 +10,11 @@
 #     (src/system/wayland) and the tests' Wayland clients (tests/support/wayland);
 #   - QClipboard only in the clipboard backends (src/system/<backend>/*Clipboard.*)
 #     and the tests' X11 clients;
-#   - Qt's platform name asked for only by the platform layer (src/system/platform);
+#   - Qt's platform name asked for only where the session is detected
+#     (src/system/Session.cpp);
+#   - src/system, whose backends know nothing of sound, includes nothing
+#     from src/audio (the platform layer, src/platform, brings the two
+#     together);
 #   - the windows (src/ui) drive the engine through EngineControl and find
 #     its server with WhisperServerLocator: they never include WhisperEngine.h;
 #   - the X11, libpulse and libwayland libraries linked only where those
@@ -62,8 +66,12 @@ check("libpulse headers outside the PulseAudio backend folder" "${sources}"
   "#[ \t]*include[ \t]*[<\"]pulse/" "^src/audio/pulse/")
 check("QClipboard outside the clipboard backends" "${sources}"
   "QClipboard" "^(src/system/[^/]+/[^/]*Clipboard\\.(h|cpp)|tests/support/x11/.*)$")
-check("Qt's platform name asked for outside the platform layer" "${sources}"
-  "platformName[ \t]*\\(" "^src/system/platform/")
+check("Qt's platform name asked for outside the session's detection" "${sources}"
+  "platformName[ \t]*\\(" "^src/system/Session\\.cpp$")
+set(system_sources ${sources})
+list(FILTER system_sources INCLUDE REGEX "^src/system/")
+check("src/audio included by src/system" "${system_sources}"
+  "#[ \t]*include[ \t]*[<\"]audio/" "^$")
 set(ui_sources ${sources})
 list(FILTER ui_sources INCLUDE REGEX "^src/ui/")
 check("WhisperEngine.h included by the windows" "${ui_sources}"

@@ -1,7 +1,7 @@
 // The session rules and the backend choice of the platform layer, without a
 // display: what a session is taken for, how SAYVANE_BACKENDS is read, and
 // the null backends a session without a display gets.
-#include "system/platform/PlatformLoader.h"
+#include "platform/PlatformLoader.h"
 
 #include "core/ManualClock.h"
 #include "support/ScopedEnv.h"
@@ -91,12 +91,12 @@ TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTh
     EXPECT_TRUE(services.keys.isAvailable());
     EXPECT_TRUE(services.keys.note.contains(QStringLiteral("sayvane --press"))) << services.keys.note.toStdString();
     EXPECT_EQ(services.permissions->backendInfo().name, QStringLiteral("evdev"));
-    EXPECT_FALSE(services.permissions->keyboardAccess(false));
+    EXPECT_FALSE(services.permissions->keyboardAccess());
     EXPECT_TRUE(services.permissions->howToGrant().contains(QStringLiteral("“input” group")));
 
     // Access that comes later is used by the same services.
     PipeKeyboard keyboard(folder.path(), QStringLiteral("event0"));
-    EXPECT_TRUE(services.permissions->keyboardAccess(false));
+    EXPECT_TRUE(services.permissions->keyboardAccess());
     EXPECT_TRUE(services.makeKeySource()->open());
 
     services = PlatformLoader::load(wayland, clock, {});
@@ -175,7 +175,7 @@ TEST(PlatformLoader, ASessionWithoutADisplayGetsNullBackendsThatSayWhy)
         EXPECT_FALSE(info.unavailableReason.isEmpty());
     }
     EXPECT_FALSE(services.input->focusedWindow().exists);
-    EXPECT_FALSE(services.permissions->keyboardAccess(false));
+    EXPECT_FALSE(services.permissions->keyboardAccess());
     // Asked for by name, the standard pill is there even on an in-memory platform.
     EXPECT_EQ(services.pill->backendInfo().name, QStringLiteral("standard"));
     EXPECT_EQ(services.sleep->backendInfo().unavailableReason, QStringLiteral("turned off by SAYVANE_BACKENDS"));

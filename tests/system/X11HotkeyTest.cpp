@@ -1,7 +1,7 @@
 // HotkeyMonitor on the real X server: key events injected through XTest by
 // key code, a real focused client window, private servers for failures.
 #include "system/HotkeyMonitor.h"
-#include "system/platform/PlatformLoader.h"
+#include "platform/PlatformLoader.h"
 
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"

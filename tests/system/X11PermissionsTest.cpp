@@ -7,17 +7,17 @@
 
 using namespace sayvane;
 
-TEST(X11Permissions, TrustedWhereTheDisplayOffersXInput2AndXTest)
+TEST(X11Permissions, KeyboardAccessIsTheRawKeyEventsOfXInput2)
 {
     x11::X11PermissionProbe session;
-    EXPECT_TRUE(session.keyboardAccess(false));
-    EXPECT_TRUE(session.keyboardAccess(true));
-    EXPECT_FALSE(x11::X11PermissionProbe(":987").keyboardAccess(false));
+    EXPECT_TRUE(session.keyboardAccess());
+    EXPECT_FALSE(session.canChange()) << "the Welcome window needs no step for it";
+    x11::X11PermissionProbe nowhere(":987");
+    EXPECT_FALSE(nowhere.keyboardAccess());
+    EXPECT_TRUE(nowhere.howToGrant().contains(QStringLiteral("sayvane --press"))) << nowhere.howToGrant().toStdString();
 
+    // Sending the paste is the paste backend's business, not keyboard access.
     test::PrivateXServer withoutXTest;
     ASSERT_TRUE(withoutXTest.start({"-extension", "XTEST"}));
-    EXPECT_FALSE(x11::X11PermissionProbe(withoutXTest.name()).keyboardAccess(false));
-    test::PrivateXServer complete;
-    ASSERT_TRUE(complete.start());
-    EXPECT_TRUE(x11::X11PermissionProbe(complete.name()).keyboardAccess(false));
+    EXPECT_TRUE(x11::X11PermissionProbe(withoutXTest.name()).keyboardAccess());
 }

@@ -8,7 +8,7 @@
 
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
-#include "system/platform/Session.h"
+#include "system/Session.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -6,9 +6,11 @@ namespace sayvane::evdev {
 
 EvdevPermissionProbe::EvdevPermissionProbe(QString folder) : m_folder(std::move(folder)) {}
 
-bool EvdevPermissionProbe::keyboardAccess(bool)
+bool EvdevPermissionProbe::keyboardAccess() { return EvdevDevice::survey(m_folder).readableKeyboards > 0; }
+
+QString EvdevPermissionProbe::whatItChecks() const
 {
-    return EvdevDevice::survey(m_folder).readableKeyboards > 0;
+    return tr("a keyboard in %1 that this user may read").arg(m_folder);
 }
 
 QString EvdevPermissionProbe::grantText()

@@ -9,7 +9,8 @@ namespace sayvane::evdev {
 
 // Keyboard access under Wayland: at least one keyboard under the input
 // folder may be read. That takes membership of the `input` group (or an
-// access rule of the desktop's); there is no prompt to show.
+// access rule of the desktop's), granted outside Sayvane; without it the
+// dictation key comes only through the trigger.
 class EvdevPermissionProbe final : public PermissionProbe {
     Q_DECLARE_TR_FUNCTIONS(EvdevPermissionProbe)
 
@@ -17,7 +18,8 @@ public:
     explicit EvdevPermissionProbe(QString folder);
 
     BackendInfo backendInfo() const override { return {QStringLiteral("evdev"), {}}; }
-    bool keyboardAccess(bool prompt) override;
+    bool keyboardAccess() override;
+    QString whatItChecks() const override;
     QString howToGrant() const override { return grantText(); }
 
     // How a user gets keyboard access here, and what it allows.

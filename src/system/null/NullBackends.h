@@ -61,7 +61,9 @@ public:
 class NullPermissionProbe final : public NullBackend<PermissionProbe> {
 public:
     using NullBackend::NullBackend;
-    bool keyboardAccess(bool) override { return false; }
+    bool keyboardAccess() override { return false; }
+    QString whatItChecks() const override { return backendInfo().unavailableReason; }
+    QString howToGrant() const override { return backendInfo().unavailableReason; }
 };
 
 class NullSleepWatcher final : public NullBackend<SleepWatcher> {

@@ -3,17 +3,24 @@
 #include "system/PermissionProbe.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 namespace sayvane::x11 {
 
-// Keyboard access on X11: the display opens and offers XInput 2.0 or later
-// and XTest. There is no prompt to show.
+// Keyboard access on X11: the display opens and offers XInput 2.0 or later,
+// whose raw key events reach every client whatever window has the focus.
+// Nothing is granted per application, so nothing can be asked for.
 class X11PermissionProbe final : public PermissionProbe {
+    Q_DECLARE_TR_FUNCTIONS(X11PermissionProbe)
+
 public:
     explicit X11PermissionProbe(QByteArray displayName = QByteArray());
 
     BackendInfo backendInfo() const override { return {QStringLiteral("x11"), {}}; }
-    bool keyboardAccess(bool prompt) override;
+    bool keyboardAccess() override;
+    QString whatItChecks() const override;
+    QString howToGrant() const override;
+    bool canChange() const override { return false; }
 
 private:
     QByteArray m_displayName;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audio/AudioBackend.h"
-#include "system/Permissions.h"
 #include "ui/settings/SettingsPage.h"
 
 #include <memory>
@@ -13,11 +12,11 @@ namespace sayvane {
 
 class WindowServices;
 
-
-// Permissions: the microphone and keyboard-access ("Accessibility") rows
-// with the buttons that fix them, the input device to record from (the
-// system default or one of the sound server's inputs), and the footer shown
-// while either permission is missing.
+// Permissions: the keyboard-access row (what the session's probe checks,
+// and whether it is there), the input device to record from (the system
+// default or one of the sound server's inputs), and the footer that says
+// what to do while keyboard access is missing. Linux asks no permission
+// for the microphone, so it has no row.
 class PermissionsPage final : public SettingsPage {
     Q_OBJECT
 
@@ -26,8 +25,8 @@ public:
     ~PermissionsPage() override;
 
     void refresh(const Config& config) override;
-    // Reads the microphone status, keyboard access and the input device's
-    // name again, then redraws.
+    // Reads keyboard access and the input device's name again, then
+    // redraws.
     void refreshPermissions();
 
 private:
@@ -38,18 +37,13 @@ private:
     void showInputSources(const Config& config);
 
     WindowServices& m_services;
-    Permissions::MicrophoneStatus m_micStatus;
-    bool m_axTrusted = false;
+    bool m_keyboardAccess = false;
     // Asking the sound server takes a round trip, so the name is read with
-    // the permission states (on show and every 2 s), not on every keystroke.
+    // keyboard access (on show and every 2 s), not on every keystroke.
     std::optional<QString> m_inputDeviceName;
     QList<AudioSource> m_sources;
 
-    std::unique_ptr<PermissionRow> m_microphoneRow;
-    std::unique_ptr<PermissionRow> m_accessibilityRow;
-    QPushButton* m_enableMicrophone = nullptr;
-    QPushButton* m_openMicrophoneSettings = nullptr;
-    QPushButton* m_fixMicrophone = nullptr;
+    std::unique_ptr<PermissionRow> m_keyboardRow;
     QComboBox* m_inputSource = nullptr;
 };
 

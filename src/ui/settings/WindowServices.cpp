@@ -2,7 +2,6 @@
 
 #include "models/WhisperModel.h"
 #include "system/HotkeyMonitor.h"
-#include "system/PermissionFixer.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -13,22 +12,13 @@ WindowServices::~WindowServices() = default;
 
 bool WindowServices::keyIsAltGr(HotkeyChoice) { return false; }
 
-DesktopWindowServices::DesktopWindowServices(PlatformServices platform, std::shared_ptr<PermissionFixer> fixer)
-    : m_platform(std::move(platform)), m_fixer(std::move(fixer))
-{
-}
+DesktopWindowServices::DesktopWindowServices(PlatformServices platform) : m_platform(std::move(platform)) {}
 
-Permissions::MicrophoneStatus DesktopWindowServices::microphoneStatus() { return Permissions::microphoneStatus(); }
+bool DesktopWindowServices::keyboardAccess() { return m_platform.permissions->keyboardAccess(); }
 
-bool DesktopWindowServices::accessibilityTrusted() { return m_platform.permissions->keyboardAccess(false); }
+QString DesktopWindowServices::keyboardAccessChecks() { return m_platform.permissions->whatItChecks(); }
 
-void DesktopWindowServices::promptAccessibility() { m_platform.permissions->keyboardAccess(true); }
-
-void DesktopWindowServices::requestMicrophone() { m_fixer->requestMicrophone(); }
-
-void DesktopWindowServices::openSystemSettings(const QString& pane) { m_fixer->openSystemSettings(pane); }
-
-void DesktopWindowServices::resetAndRelaunch(const QString& service) { m_fixer->resetAndRelaunch(service); }
+bool DesktopWindowServices::keyboardAccessCanChange() { return m_platform.permissions->canChange(); }
 
 std::optional<QString> DesktopWindowServices::defaultInputDeviceName()
 {
@@ -41,6 +31,7 @@ bool DesktopWindowServices::keyIsAltGr(HotkeyChoice choice)
     const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource ? m_platform.makeKeySource() : nullptr;
     return source && source->isAltGr(HotkeyMonitor::evdevCode(choice));
 }
+
 QString DesktopWindowServices::keyboardAccessHelp() { return m_platform.permissions->howToGrant(); }
 
 void DesktopWindowServices::openModelsFolder() { sayvane::openModelsFolder(); }

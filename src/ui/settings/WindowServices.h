@@ -2,8 +2,7 @@
 
 #include "audio/AudioBackend.h"
 #include "config/Config.h"
-#include "system/Permissions.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QString>
 #include <QUrl>
@@ -15,33 +14,28 @@ class QWidget;
 
 namespace sayvane {
 
-class PermissionFixer;
-
-// What the Settings and Welcome windows ask of the desktop: the permission
-// states they show, the permission actions behind their buttons, the input
-// device's name and the folders and pages they open. DesktopWindowServices
-// does the real thing; tests derive their own to stand in a permission
-// state or to note what a button asked for without relaunching the test.
+// What the Settings and Welcome windows ask of the desktop: keyboard access
+// and what it takes, the input device's name and the folders and pages they
+// open. DesktopWindowServices does the real thing; tests derive their own to
+// stand in a desktop or to note what a button asked for.
 class WindowServices {
 public:
     virtual ~WindowServices();
 
-    virtual Permissions::MicrophoneStatus microphoneStatus() = 0;
-    virtual bool accessibilityTrusted() = 0;
-    // Checks trust with the desktop's own prompt where it has one.
-    virtual void promptAccessibility() = 0;
-
-    virtual void requestMicrophone() = 0;
-    virtual void openSystemSettings(const QString& pane) = 0;
-    virtual void resetAndRelaunch(const QString& service) = 0;
+    // Whether the dictation key can be heard now (PermissionProbe).
+    virtual bool keyboardAccess() = 0;
+    // What that check looks at, as a phrase for the Settings row.
+    virtual QString keyboardAccessChecks() { return {}; }
+    // Whether keyboard access can come or go while Sayvane runs (on X11 it
+    // cannot).
+    virtual bool keyboardAccessCanChange() { return true; }
 
     // The default input device's display name, or nothing.
     virtual std::optional<QString> defaultInputDeviceName() = 0;
     // Whether the key of `choice` is AltGr in the keyboard layout in use
     // now, and so types characters together with other keys.
     virtual bool keyIsAltGr(HotkeyChoice choice);
-    // How keyboard access is granted here, where that takes more than the
-    // permission rows' usual advice (empty then).
+    // What the user can do while keyboard access is missing.
     virtual QString keyboardAccessHelp() { return {}; }
 
     virtual void openModelsFolder() = 0;
@@ -68,17 +62,14 @@ public:
 };
 
 // The windows' services over the platform's (keyboard access, the audio
-// backend) and the permission fixer.
+// backend).
 class DesktopWindowServices final : public WindowServices {
 public:
-    DesktopWindowServices(PlatformServices platform, std::shared_ptr<PermissionFixer> fixer);
+    explicit DesktopWindowServices(PlatformServices platform);
 
-    Permissions::MicrophoneStatus microphoneStatus() override;
-    bool accessibilityTrusted() override;
-    void promptAccessibility() override;
-    void requestMicrophone() override;
-    void openSystemSettings(const QString& pane) override;
-    void resetAndRelaunch(const QString& service) override;
+    bool keyboardAccess() override;
+    QString keyboardAccessChecks() override;
+    bool keyboardAccessCanChange() override;
     std::optional<QString> defaultInputDeviceName() override;
     bool keyIsAltGr(HotkeyChoice choice) override;
     QString keyboardAccessHelp() override;
@@ -90,7 +81,6 @@ public:
 
 private:
     PlatformServices m_platform;
-    std::shared_ptr<PermissionFixer> m_fixer;
 };
 
 }  // namespace sayvane

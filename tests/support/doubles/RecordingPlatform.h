@@ -7,25 +7,29 @@
 #include "support/doubles/RecordingNotifier.h"
 #include "system/PermissionProbe.h"
 #include "system/SleepWatcher.h"
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QList>
 
 namespace sayvane {
 
-// Keyboard access as the test says, with every question noted (whether it
-// asked for the desktop's prompt).
+// Keyboard access as the test says, with the number of questions noted.
 class RecordingPermissionProbe final : public PermissionProbe {
 public:
     bool trusted = true;
-    QList<bool> prompts;
+    // Whether the test plays a session where access can come and go.
+    bool changes = true;
+    int checks = 0;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
-    bool keyboardAccess(bool prompt) override
+    bool keyboardAccess() override
     {
-        prompts << prompt;
+        ++checks;
         return trusted;
     }
+    QString whatItChecks() const override { return QStringLiteral("the test's keyboard"); }
+    QString howToGrant() const override { return QStringLiteral("Let the test grant it."); }
+    bool canChange() const override { return changes; }
 };
 
 // A sleep watcher the test wakes.

@@ -30,19 +30,20 @@ namespace {
 
 using namespace sayvane;
 
-// The permission states the pictures show.
+// The keyboard access the pictures show (a Wayland session's, which can be
+// missing).
 class PictureServices final : public WindowServices {
 public:
-    Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
-    Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
-    bool accessibilityTrusted() override { return trusted; }
+    bool keyboardAccess() override { return trusted; }
+    QString keyboardAccessChecks() override { return QStringLiteral("a keyboard in /dev/input that this user may read"); }
+    QString keyboardAccessHelp() override
+    {
+        return QStringLiteral("Under Wayland, Sayvane hears its key by reading the keyboards in /dev/input, which "
+                              "takes membership of the “input” group.");
+    }
     std::optional<QString> defaultInputDeviceName() override { return QStringLiteral("Built-in Audio Analog Stereo"); }
     // The buttons are never pressed in a picture.
-    void promptAccessibility() override {}
-    void requestMicrophone() override {}
-    void openSystemSettings(const QString&) override {}
-    void resetAndRelaunch(const QString&) override {}
     void openModelsFolder() override {}
     void openUrl(const QUrl&) override {}
 };
@@ -107,11 +108,10 @@ int main(int argc, char** argv)
     bool ok = true;
 
     // Settings, local engine: one model installed and in use, one custom
-    // model, microphone not asked yet, keyboard access missing.
+    // model, keyboard access missing.
     touch(WhisperModel::pathFor(QStringLiteral("ggml-small.bin")));
     touch(WhisperModel::pathFor(QStringLiteral("my-finetune.bin")));
     setConfig(store, [](Config& c) { c.modelPath = WhisperModel::pathFor(QStringLiteral("ggml-small.bin")); });
-    services.mic = Permissions::MicrophoneStatus::notDetermined;
     services.trusted = false;
     {
         SettingsView view(store, engineControl, downloader, services, clock);
@@ -120,7 +120,6 @@ int main(int argc, char** argv)
     }
 
     // Settings with a remote service, toggle mode, the Fn tip, everything granted.
-    services.mic = Permissions::MicrophoneStatus::authorized;
     services.trusted = true;
     setConfig(store, [](Config& c) {
         c.provider = TranscriptionProvider::custom;
@@ -136,14 +135,12 @@ int main(int argc, char** argv)
 
     // Welcome: nothing done yet, then everything done.
     setConfig(store, [](Config& c) { c = Config::defaults(); });
-    services.mic = Permissions::MicrophoneStatus::denied;
     services.trusted = false;
     {
         WelcomeView view(store, engineControl, downloader, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-start.png")) && ok;
     }
     touch(store.config().modelPath);
-    services.mic = Permissions::MicrophoneStatus::authorized;
     services.trusted = true;
     {
         WelcomeView view(store, engineControl, downloader, services, {}, clock);

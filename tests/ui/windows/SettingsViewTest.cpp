@@ -39,7 +39,6 @@ namespace sayvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Mic = Permissions::MicrophoneStatus;
 
 class SettingsViewTest : public ::testing::Test, protected WindowParts {
 protected:
@@ -500,83 +499,34 @@ TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
 
 // ---------------------------------------------------------------- permissions
 
-TEST_F(SettingsViewTest, PermissionRowsFollowTheTicker)
+TEST_F(SettingsViewTest, TheKeyboardAccessRowSaysWhatItChecksAndFollowsTheTicker)
 {
-    services.mic = Mic::denied;
-    services.trusted = true;
+    services.trusted = false;
     services.device.reset();
     open();
-    const QString mic = QStringLiteral("microphoneRow");
-    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
-              QStringLiteral("Denied or stuck \u2014 use Reset & Relaunch"));
-    EXPECT_FALSE(visibleIn(mic, QStringLiteral("enableMicrophone")));
-    EXPECT_TRUE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
-    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
-    EXPECT_FALSE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
-    EXPECT_TRUE(visible(QStringLiteral("permissionsFooter")));
-    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
+    const QString row = QStringLiteral("keyboardAccessRow");
+    EXPECT_EQ(inRow<QLabel>(row, QStringLiteral("detail"))->text(), QStringLiteral("Missing: the test's keyboard"));
+    EXPECT_FALSE(inRow(row, QStringLiteral("icon"))->property("granted").toBool());
+    // Access is granted outside Sayvane: the footer says how, and there is
+    // nothing to click (no prompt, no relaunch), and no microphone row.
+    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), QStringLiteral("Join the input group."));
+    EXPECT_TRUE(view->findChild<QWidget*>(row)->findChildren<QPushButton*>().isEmpty());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("microphoneRow")), nullptr);
     EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
               QStringLiteral("System default (None found)"));
 
-    inRow<QPushButton>(mic, QStringLiteral("fixMicrophone"))->click();
-    inRow<QPushButton>(mic, QStringLiteral("openMicrophoneSettings"))->click();
-    EXPECT_EQ(services.calls, QStringList({QStringLiteral("fix:Microphone"), QStringLiteral("open:Privacy_Microphone")}));
-
-    // Granted in the system's settings: the next tick, within 2 s, shows it.
-    services.mic = Mic::authorized;
+    // Granted meanwhile (a new login in the input group): the next tick,
+    // within 2 s, shows it.
+    services.trusted = true;
     services.device = QStringLiteral("USB Headset");
     clock.advance(1900ms);
-    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+    EXPECT_TRUE(visible(QStringLiteral("permissionsFooter")));
     clock.advance(100ms);
-    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(), QStringLiteral("Granted"));
-    EXPECT_TRUE(inRow(mic, QStringLiteral("icon"))->property("granted").toBool());
-    EXPECT_FALSE(visibleIn(mic, QStringLiteral("openMicrophoneSettings")));
-    EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
+    EXPECT_EQ(inRow<QLabel>(row, QStringLiteral("detail"))->text(), QStringLiteral("Available: the test's keyboard"));
+    EXPECT_TRUE(inRow(row, QStringLiteral("icon"))->property("granted").toBool());
     EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("inputSourcePicker"))->itemText(0),
               QStringLiteral("System default (USB Headset)"));
-}
-
-TEST_F(SettingsViewTest, MicrophoneDetailsAndAccessibilityActions)
-{
-    services.mic = Mic::notDetermined;
-    services.trusted = false;
-    open();
-    const QString mic = QStringLiteral("microphoneRow");
-    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
-              QStringLiteral("Not requested yet \u2014 click Enable"));
-    EXPECT_TRUE(visibleIn(mic, QStringLiteral("enableMicrophone")));
-    EXPECT_FALSE(visibleIn(mic, QStringLiteral("fixMicrophone")));
-
-    services.mic = Mic::restricted;
-    view->refreshPermissions();
-    EXPECT_EQ(inRow<QLabel>(mic, QStringLiteral("detail"))->text(),
-              QStringLiteral("Restricted by a management profile"));
-    EXPECT_TRUE(visibleIn(mic, QStringLiteral("fixMicrophone")));
-
-    const QString ax = QStringLiteral("accessibilityRow");
-    EXPECT_EQ(inRow<QLabel>(ax, QStringLiteral("detail"))->text(),
-              QStringLiteral("Needed for the dictation key and text insertion"));
-    inRow<QPushButton>(ax, QStringLiteral("enableAccessibility"))->click();
-    inRow<QPushButton>(ax, QStringLiteral("openAccessibilitySettings"))->click();
-    inRow<QPushButton>(ax, QStringLiteral("fixAccessibility"))->click();
-    EXPECT_EQ(services.calls, QStringList({QStringLiteral("promptAccessibility"),
-                                           QStringLiteral("open:Privacy_Accessibility"),
-                                           QStringLiteral("fix:Accessibility")}));
-
-    // Where keyboard access takes more than the usual advice (Wayland: the
-    // input group), the footer says how.
-    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), PlatformTexts::permissionsFooter());
-    services.keyboardHelp = QStringLiteral("Join the input group.");
-    view->refreshPermissions();
-    EXPECT_EQ(text(QStringLiteral("permissionsFooter")), QStringLiteral("Join the input group."));
-
-    services.trusted = true;
-    services.mic = Mic::authorized;
-    clock.advance(2s);
-    EXPECT_EQ(inRow<QLabel>(ax, QStringLiteral("detail"))->text(), QStringLiteral("Granted"));
-    EXPECT_FALSE(visibleIn(ax, QStringLiteral("enableAccessibility")));
-    EXPECT_FALSE(visible(QStringLiteral("permissionsFooter")));
 }
 
 // ---------------------------------------------------------------- models

@@ -37,7 +37,6 @@ int main(int argc, char* argv[])
     test::FakeServices& services = parts.services;
     // Every kind of row: permission buttons, an installed and a custom
     // model, an input to choose.
-    services.mic = Permissions::MicrophoneStatus::denied;
     services.trusted = false;
     services.sources = {{QStringLiteral("usb"), QStringLiteral("USB Headset")}};
     test::touch(WhisperModel::pathFor(QStringLiteral("ggml-small.bin")));

@@ -29,7 +29,6 @@ namespace sayvane::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Mic = Permissions::MicrophoneStatus;
 
 class WelcomeViewTest : public ::testing::Test, protected WindowParts {
 protected:
@@ -42,9 +41,9 @@ protected:
         store.setConfig(c);
     }
     QString tagline() const { return view->findChild<QLabel*>(QStringLiteral("tagline"))->text(); }
-    QString detail(int number) const
+    QString detail(const char* name) const
     {
-        auto* label = step(number)->findChild<QLabel*>(QStringLiteral("detail"));
+        auto* label = step(name)->findChild<QLabel*>(QStringLiteral("detail"));
         return shown(label, view.get()) ? label->text() : QString();
     }
 
@@ -55,14 +54,20 @@ protected:
         view->show();
     }
 
-    QWidget* step(int number) const { return view->findChild<QWidget*>(QStringLiteral("step%1").arg(number)); }
-    bool stepDone(int number) const
+    QWidget* step(const char* name) const { return view->findChild<QWidget*>(QString::fromLatin1(name)); }
+    bool stepShown(const char* name) const { return shown(step(name), view.get()); }
+    bool stepDone(const char* name) const
     {
-        return step(number)->findChild<QWidget*>(QStringLiteral("icon"))->property("done").toBool();
+        return step(name)->findChild<QWidget*>(QStringLiteral("icon"))->property("done").toBool();
     }
-    bool actionShown(int number, const QString& name) const
+    // The number the step shows while not done.
+    int stepNumber(const char* name) const
     {
-        QWidget* action = step(number)->findChild<QWidget*>(name);
+        return step(name)->findChild<QWidget*>(QStringLiteral("icon"))->property("number").toInt();
+    }
+    bool actionShown(const char* stepName, const QString& name) const
+    {
+        QWidget* action = step(stepName)->findChild<QWidget*>(name);
         EXPECT_NE(action, nullptr) << name.toStdString();
         return shown(action, view.get());
     }
@@ -73,91 +78,101 @@ protected:
 };
 
 struct DoneCase {
-    Mic mic;
     bool trusted;
     bool modelFile;
 };
 
 TEST_F(WelcomeViewTest, EachStepIsDoneByItsOwnCondition)
 {
-    const DoneCase cases[] = {
-        {Mic::authorized, true, true},   {Mic::notDetermined, true, true}, {Mic::denied, true, true},
-        {Mic::authorized, false, true},  {Mic::authorized, true, false},  {Mic::restricted, false, false},
-    };
+    // A session where keyboard access can be missing (Wayland): its step
+    // comes first.
+    const DoneCase cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
     for (const DoneCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.mic) << c.trusted << c.modelFile);
+        SCOPED_TRACE(testing::Message() << c.trusted << c.modelFile);
         QFile::remove(store.config().modelPath);
         if (c.modelFile)
             touch(store.config().modelPath);
-        services.mic = c.mic;
         services.trusted = c.trusted;
         open();
 
-        const bool micDone = c.mic == Mic::authorized;
-        EXPECT_EQ(stepDone(1), micDone);
-        EXPECT_EQ(actionShown(1, QStringLiteral("allowMicrophone")), c.mic == Mic::notDetermined);
-        EXPECT_EQ(actionShown(1, QStringLiteral("fixMicrophone")), !micDone && c.mic != Mic::notDetermined);
-        EXPECT_EQ(stepDone(2), c.trusted);
-        EXPECT_EQ(actionShown(2, QStringLiteral("enableAccessibility")), !c.trusted);
-        EXPECT_EQ(stepDone(3), c.modelFile);
-        EXPECT_EQ(actionShown(3, QStringLiteral("download")), !c.modelFile);
+        EXPECT_TRUE(stepShown("keyboardStep"));
+        EXPECT_EQ(stepNumber("keyboardStep"), 1);
+        EXPECT_EQ(stepNumber("modelStep"), 2);
+        EXPECT_EQ(stepDone("keyboardStep"), c.trusted);
+        EXPECT_EQ(detail("keyboardStep"), c.trusted ? QString() : services.keyboardHelp);
+        EXPECT_EQ(stepDone("modelStep"), c.modelFile);
+        EXPECT_EQ(actionShown("modelStep", QStringLiteral("download")), !c.modelFile);
+        EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. Two quick steps and you're talking."));
 
-        const bool all = micDone && c.trusted && c.modelFile;
+        const bool all = c.trusted && c.modelFile;
         EXPECT_EQ(view->allDone(), all);
         EXPECT_EQ(closeText(), all ? QStringLiteral("Start Dictating") : QStringLiteral("Finish Later"));
     }
 }
 
-TEST_F(WelcomeViewTest, TickerPicksUpPermissionChangesAndAMissingModel)
+TEST_F(WelcomeViewTest, OnX11ThereIsNoStepThatCannotFail)
 {
-    services.mic = Mic::notDetermined;
+    // The X server hands out raw key events or does not: with them there
+    // is no keyboard step, and no microphone step anywhere.
+    services.accessCanChange = false;
+    open();
+    EXPECT_FALSE(stepShown("keyboardStep"));
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("microphoneStep")), nullptr);
+    EXPECT_EQ(stepNumber("modelStep"), 1);
+    EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. One quick step and you're talking."));
+    touch(store.config().modelPath);
+    view->refresh();
+    EXPECT_TRUE(view->allDone());
+
+    // An X server without them: something really is missing, and the step
+    // says what to do.
+    services.trusted = false;
+    open();
+    EXPECT_TRUE(stepShown("keyboardStep"));
+    EXPECT_FALSE(stepDone("keyboardStep"));
+    EXPECT_EQ(detail("keyboardStep"), services.keyboardHelp);
+    EXPECT_FALSE(view->allDone());
+}
+
+TEST_F(WelcomeViewTest, TickerPicksUpKeyboardAccessAndAMissingModel)
+{
     services.trusted = false;
     touch(store.config().modelPath);
     open();
-    EXPECT_TRUE(actionShown(1, QStringLiteral("allowMicrophone")));
-    view->findChild<QPushButton*>(QStringLiteral("allowMicrophone"))->click();
-    view->findChild<QPushButton*>(QStringLiteral("enableAccessibility"))->click();
-    EXPECT_EQ(services.calls, QStringList({QStringLiteral("requestMicrophone"), QStringLiteral("promptAccessibility"),
-                                           QStringLiteral("open:Privacy_Accessibility")}));
+    EXPECT_FALSE(stepDone("keyboardStep"));
+    EXPECT_TRUE(step("keyboardStep")->findChildren<QPushButton*>().isEmpty()) << "nothing to click: no dialog";
 
-    // The user declines: the next tick offers the fix.
-    services.mic = Mic::denied;
-    clock.advance(1400ms);
-    EXPECT_TRUE(actionShown(1, QStringLiteral("allowMicrophone")));
-    clock.advance(100ms);
-    EXPECT_FALSE(actionShown(1, QStringLiteral("allowMicrophone")));
-    EXPECT_TRUE(actionShown(1, QStringLiteral("fixMicrophone")));
-    view->findChild<QPushButton*>(QStringLiteral("fixMicrophone"))->click();
-    EXPECT_EQ(services.calls.last(), QStringLiteral("fix:Microphone"));
-
-    services.mic = Mic::authorized;
+    // Granted meanwhile: the next tick, within 1.5 s, shows it; the step stays.
     services.trusted = true;
-    clock.advance(1500ms);
-    EXPECT_TRUE(stepDone(1));
-    EXPECT_TRUE(stepDone(2));
+    clock.advance(1400ms);
+    EXPECT_FALSE(stepDone("keyboardStep"));
+    clock.advance(100ms);
+    EXPECT_TRUE(stepDone("keyboardStep"));
+    EXPECT_TRUE(stepShown("keyboardStep"));
+    EXPECT_EQ(detail("keyboardStep"), QString());
     EXPECT_EQ(closeText(), QStringLiteral("Start Dictating"));
 
     // The model file goes away while the window is open.
     QFile::remove(store.config().modelPath);
     clock.advance(1500ms);
-    EXPECT_FALSE(stepDone(3));
-    EXPECT_TRUE(actionShown(3, QStringLiteral("download")));
+    EXPECT_FALSE(stepDone("modelStep"));
+    EXPECT_TRUE(actionShown("modelStep", QStringLiteral("download")));
     EXPECT_EQ(closeText(), QStringLiteral("Finish Later"));
 }
 
 TEST_F(WelcomeViewTest, ModelStepFollowsModelPathOnly)
 {
     open();
-    EXPECT_FALSE(stepDone(3));
+    EXPECT_FALSE(stepDone("modelStep"));
     const QString compact = WhisperModel::firstLaunchModel().path();
     touch(compact);  // installed, but not the configured model
     view->refresh();
-    EXPECT_FALSE(stepDone(3));
+    EXPECT_FALSE(stepDone("modelStep"));
 
     Config c = store.config();
     c.modelPath = compact;
     store.setConfig(c);
-    EXPECT_TRUE(stepDone(3));
+    EXPECT_TRUE(stepDone("modelStep"));
 }
 
 TEST_F(WelcomeViewTest, DownloadShowsItsProgressAsATruncatedPercentage)
@@ -173,9 +188,9 @@ TEST_F(WelcomeViewTest, DownloadShowsItsProgressAsATruncatedPercentage)
     const QString name = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
     ASSERT_TRUE(downloader.progress().contains(name));
     ASSERT_TRUE(waitUntil([&] { return downloader.progress().value(name) > 0.99; }));
-    EXPECT_FALSE(actionShown(3, QStringLiteral("download")));
-    EXPECT_TRUE(actionShown(3, QStringLiteral("downloadProgress")));
-    EXPECT_EQ(step(3)->findChild<QLabel*>(QStringLiteral("percent"))->text(), QStringLiteral("99%"));
+    EXPECT_FALSE(actionShown("modelStep", QStringLiteral("download")));
+    EXPECT_TRUE(actionShown("modelStep", QStringLiteral("downloadProgress")));
+    EXPECT_EQ(step("modelStep")->findChild<QLabel*>(QStringLiteral("percent"))->text(), QStringLiteral("99%"));
 }
 
 TEST_F(WelcomeViewTest, ClosingButtonCallsOnDone)
@@ -198,13 +213,13 @@ TEST_F(WelcomeViewTest, AFailedDownloadSaysSoAndOffersTheDownloadAgain)
 {
     ScopedEnv repository("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");
     open();
-    EXPECT_EQ(detail(3), QString());
+    EXPECT_EQ(detail("modelStep"), QString());
     view->findChild<QPushButton*>(QStringLiteral("download"))->click();
     const QString name = WhisperModel::firstLaunchModel().fileName;
     ASSERT_TRUE(waitUntil([&] { return downloader.errors().contains(name); }, 10000));
-    EXPECT_EQ(detail(3), QStringLiteral("The download failed: ") + downloader.errors().value(name));
-    EXPECT_TRUE(actionShown(3, QStringLiteral("download")));
-    EXPECT_FALSE(actionShown(3, QStringLiteral("downloadProgress")));
+    EXPECT_EQ(detail("modelStep"), QStringLiteral("The download failed: ") + downloader.errors().value(name));
+    EXPECT_TRUE(actionShown("modelStep", QStringLiteral("download")));
+    EXPECT_FALSE(actionShown("modelStep", QStringLiteral("downloadProgress")));
 }
 
 // --- the engine step -----------------------------------------------------------
@@ -213,30 +228,31 @@ TEST_F(WelcomeViewTest, TheEngineStepIsOfferedOnlyWhileWhisperServerIsMissing)
 {
     touch(store.config().modelPath);
     open();
-    EXPECT_FALSE(shown(step(4), view.get())) << "found: three steps";
-    EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. Three quick steps and you're talking."));
+    EXPECT_FALSE(shown(step("engineStep"), view.get())) << "found: two steps";
+    EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. Two quick steps and you're talking."));
     EXPECT_EQ(closeText(), QStringLiteral("Start Dictating"));
 
     setServerPath(TestHome::current()->path() + QStringLiteral("/nowhere/whisper-server"));
     if (WhisperServerLocator::resolveServerPath(store.config().whisperServerPath))
         GTEST_SKIP() << "a whisper-server is installed on this machine";
-    EXPECT_TRUE(shown(step(4), view.get()));
-    EXPECT_FALSE(stepDone(4));
-    EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. Four quick steps and you're talking."));
-    EXPECT_TRUE(actionShown(4, QStringLiteral("installEngine")));
-    EXPECT_TRUE(actionShown(4, QStringLiteral("chooseEngine")));
+    EXPECT_TRUE(shown(step("engineStep"), view.get()));
+    EXPECT_FALSE(stepDone("engineStep"));
+    EXPECT_EQ(stepNumber("engineStep"), 3);
+    EXPECT_EQ(tagline(), QStringLiteral("Fast, private dictation. Three quick steps and you're talking."));
+    EXPECT_TRUE(actionShown("engineStep", QStringLiteral("installEngine")));
+    EXPECT_TRUE(actionShown("engineStep", QStringLiteral("chooseEngine")));
     EXPECT_FALSE(view->allDone());
     EXPECT_EQ(closeText(), QStringLiteral("Finish Later"));
 
     // "Choose…" cancelled changes nothing; a program picked becomes the path.
     view->findChild<QPushButton*>(QStringLiteral("chooseEngine"))->click();
     EXPECT_EQ(services.calls.last(), QStringLiteral("choose:Choose whisper-server"));
-    EXPECT_FALSE(stepDone(4));
+    EXPECT_FALSE(stepDone("engineStep"));
     services.chosenProgram = QStandardPaths::findExecutable(QStringLiteral("true"));
     view->findChild<QPushButton*>(QStringLiteral("chooseEngine"))->click();
     EXPECT_EQ(store.config().whisperServerPath, services.chosenProgram);
-    EXPECT_TRUE(stepDone(4)) << "the step stays, ticked";
-    EXPECT_TRUE(shown(step(4), view.get()));
+    EXPECT_TRUE(stepDone("engineStep")) << "the step stays, ticked";
+    EXPECT_TRUE(shown(step("engineStep"), view.get()));
     EXPECT_EQ(closeText(), QStringLiteral("Start Dictating"));
 
     // A remote service needs no engine.
@@ -244,7 +260,7 @@ TEST_F(WelcomeViewTest, TheEngineStepIsOfferedOnlyWhileWhisperServerIsMissing)
     Config c = store.config();
     c.provider = TranscriptionProvider::groq;
     store.setConfig(c);
-    EXPECT_FALSE(shown(step(4), view.get()));
+    EXPECT_FALSE(shown(step("engineStep"), view.get()));
 }
 
 // The first run without a whisper-server: the Welcome offers to install it,
@@ -299,7 +315,7 @@ TEST_F(WelcomeEngineInstallTest, InstallsWhisperServerIntoTheUserFolderAndTheEng
     open();
     engineControl.start();
     EXPECT_EQ(engineControl.state(), EngineControl::State::failed) << "nothing to start yet";
-    ASSERT_TRUE(shown(step(4), view.get()));
+    ASSERT_TRUE(shown(step("engineStep"), view.get()));
 
     ASSERT_TRUE(install());
     EngineInstaller& installer = view->engineInstaller();
@@ -307,7 +323,7 @@ TEST_F(WelcomeEngineInstallTest, InstallsWhisperServerIntoTheUserFolderAndTheEng
     EXPECT_EQ(installer.percent(), 100);
     EXPECT_EQ(installer.installedPath(), Paths::userServerFile());
     EXPECT_TRUE(QFileInfo(Paths::userServerFile()).isExecutable());
-    EXPECT_TRUE(stepDone(4));
+    EXPECT_TRUE(stepDone("engineStep"));
     EXPECT_TRUE(installer.log().filter(QStringLiteral("step 4/5")).size() >= 1);
 
     // The engine was restarted and runs the program just installed.
@@ -335,9 +351,9 @@ TEST_F(WelcomeEngineInstallTest, WithoutGitTheStepSaysWhatToInstall)
         QStringLiteral("building whisper-server needs git, which is not installed. Install it with:\n")))
         << installer.errorText().toStdString();
     EXPECT_TRUE(installer.errorText().contains(QStringLiteral("apt install git")));
-    EXPECT_EQ(detail(4), QStringLiteral("whisper-server was not installed: ") + installer.errorText());
-    EXPECT_FALSE(stepDone(4));
-    EXPECT_TRUE(actionShown(4, QStringLiteral("installEngine")));
+    EXPECT_EQ(detail("engineStep"), QStringLiteral("whisper-server was not installed: ") + installer.errorText());
+    EXPECT_FALSE(stepDone("engineStep"));
+    EXPECT_TRUE(actionShown("engineStep", QStringLiteral("installEngine")));
     EXPECT_TRUE(view->findChild<QPushButton*>(QStringLiteral("installEngine"))->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(Paths::userServerFile()));
 

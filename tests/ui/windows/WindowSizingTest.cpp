@@ -107,9 +107,8 @@ private:
 
 TEST_P(WindowSizingTest, SettingsShowsEveryTextWhole)
 {
-    // Much to show: both permissions missing, a failed engine's long message,
+    // Much to show: keyboard access missing, a failed engine's long message,
     // an installed and a custom model, inputs to choose from.
-    services.mic = Permissions::MicrophoneStatus::denied;
     services.trusted = false;
     services.sources = {{QStringLiteral("usb"), QStringLiteral("USB Audio Device Analog Stereo Microphone")}};
     touch(WhisperModel::pathFor(QStringLiteral("ggml-small.bin")));
@@ -134,7 +133,6 @@ TEST_P(WindowSizingTest, SettingsShowsEveryTextWhole)
 
 TEST_P(WindowSizingTest, WelcomeAndAboutShowEveryTextWhole)
 {
-    services.mic = Permissions::MicrophoneStatus::notDetermined;
     services.trusted = false;
     Config config = store.config();
     config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");

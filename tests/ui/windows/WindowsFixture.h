@@ -26,12 +26,14 @@
 
 namespace sayvane::test {
 
-// The desktop as a test wants it: permission states it sets, and a record
-// of what the buttons asked for (so no button relaunches the test).
+// The desktop as a test wants it: keyboard access as it sets it, and a
+// record of what the buttons asked for.
 class FakeServices final : public WindowServices {
 public:
-    Permissions::MicrophoneStatus mic = Permissions::MicrophoneStatus::authorized;
     bool trusted = true;
+    // Whether keyboard access can come and go (Wayland), or not (X11).
+    bool accessCanChange = true;
+    QString accessChecks = QStringLiteral("the test's keyboard");
     std::optional<QString> device = QStringLiteral("Built-in Microphone");
     // The keys that are AltGr in the layout the test plays.
     QList<HotkeyChoice> altGrKeys;
@@ -39,16 +41,13 @@ public:
     QList<HotkeyChoice> unseenKeys;
     // What the file chooser "picks" (empty: it is cancelled).
     QString chosenProgram;
-    // How keyboard access is granted, where the desktop says more.
-    QString keyboardHelp;
+    // What to do while keyboard access is missing.
+    QString keyboardHelp = QStringLiteral("Join the input group.");
     QStringList calls;
 
-    Permissions::MicrophoneStatus microphoneStatus() override { return mic; }
-    bool accessibilityTrusted() override { return trusted; }
-    void promptAccessibility() override { calls << QStringLiteral("promptAccessibility"); }
-    void requestMicrophone() override { calls << QStringLiteral("requestMicrophone"); }
-    void openSystemSettings(const QString& pane) override { calls << QStringLiteral("open:") + pane; }
-    void resetAndRelaunch(const QString& service) override { calls << QStringLiteral("fix:") + service; }
+    bool keyboardAccess() override { return trusted; }
+    QString keyboardAccessChecks() override { return accessChecks; }
+    bool keyboardAccessCanChange() override { return accessCanChange; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
     bool keyIsAltGr(HotkeyChoice choice) override { return altGrKeys.contains(choice); }
     QString keyboardAccessHelp() override { return keyboardHelp; }

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "system/platform/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
-#include <QCoreApplication>
 #include <QMap>
 #include <QString>
 
 namespace sayvane {
 
 class Clock;
-class InputInjector;
-namespace wayland {
-class WaylandConnection;
-}
 
 // Builds the platform services for the session this process runs in. It
 // looks at the session once (Session::detect()) and picks one backend per
@@ -31,11 +26,15 @@ class WaylandConnection;
 //                | x11 (own connection and thread; X11, and Wayland
 //                  through XWayland)                    | none
 //   pill         x11 (override-redirect window)         | standard | none
-//   permissions  x11 (XInput2 and XTest present) | evdev (a keyboard in
-//                /dev/input may be read), following the key source | none
+//   permissions  keyboard access: x11 (raw key events, XInput 2) | evdev
+//                (a keyboard in /dev/input may be read), following the key
+//                source                                 | none
 //   sleep        logind (system bus)                    | none
 //   audio        pulse (libpulse)                       | none
 //   notices      freedesktop (session bus)              | window | none
+//
+// Each service has a chooser of its own (KeysChooser, PasteChooser, ...)
+// over what the session offers (SessionOffer, looked at once).
 //
 // SAYVANE_BACKENDS overrides the choice for tests and for users who want a
 // service off: a comma-separated list of service=backend, e.g.
@@ -43,8 +42,6 @@ class WaylandConnection;
 // built in or cannot work here becomes the service's null backend with the
 // reason.
 class PlatformLoader final {
-    Q_DECLARE_TR_FUNCTIONS(PlatformLoader)
-
 public:
     static PlatformServices load(Clock& clock);
     static PlatformServices load(const Session& session, Clock& clock, const QString& overrides);
@@ -54,16 +51,6 @@ public:
     static QMap<QString, QString> parseOverrides(const QString& text);
 
     static constexpr const char* kOverrideVariable = "SAYVANE_BACKENDS";
-
-private:
-    // The injector of a Wayland session: the chord senders that can work
-    // here (all of them, or the one `wanted` names), the focus from
-    // `compositor` where it tells (else, with `xwayland`, that of X11
-    // windows), the modifiers from the keyboards. Null with `reason`
-    // when no sender can work.
-    static std::shared_ptr<InputInjector> chordInjector(const std::shared_ptr<wayland::WaylandConnection>& compositor,
-                                                        bool xwayland, const QString& wanted, Clock& clock,
-                                                        QString* reason);
 };
 
 }  // namespace sayvane

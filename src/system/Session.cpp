@@ -1,4 +1,4 @@
-#include "system/platform/Session.h"
+#include "system/Session.h"
 
 #include <QGuiApplication>
 

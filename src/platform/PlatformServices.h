@@ -8,7 +8,7 @@
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
-#include "system/platform/Session.h"
+#include "system/Session.h"
 
 #include <QStringList>
 

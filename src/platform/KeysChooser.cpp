@@ -1,0 +1,81 @@
+#include "platform/KeysChooser.h"
+
+#include "core/Clock.h"
+#include "platform/SessionOffer.h"
+#include "system/evdev/EvdevDevice.h"
+#include "system/evdev/EvdevKeyEventSource.h"
+#include "system/null/NullBackends.h"
+
+#ifdef SAYVANE_HAVE_X11
+#include "system/x11/X11KeyEventSource.h"
+#endif
+
+namespace sayvane {
+
+namespace {
+
+KeysChooser::Result evdevKeys()
+{
+    const QString folder = evdev::EvdevDevice::inputFolder();
+    KeysChooser::Result result;
+    result.makeKeySource = [folder]() -> std::unique_ptr<KeyEventSource> {
+        return std::make_unique<evdev::EvdevKeyEventSource>(folder);
+    };
+    const evdev::EvdevDevice::Survey found = evdev::EvdevDevice::survey(folder);
+    if (found.readableKeyboards > 0) {
+        result.info = {QStringLiteral("evdev"), {},
+                       found.readableKeyboards == 1
+                           ? KeysChooser::tr("1 keyboard in %1").arg(folder)
+                           : KeysChooser::tr("%1 keyboards in %2").arg(found.readableKeyboards).arg(folder)};
+        return result;
+    }
+    const QString missing = found.unreadableNodes > 0
+                                ? KeysChooser::tr("no keyboard in %1 may be read by this user").arg(folder)
+                                : KeysChooser::tr("no keyboard found in %1").arg(folder);
+    result.info = {QStringLiteral("trigger"), {},
+                   KeysChooser::tr("%1: the dictation key works only through “sayvane --press” and "
+                                   "“--release” bound to a key in the desktop's shortcuts")
+                       .arg(missing)};
+    return result;
+}
+
+}  // namespace
+
+KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
+{
+    ServiceChoice choice = offer.choice(QStringLiteral("keys"));
+    const Session& session = offer.session;
+#ifdef SAYVANE_HAVE_X11
+    if (choice.open()
+        && (choice.wanted == QLatin1String("x11") || (choice.automatic() && session.kind == Session::Kind::x11))) {
+        if (!offer.xReachable) {
+            choice.reason = offer.noDisplay;
+        } else if (!offer.xinput2) {
+            choice.reason = tr("the X display offers no XInput 2; global keys need XInput 2.0 or later");
+        } else {
+            Clock* time = &offer.clock;
+            Result result;
+            result.makeKeySource = [time]() -> std::unique_ptr<KeyEventSource> {
+                return std::make_unique<x11::X11KeyEventSource>(*time);
+            };
+            result.info = {QStringLiteral("x11"), {}, {}};
+            if (session.kind == Session::Kind::wayland)
+                result.info.note = tr("through XWayland: only keys typed into X11 windows are heard");
+            return result;
+        }
+    }
+#endif
+    if (choice.open()
+        && (choice.wanted == QLatin1String("evdev") || (choice.automatic() && session.kind == Session::Kind::wayland)))
+        return evdevKeys();
+
+    const QString reason = choice.fallback(offer.noDisplay);
+    Result result;
+    result.makeKeySource = [reason]() -> std::unique_ptr<KeyEventSource> {
+        return std::make_unique<null::NullKeyEventSource>(reason);
+    };
+    result.info = {QStringLiteral("none"), reason};
+    return result;
+}
+
+}  // namespace sayvane

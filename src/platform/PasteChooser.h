@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace sayvane {
+
+class InputInjector;
+class ServiceChoice;
+class SessionOffer;
+
+// The paste chord, the focus and the modifier state: XTest in an X11
+// session; under Wayland the chord senders the desktop allows, behind one
+// ChordInjector.
+class PasteChooser final {
+    Q_DECLARE_TR_FUNCTIONS(PasteChooser)
+
+public:
+    static std::shared_ptr<InputInjector> choose(const SessionOffer& offer);
+
+private:
+    // The injector of a Wayland session: the chord senders that can work
+    // here (all of them, or the one the choice names), the focus from the
+    // compositor where it tells (else, with XWayland, that of X11 windows),
+    // the modifiers from the keyboards. Null with the choice's reason set
+    // when no sender can work.
+    static std::shared_ptr<InputInjector> chordInjector(const SessionOffer& offer, ServiceChoice& choice);
+};
+
+}  // namespace sayvane

@@ -1,0 +1,50 @@
+#include "platform/PlatformLoader.h"
+
+#include "platform/AudioChooser.h"
+#include "platform/ClipboardChooser.h"
+#include "platform/KeysChooser.h"
+#include "platform/NoticesChooser.h"
+#include "platform/PasteChooser.h"
+#include "platform/PermissionsChooser.h"
+#include "platform/PillChooser.h"
+#include "platform/SessionOffer.h"
+#include "platform/SleepChooser.h"
+
+namespace sayvane {
+
+QMap<QString, QString> PlatformLoader::parseOverrides(const QString& text)
+{
+    QMap<QString, QString> map;
+    for (const QString& entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString service = entry.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString backend = entry.section(QLatin1Char('='), 1).trimmed();
+        if (!service.isEmpty())
+            map.insert(service, backend);
+    }
+    return map;
+}
+
+PlatformServices PlatformLoader::load(Clock& clock)
+{
+    return load(Session::detect(), clock, qEnvironmentVariable(kOverrideVariable));
+}
+
+PlatformServices PlatformLoader::load(const Session& session, Clock& clock, const QString& overrides)
+{
+    const SessionOffer offer(session, clock, parseOverrides(overrides));
+    PlatformServices services;
+    services.session = session;
+    KeysChooser::Result keys = KeysChooser::choose(offer);
+    services.makeKeySource = std::move(keys.makeKeySource);
+    services.keys = keys.info;
+    services.input = PasteChooser::choose(offer);
+    services.clipboard = ClipboardChooser::choose(offer);
+    services.pill = PillChooser::choose(offer);
+    services.permissions = PermissionsChooser::choose(offer, services.keys);
+    services.sleep = SleepChooser::choose(offer);
+    services.audio = AudioChooser::choose(offer);
+    services.notifier = NoticesChooser::choose(offer, *services.pill);
+    return services;
+}
+
+}  // namespace sayvane
