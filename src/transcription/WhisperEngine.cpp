@@ -4,6 +4,7 @@
 #include "audio/WavEncoder.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "transcription/HttpAnswer.h"
@@ -176,6 +177,7 @@ void WhisperEngine::start()
     // Both output streams go to whisper-server.log, emptied for this launch.
     QDir().mkpath(Log::dir());
     const QString logPath = serverLogPath();
+    PrivateFile::removeLink(logPath);  // never truncate what a link points to
     QFile logFile(logPath);
     if (logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         logFile.close();
