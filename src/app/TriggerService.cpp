@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusReply>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -112,6 +113,18 @@ TriggerService::Registration TriggerService::registerOnBus()
         Log::log(QStringLiteral("app: the session bus refused the name ") + QString::fromLatin1(kServiceName)
                  + QStringLiteral(" — ") + reply.error().message());
     return reply.isValid() ? Registration::nameTaken : Registration::noBus;
+}
+
+QString TriggerService::ownerDescription() const
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return tr("an unknown process");
+    const QDBusReply<uint> pid = m_bus.interface()->servicePid(QString::fromLatin1(kServiceName));
+    if (!pid.isValid() || pid.value() == 0)
+        return tr("an unknown process");
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.read(64)).trimmed() : QString();
+    return name.isEmpty() ? tr("process %1").arg(pid.value()) : tr("process %1, “%2”").arg(pid.value()).arg(name);
 }
 
 void TriggerService::activateAction(const QString& name)

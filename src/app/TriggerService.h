@@ -42,6 +42,10 @@ public:
     // an owner). nameTaken: another Sayvane runs in this session.
     Registration registerOnBus();
 
+    // Who owns the name when registerOnBus() found it taken, for the user:
+    // "process 1234, “name”", or "an unknown process".
+    QString ownerDescription() const;
+
     // Called on the main thread for each call, once registered.
     std::function<void(KeyEventSource::Activation)> onActivation;
     std::function<void()> onActivate;

@@ -4,6 +4,8 @@
 // another process holding the focus, and real key events through XTest.
 #include "EndToEndFixture.h"
 
+#include <QDBusConnection>
+
 namespace sayvane::test {
 namespace {
 
@@ -217,6 +219,47 @@ TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
     EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
     EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+}
+
+// Without a session bus the lock alone keeps Sayvane to one per user and
+// display: the second launch says the first runs and ends.
+TEST_F(EndToEndTest, TwoLaunchesWithoutABusMakeOneSayvane)
+{
+    QProcessEnvironment noBus;
+    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + work.filePath(QStringLiteral("no-bus")));
+    launch(noBus);
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no session bus")));
+    const Run second = run({}, sayvane.processEnvironment());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("Sayvane is already running (process %1).").arg(sayvane.processId())))
+        << second.out.toStdString();
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+    EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+    EXPECT_EQ(logText().count(QStringLiteral("app: launched Sayvane")), 1);
+
+    // And a crash of the one running leaves no core dump with the keys in it.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(sayvane.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString core = QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    EXPECT_EQ(core.simplified(), QStringLiteral("Max core file size 0 0 bytes"));
+}
+
+// A program that took Sayvane's bus name first does not keep Sayvane from
+// starting; it is named, and the trigger says it cannot reach Sayvane.
+TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerService(QStringLiteral("app.sayvane.Sayvane")));
+    launch();
+    EXPECT_TRUE(waitForLog(QStringLiteral(" owns app.sayvane.Sayvane on the session bus")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+
+    const Run press = run({QStringLiteral("--press")});
+    EXPECT_EQ(press.exitCode, 1);
+    EXPECT_TRUE(press.err.contains(QStringLiteral("Sayvane cannot be reached: another program holds its name")))
+        << press.err.toStdString();
+    bus.unregisterService(QStringLiteral("app.sayvane.Sayvane"));
 }
 
 TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShowTheUsage)
