@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
         sayvane::Log::log(QStringLiteral("app: could not lock %1 (%2) — a second Sayvane could run beside this one")
                               .arg(lock.path(), lock.problem()));
     // The small state files are never followed through links.
-    sayvane::PrivateFile::removeLink(sayvane::Paths::defaultsFile());
+    sayvane::PrivateFile::keepRegularOrNothing(sayvane::Paths::defaultsFile());
 
     // The trigger's name on the session bus.
     sayvane::TriggerService trigger(QDBusConnection::sessionBus());

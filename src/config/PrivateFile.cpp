@@ -57,6 +57,19 @@ bool removeLink(const QString& path)
     return true;
 }
 
+void keepRegularOrNothing(const QString& path)
+{
+    if (removeLink(path))
+        return;
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))
+        return;
+    const bool removed = ::unlink(name.constData()) == 0;
+    Log::log(QStringLiteral("app: ") + (removed ? QStringLiteral("removed") : QStringLiteral("could not remove"))
+             + QStringLiteral(" something that is not a file where a private file belongs: ") + Paths::withTilde(path));
+}
+
 Read read(const QString& path, qint64 maxBytes)
 {
     // O_NOFOLLOW refuses a link in the last place of the path; non-blocking,

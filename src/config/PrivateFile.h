@@ -35,6 +35,10 @@ bool write(const QString& path, const QByteArray& bytes);
 // Removes a symbolic link at `path` (logged). Returns whether there was one.
 bool removeLink(const QString& path);
 
+// Leaves at `path` a regular file or nothing: a link, a FIFO, a socket or a
+// device node there is removed (logged); a folder stays.
+void keepRegularOrNothing(const QString& path);
+
 // Whether `path` names a symbolic link.
 bool isLink(const QString& path);
 

@@ -3,6 +3,7 @@
 // microphone, the whisper-server stand-in as its engine, a text field of
 // another process holding the focus, and real key events through XTest.
 #include "EndToEndFixture.h"
+#include "support/TestFiles.h"
 
 #include <QDBusConnection>
 
@@ -260,6 +261,28 @@ TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
     EXPECT_TRUE(press.err.contains(QStringLiteral("Sayvane cannot be reached: another program holds its name")))
         << press.err.toStdString();
     bus.unregisterService(QStringLiteral("app.sayvane.Sayvane"));
+}
+
+// Links planted where Sayvane keeps its state are removed, never written
+// through: the files they point to stay as they were.
+TEST_F(EndToEndTest, LinksWhereTheStateFilesBelongAreRemovedNotFollowed)
+{
+    const QString defaults = Paths::defaultsFile();
+    const QString serverLog = QDir(Paths::logDir()).filePath(QStringLiteral("whisper-server.log"));
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere.ini"));
+    const QString precious = work.filePath(QStringLiteral("precious.txt"));
+    ASSERT_TRUE(QFile::rename(defaults, elsewhere));
+    ASSERT_TRUE(writeFile(precious, "keep me"));
+    const QByteArray before = readFile(elsewhere);
+    ASSERT_TRUE(makeLink(elsewhere, defaults));
+    ASSERT_TRUE(makeLink(precious, serverLog));
+
+    launch();
+    EXPECT_EQ(readFile(precious), QByteArray("keep me"));
+    EXPECT_EQ(readFile(elsewhere), before);
+    EXPECT_FALSE(QFileInfo(defaults).isSymLink());
+    EXPECT_FALSE(QFileInfo(serverLog).isSymLink());
+    EXPECT_EQ(logText().count(QStringLiteral("removed a symbolic link where a private file belongs")), 2);
 }
 
 TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShowTheUsage)
