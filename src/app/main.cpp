@@ -159,6 +159,7 @@ int main(int argc, char* argv[])
     sayvane::PrivateFile::keepRegularOrNothing(sayvane::Paths::defaultsFile());
 
     // The trigger's name on the session bus.
+    QString busNameTaken;  // what the user is told when another program has it
     sayvane::TriggerService trigger(QDBusConnection::sessionBus());
     switch (trigger.registerOnBus()) {
     case sayvane::TriggerService::Registration::registered: break;
@@ -171,11 +172,12 @@ int main(int argc, char* argv[])
         sayvane::Log::log(QStringLiteral("app: another program (%1) owns %2 on the session bus — “sayvane --press” "
                                          "and the others cannot reach this Sayvane")
                               .arg(owner, QString::fromLatin1(sayvane::TriggerService::kServiceName)));
-        printLine(QCoreApplication::translate("main",
-                                              "Another program (%1) holds Sayvane's name on the session bus, so "
-                                              "“sayvane --press” and the desktop cannot reach this Sayvane.")
-                      .arg(owner),
-                  stderr);
+        busNameTaken = QCoreApplication::translate("main",
+                                                   "Another program (%1) holds Sayvane's name on the session bus, so "
+                                                   "“sayvane --press” and the desktop's key bindings cannot reach "
+                                                   "this Sayvane. Its own key works as usual.")
+                           .arg(owner);
+        printLine(busNameTaken, stderr);
         break;
     }
     case sayvane::TriggerService::Registration::noBus:
@@ -192,7 +194,9 @@ int main(int argc, char* argv[])
     platform.log();
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
-    auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
+    sayvane::AppEnvironment environment = sayvane::AppEnvironment::production(std::move(platform));
+    const auto showAlert = environment.showAlert;
+    auto delegate = std::make_unique<sayvane::AppDelegate>(std::move(environment));
     g_delegate = delegate.get();
     trigger.onActivation = [](sayvane::KeyEventSource::Activation activation) {
         if (g_delegate)
@@ -203,6 +207,11 @@ int main(int argc, char* argv[])
             g_delegate->windows().openSettings();
     };
     QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
+    if (!busNameTaken.isEmpty() && showAlert)
+        QTimer::singleShot(0, g_delegate, [showAlert, busNameTaken] {
+            showAlert(sayvane::Notice{
+                QCoreApplication::translate("main", "Sayvane cannot be reached on the session bus"), busNameTaken, {}});
+        });
     application.exec();
     sayvane::Log::flush();
     trigger.onActivation = nullptr;

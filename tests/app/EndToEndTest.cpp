@@ -255,6 +255,9 @@ TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
     EXPECT_TRUE(waitForLog(QStringLiteral(" owns app.sayvane.Sayvane on the session bus")));
     EXPECT_TRUE(logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 3000));
+    EXPECT_EQ(events(QStringLiteral("alert")).first().value("message").toString(),
+              QStringLiteral("Sayvane cannot be reached on the session bus"));
 
     const Run press = run({QStringLiteral("--press")});
     EXPECT_EQ(press.exitCode, 1);
