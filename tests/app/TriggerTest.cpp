@@ -5,7 +5,9 @@
 #include "AppShellFixture.h"
 
 #include "app/CommandLine.h"
+#include "app/SenderRateLimit.h"
 #include "app/TriggerService.h"
+#include "core/ManualClock.h"
 #include "core/UserDefaults.h"
 #include "support/LogLines.h"
 #include "support/PrivateBus.h"
@@ -228,6 +230,28 @@ TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
     EXPECT_EQ(user, QList<Activation>{Activation::press});
     EXPECT_LE(flooded, SenderRateLimit::kBurst + SenderRateLimit::kPerSecond * 3);
     EXPECT_EQ(logMessages().filter(QStringLiteral("on the session bus come too fast")).size(), 1);
+}
+
+TEST(SenderRateLimit, EachSenderHasABurstThatComesBackAtTenASecond)
+{
+    ManualClock clock;
+    SenderRateLimit limit(clock);
+    using Verdict = SenderRateLimit::Verdict;
+    auto admittedOf = [&](const QString& sender, int calls) {
+        int admitted = 0;
+        for (int i = 0; i < calls; ++i)
+            admitted += limit.admit(sender) == Verdict::admitted ? 1 : 0;
+        return admitted;
+    };
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), 100), SenderRateLimit::kBurst);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.8"), 3), 3) << "another sender is not held up";
+    clock.advance(500ms);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), 100), 5);
+    EXPECT_EQ(limit.admit(QStringLiteral(":1.7")), Verdict::refused) << "told once per flood";
+    // Quiet long enough for the whole burst: a new flood is told again.
+    clock.advance(2s);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), SenderRateLimit::kBurst), SenderRateLimit::kBurst);
+    EXPECT_EQ(limit.admit(QStringLiteral(":1.7")), Verdict::firstRefusal);
 }
 
 // ------------------------------------------------------------ the command line
