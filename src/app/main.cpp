@@ -169,8 +169,8 @@ int main(int argc, char* argv[])
         // Not a Sayvane of this display, which would hold the lock: this one
         // runs, but cannot be reached through the name.
         const QString owner = trigger.ownerDescription();
-        sayvane::Log::log(QStringLiteral("app: another program (%1) owns %2 on the session bus — “sayvane --press” "
-                                         "and the others cannot reach this Sayvane")
+        sayvane::Log::log(QStringLiteral("app: another program (%1) owns %2 on the session bus — "
+                                         "“sayvane --press” and the others cannot reach this Sayvane")
                               .arg(owner, QString::fromLatin1(sayvane::TriggerService::kServiceName)));
         busNameTaken = QCoreApplication::translate("main",
                                                    "Another program (%1) holds Sayvane's name on the session bus, so "

@@ -227,12 +227,14 @@ TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
 TEST_F(EndToEndTest, TwoLaunchesWithoutABusMakeOneSayvane)
 {
     QProcessEnvironment noBus;
-    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + work.filePath(QStringLiteral("no-bus")));
+    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 QStringLiteral("unix:path=") + work.filePath(QStringLiteral("no-bus")));
     launch(noBus);
     ASSERT_TRUE(waitForLog(QStringLiteral("app: no session bus")));
     const Run second = run({}, sayvane.processEnvironment());
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.out.contains(QStringLiteral("Sayvane is already running (process %1).").arg(sayvane.processId())))
+    EXPECT_TRUE(
+        second.out.contains(QStringLiteral("Sayvane is already running (process %1).").arg(sayvane.processId())))
         << second.out.toStdString();
     EXPECT_EQ(sayvane.state(), QProcess::Running);
     EXPECT_EQ(serverPids().size(), 1) << "one engine only";
@@ -241,7 +243,8 @@ TEST_F(EndToEndTest, TwoLaunchesWithoutABusMakeOneSayvane)
     // And a crash of the one running leaves no core dump with the keys in it.
     QFile limits(QStringLiteral("/proc/%1/limits").arg(sayvane.processId()));
     ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-    const QString core = QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    const QString core =
+        QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
     EXPECT_EQ(core.simplified(), QStringLiteral("Max core file size 0 0 bytes"));
 }
 
@@ -253,7 +256,8 @@ TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
     ASSERT_TRUE(bus.registerService(QStringLiteral("app.sayvane.Sayvane")));
     launch();
     EXPECT_TRUE(waitForLog(QStringLiteral(" owns app.sayvane.Sayvane on the session bus")));
-    EXPECT_TRUE(logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
     ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 3000));
     EXPECT_EQ(events(QStringLiteral("alert")).first().value("message").toString(),

@@ -265,7 +265,8 @@ TEST_F(TextInjectorRulesTest, ControlCharactersAreNeverPasted)
         // a direction (U+200E, U+200F) and Arabic text stay.
         {QStringLiteral("access = \u202euser\u202c \u2066admin\u2069 \u202a\u202b\u202d\u2067\u2068"),
          QStringLiteral("access = user admin ")},
-        {QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f"), QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f")},
+        {QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f"),
+         QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f")},
     };
     for (const auto& [raw, clean] : cases)
         EXPECT_EQ(TextInjector::pasteable(raw), clean) << raw.toStdString();
