@@ -152,6 +152,12 @@ TEST(RecordingStoreTest, LinksAmongTheRecordingsAreRemovedAndNeverFollowed)
     EXPECT_FALSE(store.load(toFile).has_value());
     EXPECT_FALSE(QFileInfo(folder.filePath(toFile)).isSymLink()) << "the link went";
     EXPECT_FALSE(store.load(fifo).has_value()) << "a FIFO is opened without blocking and refused";
+    // Nor is a file larger than a day of sound read (sparse: it takes no room).
+    const QString huge = QStringLiteral("recording-19990101-120003-000.wav");
+    ASSERT_TRUE(writeFile(folder.filePath(huge), "RIFF", 0600));
+    ASSERT_TRUE(QFile::resize(folder.filePath(huge), 3LL << 30));
+    EXPECT_FALSE(store.load(huge).has_value());
+    ASSERT_TRUE(QFile::remove(folder.filePath(huge)));
     const QList<RecordingStore::Entry> listed = store.entries();
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().id, kept->id);
