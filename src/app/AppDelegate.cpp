@@ -105,6 +105,10 @@ void AppDelegate::keepRecordings()
                 m_env.openUrl(QUrl::fromLocalFile(m_recordings->folder()));
         },
         [this] { return m_clock.now(); },
+        [dictation] {
+            if (dictation)
+                dictation->deleteFailedRecordings();
+        },
     });
 }
 

@@ -11,6 +11,7 @@
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -272,9 +273,29 @@ void DictationController::transcribe(const std::vector<float>& samples)
 {
     // Kept on disk before the request goes out, until its text is delivered.
     std::optional<RecordingStore::Entry> kept;
-    if (m_recordings)
-        kept = m_recordings->keep(samples, m_inFlight);
+    if (m_recordings) {
+        kept = m_recordings->keep(samples);
+        tellLowFreeSpace();
+    }
     send(samples, kept ? kept->id : QString());
+}
+
+void DictationController::tellLowFreeSpace()
+{
+    const std::optional<qint64> free = m_recordings->lowFreeSpace();
+    if (!free) {
+        m_lowSpaceTold = false;
+        return;
+    }
+    if (m_lowSpaceTold)
+        return;
+    m_lowSpaceTold = true;
+    const QString amount = QLocale().formattedDataSize(*free, 1, QLocale::DataSizeSIFormat);
+    Log::log(QStringLiteral("dictation: only %1 free where the recordings are kept").arg(amount));
+    alert(tr("The disk is almost full"),
+          tr("Only %1 is free where Sayvane keeps your recordings until their text is delivered. Failed recordings "
+             "stay until you retry or delete them (Failed Recordings in the tray menu).")
+              .arg(amount));
 }
 
 void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
@@ -451,6 +472,15 @@ QList<RecordingStore::Entry> DictationController::failedRecordings() const
             failed.append(entry);
     }
     return failed;
+}
+
+void DictationController::deleteFailedRecordings()
+{
+    const QList<RecordingStore::Entry> failed = failedRecordings();
+    for (const RecordingStore::Entry& entry : failed)
+        m_recordings->remove(entry.id);
+    if (!failed.isEmpty())
+        Log::log(QStringLiteral("dictation: deleted %1 failed recording(s) as asked").arg(failed.size()));
 }
 
 void DictationController::noteLeftoverRecordings()

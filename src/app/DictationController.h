@@ -112,6 +112,9 @@ public:
     // The kept recordings that are not being transcribed now, newest first:
     // failed ones, and those left over from an earlier run.
     QList<RecordingStore::Entry> failedRecordings() const;
+    // Removes every failed recording (the user's choice: nothing is removed
+    // otherwise until its text is delivered).
+    void deleteFailedRecordings();
     // At launch: removes the files a crash left half-written and writes a
     // log line about recordings left over from an earlier run.
     void noteLeftoverRecordings();
@@ -151,6 +154,8 @@ private:
     // What cancelling and a dropped hold do with the recording: it is
     // stopped and thrown away, the tray icon and the pill go back.
     void discardRecording();
+    // Tells the user once when the free space where the recordings are is low.
+    void tellLowFreeSpace();
     void playCue(CuePlayer::Cue cue);
     void alert(const QString& message, const QString& informative, QList<Notice::Action> actions = {});
     void setRecordingIcon(bool recording);
@@ -186,8 +191,11 @@ private:
     std::deque<Place> m_places;  // oldest first
     int m_nextPlace = 0;
     // Kept recordings being transcribed or waiting for their turn to be
-    // inserted; the store never prunes them.
+    // inserted.
     QSet<QString> m_inFlight;
+    // Low free space where the recordings are has been told, and has not
+    // grown back since.
+    bool m_lowSpaceTold = false;
     // The reasons for not pasting the user has been told.
     QSet<QString> m_pasteAdviceGiven;
     // The paste under way could not send its keys (said by the injector

@@ -2,7 +2,9 @@
 
 #include "audio/AudioFormat.h"
 #include "audio/WavEncoder.h"
+#include "config/ConfigFile.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 
@@ -10,9 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace sayvane {
 
@@ -24,6 +27,8 @@ const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 // The files hold 16-bit samples (WavEncoder).
 constexpr double kBytesPerSecond = kTargetSampleRate * 2;
 constexpr qint64 kHeaderBytes = 44;
+// No dictation lasts beyond a day: a larger file is not a recording of ours.
+constexpr qint64 kMaxFileBytes = kHeaderBytes + qint64(24 * 3600 * kBytesPerSecond);
 
 // The time in a name "recording-<UTC time>[-n].wav", or nothing for a file
 // that is not one of ours.
@@ -48,11 +53,34 @@ bool isPartialWrite(const QString& name)
     return match.hasMatch() && timeOf(match.captured(1)).has_value();
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
-RecordingStore::RecordingStore(Clock& clock, QString folder, int limit)
-    : m_clock(clock), m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder)), m_limit(limit)
+RecordingStore::RecordingStore(Clock& clock, QString folder, qint64 lowSpaceBytes)
+    : m_clock(clock),
+      m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder)),
+      m_lowSpaceBytes(lowSpaceBytes)
 {
+}
+
+std::optional<qint64> RecordingStore::lowFreeSpace() const
+{
+    // The folder may not be there yet: its nearest existing parent tells.
+    QString existing = m_folder;
+    while (!QFileInfo(existing).isDir() && existing.size() > 1)
+        existing = QFileInfo(existing).absolutePath();
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(existing).constData(), &info) != 0)
+        return std::nullopt;
+    const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+    if (free >= m_lowSpaceBytes)
+        return std::nullopt;
+    return free;
 }
 
 QString RecordingStore::pathOf(const QString& id) const
@@ -63,8 +91,7 @@ QString RecordingStore::pathOf(const QString& id) const
     return QDir(m_folder).filePath(id);
 }
 
-std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples,
-                                                          const QSet<QString>& inFlight)
+std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples)
 {
     if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
         return std::nullopt;
@@ -77,49 +104,31 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
     const QDateTime now = m_clock.now();
     const QString base = kPrefix + now.toUTC().toString(kTimeFormat);
     QString id = base + kSuffix;
-    for (int n = 2; QFileInfo::exists(QDir(m_folder).filePath(id)); ++n)
+    for (int n = 2; ConfigFile::entryExists(QDir(m_folder).filePath(id)); ++n)
         id = base + QStringLiteral("-%1").arg(n) + kSuffix;
 
     // Written beside its place and moved there whole; owner-only before any
     // sound is in it.
-    QSaveFile file(QDir(m_folder).filePath(id));
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(WavEncoder::wavData(samples)) >= 0 && file.commit();
-    if (!written) {
-        Log::log(QStringLiteral("dictation: could not keep the recording — ") + file.errorString());
-        file.cancelWriting();
+    const QString path = QDir(m_folder).filePath(id);
+    if (!PrivateFile::write(path, WavEncoder::wavData(samples))) {
+        Log::log(QStringLiteral("dictation: could not keep the recording — cannot write in ") + m_folder);
         return std::nullopt;
     }
 
-    // The oldest beyond the limit go, skipping those whose text is still to
-    // come: a failure then still finds its recording for the Retry.
-    const QList<Entry> all = entries();
-    qsizetype excess = all.size() - m_limit;
-    for (qsizetype i = all.size() - 1; i >= 0 && excess > 0; --i) {
-        if (all[i].id == id || inFlight.contains(all[i].id))
-            continue;
-        remove(all[i].id);
-        --excess;
-        Log::log(QStringLiteral("dictation: removed the oldest kept recording %1 (at most %2 are kept)")
-                     .arg(all[i].id)
-                     .arg(m_limit));
-    }
-    if (excess > 0)
-        Log::log(QStringLiteral("dictation: keeping %1 recordings, more than %2, until those being transcribed "
-                                "are delivered")
-                     .arg(all.size())
-                     .arg(m_limit));
-    return Entry{id, now.toLocalTime(), double(samples.size()) / kTargetSampleRate};
+    return Entry{id, now.toLocalTime(), double(samples.size()) / kTargetSampleRate, QFileInfo(path).size()};
 }
 
 std::optional<std::vector<float>> RecordingStore::load(const QString& id) const
 {
     const QString path = pathOf(id);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return std::nullopt;
-    return WavEncoder::samplesOf(file.readAll());
+    const PrivateFile::Read file = PrivateFile::read(path, kMaxFileBytes);
+    if (file.outcome == PrivateFile::Read::Outcome::unreadable)
+        Log::log(QStringLiteral("dictation: the kept recording %1 was not read — %2").arg(id, file.problem));
+    if (file.outcome != PrivateFile::Read::Outcome::read)
+        return std::nullopt;
+    return WavEncoder::samplesOf(file.bytes);
 }
 
 void RecordingStore::remove(const QString& id)
@@ -132,11 +141,16 @@ void RecordingStore::remove(const QString& id)
 QList<RecordingStore::Entry> RecordingStore::entries() const
 {
     QList<Entry> list;
-    const QFileInfoList files = QDir(m_folder).entryInfoList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files);
+    // Links are not recordings of ours, whatever their name: each goes
+    // (logged), and only regular files are listed.
+    const QFileInfoList files = QDir(m_folder).entryInfoList({kPrefix + QLatin1Char('*') + kSuffix},
+                                                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : files) {
+        if (PrivateFile::removeLink(info.filePath()) || !isRegularFile(info.filePath()))
+            continue;
         if (const std::optional<QDateTime> time = timeOf(info.fileName())) {
             const double seconds = double(std::max<qint64>(0, info.size() - kHeaderBytes)) / kBytesPerSecond;
-            list.append(Entry{info.fileName(), *time, seconds});
+            list.append(Entry{info.fileName(), *time, seconds, info.size()});
         }
     }
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -17,29 +16,32 @@ class Clock;
 // folder, named after the time it was kept. A recording is written before
 // its request is sent and removed once its text is inserted or copied, so
 // what the folder holds at any time is in flight or failed; whatever is
-// there at launch was left by a crash or a quit while transcribing. At most
-// kLimit are kept: the oldest that is not in flight goes first (logged).
-// Main thread only.
+// there at launch was left by a crash or a quit while transcribing. None is
+// ever removed by itself: a failed one stays until the user retries or
+// deletes it. Links and other files that are not regular are never read or
+// listed. Main thread only.
 class RecordingStore final {
 public:
-    static constexpr int kLimit = 10;
+    // Less free space than this where the recordings are is worth telling.
+    static constexpr qint64 kLowSpaceBytes = 200LL * 1000 * 1000;
 
     struct Entry {
         QString id;            // the file name
         QDateTime recordedAt;  // local time
         double seconds = 0;    // length of the sound
+        qint64 bytes = 0;      // size of the file
     };
 
-    // At most `limit` recordings are kept in `folder` (the recordings folder
-    // when empty).
-    explicit RecordingStore(Clock& clock, QString folder = {}, int limit = kLimit);
+    // Recordings are kept in `folder` (the recordings folder when empty);
+    // free space below `lowSpaceBytes` there counts as low.
+    explicit RecordingStore(Clock& clock, QString folder = {}, qint64 lowSpaceBytes = kLowSpaceBytes);
 
     // Writes `samples` as a new recording. Nothing is kept for an empty or
     // all-silent recording, or when the file cannot be written (logged).
-    // Beyond the limit the oldest go, but neither the new one nor those in
-    // `inFlight` (still to be transcribed or inserted, which may yet need a
-    // Retry): when only those are left, all are kept for now (logged).
-    std::optional<Entry> keep(const std::vector<float>& samples, const QSet<QString>& inFlight = {});
+    std::optional<Entry> keep(const std::vector<float>& samples);
+    // The free bytes where the recordings are, when fewer than the low
+    // mark; nothing when there is enough, or it cannot be told.
+    std::optional<qint64> lowFreeSpace() const;
     // The samples of a kept recording; nothing when it is gone or unreadable.
     std::optional<std::vector<float>> load(const QString& id) const;
     void remove(const QString& id);
@@ -57,7 +59,7 @@ private:
 
     Clock& m_clock;
     QString m_folder;
-    int m_limit;
+    qint64 m_lowSpaceBytes;
 };
 
 }  // namespace sayvane

@@ -322,10 +322,25 @@ void TrayMenu::rebuildRecordingsMenu()
         });
     }
     m_recordingsMenu->addSeparator();
+    // What they take on disk, since none goes by itself.
+    qint64 bytes = 0;
+    for (const RecordingStore::Entry& entry : failed)
+        bytes += entry.bytes;
+    const QString size = QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    QAction* space = m_recordingsMenu->addAction(failed.size() == 1
+                                                     ? tr("1 recording, %1 on disk").arg(size)
+                                                     : tr("%1 recordings, %2 on disk").arg(failed.size()).arg(size));
+    space->setEnabled(false);
     QAction* open = m_recordingsMenu->addAction(tr("Open Recordings Folder"));
     connect(open, &QAction::triggered, this, [this] {
         if (m_recordings.openFolder)
             m_recordings.openFolder();
+    });
+    QAction* remove = m_recordingsMenu->addAction(tr("Delete"));
+    remove->setToolTip(tr("Delete every failed recording; they cannot be transcribed again"));
+    connect(remove, &QAction::triggered, this, [this] {
+        if (m_recordings.deleteFailed)
+            m_recordings.deleteFailed();
     });
 }
 

@@ -72,6 +72,7 @@ public:
         std::function<void(const QString& id)> retry;
         std::function<void()> openFolder;
         std::function<QDateTime()> now;
+        std::function<void()> deleteFailed;  // removes every failed one
     };
     static constexpr int kRecordingsListed = 5;
     // Offers `recordings` from the next opening of the menu on.

@@ -39,6 +39,13 @@ TriggerClient::Result TriggerClient::call(const QDBusConnection& bus, const QStr
         || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return {false, tr("Sayvane is not running. Start it first (from the application menu, or with "
                           "“sayvane”), then try again.")};
+    // Whoever owns the name does not have Sayvane's object or methods:
+    // another program took it first.
+    if (error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface")
+        || error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+        return {false, tr("Sayvane cannot be reached: another program holds its name “%1” on the session bus.")
+                           .arg(QString::fromLatin1(TriggerService::kServiceName))};
     return {false, tr("Sayvane did not answer: %1").arg(reply.errorMessage().isEmpty() ? error : reply.errorMessage())};
 }
 

@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusReply>
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
@@ -35,7 +36,7 @@ public slots:
 private:
     void fire(Activation activation)
     {
-        if (m_service->onActivation)
+        if (m_service->admitCall() && m_service->onActivation)
             m_service->onActivation(activation);
     }
 
@@ -55,20 +56,25 @@ public slots:
     void Activate(const QVariantMap& platform_data)
     {
         Q_UNUSED(platform_data);
-        m_service->activateAction(QStringLiteral("settings"));
+        if (m_service->admitCall())
+            m_service->activateAction(QStringLiteral("settings"));
     }
     // There are no files to open: this brings the Settings window forward.
     void Open(const QStringList& uris, const QVariantMap& platform_data)
     {
         Q_UNUSED(uris);
         Q_UNUSED(platform_data);
-        m_service->activateAction(QStringLiteral("settings"));
+        if (m_service->admitCall())
+            m_service->activateAction(QStringLiteral("settings"));
     }
     void ActivateAction(const QString& action_name, const QVariantList& parameter, const QVariantMap& platform_data)
     {
         Q_UNUSED(parameter);
         Q_UNUSED(platform_data);
-        m_service->activateAction(action_name);
+        if (!m_service->admitCall())
+            return;
+        if (!m_service->activateAction(action_name))
+            m_service->refuseCall(QDBusError::InvalidArgs, QStringLiteral("no action named “%1”").arg(action_name));
     }
 
 private:
@@ -77,7 +83,8 @@ private:
 
 }  // namespace
 
-TriggerService::TriggerService(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus))
+TriggerService::TriggerService(QDBusConnection bus, Clock& clock, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_limit(clock)
 {
     new DictationAdaptor(this);
     new ApplicationAdaptor(this);
@@ -114,7 +121,42 @@ TriggerService::Registration TriggerService::registerOnBus()
     return reply.isValid() ? Registration::nameTaken : Registration::noBus;
 }
 
-void TriggerService::activateAction(const QString& name)
+QString TriggerService::ownerDescription() const
+{
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return tr("an unknown process");
+    const QDBusReply<uint> pid = m_bus.interface()->servicePid(QString::fromLatin1(kServiceName));
+    if (!pid.isValid() || pid.value() == 0)
+        return tr("an unknown process");
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.read(64)).trimmed() : QString();
+    return name.isEmpty() ? tr("process %1").arg(pid.value()) : tr("process %1, “%2”").arg(pid.value()).arg(name);
+}
+
+bool TriggerService::admitCall()
+{
+    if (!calledFromDBus())
+        return true;
+    const QString sender = message().service();
+    switch (m_limit.admit(sender)) {
+    case SenderRateLimit::Verdict::admitted: return true;
+    case SenderRateLimit::Verdict::firstRefusal:
+        Log::log(QStringLiteral("app: calls from %1 on the session bus come too fast — refusing them for now")
+                     .arg(sender));
+        break;
+    case SenderRateLimit::Verdict::refused: break;
+    }
+    refuseCall(QDBusError::LimitsExceeded, QStringLiteral("too many calls; try again in a moment"));
+    return false;
+}
+
+void TriggerService::refuseCall(QDBusError::ErrorType type, const QString& text)
+{
+    if (calledFromDBus())
+        sendErrorReply(type, text);
+}
+
+bool TriggerService::activateAction(const QString& name)
 {
     static const QMap<QString, Activation> actions{{QStringLiteral("press"), Activation::press},
                                                    {QStringLiteral("release"), Activation::release},
@@ -126,9 +168,10 @@ void TriggerService::activateAction(const QString& name)
     } else if (actions.contains(name)) {
         if (onActivation)
             onActivation(actions.value(name));
-    } else if (calledFromDBus()) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named “%1”").arg(name));
+    } else {
+        return false;
     }
+    return true;
 }
 
 const char* TriggerService::methodOf(KeyEventSource::Activation activation)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/SenderRateLimit.h"
+#include "core/Clock.h"
 #include "system/KeyEventSource.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QObject>
 
 #include <functional>
@@ -35,26 +38,41 @@ public:
 
     enum class Registration { registered, nameTaken, noBus };
 
-    explicit TriggerService(QDBusConnection bus, QObject* parent = nullptr);
+    // Each sender's calls are limited (SenderRateLimit) on `clock`.
+    explicit TriggerService(QDBusConnection bus, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~TriggerService() override;
 
     // Exports the object and takes the name (never queued, never replacing
     // an owner). nameTaken: another Sayvane runs in this session.
     Registration registerOnBus();
 
+    // Who owns the name when registerOnBus() found it taken, for the user:
+    // "process 1234, “name”", or "an unknown process".
+    QString ownerDescription() const;
+
     // Called on the main thread for each call, once registered.
     std::function<void(KeyEventSource::Activation)> onActivation;
     std::function<void()> onActivate;
 
     // org.freedesktop.Application's ActivateAction: "settings", or a
-    // dictation action; another name is refused to the caller.
-    void activateAction(const QString& name);
+    // dictation action. Returns false for another name (refused to the
+    // caller).
+    bool activateAction(const QString& name);
+
+    // For the call being delivered (the bus sets the context on this
+    // object, not on its adaptors): whether its sender is within its
+    // allowance (SenderRateLimit); a refused call gets an error at once.
+    // Outside a call, true.
+    bool admitCall();
+    // Answers the call being delivered with an error.
+    void refuseCall(QDBusError::ErrorType type, const QString& text);
 
     // The Dictation method of each activation: "Press", "Release", ...
     static const char* methodOf(KeyEventSource::Activation activation);
 
 private:
     QDBusConnection m_bus;
+    SenderRateLimit m_limit;
     bool m_registered = false;
 };
 

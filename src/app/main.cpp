@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/InstanceLock.h"
 #include "app/SelfCheck.h"
 #include "app/TriggerClient.h"
 #include "app/TriggerService.h"
 #include "app/WindowKeeper.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "platform/PlatformLoader.h"
@@ -19,6 +21,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,10 +74,35 @@ int answerWithoutWindows(int argc, char* argv[], const sayvane::CommandLine::Par
     return sayvane::CommandLine::kUsageExit;
 }
 
+// A second launch: the running Sayvane shows its Settings window, where the
+// session bus reaches it; otherwise the user is told it runs.
+int answerTheRunningOne(const sayvane::InstanceLock& lock)
+{
+    const auto result = sayvane::TriggerClient::openSettings(QDBusConnection::sessionBus());
+    if (result.done) {
+        printLine(QCoreApplication::translate("main", "Sayvane is already running; its Settings window opens."));
+        return 0;
+    }
+    const QString running = lock.holderPid() > 0
+                                ? QCoreApplication::translate("main", "Sayvane is already running (process %1).")
+                                      .arg(lock.holderPid())
+                                : QCoreApplication::translate("main", "Sayvane is already running.");
+    printLine(running + QLatin1Char(' ') + result.message);
+    return 0;
+}
+
+// Core dumps are off: one would hold the API keys and what was last said.
+void turnCoreDumpsOff()
+{
+    const struct rlimit none {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    turnCoreDumpsOff();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -116,23 +145,44 @@ int main(int argc, char* argv[])
         return report.canDictate ? 0 : 1;
     }
 
-    // One Sayvane per session: the trigger's name on the session bus. When
-    // it is taken, the running one shows its Settings window instead.
+    // One Sayvane per user and display: the lock, bus or not. When another
+    // holds it, that one shows its Settings window instead, where the bus
+    // reaches it.
+    sayvane::InstanceLock lock;
+    const sayvane::InstanceLock::Outcome locked = lock.acquire();
+    if (locked == sayvane::InstanceLock::Outcome::heldElsewhere)
+        return answerTheRunningOne(lock);
+    if (locked == sayvane::InstanceLock::Outcome::unavailable)
+        sayvane::Log::log(QStringLiteral("app: could not lock %1 (%2) — a second Sayvane could run beside this one")
+                              .arg(lock.path(), lock.problem()));
+    // The small state files are never followed through links.
+    sayvane::PrivateFile::keepRegularOrNothing(sayvane::Paths::defaultsFile());
+
+    // The trigger's name on the session bus.
+    QString busNameTaken;  // what the user is told when another program has it
     sayvane::TriggerService trigger(QDBusConnection::sessionBus());
     switch (trigger.registerOnBus()) {
     case sayvane::TriggerService::Registration::registered: break;
     case sayvane::TriggerService::Registration::nameTaken: {
-        const auto result = sayvane::TriggerClient::openSettings(QDBusConnection::sessionBus());
-        if (!result.done) {
-            printLine(result.message, stderr);
-            return 1;
-        }
-        printLine(QCoreApplication::translate("main", "Sayvane is already running; its Settings window opens."));
-        return 0;
+        if (locked == sayvane::InstanceLock::Outcome::unavailable)
+            return answerTheRunningOne(lock);
+        // Not a Sayvane of this display, which would hold the lock: this one
+        // runs, but cannot be reached through the name.
+        const QString owner = trigger.ownerDescription();
+        sayvane::Log::log(QStringLiteral("app: another program (%1) owns %2 on the session bus — "
+                                         "“sayvane --press” and the others cannot reach this Sayvane")
+                              .arg(owner, QString::fromLatin1(sayvane::TriggerService::kServiceName)));
+        busNameTaken = QCoreApplication::translate("main",
+                                                   "Another program (%1) holds Sayvane's name on the session bus, so "
+                                                   "“sayvane --press” and the desktop's key bindings cannot reach "
+                                                   "this Sayvane. Its own key works as usual.")
+                           .arg(owner);
+        printLine(busNameTaken, stderr);
+        break;
     }
     case sayvane::TriggerService::Registration::noBus:
         sayvane::Log::log(QStringLiteral("app: no session bus — “sayvane --press” and the others cannot reach "
-                                         "this Sayvane, and a second one would run beside it"));
+                                         "this Sayvane"));
         break;
     }
 
@@ -144,7 +194,9 @@ int main(int argc, char* argv[])
     platform.log();
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
-    auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
+    sayvane::AppEnvironment environment = sayvane::AppEnvironment::production(std::move(platform));
+    const auto showAlert = environment.showAlert;
+    auto delegate = std::make_unique<sayvane::AppDelegate>(std::move(environment));
     g_delegate = delegate.get();
     trigger.onActivation = [](sayvane::KeyEventSource::Activation activation) {
         if (g_delegate)
@@ -155,6 +207,11 @@ int main(int argc, char* argv[])
             g_delegate->windows().openSettings();
     };
     QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
+    if (!busNameTaken.isEmpty() && showAlert)
+        QTimer::singleShot(0, g_delegate, [showAlert, busNameTaken] {
+            showAlert(sayvane::Notice{
+                QCoreApplication::translate("main", "Sayvane cannot be reached on the session bus"), busNameTaken, {}});
+        });
     application.exec();
     sayvane::Log::flush();
     trigger.onActivation = nullptr;

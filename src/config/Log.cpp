@@ -47,7 +47,10 @@ void writeRecord(const Record& record)
         ::rename(live.constData(), old.constData());
     }
 
-    const int fd = ::open(live.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never appended through a link: one found there is removed first.
+    int fd = ::open(live.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0 && errno == ELOOP && ::unlink(live.constData()) == 0)
+        fd = ::open(live.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     const char* data = record.line.constData();

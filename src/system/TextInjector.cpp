@@ -55,7 +55,10 @@ QString TextInjector::pasteable(const QString& text)
                 clean += u'\n';
             continue;
         }
-        const bool control = ch < 0x20 || (ch >= 0x7f && ch <= 0x9f);
+        // The bidirectional embeddings, overrides and isolates would make
+        // the pasted text read otherwise than it is ("Trojan Source").
+        const bool bidi = (ch >= 0x202a && ch <= 0x202e) || (ch >= 0x2066 && ch <= 0x2069);
+        const bool control = ch < 0x20 || (ch >= 0x7f && ch <= 0x9f) || bidi;
         if (!control || ch == u'\n' || ch == u'\t')
             clean += text[i];
     }

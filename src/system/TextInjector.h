@@ -58,7 +58,9 @@ public:
 
     // `text` without control characters other than line feeds and tabs
     // (ESC, BEL, ^C, DEL, C1 controls, ...), so that a transcript can never
-    // drive a terminal; CR LF and lone CRs become line feeds.
+    // drive a terminal, and without the bidirectional embedding, override
+    // and isolate controls (U+202A–U+202E, U+2066–U+2069), so that it reads
+    // as it is; CR LF and lone CRs become line feeds.
     static QString pasteable(const QString& text);
 
 signals:

@@ -36,11 +36,12 @@ QNetworkAccessManager& network()
     return *manager;
 }
 
-// A service may echo what it was sent; the key never reaches a message.
+// A service may echo what it was sent, in its own letter case; the key
+// never reaches a message.
 QString withoutKey(QString message, const QString& key)
 {
     if (!key.isEmpty())
-        message.replace(key, QStringLiteral("…"));
+        message.replace(key, QStringLiteral("…"), Qt::CaseInsensitive);
     return message;
 }
 

@@ -4,6 +4,7 @@
 #include "audio/WavEncoder.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "transcription/HttpAnswer.h"
@@ -41,7 +42,8 @@ namespace {
 
 constexpr auto kIdleCheckInterval = 60s;
 constexpr qint64 kCrashWindowMs = 60'000;
-constexpr int kMaxAutomaticRestarts = 3;
+// From this crash of a chain on, the user hears once that it keeps crashing.
+constexpr int kKeepsCrashingFrom = 4;
 constexpr auto kWaitStep = 500ms;
 // How long a server asked to terminate may take before it is killed.
 constexpr auto kTerminateGrace = 5s;
@@ -54,11 +56,17 @@ constexpr int kLimitPerAudioSecond = 2;  // seconds of limit per second of audio
 const QString kServerName = QStringLiteral("whisper-server");
 
 // "/" and 32 hexadecimal digits from the system's secure random source.
-QString newRequestPath()
+// A route no earlier launch had: one read from an earlier command line
+// (by anyone who can list processes) reaches nothing.
+QString newRequestPath(QSet<QString>& used)
 {
-    QString path = QStringLiteral("/");
-    for (int i = 0; i < 4; ++i)
-        path += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    QString path;
+    do {
+        path = QStringLiteral("/");
+        for (int i = 0; i < 4; ++i)
+            path += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    } while (used.contains(path));
+    used.insert(path);
     return path;
 }
 
@@ -135,6 +143,8 @@ void WhisperEngine::start()
 {
     if (m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::ready)
         return;
+    // Whatever this launch comes to, no automatic restart waits any more.
+    m_restartPending = false;
 
     const Config config = m_store.config();
     const std::optional<QString> executable = WhisperServerLocator::resolveServerPath(config.whisperServerPath);
@@ -147,7 +157,6 @@ void WhisperEngine::start()
         return;
     }
 
-    m_restartPending = false;
     setState(State::starting());
     m_activePort = static_cast<int>(config.serverPort);
     // Our own earlier server lets go of the port first, then any left over
@@ -160,7 +169,7 @@ void WhisperEngine::start()
         return;
     }
 
-    m_requestPath = newRequestPath();
+    m_requestPath = newRequestPath(m_usedRequestPaths);
     QStringList arguments{QStringLiteral("-m"), config.modelPath,
                           QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
                           QStringLiteral("--port"), QString::number(m_activePort),
@@ -176,6 +185,7 @@ void WhisperEngine::start()
     // Both output streams go to whisper-server.log, emptied for this launch.
     QDir().mkpath(Log::dir());
     const QString logPath = serverLogPath();
+    PrivateFile::removeLink(logPath);  // never truncate what a link points to
     QFile logFile(logPath);
     if (logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         logFile.close();
@@ -389,16 +399,28 @@ void WhisperEngine::handleUnexpectedExit(int status)
     Log::log(QStringLiteral("engine: whisper-server exited unexpectedly (status ") + QString::number(status)
              + QStringLiteral(", crash ") + QString::number(m_consecutiveCrashes) + QStringLiteral(" in window)"));
 
-    if (m_consecutiveCrashes <= kMaxAutomaticRestarts) {
-        m_restartPending = true;
-        setState(State::failed(tr("whisper-server crashed — restarting…")));
-        m_clock.singleShot(kRestartDelay, this, [this] {
-            if (m_state.kind() == State::Kind::failed)
-                start();
-        });
-    } else {
-        setState(State::failed(PlatformTexts::serverKeepsCrashing(Paths::withTilde(serverLogPath()))));
+    // Never given up: a server that anyone on this computer can make crash
+    // (a /load of a file that is no model) must not switch dictation off.
+    // The pauses grow, so one that cannot run costs little.
+    const auto step = std::min<std::size_t>(std::size_t(m_consecutiveCrashes), std::size(kRestartDelays)) - 1;
+    const std::chrono::milliseconds delay = kRestartDelays[step];
+    if (m_consecutiveCrashes == 1)
+        m_keepsCrashingTold = false;
+    if (m_consecutiveCrashes >= kKeepsCrashingFrom && !m_keepsCrashingTold) {
+        m_keepsCrashingTold = true;
+        Log::log(QStringLiteral("engine: whisper-server keeps crashing — restarting it with growing pauses, up to "
+                                "every %1 s; see %2")
+                     .arg(kRestartDelays[std::size(kRestartDelays) - 1].count() / 1000)
+                     .arg(Paths::withTilde(serverLogPath())));
     }
+    m_restartPending = true;
+    setState(State::failed(m_keepsCrashingTold
+                               ? PlatformTexts::serverKeepsCrashing(Paths::withTilde(serverLogPath()))
+                               : tr("whisper-server crashed — restarting…")));
+    m_clock.singleShot(delay, this, [this] {
+        if (m_state.kind() == State::Kind::failed && m_restartPending)
+            start();
+    });
 }
 
 void WhisperEngine::unloadIfIdle()

@@ -7,11 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,22 +29,30 @@ struct HttpAnswer;
 
 // Owns the local whisper-server: finds it, launches it on the loopback
 // interface with the configured model, waits until it answers HTTP, restarts
-// it after a crash (a bounded number of times), unloads it after an idle
+// it after each crash (with growing pauses), unloads it after an idle
 // period and sends transcription requests to it. Lives on the main thread;
 // every state change happens there.
 class WhisperEngine final : public QObject {
     Q_OBJECT
 
-    // The readiness polls after a launch, and the pause before a restart.
+    // The readiness polls after a launch.
     static constexpr std::chrono::milliseconds kPollSpacing{500};
     static constexpr int kMaxPollAttempts = 241;
-    static constexpr std::chrono::milliseconds kRestartDelay{2000};
 
 public:
-    // The longest the engine takes to have a server ready: the pause before
-    // a restart after a crash and every readiness poll (about two minutes).
-    // A request that finds it loading, unloaded or restarting waits this long.
-    static constexpr std::chrono::milliseconds kReadinessLimit = kRestartDelay + kMaxPollAttempts * kPollSpacing;
+    // The pause before the automatic restart after the first, second, ...
+    // crash of a chain; every later one waits as long as the last.
+    static constexpr std::chrono::milliseconds kRestartDelays[] = {std::chrono::milliseconds{1000},
+                                                                   std::chrono::milliseconds{2000},
+                                                                   std::chrono::milliseconds{5000},
+                                                                   std::chrono::milliseconds{15000},
+                                                                   std::chrono::milliseconds{30000}};
+    // The longest the engine takes to have a server ready: the longest pause
+    // before a restart after a crash and every readiness poll (about two and
+    // a half minutes). A request that finds it loading, unloaded or
+    // restarting waits this long.
+    static constexpr std::chrono::milliseconds kReadinessLimit =
+        kRestartDelays[std::size(kRestartDelays) - 1] + kMaxPollAttempts * kPollSpacing;
 
     class State {
     public:
@@ -172,6 +182,10 @@ private:
     std::optional<qint64> m_lastCrashAtMs;
     int m_consecutiveCrashes = 0;
     bool m_restartPending = false;
+    // The current chain of crashes has been told as one that keeps crashing.
+    bool m_keepsCrashingTold = false;
+    // Every request path handed out so far: a launch never reuses one.
+    QSet<QString> m_usedRequestPaths;
     QString m_requestPath;
     int m_requestsInFlight = 0;
 

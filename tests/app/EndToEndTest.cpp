@@ -3,6 +3,9 @@
 // microphone, the whisper-server stand-in as its engine, a text field of
 // another process holding the focus, and real key events through XTest.
 #include "EndToEndFixture.h"
+#include "support/TestFiles.h"
+
+#include <QDBusConnection>
 
 namespace sayvane::test {
 namespace {
@@ -217,6 +220,76 @@ TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
     EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
     EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+}
+
+// Without a session bus the lock alone keeps Sayvane to one per user and
+// display: the second launch says the first runs and ends.
+TEST_F(EndToEndTest, TwoLaunchesWithoutABusMakeOneSayvane)
+{
+    QProcessEnvironment noBus;
+    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 QStringLiteral("unix:path=") + work.filePath(QStringLiteral("no-bus")));
+    launch(noBus);
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no session bus")));
+    const Run second = run({}, sayvane.processEnvironment());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(
+        second.out.contains(QStringLiteral("Sayvane is already running (process %1).").arg(sayvane.processId())))
+        << second.out.toStdString();
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+    EXPECT_EQ(serverPids().size(), 1) << "one engine only";
+    EXPECT_EQ(logText().count(QStringLiteral("app: launched Sayvane")), 1);
+
+    // And a crash of the one running leaves no core dump with the keys in it.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(sayvane.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString core =
+        QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    EXPECT_EQ(core.simplified(), QStringLiteral("Max core file size 0 0 bytes"));
+}
+
+// A program that took Sayvane's bus name first does not keep Sayvane from
+// starting; it is named, and the trigger says it cannot reach Sayvane.
+TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerService(QStringLiteral("app.sayvane.Sayvane")));
+    launch();
+    EXPECT_TRUE(waitForLog(QStringLiteral(" owns app.sayvane.Sayvane on the session bus")));
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
+    EXPECT_EQ(sayvane.state(), QProcess::Running);
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 3000));
+    EXPECT_EQ(events(QStringLiteral("alert")).first().value("message").toString(),
+              QStringLiteral("Sayvane cannot be reached on the session bus"));
+
+    const Run press = run({QStringLiteral("--press")});
+    EXPECT_EQ(press.exitCode, 1);
+    EXPECT_TRUE(press.err.contains(QStringLiteral("Sayvane cannot be reached: another program holds its name")))
+        << press.err.toStdString();
+    bus.unregisterService(QStringLiteral("app.sayvane.Sayvane"));
+}
+
+// Links planted where Sayvane keeps its state are removed, never written
+// through: the files they point to stay as they were.
+TEST_F(EndToEndTest, LinksWhereTheStateFilesBelongAreRemovedNotFollowed)
+{
+    const QString defaults = Paths::defaultsFile();
+    const QString serverLog = QDir(Paths::logDir()).filePath(QStringLiteral("whisper-server.log"));
+    const QString elsewhere = work.filePath(QStringLiteral("elsewhere.ini"));
+    const QString precious = work.filePath(QStringLiteral("precious.txt"));
+    ASSERT_TRUE(QFile::rename(defaults, elsewhere));
+    ASSERT_TRUE(writeFile(precious, "keep me"));
+    const QByteArray before = readFile(elsewhere);
+    ASSERT_TRUE(makeLink(elsewhere, defaults));
+    ASSERT_TRUE(makeLink(precious, serverLog));
+
+    launch();
+    EXPECT_EQ(readFile(precious), QByteArray("keep me"));
+    EXPECT_EQ(readFile(elsewhere), before);
+    EXPECT_FALSE(QFileInfo(defaults).isSymLink());
+    EXPECT_FALSE(QFileInfo(serverLog).isSymLink());
+    EXPECT_EQ(logText().count(QStringLiteral("removed a symbolic link where a private file belongs")), 2);
 }
 
 TEST_F(EndToEndTest, WithoutARunningSayvaneTheTriggerSaysSoAndUnknownOptionsShowTheUsage)

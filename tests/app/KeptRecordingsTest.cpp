@@ -8,11 +8,14 @@
 #include "core/Paths.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 using namespace std::chrono_literals;
 
@@ -196,10 +199,10 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
     ASSERT_TRUE(tray.recordingsMenu()->menuAction()->isVisible());
     const QList<QAction*> entries = tray.recordingsMenu()->actions();
-    ASSERT_EQ(entries.size(), 3);  // the recording, a separator, the folder
+    ASSERT_EQ(entries.size(), 5);  // the recording, a separator, the space, the folder, Delete
     EXPECT_EQ(entries[0]->text(), QStringLiteral("12:00 — 1.5 s"));
-    EXPECT_EQ(entries[2]->text(), QStringLiteral("Open Recordings Folder"));
-    entries[2]->trigger();
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Open Recordings Folder"));
+    entries[3]->trigger();
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(openedUrls[0], QUrl::fromLocalFile(Paths::recordingsDir()));
 
@@ -280,7 +283,7 @@ TEST_F(KeptRecordingsTest, TheMenuListsTheLatestFailedRecordings)
     TrayMenu& tray = app->tray();
     tray.aboutToShow();
     const QList<QAction*> entries = tray.recordingsMenu()->actions();
-    ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 2);
+    ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 4);
     // Newest first, each with its time and length.
     EXPECT_EQ(entries[0]->text(), QStringLiteral("12:06 — 3.5 s"));
     EXPECT_EQ(entries[4]->text(), QStringLiteral("12:02 — 1.5 s"));
@@ -334,45 +337,59 @@ TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
     EXPECT_TRUE(keptFiles().isEmpty());
 }
 
-// Beyond the limit the oldest recording goes, but none whose text is still
-// to come (being transcribed, or answered and waiting for an older one): a
-// failure among them can still be retried.
-TEST_F(KeptRecordingsTest, TheLimitSparesRecordingsWhoseTextIsStillToCome)
+// No recording goes by itself while its text was never delivered: twelve
+// failures in a row keep twelve, the menu shows the space they take, and
+// only the user's Delete removes them (not one still being transcribed).
+TEST_F(KeptRecordingsTest, TwelveFailuresKeepTwelveRecordingsUntilTheUserDeletesThem)
 {
     launch();
-    RecordingStore store(clock, folder(), 2);
-    app->dictation().keepRecordingsIn(&store);
-    const Error timeOut{QStringLiteral("QNetworkReply"), 5, QStringLiteral("The transcription took too long.")};
-    dictate();
-    fail(0, timeOut);
-    const QStringList failed = keptFiles();
-    ASSERT_EQ(failed.size(), 1);
-    dictate();
-    const QString second = keptFiles().last();
-    dictate();
-    EXPECT_EQ(keptFiles().size(), 2);
-    EXPECT_FALSE(keptFiles().contains(failed[0])) << "the failed one was the oldest not in flight";
-    EXPECT_EQ(logLines().filter(QStringLiteral("dictation: removed the oldest kept recording ") + failed[0]).size(),
-              1);
+    for (int i = 0; i < 12; ++i) {
+        dictate();
+        fail(engine->requests.size() - 1, Error::sayvane(10, QStringLiteral("not ready")));
+        clock.advance(1s);
+    }
+    ASSERT_EQ(keptFiles().size(), 12);
+    EXPECT_EQ(app->dictation().failedRecordings().size(), 12);
+    EXPECT_TRUE(logLines().filter(QStringLiteral("dictation: removed")).isEmpty());
+    qint64 bytes = 0;
+    for (const QString& name : keptFiles())
+        bytes += QFileInfo(QDir(folder()).filePath(name)).size();
+    dictate();  // in flight
+    ASSERT_EQ(keptFiles().size(), 13);
 
-    // The third answers and waits for the second; a fourth finds only
-    // recordings whose text is still to come and keeps them all.
-    answer(2, QStringLiteral("third"));
-    dictate();
-    ASSERT_EQ(engine->requests.size(), 4u);
-    EXPECT_EQ(keptFiles().size(), 3);
-    EXPECT_EQ(logLines().filter(QStringLiteral("dictation: keeping 3 recordings, more than 2")).size(), 1);
-
-    // The second fails after all: its recording is there for the Retry.
-    fail(1, timeOut);
-    ASSERT_TRUE(keptFiles().contains(second));
-    ASSERT_TRUE(pick(QStringLiteral("Retry")));
-    ASSERT_EQ(engine->requests.size(), 5u);
-    answer(3, QStringLiteral("fourth"));
-    answer(4, QStringLiteral("second, again"));
-    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("third"), QStringLiteral("fourth"),
-                                       QStringLiteral("second, again")}));
+    TrayMenu& tray = app->tray();
+    tray.aboutToShow();
+    const QList<QAction*> entries = tray.recordingsMenu()->actions();
+    ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 4);
+    const QAction* space = entries[TrayMenu::kRecordingsListed + 1];
+    EXPECT_FALSE(space->isEnabled());
+    EXPECT_EQ(space->text(), QStringLiteral("12 recordings, %1 on disk")
+                                 .arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+    ASSERT_EQ(entries.last()->text(), QStringLiteral("Delete"));
+    entries.last()->trigger();
+    EXPECT_EQ(keptFiles().size(), 1) << "the one in flight stays";
+    EXPECT_TRUE(app->dictation().failedRecordings().isEmpty());
+    EXPECT_TRUE(logLines().contains(QStringLiteral("dictation: deleted 12 failed recording(s) as asked")));
+    answer(engine->requests.size() - 1, QStringLiteral("delivered"));
     EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+TEST_F(KeptRecordingsTest, LowFreeSpaceWhereTheRecordingsAreIsToldOnce)
+{
+    launch();
+    // Any free space is below this mark.
+    RecordingStore store(clock, folder(), std::numeric_limits<qint64>::max());
+    app->dictation().keepRecordingsIn(&store);
+    for (int i = 0; i < 2; ++i) {
+        dictate();
+        answer(engine->requests.size() - 1, QStringLiteral("said"));
+    }
+    const auto told = std::count_if(alerts.begin(), alerts.end(), [](const auto& alert) {
+        return alert.message == QLatin1String("The disk is almost full");
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(logLines().filter(QStringLiteral("free where the recordings are kept")).size(), 1);
+    app->dictation().keepRecordingsIn(&app->recordings());
 }
 
 TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSettings)

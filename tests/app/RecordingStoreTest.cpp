@@ -2,6 +2,7 @@
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "support/LogLines.h"
+#include "support/TestFiles.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -82,23 +85,16 @@ TEST(RecordingStoreTest, NothingIsKeptOfEmptyOrSilentRecordings)
     EXPECT_TRUE(store.entries().isEmpty());
 }
 
-TEST(RecordingStoreTest, TheOldestGoBeyondTheLimit)
+TEST(RecordingStoreTest, FreeSpaceBelowTheMarkIsToldWithTheBytesLeft)
 {
     ManualClock clock;
-    RecordingStore store(clock);
-    QStringList ids;
-    for (int i = 0; i < RecordingStore::kLimit + 2; ++i) {
-        ids << store.keep(tone(1600))->id;
-        clock.advance(1s);
-    }
-    const QList<RecordingStore::Entry> left = store.entries();
-    ASSERT_EQ(left.size(), RecordingStore::kLimit);
-    EXPECT_EQ(left.last().id, ids[2]);
-    EXPECT_EQ(left.first().id, ids.last());
-    const QStringList removals =
-        logMessages().filter(QStringLiteral("dictation: removed the oldest kept recording"));
-    ASSERT_EQ(removals.size(), 2);
-    EXPECT_TRUE(removals[0].contains(ids[0]));
+    // The folder need not exist yet: its parent is asked.
+    RecordingStore roomy(clock, {}, 0);
+    EXPECT_FALSE(roomy.lowFreeSpace().has_value());
+    RecordingStore tight(clock, {}, std::numeric_limits<qint64>::max());
+    const std::optional<qint64> free = tight.lowFreeSpace();
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0);
 }
 
 TEST(RecordingStoreTest, OnlyItsOwnFilesAreReadOrRemoved)
@@ -130,6 +126,54 @@ TEST(RecordingStoreTest, OnlyItsOwnFilesAreReadOrRemoved)
     file.write("RIFF");
     file.close();
     EXPECT_FALSE(store.load(damaged).has_value());
+}
+
+// Whoever can put a link among the recordings must not get Retry to upload
+// another file, or to read a device without end: links are removed (logged),
+// never read, listed or written through, and only regular files count.
+TEST(RecordingStoreTest, LinksAmongTheRecordingsAreRemovedAndNeverFollowed)
+{
+    ManualClock clock;
+    RecordingStore store(clock);
+    const std::optional<RecordingStore::Entry> kept = store.keep(tone(1600));
+    ASSERT_TRUE(kept.has_value());
+    const QDir folder(store.folder());
+    const QString secret = folder.filePath(QStringLiteral("../secret.wav"));
+    ASSERT_TRUE(QFile::copy(folder.filePath(kept->id), secret));
+    const QByteArray secretBytes = readFile(secret);
+
+    const QString toFile = QStringLiteral("recording-19990101-120000-000.wav");
+    const QString toDevice = QStringLiteral("recording-19990101-120001-000.wav");
+    const QString fifo = QStringLiteral("recording-19990101-120002-000.wav");
+    ASSERT_TRUE(makeLink(secret, folder.filePath(toFile)));
+    ASSERT_TRUE(makeLink(QStringLiteral("/dev/zero"), folder.filePath(toDevice)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(fifo)).constData(), 0600), 0);
+
+    EXPECT_FALSE(store.load(toFile).has_value());
+    EXPECT_FALSE(QFileInfo(folder.filePath(toFile)).isSymLink()) << "the link went";
+    EXPECT_FALSE(store.load(fifo).has_value()) << "a FIFO is opened without blocking and refused";
+    // Nor is a file larger than a day of sound read (sparse: it takes no room).
+    const QString huge = QStringLiteral("recording-19990101-120003-000.wav");
+    ASSERT_TRUE(writeFile(folder.filePath(huge), "RIFF", 0600));
+    ASSERT_TRUE(QFile::resize(folder.filePath(huge), 3LL << 30));
+    EXPECT_FALSE(store.load(huge).has_value());
+    ASSERT_TRUE(QFile::remove(folder.filePath(huge)));
+    const QList<RecordingStore::Entry> listed = store.entries();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, kept->id);
+    EXPECT_FALSE(QFileInfo(folder.filePath(toDevice)).isSymLink());
+    EXPECT_EQ(logMessages().filter(QStringLiteral("removed a symbolic link where a private file belongs")).size(), 2);
+
+    // A link waiting at the very name the next recording gets, pointing to
+    // where nothing is yet, is not written through.
+    clock.advance(1s);
+    const QString next =
+        QStringLiteral("recording-") + clock.now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + ".wav";
+    const QString planted = folder.filePath(QStringLiteral("../planted.wav"));
+    ASSERT_TRUE(makeLink(planted, folder.filePath(next)));
+    ASSERT_TRUE(store.keep(tone(3200)).has_value());
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_EQ(readFile(secret), secretBytes);
 }
 
 // A crash while a recording was written leaves the write's temporary file,

@@ -5,13 +5,17 @@
 #include "AppShellFixture.h"
 
 #include "app/CommandLine.h"
+#include "app/SenderRateLimit.h"
 #include "app/TriggerService.h"
+#include "core/ManualClock.h"
 #include "core/UserDefaults.h"
+#include "support/LogLines.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -185,6 +189,70 @@ TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
     // Once the first is gone, the name is free again.
     service.reset();
     EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::registered);
+}
+
+// A program flooding Sayvane with calls gets refusals: of 30 000 calls only
+// a burst acts, and another sender's dictation right after the flood is
+// taken within two seconds.
+TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
+{
+    PrivateBus bus;
+    if (!bus.isUp())
+        GTEST_SKIP() << "needs dbus-daemon";
+    TriggerService service(bus.connect());
+    int flooded = 0;
+    QList<Activation> user;
+    QDBusConnection flooder = bus.connect();
+    service.onActivation = [&](Activation activation) {
+        if (activation == Activation::toggle)
+            ++flooded;
+        else
+            user << activation;
+    };
+    ASSERT_EQ(service.registerOnBus(), TriggerService::Registration::registered);
+
+    QDBusMessage toggle = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
+                                                         QString::fromLatin1(TriggerService::kObjectPath),
+                                                         QString::fromLatin1(TriggerService::kDictationInterface),
+                                                         QStringLiteral("Toggle"));
+    for (int i = 0; i < 30000; ++i)
+        flooder.send(toggle);
+    QDBusConnection caller = bus.connect();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString dictation = QString::fromLatin1(TriggerService::kDictationInterface);
+    QDBusMessage press = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
+                                                        QString::fromLatin1(TriggerService::kObjectPath), dictation,
+                                                        QStringLiteral("Press"));
+    QDBusPendingCall pressed = caller.asyncCall(press, 5000);
+    ASSERT_TRUE(waitUntil([&] { return pressed.isFinished(); }, 5000));
+    EXPECT_EQ(pressed.reply().type(), QDBusMessage::ReplyMessage) << pressed.reply().errorMessage().toStdString();
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_EQ(user, QList<Activation>{Activation::press});
+    EXPECT_LE(flooded, SenderRateLimit::kBurst + SenderRateLimit::kPerSecond * 3);
+    EXPECT_EQ(logMessages().filter(QStringLiteral("on the session bus come too fast")).size(), 1);
+}
+
+TEST(SenderRateLimit, EachSenderHasABurstThatComesBackAtTenASecond)
+{
+    ManualClock clock;
+    SenderRateLimit limit(clock);
+    using Verdict = SenderRateLimit::Verdict;
+    auto admittedOf = [&](const QString& sender, int calls) {
+        int admitted = 0;
+        for (int i = 0; i < calls; ++i)
+            admitted += limit.admit(sender) == Verdict::admitted ? 1 : 0;
+        return admitted;
+    };
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), 100), SenderRateLimit::kBurst);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.8"), 3), 3) << "another sender is not held up";
+    clock.advance(500ms);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), 100), 5);
+    EXPECT_EQ(limit.admit(QStringLiteral(":1.7")), Verdict::refused) << "told once per flood";
+    // Quiet long enough for the whole burst: a new flood is told again.
+    clock.advance(2s);
+    EXPECT_EQ(admittedOf(QStringLiteral(":1.7"), SenderRateLimit::kBurst), SenderRateLimit::kBurst);
+    EXPECT_EQ(limit.admit(QStringLiteral(":1.7")), Verdict::firstRefusal);
 }
 
 // ------------------------------------------------------------ the command line

@@ -10,6 +10,8 @@ QByteArray readFile(const QString& path);
 // Writes the file (and its folders), replacing what was there, with `mode`.
 // Returns whether it worked.
 bool writeFile(const QString& path, const QByteArray& bytes, int mode = 0644);
+// A symbolic link at `link` to `target` (which need not exist), as given.
+bool makeLink(const QString& target, const QString& link);
 // The permission bits of the file, or -1 when it does not exist.
 int fileMode(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "system/portal/RemoteDesktopChordSender.h"
 
 #include "core/ManualClock.h"
+#include "support/LogLines.h"
 #include "support/PrivateBus.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
@@ -14,6 +15,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -232,6 +235,36 @@ TEST_F(RemoteDesktopChordSenderTest, AsksForAKeyboardOnceAndKeepsTheTokenForTheN
     EXPECT_EQ(optionsOf(QStringLiteral("SelectDevices"), 1).value(QStringLiteral("restore_token")).toString(),
               QStringLiteral("token-1"));
     EXPECT_EQ(test::readFile(tokenFile), QByteArray("token-2")) << "each start hands out a new token";
+}
+
+// A link as the token file must neither send its target's content to the
+// portal nor have the new token written over the target.
+TEST_F(RemoteDesktopChordSenderTest, ATokenFileThatIsALinkIsRemovedNotFollowed)
+{
+    const QString secret = state.filePath(QStringLiteral("secret"));
+    ASSERT_TRUE(test::writeFile(secret, "the user's secret", 0600));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(tokenFile).absolutePath()));
+    ASSERT_TRUE(test::makeLink(secret, tokenFile));
+
+    auto sender = start();
+    ASSERT_EQ(sender->state(), State::started);
+    EXPECT_FALSE(optionsOf(QStringLiteral("SelectDevices")).contains(QStringLiteral("restore_token")));
+    EXPECT_EQ(test::readFile(secret), QByteArray("the user's secret"));
+    EXPECT_FALSE(QFileInfo(tokenFile).isSymLink());
+    EXPECT_EQ(test::readFile(tokenFile), QByteArray("token-1"));
+    EXPECT_EQ(test::fileMode(tokenFile), 0600);
+    EXPECT_EQ(test::logMessages().filter(QStringLiteral("removed a symbolic link where a private file belongs")).size(),
+              1);
+}
+
+TEST_F(RemoteDesktopChordSenderTest, AnExistingTokenFileOpenToOthersIsMadeOwnerOnlyAndStillUsed)
+{
+    ASSERT_TRUE(test::writeFile(tokenFile, "token-0", 0644));
+    auto sender = start();
+    EXPECT_EQ(optionsOf(QStringLiteral("SelectDevices")).value(QStringLiteral("restore_token")).toString(),
+              QStringLiteral("token-0"));
+    EXPECT_EQ(test::fileMode(tokenFile), 0600);
+    EXPECT_EQ(test::logMessages().filter(QStringLiteral("was open to others (mode 0644): made owner-only")).size(), 1);
 }
 
 TEST_F(RemoteDesktopChordSenderTest, SendsTheKeysOfAChordInOrderAfterOneThrownAwayShift)

@@ -261,6 +261,12 @@ TEST_F(TextInjectorRulesTest, ControlCharactersAreNeverPasted)
         {QStringLiteral("rm -rf ~\x1b[201~\x03\x07"), QStringLiteral("rm -rf ~[201~")},
         {QStringLiteral("line\r\nnext\rlast\tcolumn\n"), QStringLiteral("line\nnext\nlast\tcolumn\n")},
         {QStringLiteral("C1 \u009b31m and DEL \x7f gone, ünïcode kept"), QStringLiteral("C1 31m and DEL  gone, ünïcode kept")},
+        // Bidirectional overrides and isolates go; the marks that only hint
+        // a direction (U+200E, U+200F) and Arabic text stay.
+        {QStringLiteral("access = \u202euser\u202c \u2066admin\u2069 \u202a\u202b\u202d\u2067\u2068"),
+         QStringLiteral("access = user admin ")},
+        {QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f"),
+         QStringLiteral("\u200eok \u0645\u0631\u062d\u0628\u0627\u200f")},
     };
     for (const auto& [raw, clean] : cases)
         EXPECT_EQ(TextInjector::pasteable(raw), clean) << raw.toStdString();

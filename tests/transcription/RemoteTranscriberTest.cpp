@@ -280,12 +280,15 @@ TEST_F(RemoteTranscription, TransportErrorsPassThroughAndNeverShowTheKey)
     ASSERT_TRUE(server.listen(server.port()) || server.listen());
     qputenv("SAYVANE_OPENAI_BASE_URL", (server.baseUrl() + "/v1").toUtf8());
 
-    // A service that echoes the key back gets it masked.
-    server.setFallback([](const HttpRequest&) {
-        return HttpResponse::json("{\"error\": {\"message\": \"Incorrect API key provided: sk-secret-123.\"}}", 401);
-    });
-    const Outcome echoed = run(withProvider(TranscriptionProvider::openai));
-    EXPECT_EQ(echoed.result->error().message, "Incorrect API key provided: ….");
+    // A service that echoes the key back gets it masked, in whatever letter
+    // case it comes back.
+    for (const char* echo : {"sk-secret-123", "SK-SECRET-123", "Sk-Secret-123"}) {
+        SCOPED_TRACE(echo);
+        const QByteArray body = QByteArray("{\"error\": {\"message\": \"Incorrect API key provided: ") + echo + ".\"}}";
+        server.setFallback([body](const HttpRequest&) { return HttpResponse::json(body, 401); });
+        const Outcome echoed = run(withProvider(TranscriptionProvider::openai));
+        EXPECT_EQ(echoed.result->error().message, "Incorrect API key provided: ….");
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -433,43 +434,80 @@ TEST_F(WhisperEngineTest, TheServerAnswersOnlyBelowTheSecretRouteOfItsLaunch)
 
 // ---- crashes ---------------------------------------------------------------
 
-TEST_F(WhisperEngineTest, CrashesCountFromThePreviousCrashAndTheFourthGivesUp)
+TEST_F(WhisperEngineTest, CrashesRestartAfterGrowingPausesAndNeverGiveUp)
 {
     const WhisperEngine::State restarting = WhisperEngine::State::failed("whisper-server crashed — restarting…");
+    const WhisperEngine::State keepsCrashing = WhisperEngine::State::failed(
+        PlatformTexts::serverKeepsCrashing(Paths::withTilde(Log::dir() + "/whisper-server.log")));
     ASSERT_TRUE(startAndWaitReady());
-    const qint64 t0 = clock.monotonicMs();
 
-    for (int crash = 1; crash <= 3; ++crash) {
+    // Each crash of a chain (the next within 60 s of the one before) waits
+    // longer; from the fourth on the user hears once that it keeps crashing.
+    const std::chrono::milliseconds pauses[] = {1s, 2s, 5s, 15s, 30s, 30s, 30s};
+    for (int crash = 1; crash <= 7; ++crash) {
         SCOPED_TRACE(crash);
         ASSERT_TRUE(crashServer());
-        EXPECT_EQ(engine->state(), restarting);
+        EXPECT_EQ(engine->state(), crash < 4 ? restarting : keepsCrashing);
+        EXPECT_TRUE(engine->isRestarting());
         EXPECT_EQ(logMessages().filter("exited unexpectedly").last(),
                   QString("engine: whisper-server exited unexpectedly (status 9, crash %1 in window)").arg(crash));
-        clock.advance(1999ms);
+        clock.advance(pauses[crash - 1] - 1ms);
         EXPECT_EQ(kind(), Kind::failed);
-        clock.advance(1ms);  // the automatic restart, 2 s after the crash
+        clock.advance(1ms);
         EXPECT_EQ(kind(), Kind::starting);
         ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
-        clock.advance(std::chrono::milliseconds(t0 + crash * 59'000 - clock.monotonicMs()));
     }
-    EXPECT_EQ(standIn.starts().size(), 4);
-    ASSERT_TRUE(crashServer());  // 59 s after the third
-    const QString keepsCrashing =
-        PlatformTexts::serverKeepsCrashing(Paths::withTilde(Log::dir() + "/whisper-server.log"));
-    EXPECT_EQ(engine->state(), WhisperEngine::State::failed(keepsCrashing));
-    EXPECT_TRUE(keepsCrashing.endsWith("see ~/.local/state/Sayvane/whisper-server.log"));
-    clock.advance(10s);
-    EXPECT_EQ(kind(), Kind::failed);
-    EXPECT_EQ(standIn.starts().size(), 4);
+    EXPECT_EQ(standIn.starts().size(), 8);
+    EXPECT_EQ(logMessages().filter("engine: whisper-server keeps crashing — restarting it").size(), 1);
 
-    // A manual restart does not reset the count; a crash 61 s after the
-    // previous one starts a new chain.
-    engine->stop();
-    ASSERT_TRUE(startAndWaitReady());
-    clock.advance(std::chrono::milliseconds(t0 + 3 * 59'000 + 61'000 - clock.monotonicMs()));
+    // A crash more than 60 s after the previous one starts a new chain.
+    clock.advance(61s);
     ASSERT_TRUE(crashServer());
     EXPECT_EQ(engine->state(), restarting);
     EXPECT_TRUE(logMessages().filter("exited unexpectedly").last().endsWith("(status 9, crash 1 in window)"));
+    clock.advance(1s);
+    EXPECT_EQ(kind(), Kind::starting);
+}
+
+// The route is on whisper-server's command line, which any local user can
+// read: four /load calls with a file that is no model crash it four times,
+// and dictation still works after the last restart.
+TEST_F(WhisperEngineTest, AFourfoldLoadPrankStillLeavesTheNextDictationWorking)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    const QString notAModel = TestHome::current()->path() + "/notes.txt";
+    ASSERT_TRUE(writeFile(notAModel, "just some notes"));
+    QNetworkAccessManager network;
+    QSet<QString> routes{engine->requestPath()};
+    const std::chrono::milliseconds pauses[] = {1s, 2s, 5s, 15s};
+    for (const std::chrono::milliseconds pause : pauses) {
+        // As a prankster finds it: in the server's command line.
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(engine->processId()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        const qsizetype at = argv.indexOf("--request-path");
+        ASSERT_GE(at, 0);
+        const int crashesBefore = crashLines();
+        QHttpMultiPart form(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"model\"");
+        part.setBody(QFile::encodeName(notAModel));
+        form.append(part);
+        std::unique_ptr<QNetworkReply> reply(network.post(
+            QNetworkRequest(QUrl(engine->baseURL().toString() + QString::fromLatin1(argv.value(at + 1)) + "/load")),
+            &form));
+        ASSERT_TRUE(waitUntil([&] { return crashLines() > crashesBefore; }));
+        clock.advance(pause);
+        ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
+        routes.insert(engine->requestPath());
+    }
+    EXPECT_EQ(routes.size(), 5) << "each launch has a route of its own";
+
+    Outcome outcome;
+    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    ASSERT_TRUE(drive([&] { return outcome.done(); }));
+    EXPECT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+    EXPECT_EQ(posts().size(), 1);
 }
 
 TEST_F(WhisperEngineTest, StopCancelsAPendingAutomaticRestart)

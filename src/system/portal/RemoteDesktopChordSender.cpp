@@ -1,7 +1,7 @@
 #include "system/portal/RemoteDesktopChordSender.h"
 
-#include "config/ConfigFile.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 
@@ -42,18 +42,20 @@ quint32 keysymOf(const QString& name)
 
 QString readToken(const QString& path)
 {
-    const ConfigFile::Read file = ConfigFile::read(path, kTokenLimit);
-    if (file.outcome != ConfigFile::Read::Outcome::read)
+    const PrivateFile::Read file = PrivateFile::read(path, kTokenLimit);
+    if (file.outcome == PrivateFile::Read::Outcome::unreadable)
+        Log::log(QStringLiteral("insert: the remote-desktop token was not used — ") + file.problem);
+    if (file.outcome != PrivateFile::Read::Outcome::read)
         return {};
     return QString::fromUtf8(file.bytes).trimmed();
 }
 
 // Writes the token for the user alone (0600 from its first byte, renamed
-// into place), in a folder of the user's.
+// into place, never through a link), in a folder of the user's.
 void saveToken(const QString& path, const QString& token)
 {
     if (QDir().mkpath(QFileInfo(path).absolutePath()))
-        ConfigFile::write(path, token.toUtf8());
+        PrivateFile::write(path, token.toUtf8());
 }
 
 }  // namespace
@@ -101,6 +103,9 @@ RemoteDesktopChordSender::RemoteDesktopChordSender(QDBusConnection bus, uint ver
                                                    QObject* parent)
     : QObject(parent), m_bus(std::move(bus)), m_version(version), m_tokenFile(std::move(tokenFile)), m_clock(clock)
 {
+    // A token file left readable by others (an older Sayvane, a copy) is
+    // made owner-only before anything is read from it.
+    PrivateFile::tighten(m_tokenFile);
     m_deadline = m_clock.createTimer();
     m_deadline->setSingleShot(true);
     m_deadline->setCallback([this] {
