@@ -430,7 +430,7 @@ TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
     EXPECT_EQ(engine->requests.size(), 1u) << "a plain hold still dictates";
 }
 
-TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoingOut)
+TEST_F(DictationFlowTest, ThePillSaysTheKeyReasonWhenAHeldModifierKeepsThePasteFromGoingOut)
 {
     launch();
     platform.input->modifierHeld = true;
@@ -438,7 +438,7 @@ TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoi
     engine->requests.back().second({std::nullopt, QStringLiteral("held")});
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
     clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
-    EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+    EXPECT_EQ(pillText(), QStringLiteral("A key was still held — text copied to the clipboard"));
     EXPECT_TRUE(platform.input->chords.isEmpty());
 }
 
