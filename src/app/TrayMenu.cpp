@@ -74,6 +74,10 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    m_restoreClipboardItem = m_menu->addAction(tr("Restore earlier clipboard"));
+    m_restoreClipboardItem->setObjectName(QStringLiteral("restoreEarlierClipboard"));
+    m_restoreClipboardItem->setVisible(false);
+    connect(m_restoreClipboardItem, &QAction::triggered, this, run(m_commands.restoreEarlierClipboard));
     addRecordingsEntries();
     m_menu->addSeparator();
 
@@ -168,6 +172,12 @@ void TrayMenu::showUpdate(const QString& version)
     m_updateMenuItem->setVisible(true);
     if (m_updateSeparator)
         m_updateSeparator->setVisible(true);
+}
+
+void TrayMenu::offerEarlierClipboard(bool offered)
+{
+    if (m_restoreClipboardItem)
+        m_restoreClipboardItem->setVisible(offered);
 }
 
 void TrayMenu::aboutToShow()
