@@ -2,6 +2,8 @@
 
 #include "system/window/NoticeWindow.h"
 
+#include "config/Log.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -19,8 +21,20 @@ WindowNotifier::~WindowNotifier()
         delete window.data();
 }
 
+bool WindowNotifier::windowsTakeTheFocus()
+{
+    // A native Wayland compositor gives every new toplevel the focus (sway
+    // does, whatever the window asks), and Qt has no layer shell here.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void WindowNotifier::notify(const Message& message)
 {
+    if (windowsTakeTheFocus()) {
+        // It would take the focus from the window the user dictates into.
+        Log::log(QStringLiteral("app: notice not shown — a window here would take the focus: ") + message.summary);
+        return;
+    }
     m_windows.removeIf([](const QPointer<NoticeWindow>& window) { return window.isNull(); });
     while (m_windows.size() >= kMostShown)
         m_windows.takeFirst()->close();
