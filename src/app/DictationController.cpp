@@ -384,12 +384,18 @@ void DictationController::deliverInSpokenOrder()
 
 void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target)
 {
+    // Listed before the outcome is known, which may be at once.
+    const int entry = m_parts.history.add(text);
     QPointer<DictationController> self(this);
     m_parts.injector.insert(
         textToInsert(text),
-        [self, recordingId](TextInjector::Outcome outcome) {
+        [self, recordingId, entry](TextInjector::Outcome outcome) {
             if (!self)
                 return;
+            if (outcome == TextInjector::Outcome::focusMoved)
+                self->m_parts.history.setNote(entry, tr("not pasted: the window changed"));
+            else if (outcome == TextInjector::Outcome::clipboardTaken)
+                self->m_parts.history.setNote(entry, tr("not pasted: the clipboard changed"));
             // Inserted or on the clipboard: the recording has done its job.
             // Without a clipboard the history cannot give the text out (it
             // can only show it), so the recording stays kept for a retry.
@@ -401,7 +407,6 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             self->tellOutcome(outcome, keysFailed);
         },
         target);
-    m_parts.history.add(text);
 }
 
 void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed)

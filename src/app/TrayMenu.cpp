@@ -248,8 +248,12 @@ void TrayMenu::rebuildHistoryMenu()
     // Without a clipboard an entry cannot be copied: its tooltip shows the
     // whole text instead (rich, so that a long one wraps).
     const bool canCopy = m_parts.clipboard.backendInfo().isAvailable();
-    for (const QString& text : m_parts.history.texts()) {
-        QAction* item = m_historyMenu->addAction(historyTitle(text));
+    const QStringList& texts = m_parts.history.texts();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        const QString note = m_parts.history.noteAt(i);
+        QAction* item = m_historyMenu->addAction(note.isEmpty() ? historyTitle(text)
+                                                                : historyTitle(text) + QStringLiteral(" — ") + note);
         item->setData(text);
         item->setToolTip(canCopy ? tr("Click to copy the full text")
                                  : QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));

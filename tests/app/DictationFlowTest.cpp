@@ -1,5 +1,7 @@
 #include "AppShellFixture.h"
 
+#include <QMenu>
+
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "core/PlatformTexts.h"
@@ -440,6 +442,33 @@ TEST_F(DictationFlowTest, ThePillSaysTheKeyReasonWhenAHeldModifierKeepsThePasteF
     clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
     EXPECT_EQ(pillText(), QStringLiteral("A key was still held — text copied to the clipboard"));
     EXPECT_TRUE(platform.input->chords.isEmpty());
+}
+
+// The window in front when the dictation ended is where its text goes.
+TEST_F(DictationFlowTest, ATextWhoseWindowIsNoLongerInFrontIsOnlyCopiedAndSaidSo)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    platform.input->focus.window = QStringLiteral("editor");
+    dictate();
+    platform.input->focus.window = QStringLiteral("browser");
+    engine->requests.back().second({std::nullopt, QStringLiteral("spoken into the editor")});
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("spoken into the editor"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message,
+              QStringLiteral("Your text is on the clipboard — the window you dictated into is no longer in front"));
+    EXPECT_EQ(pillText(), QStringLiteral("Copied to clipboard — the window changed"));
+    app->tray().rebuildHistoryMenu();
+    EXPECT_EQ(app->tray().historyMenu()->actions().first()->text(),
+              QStringLiteral("spoken into the editor — not pasted: the window changed"));
+
+    // Back in front: the next one is pasted.
+    platform.input->focus.window = QStringLiteral("editor");
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("again")});
+    EXPECT_EQ(platform.input->chords.size(), 1);
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
 }
 
 TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnableThem)
