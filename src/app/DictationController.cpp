@@ -57,6 +57,8 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     });
     // The dictation key held for the next dictation holds a ready text back
     // until its release; it is not a stuck modifier.
+    // The user's clipboard comes back after the last text of a run.
+    m_parts.injector.setMoreToCome([this] { return isListening() || !m_places.empty(); });
     HotkeyMonitor* hotkey = &m_parts.hotkey;
     m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
         if (!hotkey->keyIsDown())
@@ -65,7 +67,11 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     });
 }
 
-DictationController::~DictationController() = default;
+DictationController::~DictationController()
+{
+    m_parts.injector.setMoreToCome({});
+    m_parts.injector.setDictationKey({});
+}
 
 void DictationController::connectHotkey()
 {

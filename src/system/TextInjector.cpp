@@ -173,6 +173,7 @@ void TextInjector::run(Job job)
             paste->earlier << earlier;
     }
     m_earlier.clear();
+    m_restoreWaitsUntilMs = 0;
     m_current = paste;
     takeSnapshots(paste);
 }
@@ -437,6 +438,16 @@ void TextInjector::finishJob()
 
 void TextInjector::restoreEarlier()
 {
+    if (m_moreToCome && !m_earlier.isEmpty() && m_moreToCome()) {
+        const qint64 now = m_clock.monotonicMs();
+        if (m_restoreWaitsUntilMs == 0)
+            m_restoreWaitsUntilMs = now + kMoreToComeLimit.count();
+        if (now < m_restoreWaitsUntilMs) {
+            m_restoreTimer->start(kMoreToComePoll);
+            return;
+        }
+    }
+    m_restoreWaitsUntilMs = 0;
     const QList<Earlier> earlier = std::exchange(m_earlier, {});
     for (const Earlier& e : earlier) {
         // Someone has used the selection since: the new contents win.

@@ -82,6 +82,13 @@ public:
     // code), nothing while it is up.
     void setDictationKey(std::function<std::optional<int>()> heldKey) { m_dictationKeyHeld = std::move(heldKey); }
 
+    // Whether another text is on its way (a dictation recording or being
+    // transcribed): the user's clipboard then comes back once, after the
+    // last paste of the run, put off for at most kMoreToComeLimit.
+    void setMoreToCome(std::function<bool()> moreToCome) { m_moreToCome = std::move(moreToCome); }
+    static constexpr std::chrono::milliseconds kMoreToComeLimit{10000};
+    static constexpr std::chrono::milliseconds kMoreToComePoll{100};
+
     // The user's earlier clipboard is kept back from a target that has not
     // read yet (see above).
     bool keepsEarlierClipboard() const { return !m_keptBack.isEmpty(); }
@@ -150,6 +157,10 @@ private:
     QList<Earlier> m_earlier;
     std::unique_ptr<Timer> m_restoreTimer;
     std::function<std::optional<int>()> m_dictationKeyHeld;
+    std::function<bool()> m_moreToCome;
+    // Until when the restore may still wait for the next text (0: it has
+    // not waited yet).
+    qint64 m_restoreWaitsUntilMs = 0;
     // Kept back from a target that has not read, with its paste, whose late
     // read puts it back.
     QList<Earlier> m_keptBack;

@@ -471,6 +471,35 @@ TEST_F(DictationFlowTest, ATextWhoseWindowIsNoLongerInFrontIsOnlyCopiedAndSaidSo
     EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
 }
 
+// Sentence after sentence: the user's clipboard comes back once, after the
+// last text, not between two of them.
+TEST_F(DictationFlowTest, TheUsersClipboardComesBackOnceAfterTheLastTextOfARun)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    dictate();
+    pressKey();  // the next one, while the first is transcribed
+    engine->requests.back().second({std::nullopt, QStringLiteral("first")});
+    platform.clipboard->readByTarget();
+    clock.advance(3s);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("first")) << "another text is on its way";
+    releaseKey();
+    engine->requests.back().second({std::nullopt, QStringLiteral("second")});
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(platform.clipboard->writes, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
+    EXPECT_EQ(platform.clipboard->restores, 1);
+
+    // A next text that never comes holds the clipboard back for a while only.
+    dictate();
+    pressKey();
+    engine->requests[2].second({std::nullopt, QStringLiteral("third")});
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay + TextInjector::kMoreToComeLimit + 1s);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
+}
+
 TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnableThem)
 {
     launch();
