@@ -413,7 +413,8 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
         const QString noScreen = tr("no screen to show notices on");
         std::shared_ptr<Notifier> window;
         if (!session.qtOffscreen() && session.kind != Session::Kind::none)
-            window = std::make_shared<window::WindowNotifier>(services.pill->bypassWindowManager());
+            window = std::make_shared<window::WindowNotifier>(services.pill->bypassWindowManager(),
+                                                              session.qtPlatform.startsWith(QLatin1String("wayland")));
         if (choice.reason.isEmpty() && choice.wants("freedesktop")) {
             if (QDBusConnection::sessionBus().isConnected())
                 services.notifier =

@@ -21,16 +21,9 @@ WindowNotifier::~WindowNotifier()
         delete window.data();
 }
 
-bool WindowNotifier::windowsTakeTheFocus()
-{
-    // A native Wayland compositor gives every new toplevel the focus (sway
-    // does, whatever the window asks), and Qt has no layer shell here.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 void WindowNotifier::notify(const Message& message)
 {
-    if (windowsTakeTheFocus()) {
+    if (m_windowsTakeTheFocus) {
         // It would take the focus from the window the user dictates into.
         Log::log(QStringLiteral("app: notice not shown — a window here would take the focus: ") + message.summary);
         return;
