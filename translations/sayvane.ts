@@ -1102,6 +1102,38 @@
         <source>Its file is missing or damaged, so it cannot be transcribed again. It is no longer offered in the menu.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>not pasted: the window changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not pasted: the clipboard changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your text is on the clipboard — the window you dictated into is no longer in front</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paste it with Ctrl+V where it belongs, or pick it from Recent Dictations in the tray menu.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A key was still held — text copied to the clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied to clipboard — the window changed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The clipboard changed — nothing pasted, the text is in the tray menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied to clipboard — a Sayvane window has the focus</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationPage</name>
@@ -1674,6 +1706,10 @@
     </message>
     <message>
         <source>Starting the engine again (%1)…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore earlier clipboard</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -70,7 +70,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { m_windows->openAbout(); },
             [] { AppDelegate::terminate(); },
             [this](SettingsSection section) { m_windows->openSettingsAt(section); },
+            [this] { m_injector->restoreKeptClipboard(); },
         });
+    connect(m_injector.get(), &TextInjector::keptClipboardChanged, m_tray.get(), &TrayMenu::offerEarlierClipboard);
     m_dictation = std::make_unique<DictationController>(
         DictationController::Parts{*m_store, *m_hotkey, *m_recorder, *m_indicator, *m_injector, m_history, m_clock,
                                    engine},

@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/PlatformTexts.h"
 #include "system/HotkeyMonitor.h"
-#include "system/TextInjector.h"
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
@@ -52,9 +51,28 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
             body[0] = body[0].toUpper();
         alert(tr("Sayvane could not paste the text"), body);
     });
+    // Our own paste keys are not the user's: not a key pressed early in a
+    // hold, not Escape, not the dictation key.
+    connect(&m_parts.injector, &TextInjector::sendingChord, this, [this](InputInjector::Chord chord) {
+        m_parts.hotkey.expectOwnKeys(InputInjector::evdevCodesOf(chord));
+    });
+    // The dictation key held for the next dictation holds a ready text back
+    // until its release; it is not a stuck modifier.
+    // The user's clipboard comes back after the last text of a run.
+    m_parts.injector.setMoreToCome([this] { return isListening() || !m_places.empty(); });
+    HotkeyMonitor* hotkey = &m_parts.hotkey;
+    m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
+        if (!hotkey->keyIsDown())
+            return std::nullopt;
+        return HotkeyMonitor::evdevCode(hotkey->key);
+    });
 }
 
-DictationController::~DictationController() = default;
+DictationController::~DictationController()
+{
+    m_parts.injector.setMoreToCome({});
+    m_parts.injector.setDictationKey({});
+}
 
 void DictationController::connectHotkey()
 {
@@ -73,7 +91,7 @@ void DictationController::connectHotkey()
             self->hotkeyReleased();
     };
     hotkey.onEscape = [self] {
-        if (self && self->m_isDictating) {
+        if (self && self->isListening()) {
             self->cancel();
             self->m_parts.indicator.showTransient(tr("Cancelled"));
         }
@@ -188,10 +206,14 @@ void DictationController::finish()
     m_pendingFinish = finishing;
     // Taken now: a press during the tail may start another mode.
     const bool holdMode = m_mode == ActivationMode::hold;
+    // The text goes where it was spoken: the window in front now.
+    const QString target = m_parts.injector.focusedWindow();
+    // The tail is part of the dictation: Escape still cancels it.
+    m_parts.hotkey.escapeEnabled = true;
     QPointer<DictationController> self(this);
-    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing](RecordedAudio recording) {
+    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing, target](RecordedAudio recording) {
         if (self)
-            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing);
+            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing, target);
     });
 }
 
@@ -202,11 +224,13 @@ double DictationController::keepListeningSeconds() const
 }
 
 void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
-                                            int finishing)
+                                            int finishing, const QString& target)
 {
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
     m_pendingFinish.reset();
+    if (!m_isDictating)
+        m_parts.hotkey.escapeEnabled = false;
     const std::vector<float>& samples = recording.samples;
     const float peak = recording.peak;
     setRecordingIcon(false);
@@ -231,7 +255,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
         return;
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
-    transcribe(samples);
+    transcribe(samples, target);
 }
 
 void DictationController::stopListening()
@@ -239,7 +263,8 @@ void DictationController::stopListening()
     m_isDictating = false;
     if (m_maxDurationTimer)
         m_maxDurationTimer->stop();
-    m_parts.hotkey.escapeEnabled = false;
+    // A released one still taking its tail can be cancelled.
+    m_parts.hotkey.escapeEnabled = m_pendingFinish.has_value();
 }
 
 void DictationController::endListening(CuePlayer::Cue cue)
@@ -260,8 +285,9 @@ void DictationController::cancel()
     if (m_isDictating) {
         endListening(CuePlayer::Cue::cancel);
     } else if (m_pendingFinish) {
-        // The pill's cancel while a released recording takes its tail.
+        // A released recording taking its tail is still being dictated.
         m_pendingFinish.reset();
+        m_parts.hotkey.escapeEnabled = false;
         playCue(CuePlayer::Cue::cancel);
     } else {
         return;
@@ -269,7 +295,7 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const std::vector<float>& samples)
+void DictationController::transcribe(const std::vector<float>& samples, const QString& target)
 {
     // Kept on disk before the request goes out, until its text is delivered.
     std::optional<RecordingStore::Entry> kept;
@@ -277,7 +303,7 @@ void DictationController::transcribe(const std::vector<float>& samples)
         kept = m_recordings->keep(samples);
         tellLowFreeSpace();
     }
-    send(samples, kept ? kept->id : QString());
+    send(samples, kept ? kept->id : QString(), target);
 }
 
 void DictationController::tellLowFreeSpace()
@@ -298,10 +324,10 @@ void DictationController::tellLowFreeSpace()
               .arg(amount));
 }
 
-void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
+void DictationController::send(const std::vector<float>& samples, const QString& recordingId, const QString& target)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, false, std::nullopt});
+    m_places.push_back(Place{place, recordingId, target, false, std::nullopt});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -378,37 +404,67 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId);
+            deliver(*done.text, done.recordingId, done.target);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId)
+void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target)
 {
+    // Listed before the outcome is known, which may be at once.
+    const int entry = m_parts.history.add(text);
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
-        if (!self)
-            return;
-        // Inserted or on the clipboard: the recording has done its job.
-        // Without a clipboard the history cannot give the text out (it
-        // can only show it), so the recording stays kept for a retry.
-        if (outcome == TextInjector::Outcome::notDelivered)
-            self->m_inFlight.remove(recordingId);
+    m_parts.injector.insert(
+        textToInsert(text),
+        [self, recordingId, entry](TextInjector::Outcome outcome) {
+            if (!self)
+                return;
+            if (outcome == TextInjector::Outcome::focusMoved)
+                self->m_parts.history.setNote(entry, tr("not pasted: the window changed"));
+            else if (outcome == TextInjector::Outcome::clipboardTaken)
+                self->m_parts.history.setNote(entry, tr("not pasted: the clipboard changed"));
+            // Inserted or on the clipboard: the recording has done its job.
+            // Without a clipboard the history cannot give the text out (it
+            // can only show it), so the recording stays kept for a retry.
+            if (outcome == TextInjector::Outcome::notDelivered)
+                self->m_inFlight.remove(recordingId);
+            else
+                self->forgetRecording(recordingId);
+            const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
+            self->tellOutcome(outcome, keysFailed);
+        },
+        target);
+}
+
+void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed)
+{
+    using Outcome = TextInjector::Outcome;
+    if (outcome == Outcome::focusMoved) {
+        // Said even while a newer recording runs: the user looks elsewhere.
+        alert(tr("Your text is on the clipboard — the window you dictated into is no longer in front"),
+              tr("Paste it with Ctrl+V where it belongs, or pick it from Recent Dictations in the tray menu."));
+    }
+    // While a newer recording runs, the pill belongs to it.
+    if (m_isDictating)
+        return;
+    RecordingIndicator& indicator = m_parts.indicator;
+    switch (outcome) {
+    case Outcome::pasted: indicator.showTransient(tr("Inserted ✓")); return;
+    case Outcome::notDelivered: indicator.showTransient(tr("No clipboard here — the text is in the tray menu")); return;
+    case Outcome::keyHeld: indicator.showTransient(tr("A key was still held — text copied to the clipboard")); return;
+    case Outcome::focusMoved: indicator.showTransient(tr("Copied to clipboard — the window changed")); return;
+    case Outcome::clipboardTaken:
+        indicator.showTransient(tr("The clipboard changed — nothing pasted, the text is in the tray menu"));
+        return;
+    case Outcome::ownWindowFocused:
+        indicator.showTransient(tr("Copied to clipboard — a Sayvane window has the focus"));
+        return;
+    case Outcome::copiedToClipboard:
+        if (keysFailed)
+            indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
         else
-            self->forgetRecording(recordingId);
-        const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
-        // While a newer recording runs, the pill belongs to it.
-        if (self->m_isDictating)
-            return;
-        if (outcome == TextInjector::Outcome::pasted)
-            self->m_parts.indicator.showTransient(tr("Inserted ✓"));
-        else if (outcome == TextInjector::Outcome::notDelivered)
-            self->m_parts.indicator.showTransient(tr("No clipboard here — the text is in the tray menu"));
-        else if (keysFailed)
-            self->m_parts.indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
-        else
-            self->m_parts.indicator.showTransient(tr("No text field — copied to clipboard"));
-    });
-    m_parts.history.add(text);
+            indicator.showTransient(tr("No text field — copied to clipboard"));
+        return;
+    }
 }
 
 void DictationController::dropInterruptedHold()
@@ -495,7 +551,7 @@ void DictationController::noteLeftoverRecordings()
 void DictationController::handleWake()
 {
     Log::log(QStringLiteral("app: system woke from sleep"));
-    if (m_isDictating) {
+    if (isListening()) {
         cancel();
         m_parts.indicator.showTransient(PlatformTexts::cancelledSleep());
     }
@@ -505,7 +561,7 @@ void DictationController::handleInputDeviceChanged()
 {
     const auto name = m_parts.recorder.defaultInputDeviceName();
     Log::log(QStringLiteral("audio: default input device changed to ") + (name ? *name : QStringLiteral("none")));
-    if (m_isDictating) {
+    if (isListening()) {
         cancel();
         m_parts.indicator.showTransient(tr("Cancelled — microphone changed"));
     }

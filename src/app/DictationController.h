@@ -6,6 +6,7 @@
 #include "app/RecordingStore.h"
 #include "audio/AudioFormat.h"
 #include "config/Config.h"
+#include "system/TextInjector.h"
 #include "transcription/EngineControl.h"
 #include "ui/SettingsSection.h"
 
@@ -25,7 +26,6 @@ class ConfigStore;
 class HotkeyMonitor;
 class RecorderControl;
 class RecordingIndicator;
-class TextInjector;
 class Timer;
 
 // One dictation from the key press to the text in the focused field: begin
@@ -94,7 +94,9 @@ public:
     void finish();
     void cancel();
     bool transcriberIsReady();
-    void transcribe(const std::vector<float>& samples);
+    // `target` is the window that had the focus when the dictation ended
+    // (empty when not known): the text is pasted only there.
+    void transcribe(const std::vector<float>& samples, const QString& target = {});
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -125,6 +127,8 @@ private:
     struct Place {
         int number = 0;
         QString recordingId;
+        // The window spoken into, empty when not known.
+        QString target;
         bool answered = false;
         std::optional<QString> text;
     };
@@ -136,14 +140,20 @@ private:
     void dropInterruptedHold();
     // The rest of finish() once the recorder has handed the recording over;
     // `heldKey` is how long the key was held, in hold mode.
-    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing);
+    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing,
+                           const QString& target);
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
-    void send(const std::vector<float>& samples, const QString& recordingId);
+    void send(const std::vector<float>& samples, const QString& recordingId, const QString& target = {});
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId);
+    void deliver(const QString& text, const QString& recordingId, const QString& target);
+    // What the pill says about a delivered text.
+    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed);
+    // A dictation is recording, or a released one is taking its tail:
+    // Escape, the pill's cancel, a wake and a device change end it.
+    bool isListening() const { return m_isDictating || m_pendingFinish.has_value(); }
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording

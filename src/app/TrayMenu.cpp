@@ -74,6 +74,10 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    m_restoreClipboardItem = m_menu->addAction(tr("Restore earlier clipboard"));
+    m_restoreClipboardItem->setObjectName(QStringLiteral("restoreEarlierClipboard"));
+    m_restoreClipboardItem->setVisible(false);
+    connect(m_restoreClipboardItem, &QAction::triggered, this, run(m_commands.restoreEarlierClipboard));
     addRecordingsEntries();
     m_menu->addSeparator();
 
@@ -170,6 +174,12 @@ void TrayMenu::showUpdate(const QString& version)
         m_updateSeparator->setVisible(true);
 }
 
+void TrayMenu::offerEarlierClipboard(bool offered)
+{
+    if (m_restoreClipboardItem)
+        m_restoreClipboardItem->setVisible(offered);
+}
+
 void TrayMenu::aboutToShow()
 {
     rebuildMicrophoneMenu();
@@ -238,8 +248,12 @@ void TrayMenu::rebuildHistoryMenu()
     // Without a clipboard an entry cannot be copied: its tooltip shows the
     // whole text instead (rich, so that a long one wraps).
     const bool canCopy = m_parts.clipboard.backendInfo().isAvailable();
-    for (const QString& text : m_parts.history.texts()) {
-        QAction* item = m_historyMenu->addAction(historyTitle(text));
+    const QStringList& texts = m_parts.history.texts();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString& text = texts[i];
+        const QString note = m_parts.history.noteAt(i);
+        QAction* item = m_historyMenu->addAction(note.isEmpty() ? historyTitle(text)
+                                                                : historyTitle(text) + QStringLiteral(" — ") + note);
         item->setData(text);
         item->setToolTip(canCopy ? tr("Click to copy the full text")
                                  : QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));

@@ -51,6 +51,8 @@ public:
         std::function<void()> quit;
         // Settings at a given section (the status line's problem).
         std::function<void(SettingsSection)> openSettingsAt;
+        // Puts back the clipboard kept from a paste target that had not read.
+        std::function<void()> restoreEarlierClipboard;
     };
     struct Parts {
         ConfigStore& store;
@@ -100,6 +102,9 @@ public:
     QString statusText(const Config& config, const std::optional<TranscriberProblem>& problem);
 
     void setHint(HotkeyChoice hotkey, ActivationMode mode);
+    // Shows "Restore earlier clipboard" while the user's earlier clipboard
+    // is kept back from a paste target.
+    void offerEarlierClipboard(bool offered);
     // Shows the status line of `config` (a value being assigned to the store).
     void showStatus(const Config& config);
     // Shows the status line of the store's configuration.
@@ -149,6 +154,7 @@ private:
     Recordings m_recordings;
     QAction* m_retryLastMenuItem = nullptr;
     QMenu* m_recordingsMenu = nullptr;
+    QAction* m_restoreClipboardItem = nullptr;
 };
 
 }  // namespace sayvane

@@ -49,6 +49,8 @@ void HotkeyMonitor::stop()
 
 void HotkeyMonitor::handle(const KeyEventSource::Event& event)
 {
+    if (m_ownKeys.isOurs(event, m_clock.monotonicMs()))
+        return;
     if (event.evdevCode == kEscapeEvdevCode) {
         if (event.pressed && escapeEnabled)
             queue(&HotkeyMonitor::onEscape);
@@ -89,6 +91,8 @@ void HotkeyMonitor::activate(KeyEventSource::Activation activation)
         break;
     }
 }
+
+void HotkeyMonitor::expectOwnKeys(const QList<int>& evdevCodes) { m_ownKeys.expect(evdevCodes, m_clock.monotonicMs()); }
 
 void HotkeyMonitor::keyWent(bool down)
 {

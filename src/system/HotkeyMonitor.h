@@ -3,6 +3,7 @@
 #include "config/Config.h"
 #include "core/Clock.h"
 #include "system/KeyEventSource.h"
+#include "system/OwnKeyFilter.h"
 
 #include <QObject>
 
@@ -51,6 +52,10 @@ public:
     // cancel is an Escape. Works whether or not the listener runs.
     void activate(KeyEventSource::Activation activation);
 
+    // Our own paste chord is about to go out with these keys (evdev codes):
+    // their events are not the user's, not for any rule here.
+    void expectOwnKeys(const QList<int>& evdevCodes);
+
     // Opens the key source and starts the watchdog. False when no keyboard
     // can be listened to (no X display with XInput2); nothing changes then.
     bool start();
@@ -86,6 +91,7 @@ private:
     bool m_holdInterrupted = false;
     std::unique_ptr<Timer> m_watchdog;
     std::optional<qint64> m_lastToggleMs;
+    OwnKeyFilter m_ownKeys;
 };
 
 }  // namespace sayvane

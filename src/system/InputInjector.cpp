@@ -16,6 +16,17 @@ QString InputInjector::chordAdvice() const
     return capabilities().sendChord ? QString() : backendInfo().unavailableReason;
 }
 
+QList<int> InputInjector::evdevCodesOf(Chord chord)
+{
+    constexpr int leftCtrl = 29, leftShift = 42, v = 47, insert = 110;
+    switch (chord) {
+    case Chord::ctrlV: return {leftCtrl, v};
+    case Chord::ctrlShiftV: return {leftCtrl, leftShift, v};
+    case Chord::shiftInsert: return {leftShift, insert};
+    }
+    return {};
+}
+
 InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& className)
 {
     // WM_CLASS instance and class names, compared without case.

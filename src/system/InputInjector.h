@@ -2,6 +2,7 @@
 
 #include "core/BackendInfo.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,10 @@ public:
         Chord pasteChord = Chord::ctrlV;
         // The window belongs to this program.
         bool isOurs = false;
+        // Names the window for as long as it exists (an X11 window id, a
+        // compositor's toplevel), so that a later focus can be compared
+        // with this one; empty when the backend cannot tell windows apart.
+        QString window;
     };
 
     struct Capabilities {
@@ -43,6 +48,13 @@ public:
     virtual Capabilities capabilities() const = 0;
     virtual Focus focusedWindow() = 0;
     virtual bool anyModifierHeld() = 0;
+    // Whether a modifier key other than the one of `evdevCode` is
+    // physically held; false where the backend cannot tell them apart.
+    virtual bool otherModifierHeld(int evdevCode)
+    {
+        (void)evdevCode;
+        return false;
+    }
     // Sends key-down and key-up of the chord, in order, without delay.
     // Does nothing when events cannot be synthesised here.
     virtual void sendChord(Chord chord) = 0;
@@ -55,6 +67,10 @@ public:
     // Why no chord can be sent right now, in words that say how to change
     // that (empty when one can).
     virtual QString chordAdvice() const;
+
+    // The evdev codes (KEY_* of <linux/input-event-codes.h>) of the keys a
+    // chord presses, in the order they go down.
+    static QList<int> evdevCodesOf(Chord chord);
 };
 
 // The paste chord of a window class (WM_CLASS instance and class name), as

@@ -19,11 +19,16 @@ namespace sayvane {
 // thread), from its event loop. HotkeyMonitor does all the filtering.
 class KeyEventSource : public PlatformBackend {
 public:
+    // Where a key event came from, where the window system says it: a
+    // device that synthesises events (XTest, a virtual keyboard), or a real
+    // keyboard.
+    enum class Origin { unknown, synthetic, keyboard };
     struct Event {
         int evdevCode = 0;
         bool pressed = false;
         // A press of a key that is already down: the keyboard's auto-repeat.
         bool repeat = false;
+        Origin origin = Origin::unknown;
     };
     enum class Activation { press, release, toggle, cancel };
 

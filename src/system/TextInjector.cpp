@@ -18,8 +18,12 @@ struct TextInjector::Paste {
     // The selection the chord pastes from.
     Selection pasted = Selection::clipboard;
     QList<Earlier> earlier;
+    // The state of each selection right after our write.
+    QList<QPair<Selection, Clipboard::Mark>> marks;
     int snapshotsPending = 0;
     bool chordSent = false;
+    // The target has read the pasted selection since the chord.
+    bool readSeen = false;
     qint64 chordAtMs = 0;
     bool handedOver = false;
     std::unique_ptr<Timer> handover;
@@ -40,6 +44,12 @@ TextInjector::TextInjector(Clipboard& clipboard, InputInjector& input, Clock& cl
 {
     m_restoreTimer->setSingleShot(true);
     m_restoreTimer->setCallback([this] { restoreEarlier(); });
+    m_keptTimer = clock.createTimer();
+    m_keptTimer->setSingleShot(true);
+    m_keptTimer->setCallback([this] {
+        Log::log(QStringLiteral("insert: the earlier clipboard kept back from a target that never read is dropped"));
+        dropKeptBack();
+    });
 }
 
 TextInjector::~TextInjector() = default;
@@ -65,15 +75,23 @@ QString TextInjector::pasteable(const QString& text)
     return clean;
 }
 
-void TextInjector::insert(const QString& text, OutcomeHandler done)
+void TextInjector::insert(const QString& text, OutcomeHandler done, const QString& target)
 {
     const QString clean = pasteable(text);
     if (clean.isEmpty()) {
         report(done, Outcome::copiedToClipboard);
         return;
     }
-    m_queue.push_back({clean, std::move(done)});
+    m_queue.push_back({clean, std::move(done), target});
     startNext();
+}
+
+QString TextInjector::focusedWindow()
+{
+    if (!m_input.capabilities().queryFocus)
+        return {};
+    const InputInjector::Focus focus = m_input.focusedWindow();
+    return focus.exists ? focus.window : QString();
 }
 
 void TextInjector::startNext()
@@ -124,7 +142,14 @@ void TextInjector::run(Job job)
     if (focus.isOurs) {
         leaveOnClipboard(std::move(job),
                          QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
-                         false);
+                         false, Outcome::ownWindowFocused);
+        return;
+    }
+    if (!job.target.isEmpty() && !focus.window.isEmpty() && focus.window != job.target) {
+        leaveOnClipboard(std::move(job),
+                         QStringLiteral("insert: the window dictated into is no longer in front — left transcript on "
+                                        "clipboard"),
+                         false, Outcome::focusMoved);
         return;
     }
 
@@ -141,11 +166,17 @@ void TextInjector::run(Job job)
     // back is the user's, as long as our text is still there. A selection
     // written by someone since is the user's now and is copied afresh.
     m_restoreTimer->stop();
+    // So is what was kept back from a target that did not read.
+    if (!m_keptBack.isEmpty()) {
+        m_earlier << m_keptBack;
+        dropKeptBack();
+    }
     for (const Earlier& earlier : std::as_const(m_earlier)) {
         if (!paste->selections.contains(earlier.selection) || m_clipboard.stillOurs(earlier.mark, earlier.selection))
             paste->earlier << earlier;
     }
     m_earlier.clear();
+    m_restoreWaitsUntilMs = 0;
     m_current = paste;
     takeSnapshots(paste);
 }
@@ -182,14 +213,25 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
     for (Selection selection : std::as_const(paste->selections)) {
         Clipboard::ReadHandler onRead;
         if (selection == paste->pasted) {
-            onRead = [weak] {
+            QPointer<TextInjector> self(this);
+            onRead = [self, weak] {
                 const auto read = weak.lock();
-                if (!read || !read->chordSent || read->handedOver)
+                if (!self || !read || !read->chordSent)
                     return;  // a read before the chord is not the target's
-                read->handover->start(kReadSettle);
+                read->readSeen = true;
+                if (!read->handedOver) {
+                    read->handover->start(kReadSettle);
+                } else if (self->m_keptPaste == read) {
+                    // The late reader has it now: the earlier clipboard goes back.
+                    Log::log(QStringLiteral("insert: the target read the text late — the earlier clipboard goes back"));
+                    self->m_earlier << self->m_keptBack;
+                    self->dropKeptBack();
+                    self->m_restoreTimer->start(kReadSettle);
+                }
             };
         }
         const Clipboard::Mark mark = m_clipboard.setText(paste->job.text, selection, std::move(onRead));
+        paste->marks.append({selection, mark});
         for (Earlier& earlier : paste->earlier) {
             if (earlier.selection == selection)
                 earlier.mark = mark;
@@ -204,14 +246,24 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
 
     whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(), [this, paste](bool released) {
         if (!released) {
-            keepOnClipboard(paste, QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"));
+            keepOnClipboard(paste, QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"),
+                            Outcome::keyHeld);
+            return;
+        }
+        // The chord pastes whatever the clipboard holds now: never another
+        // program's copy.
+        if (!stillOurs(*paste)) {
+            keepOnClipboard(paste,
+                            QStringLiteral("insert: another program took the clipboard before the paste — nothing "
+                                           "pasted"),
+                            Outcome::clipboardTaken);
             return;
         }
         // A read that comes while the chord is on its way is the target's.
         paste->chordSent = true;
         paste->chordAtMs = m_clock.monotonicMs();
         QPointer<TextInjector> self(this);
-        m_input.sendChordThen(paste->chord, [self, paste](bool sent) {
+        sendChord(paste->chord, [self, paste](bool sent) {
             if (!self)
                 return;
             if (!sent && !paste->handedOver) {
@@ -220,7 +272,8 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
                 if (!self)
                     return;
                 self->keepOnClipboard(
-                    paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"));
+                    paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"),
+                    Outcome::copiedToClipboard);
                 return;
             }
             report(paste->job.done, Outcome::pasted);
@@ -239,9 +292,27 @@ QString TextInjector::adviceWhenUnsent() const
     return advice.isEmpty() ? tr("The paste keys could not be sent to the focused window.") : advice;
 }
 
-void TextInjector::keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why)
+bool TextInjector::stillOurs(const Paste& paste)
+{
+    return std::all_of(paste.marks.cbegin(), paste.marks.cend(),
+                       [this](const auto& mark) { return m_clipboard.stillOurs(mark.second, mark.first); });
+}
+
+void TextInjector::sendChord(InputInjector::Chord chord, InputInjector::ChordSent sent)
+{
+    emit sendingChord(chord);
+    m_input.sendChordThen(chord, std::move(sent));
+}
+
+void TextInjector::keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why, Outcome outcome)
 {
     Log::log(why);
+    // Whatever kept the chord back, a text that is no longer there was not
+    // left on the clipboard.
+    if (outcome != Outcome::clipboardTaken && !stillOurs(*paste)) {
+        Log::log(QStringLiteral("insert: another program took the clipboard meanwhile — the text is not on it"));
+        outcome = Outcome::clipboardTaken;
+    }
     paste->handover->stop();
     for (const Earlier& earlier : std::as_const(paste->earlier)) {
         if (!paste->selections.contains(earlier.selection))
@@ -250,7 +321,7 @@ void TextInjector::keepOnClipboard(std::shared_ptr<Paste> paste, const QString& 
     if (!m_earlier.isEmpty())
         m_restoreTimer->start(kRestoreDelay);
     m_current.reset();
-    report(paste->job.done, Outcome::copiedToClipboard);
+    report(paste->job.done, outcome);
     finishJob();
 }
 
@@ -261,6 +332,11 @@ void TextInjector::handOver(std::shared_ptr<Paste> paste)
     // chord.
     paste->handedOver = true;
     m_current.reset();
+    if (m_clipboard.reportsReads() && !paste->readSeen) {
+        keepBack(paste);
+        finishJob();
+        return;
+    }
     m_earlier = paste->earlier;
     const qint64 wait = paste->chordAtMs + kRestoreDelay.count() - m_clock.monotonicMs();
     if (wait > 0)
@@ -270,23 +346,67 @@ void TextInjector::handOver(std::shared_ptr<Paste> paste)
     finishJob();
 }
 
-void TextInjector::leaveOnClipboard(Job job, const QString& why, bool sendChord)
+void TextInjector::keepBack(std::shared_ptr<Paste> paste)
+{
+    // It may still read: what it reads must be the text, never the user's
+    // earlier clipboard (often a password).
+    Log::log(QStringLiteral("insert: the target has not read the text in time — the earlier clipboard is kept back, "
+                            "not put where a late read would paste it"));
+    for (const Earlier& earlier : std::as_const(paste->earlier)) {
+        if (earlier.selection == paste->pasted)
+            m_keptBack << earlier;
+        else
+            m_earlier << earlier;
+    }
+    if (!m_earlier.isEmpty())
+        restoreEarlier();
+    if (m_keptBack.isEmpty())
+        return;
+    m_keptPaste = paste;
+    m_keptTimer->start(kKeepEarlierFor);
+    emit keptClipboardChanged(true);
+}
+
+void TextInjector::dropKeptBack()
+{
+    const bool was = !m_keptBack.isEmpty();
+    m_keptBack.clear();
+    m_keptPaste.reset();
+    m_keptTimer->stop();
+    if (was)
+        emit keptClipboardChanged(false);
+}
+
+void TextInjector::restoreKeptClipboard()
+{
+    const QList<Earlier> kept = m_keptBack;
+    dropKeptBack();
+    for (const Earlier& e : kept) {
+        if (e.snapshot.isEmpty() && !e.snapshot.isComplete())
+            continue;
+        m_clipboard.restore(e.snapshot, e.selection);
+    }
+    if (!kept.isEmpty())
+        Log::log(QStringLiteral("insert: the earlier clipboard put back on request"));
+}
+
+void TextInjector::leaveOnClipboard(Job job, const QString& why, bool sendChord, Outcome outcome)
 {
     Log::log(why);
     m_clipboard.setText(job.text);
     // The text stays on the clipboard: nothing of it goes back.
     m_earlier.removeIf([](const Earlier& earlier) { return earlier.selection == Selection::clipboard; });
     if (!sendChord) {
-        report(job.done, Outcome::copiedToClipboard);
+        report(job.done, outcome);
         finishJob();
         return;
     }
     // The chord goes out all the same, as it would by hand.
     whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(),
-                          [this, done = std::move(job.done)](bool released) {
+                          [this, done = std::move(job.done), outcome](bool released) {
                               if (released)
-                                  m_input.sendChord(InputInjector::Chord::ctrlV);
-                              report(done, Outcome::copiedToClipboard);
+                                  this->sendChord(InputInjector::Chord::ctrlV, {});
+                              report(done, outcome);
                               finishJob();
                           });
 }
@@ -298,7 +418,13 @@ void TextInjector::whenModifiersReleased(qint64 deadlineMs, std::function<void(b
         then(true);
         return;
     }
-    if (m_clock.monotonicMs() >= deadlineMs) {
+    const std::optional<int> dictationKey = m_dictationKeyHeld ? m_dictationKeyHeld() : std::nullopt;
+    if (dictationKey && !m_input.otherModifierHeld(*dictationKey)) {
+        // The dictation key, down for the next dictation, is not stuck: the
+        // text waits for its release however long it is held, and any other
+        // modifier still down then gets the usual time.
+        deadlineMs = std::max(deadlineMs, m_clock.monotonicMs() + kModifierWaitLimit.count());
+    } else if (m_clock.monotonicMs() >= deadlineMs) {
         then(false);
         return;
     }
@@ -315,6 +441,16 @@ void TextInjector::finishJob()
 
 void TextInjector::restoreEarlier()
 {
+    if (m_moreToCome && !m_earlier.isEmpty() && m_moreToCome()) {
+        const qint64 now = m_clock.monotonicMs();
+        if (m_restoreWaitsUntilMs == 0)
+            m_restoreWaitsUntilMs = now + kMoreToComeLimit.count();
+        if (now < m_restoreWaitsUntilMs) {
+            m_restoreTimer->start(kMoreToComePoll);
+            return;
+        }
+    }
+    m_restoreWaitsUntilMs = 0;
     const QList<Earlier> earlier = std::exchange(m_earlier, {});
     for (const Earlier& e : earlier) {
         // Someone has used the selection since: the new contents win.

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sayvane {
 
@@ -23,16 +24,30 @@ class Timer;
 // the clipboard cannot tell, one second after the chord), unless someone
 // else has used the clipboard meanwhile. The text stays on the clipboard
 // instead when no window has the focus, when the focus is on one of our own
-// windows, when a modifier key is still held after two seconds, or when the
-// paste keys cannot be sent. Where there is no clipboard at all, nothing is
-// sent or written: a chord would paste whatever another program copied.
-// Texts are pasted one at a time, in the order given. Main thread only.
+// windows or on another window than the one dictated into, when a modifier
+// key is still held after two seconds (the dictation key held for the next
+// dictation is waited for however long), or when the paste keys cannot be
+// sent. No chord goes out once another program has taken the clipboard
+// from our text. Where there is no clipboard at all, nothing is sent or
+// written: a chord would paste whatever another program copied. A target
+// that has not read within the limit may still read late: the user's
+// earlier clipboard is then kept in memory for a while, put back at that
+// read or on request, not into the clipboard the target will read. Texts
+// are pasted one at a time, in the order given. Main thread only.
 class TextInjector final : public QObject {
     Q_OBJECT
 
 public:
-    // `notDelivered`: neither pasted nor copied, for want of a clipboard.
-    enum class Outcome { pasted, copiedToClipboard, notDelivered };
+    // `copiedToClipboard`: no window had the focus (or the keys could not
+    // be sent), the text is on the clipboard. `keyHeld`: a key was still
+    // held, the text is on the clipboard. `focusMoved`: another window than
+    // the one dictated into has the focus, the text is on the clipboard.
+    // `clipboardTaken`: another program took the clipboard before the
+    // chord; nothing was pasted and the text is not on the clipboard.
+    // `ownWindowFocused`: a window of ours has the focus, the text is on the
+    // clipboard. `notDelivered`: neither pasted nor copied, for want of a
+    // clipboard.
+    enum class Outcome { pasted, copiedToClipboard, notDelivered, keyHeld, focusMoved, clipboardTaken, ownWindowFocused };
     using OutcomeHandler = std::function<void(Outcome)>;
 
     // The earliest restore after the chord.
@@ -43,6 +58,8 @@ public:
     static constexpr std::chrono::milliseconds kReadLimit{10000};
     static constexpr std::chrono::milliseconds kModifierWaitLimit{2000};
     static constexpr std::chrono::milliseconds kModifierPoll{15};
+    // How long the earlier clipboard is kept for a target that did not read.
+    static constexpr std::chrono::minutes kKeepEarlierFor{5};
 
     TextInjector(Clipboard& clipboard, InputInjector& input, Clock& clock, QObject* parent = nullptr);
     ~TextInjector() override;
@@ -53,8 +70,30 @@ public:
     // text (or one of control characters only) touches nothing and is
     // `copiedToClipboard` at once. The chord waits (polling, up to 2 s)
     // until no modifier key is physically held, since a still-held Alt
-    // would turn Ctrl+V into Ctrl+Alt+V.
-    void insert(const QString& text, OutcomeHandler done = {});
+    // would turn Ctrl+V into Ctrl+Alt+V. `target` is the window the text
+    // was spoken into (focusedWindow()); empty when not known.
+    void insert(const QString& text, OutcomeHandler done = {}, const QString& target = {});
+
+    // The window that has the focus now, as insert() takes it; empty when
+    // none has or the backend cannot tell.
+    QString focusedWindow();
+
+    // Says which key is the dictation key while it is down (its evdev
+    // code), nothing while it is up.
+    void setDictationKey(std::function<std::optional<int>()> heldKey) { m_dictationKeyHeld = std::move(heldKey); }
+
+    // Whether another text is on its way (a dictation recording or being
+    // transcribed): the user's clipboard then comes back once, after the
+    // last paste of the run, put off for at most kMoreToComeLimit.
+    void setMoreToCome(std::function<bool()> moreToCome) { m_moreToCome = std::move(moreToCome); }
+    static constexpr std::chrono::milliseconds kMoreToComeLimit{10000};
+    static constexpr std::chrono::milliseconds kMoreToComePoll{100};
+
+    // The user's earlier clipboard is kept back from a target that has not
+    // read yet (see above).
+    bool keepsEarlierClipboard() const { return !m_keptBack.isEmpty(); }
+    // Puts the kept clipboard back now, whatever is on the clipboard.
+    void restoreKeptClipboard();
 
     // `text` without control characters other than line feeds and tabs
     // (ESC, BEL, ^C, DEL, C1 controls, ...), so that a transcript can never
@@ -68,11 +107,16 @@ signals:
     // where there is one); `advice` says how to make that possible on this
     // desktop.
     void pasteUnavailable(const QString& advice);
+    // A paste chord is about to go out (its keys are ours, not the user's).
+    void sendingChord(InputInjector::Chord chord);
+    // The earlier clipboard is now kept back, or no longer.
+    void keptClipboardChanged(bool kept);
 
 private:
     struct Job {
         QString text;
         OutcomeHandler done;
+        QString target;
     };
     // A selection to give back: the user's contents and the state of ours
     // that must still hold for the restore to run.
@@ -85,14 +129,20 @@ private:
 
     void startNext();
     void run(Job job);
-    void leaveOnClipboard(Job job, const QString& why, bool sendChord);
+    void leaveOnClipboard(Job job, const QString& why, bool sendChord, Outcome outcome = Outcome::copiedToClipboard);
     void takeSnapshots(std::shared_ptr<Paste> paste);
     void write(std::shared_ptr<Paste> paste);
     void whenModifiersReleased(qint64 deadlineMs, std::function<void(bool released)> then);
     void handOver(std::shared_ptr<Paste> paste);
     // Our text stays on the selections the paste wrote; the others' earlier
     // contents still go back.
-    void keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why);
+    void keepOnClipboard(std::shared_ptr<Paste> paste, const QString& why, Outcome outcome);
+    // Our text is still on every selection the paste wrote.
+    bool stillOurs(const Paste& paste);
+    void sendChord(InputInjector::Chord chord, InputInjector::ChordSent sent);
+    // The target has not read: the earlier clipboard is kept back.
+    void keepBack(std::shared_ptr<Paste> paste);
+    void dropKeptBack();
     QString adviceWhenUnsent() const;
     void finishJob();
     void restoreEarlier();
@@ -108,6 +158,16 @@ private:
     // What the last paste gives back, and when.
     QList<Earlier> m_earlier;
     std::unique_ptr<Timer> m_restoreTimer;
+    std::function<std::optional<int>()> m_dictationKeyHeld;
+    std::function<bool()> m_moreToCome;
+    // Until when the restore may still wait for the next text (0: it has
+    // not waited yet).
+    qint64 m_restoreWaitsUntilMs = 0;
+    // Kept back from a target that has not read, with its paste, whose late
+    // read puts it back.
+    QList<Earlier> m_keptBack;
+    std::shared_ptr<Paste> m_keptPaste;
+    std::unique_ptr<Timer> m_keptTimer;
 };
 
 }  // namespace sayvane

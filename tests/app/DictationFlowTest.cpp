@@ -1,5 +1,7 @@
 #include "AppShellFixture.h"
 
+#include <QMenu>
+
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "core/PlatformTexts.h"
@@ -430,7 +432,7 @@ TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
     EXPECT_EQ(engine->requests.size(), 1u) << "a plain hold still dictates";
 }
 
-TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoingOut)
+TEST_F(DictationFlowTest, ThePillSaysTheKeyReasonWhenAHeldModifierKeepsThePasteFromGoingOut)
 {
     launch();
     platform.input->modifierHeld = true;
@@ -438,8 +440,64 @@ TEST_F(DictationFlowTest, ThePillSaysCopiedWhenAHeldModifierKeepsThePasteFromGoi
     engine->requests.back().second({std::nullopt, QStringLiteral("held")});
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
     clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
-    EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
+    EXPECT_EQ(pillText(), QStringLiteral("A key was still held — text copied to the clipboard"));
     EXPECT_TRUE(platform.input->chords.isEmpty());
+}
+
+// The window in front when the dictation ended is where its text goes.
+TEST_F(DictationFlowTest, ATextWhoseWindowIsNoLongerInFrontIsOnlyCopiedAndSaidSo)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    platform.input->focus.window = QStringLiteral("editor");
+    dictate();
+    platform.input->focus.window = QStringLiteral("browser");
+    engine->requests.back().second({std::nullopt, QStringLiteral("spoken into the editor")});
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("spoken into the editor"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message,
+              QStringLiteral("Your text is on the clipboard — the window you dictated into is no longer in front"));
+    EXPECT_EQ(pillText(), QStringLiteral("Copied to clipboard — the window changed"));
+    app->tray().rebuildHistoryMenu();
+    EXPECT_EQ(app->tray().historyMenu()->actions().first()->text(),
+              QStringLiteral("spoken into the editor — not pasted: the window changed"));
+
+    // Back in front: the next one is pasted.
+    platform.input->focus.window = QStringLiteral("editor");
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("again")});
+    EXPECT_EQ(platform.input->chords.size(), 1);
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+}
+
+// Sentence after sentence: the user's clipboard comes back once, after the
+// last text, not between two of them.
+TEST_F(DictationFlowTest, TheUsersClipboardComesBackOnceAfterTheLastTextOfARun)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+    dictate();
+    pressKey();  // the next one, while the first is transcribed
+    engine->requests.back().second({std::nullopt, QStringLiteral("first")});
+    platform.clipboard->readByTarget();
+    clock.advance(3s);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("first")) << "another text is on its way";
+    releaseKey();
+    engine->requests.back().second({std::nullopt, QStringLiteral("second")});
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(platform.clipboard->writes, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
+    EXPECT_EQ(platform.clipboard->restores, 1);
+
+    // A next text that never comes holds the clipboard back for a while only.
+    dictate();
+    pressKey();
+    engine->requests[2].second({std::nullopt, QStringLiteral("third")});
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay + TextInjector::kMoreToComeLimit + 1s);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
 }
 
 TEST_F(DictationFlowTest, WhereThePasteKeysCannotGoOutTheUserIsToldOnceHowToEnableThem)

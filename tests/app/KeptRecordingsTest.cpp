@@ -6,6 +6,7 @@
 #include "app/RecordingStore.h"
 #include "audio/WavEncoder.h"
 #include "core/Paths.h"
+#include "core/PlatformTexts.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -436,6 +437,41 @@ TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSett
     setConfig([](Config& c) { c.keepListeningSeconds = 30; });
     dictate();
     EXPECT_EQ(recorder->lastTail, 1.0);
+}
+
+// "Keep listening after release" is part of the dictation: what cancels a
+// hold cancels its tail too, and nothing is sent.
+TEST_F(KeptRecordingsTest, EscapeWakeAndADeviceChangeCancelTheTail)
+{
+    launch();
+    setConfig([](Config& c) { c.keepListeningSeconds = 0.5; });
+    recorder->holdFinish = true;
+    struct Case {
+        const char* name;
+        std::function<void()> cancel;
+        QString said;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { feed(1, true); feed(1, false); }, QStringLiteral("Cancelled")},
+        {"a wake from sleep", [&] { platform.sleep->wake(); }, PlatformTexts::cancelledSleep()},
+        {"a device change", [&] { recorder->onDeviceChanged(); }, QStringLiteral("Cancelled — microphone changed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dictate();
+        ASSERT_TRUE(recorder->heldFinish) << "taking its tail";
+        c.cancel();
+        EXPECT_FALSE(recorder->heldFinish);
+        EXPECT_EQ(pillText(), c.said);
+        EXPECT_FALSE(app->tray().iconShowsRecording());
+    }
+    EXPECT_TRUE(engine->requests.empty());
+    // Once the tail is over, Escape is off again.
+    recorder->holdFinish = false;
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 1u);
+    feed(1, true);
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
 }
 
 }  // namespace

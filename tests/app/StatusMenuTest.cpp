@@ -2,6 +2,7 @@
 
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
+#include "system/TextInjector.h"
 
 #include <QStandardPaths>
 
@@ -38,7 +39,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         ASSERT_NE(menu, nullptr);
         QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
                              "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
-                             "Retry last recording", "Failed Recordings", "---",
+                             "Restore earlier clipboard", "Retry last recording", "Failed Recordings", "---",
                              "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                              "Quit Sayvane"};
         if (!updateHost)
@@ -51,10 +52,29 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         EXPECT_NE(app->tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
         EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
         EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
-        EXPECT_EQ(menu->actions()[11]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"))->isVisible());
+        EXPECT_EQ(menu->actions()[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         app.reset();
     }
+}
+
+// A paste target that has not read in time keeps the user's clipboard in
+// memory, behind a menu entry that puts it back.
+TEST_F(StatusMenuTest, TheEarlierClipboardKeptFromATargetThatDidNotReadComesBackFromTheMenu)
+{
+    launch();
+    platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("a password")));
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("dictated")});
+    QAction* restore = app->tray().statusMenu()->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"));
+    ASSERT_NE(restore, nullptr);
+    clock.advance(TextInjector::kReadLimit + 1s);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("dictated"));
+    EXPECT_TRUE(restore->isVisible());
+    restore->trigger();
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("a password"));
+    EXPECT_FALSE(restore->isVisible());
 }
 
 TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)

@@ -247,3 +247,33 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
 
 }  // namespace
 }  // namespace sayvane::test
+namespace sayvane::test {
+namespace {
+
+// Qt on native Wayland under sway, with no notification service: a notice
+// would be a window of its own, which sway focuses. It is not shown, and once
+// the Settings window opened for the missing tray is closed, a dictation is
+// not refused as going into a window of ours.
+TEST_F(WaylandEndToEndTest, UnderSwayANoticeNeverTakesTheFocus)
+{
+    if (!bringUp(Compositor::sway))
+        GTEST_SKIP() << skip.toStdString();
+    SessionKeyboard seatKeyboard(session);
+    ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    launch(env);
+    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: notice not shown — a window here would take the focus: Sayvane has no "
+                                          "tray icon on this desktop")))
+        << logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session.focusedAppId() == QStringLiteral("app.sayvane.Sayvane"); }, 5000));
+    session.swayMessage({QStringLiteral("[title=\"Sayvane Settings\"]"), QStringLiteral("kill")});
+    ASSERT_TRUE(waitUntil([&] { return session.focusedAppId().isEmpty(); }, 5000)) << session.focusedAppId().toStdString();
+    dictate();
+    EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000)) << logText().toStdString();
+    waitMs(500);
+    EXPECT_FALSE(logText().contains(QStringLiteral("a window of Sayvane's own"))) << logText().toStdString();
+}
+
+}  // namespace
+}  // namespace sayvane::test

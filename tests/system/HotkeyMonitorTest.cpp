@@ -166,6 +166,52 @@ TEST_F(HotkeyMonitorTest, AnotherKeyEarlyInAHoldMarksItInterruptedOnce)
     }
 }
 
+// Our paste chord during a hold is not another key pressed early, nor
+// Escape; a real keyboard's key during it is the user's.
+TEST_F(HotkeyMonitorTest, TheKeysOfOurOwnChordAreNotTheUsers)
+{
+    using namespace std::chrono_literals;
+    using Origin = KeyEventSource::Origin;
+    constexpr int kV = 47;
+    monitor.onInterrupted = [this] { events.append("interrupted"); };
+    monitor.escapeEnabled = true;
+    ASSERT_TRUE(monitor.start());
+    auto chord = [&](Origin origin) {
+        for (int code : {kLeftCtrl, kV})
+            source()->feed(code, true, false, origin);
+        for (int code : {kV, kLeftCtrl})
+            source()->feed(code, false, false, origin);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> during;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"our chord from the synthetic device", [&] { chord(Origin::synthetic); }, {"press", "release"}},
+        {"our chord where the source cannot tell", [&] { chord(Origin::unknown); }, {"press", "release"}},
+        {"the same keys from a real keyboard", [&] { chord(Origin::keyboard); }, {"press", "interrupted", "release"}},
+        {"Escape pressed by the user during our chord",
+         [&] {
+             source()->feed(kLeftCtrl, true, false, Origin::synthetic);
+             source()->feed(kEsc, true, false, Origin::synthetic);
+             source()->feed(kLeftCtrl, false, false, Origin::synthetic);
+         },
+         {"press", "escape", "release"}},
+        {"the same keys once more after ours", [&] { chord(Origin::synthetic); chord(Origin::synthetic); },
+         {"press", "interrupted", "release"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        feed(100, true);
+        monitor.expectOwnKeys({kLeftCtrl, kV});
+        c.during();
+        feed(100, false);
+        EXPECT_EQ(drained(), c.expected);
+        clock.advance(OwnKeyFilter::kChordWindow + 1ms);  // nothing left expected
+    }
+}
+
 TEST_F(HotkeyMonitorTest, TriggerActivationsNeedNoListenerAndAShortcutsRepeatsToggleOnce)
 {
     using Activation = KeyEventSource::Activation;

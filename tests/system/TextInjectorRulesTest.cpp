@@ -61,7 +61,6 @@ TEST_F(TextInjectorRulesTest, TheUsersClipboardComesBackAfterTheTargetHasReadBut
     const Case cases[] = {
         {"a quick target", 10, 1000},
         {"a target busy for 1.5 s", 1500, 1500 + int(TextInjector::kReadSettle.count())},
-        {"a target that never reads", std::nullopt, int(TextInjector::kReadLimit.count())},
         {"a window the injector cannot ask about", 1500, 1500 + int(TextInjector::kReadSettle.count()), false},
         {"modifiers the injector cannot ask about", 10, 1000, true, false},
     };
@@ -173,14 +172,16 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         const char* logged;
         // The user is told how to make pasting possible.
         bool advised;
+        Outcome outcome = Outcome::copiedToClipboard;
     };
     const Case cases[] = {
         {"no focused window", false, false, false, true, false, {Chord::ctrlV},
          "insert: no focused text element — left transcript on clipboard", false},
         {"a window of our own", true, true, false, true, false, {},
-         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard", false},
+         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard", false,
+         Outcome::ownWindowFocused},
         {"a modifier held for good", true, false, true, true, false, {},
-         "insert: a modifier key is still held — left transcript on clipboard", false},
+         "insert: a modifier key is still held — left transcript on clipboard", false, Outcome::keyHeld},
         {"no way to send the paste keys", true, false, false, false, false, {},
          "insert: the paste keys cannot be sent here — left transcript on clipboard", true},
         {"the paste keys lost on their way", true, false, false, true, true, {Chord::ctrlV},
@@ -200,7 +201,7 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
         insert(QStringLiteral("dictated"));
         clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
-        EXPECT_EQ(outcomes.back()->value_or(Outcome::pasted), Outcome::copiedToClipboard);
+        EXPECT_EQ(outcomes.back()->value_or(Outcome::pasted), c.outcome);
         EXPECT_EQ(input.chords, c.chords);
         clipboard.readByTarget();
         clock.advance(TextInjector::kReadLimit + 1s);
@@ -209,6 +210,120 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         EXPECT_EQ(advice, c.advised ? QStringList{QStringLiteral("install the paste keys")} : QStringList());
         QObject::disconnect(connection);
     }
+}
+
+// The dictation key held for the next dictation is not stuck: the text
+// waits for its release however long the hold; any other modifier (held
+// alone or with it) gets two seconds.
+TEST_F(TextInjectorRulesTest, TheDictationKeyHeldForTheNextDictationHoldsTheTextUntilItsRelease)
+{
+    static constexpr int kRightAlt = 100;
+    struct Case {
+        const char* name;
+        bool dictationKeyDown;
+        bool otherModifierToo;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the dictation key alone", true, false, Outcome::pasted},
+        {"the dictation key with Shift", true, true, Outcome::keyHeld},
+        {"another modifier", false, false, Outcome::keyHeld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.chords.clear();
+        bool keyDown = c.dictationKeyDown;
+        injector.setDictationKey([&keyDown]() -> std::optional<int> {
+            return keyDown ? std::optional<int>(kRightAlt) : std::nullopt;
+        });
+        input.modifierHeld = true;
+        input.otherModifierHeldToo = c.otherModifierToo;
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+        insert(QStringLiteral("dictated"));
+        clock.advance(30s);
+        // Released at last: a text still waiting goes out now.
+        keyDown = false;
+        input.modifierHeld = false;
+        clock.advance(TextInjector::kModifierPoll);
+        EXPECT_EQ(outcomes.back()->value_or(Outcome::notDelivered), c.outcome);
+        EXPECT_EQ(input.chords.size(), c.outcome == Outcome::pasted ? 1 : 0);
+        clipboard.readByTarget();
+        clock.advance(TextInjector::kRestoreDelay);
+        EXPECT_EQ(clipboard.text(), c.outcome == Outcome::pasted ? QStringLiteral("mine") : QStringLiteral("dictated"));
+    }
+}
+
+// Our chord pastes whatever the clipboard holds when it goes out.
+TEST_F(TextInjectorRulesTest, ACopyByAnotherProgramBeforeTheChordIsNeverPasted)
+{
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "the modifier is let go" : "the modifier stays held");
+        input.chords.clear();
+        input.modifierHeld = true;
+        insert(QStringLiteral("dictated"));
+        clock.advance(500ms);
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("copied by another program")));
+        input.modifierHeld = !released;
+        clock.advance(TextInjector::kModifierWaitLimit);
+        EXPECT_EQ(outcomes.back()->value_or(Outcome::pasted), Outcome::clipboardTaken);
+        EXPECT_TRUE(input.chords.isEmpty());
+        clock.advance(TextInjector::kReadLimit);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("copied by another program"));
+    }
+    EXPECT_EQ(test::logMessages().count(
+                  QStringLiteral("insert: another program took the clipboard before the paste — nothing pasted")),
+              1);
+}
+
+TEST_F(TextInjectorRulesTest, ATextGoesOnlyToTheWindowItWasSpokenInto)
+{
+    struct Case {
+        const char* name;
+        QString target;
+        QString focusNow;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the same window", QStringLiteral("a1"), QStringLiteral("a1"), Outcome::pasted},
+        {"another window", QStringLiteral("a1"), QStringLiteral("b2"), Outcome::focusMoved},
+        {"spoken into a window not known", QString(), QStringLiteral("b2"), Outcome::pasted},
+        {"a backend that cannot tell windows apart", QStringLiteral("a1"), QString(), Outcome::pasted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.chords.clear();
+        input.focus.window = c.focusNow;
+        clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
+        auto outcome = std::make_shared<std::optional<Outcome>>();
+        injector.insert(QStringLiteral("dictated"), [outcome](Outcome known) { *outcome = known; }, c.target);
+        EXPECT_EQ(outcome->value_or(Outcome::notDelivered), c.outcome);
+        EXPECT_EQ(input.chords.isEmpty(), c.outcome == Outcome::focusMoved);
+        clipboard.readByTarget();
+        clock.advance(TextInjector::kReadLimit + 1s);
+        EXPECT_EQ(clipboard.text(), c.outcome == Outcome::focusMoved ? QStringLiteral("dictated") : QStringLiteral("mine"));
+    }
+}
+
+// A target that has not read within the limit may read later: until then
+// the earlier clipboard stays in memory, and its read brings it back.
+TEST_F(TextInjectorRulesTest, ALateReadBringsTheKeptClipboardBack)
+{
+    QList<bool> kept;
+    QObject::connect(&injector, &TextInjector::keptClipboardChanged, [&](bool now) { kept << now; });
+    insert(QStringLiteral("dictated"));
+    clock.advance(TextInjector::kReadLimit + 2s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_TRUE(injector.keepsEarlierClipboard());
+    clipboard.readByTarget();
+    clock.advance(TextInjector::kReadSettle);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("mine"));
+    EXPECT_EQ(kept, (QList<bool>{true, false}));
+
+    // One that never reads: the kept clipboard is let go after a while.
+    insert(QStringLiteral("never read"));
+    clock.advance(TextInjector::kReadLimit + TextInjector::kKeepEarlierFor + 1s);
+    EXPECT_FALSE(injector.keepsEarlierClipboard());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("never read"));
 }
 
 TEST_F(TextInjectorRulesTest, WithoutAClipboardNoChordGoesOutAndTheTextIsNotDelivered)

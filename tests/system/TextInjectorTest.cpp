@@ -128,18 +128,28 @@ TEST_F(TextInjectorTest, ATargetThatReadsLateGetsTheTextAndThenTheEarlierClipboa
     EXPECT_EQ(readSelection(), earlier);
 }
 
-TEST_F(TextInjectorTest, ATargetThatNeverReadsGetsTheRestoreAtTheLimit)
+// A frozen window may still read long after the limit: it must find the
+// transcript, never the earlier clipboard (often a password).
+TEST_F(TextInjectorTest, ATargetThatHasNotReadAtTheLimitNeverGetsTheEarlierClipboard)
 {
     RecordingInputInjector nowhere;  // the chord reaches no one
     nowhere.focus.exists = true;
     use(nowhere);
     SelectionOwner owner;
     ASSERT_TRUE(owner.own({{"UTF8_STRING", "earlier"}}));
+    QList<bool> kept;
+    QObject::connect(injector.get(), &TextInjector::keptClipboardChanged, [&](bool now) { kept << now; });
     EXPECT_EQ(insert("unread"), Outcome::pasted);
-    clock.advance(TextInjector::kReadLimit - 1ms);
+    clock.advance(TextInjector::kReadLimit + 1s);
     EXPECT_EQ(textNow(), "unread");
-    clock.advance(1ms);
+    EXPECT_TRUE(injector->keepsEarlierClipboard());
+    EXPECT_EQ(kept, QList<bool>{true});
+
+    // The user asks for it back.
+    injector->restoreKeptClipboard();
     EXPECT_EQ(textNow(), "earlier");
+    EXPECT_FALSE(injector->keepsEarlierClipboard());
+    EXPECT_EQ(kept, (QList<bool>{true, false}));
 }
 
 TEST_F(TextInjectorTest, ASelectionWrittenMeanwhileIsLeftAlone)
@@ -266,7 +276,7 @@ TEST_F(TextInjectorTest, AWindowOfOurOwnGetsNoPaste)
     ours.show();
     ours.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return x11Input.focusedWindow().isOurs; }, 5000));
-    EXPECT_EQ(insert("not into ourselves"), Outcome::copiedToClipboard);
+    EXPECT_EQ(insert("not into ourselves"), Outcome::ownWindowFocused);
     settle(300);
     EXPECT_TRUE(ours.text().isEmpty());
     EXPECT_EQ(textNow(), "not into ourselves");

@@ -247,3 +247,23 @@ TEST(X11KeyEventSource, SeesOnlyKeysWithAnXKeyCode)
 }
 
 }  // namespace
+
+namespace {
+
+// XTest's keys are told apart by their source device: what our paste chord
+// sends comes from the XTEST keyboard.
+TEST_F(X11HotkeyTest, KeysSentThroughXTestComeFromTheSyntheticDevice)
+{
+    x11::X11KeyEventSource source(Clock::system());
+    QList<KeyEventSource::Event> seen;
+    source.setHandler([&](const KeyEventSource::Event& event) { seen << event; });
+    ASSERT_TRUE(source.open());
+    keyboard.tap(FakeKeyboard::kA);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() >= 2; }, 3000));
+    for (const KeyEventSource::Event& event : seen) {
+        EXPECT_EQ(event.evdevCode, FakeKeyboard::kA - 8);
+        EXPECT_EQ(event.origin, KeyEventSource::Origin::synthetic);
+    }
+}
+
+}  // namespace

@@ -98,8 +98,11 @@ std::optional<ToplevelWatcher::Window> ToplevelWatcher::activated()
 {
     m_connection->dispatchPending();
     for (const auto& [handle, state] : m_handles) {
-        if (state.activated)
-            return state.window;
+        if (state.activated) {
+            Window window = state.window;
+            window.id = QString::number(reinterpret_cast<quintptr>(handle), 16);
+            return window;
+        }
     }
     return std::nullopt;
 }
@@ -114,6 +117,7 @@ std::optional<InputInjector::Focus> ToplevelWatcher::focus(const QStringList& ow
         focus.windowClass = window->appId;
         focus.pasteChord = pasteChordForAppId(window->appId);
         focus.isOurs = ownAppIds.contains(window->appId);
+        focus.window = window->id;
     }
     return focus;
 }

@@ -31,6 +31,8 @@ public:
 
     struct Window {
         QString appId;
+        // The compositor's handle of the toplevel, for as long as it lives.
+        QString id;
     };
     // The activated window as of the events handled so far (handles the
     // ones waiting first); none when no window has the focus.

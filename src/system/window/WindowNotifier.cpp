@@ -2,6 +2,8 @@
 
 #include "system/window/NoticeWindow.h"
 
+#include "config/Log.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,6 +23,11 @@ WindowNotifier::~WindowNotifier()
 
 void WindowNotifier::notify(const Message& message)
 {
+    if (m_windowsTakeTheFocus) {
+        // It would take the focus from the window the user dictates into.
+        Log::log(QStringLiteral("app: notice not shown — a window here would take the focus: ") + message.summary);
+        return;
+    }
     m_windows.removeIf([](const QPointer<NoticeWindow>& window) { return window.isNull(); });
     while (m_windows.size() >= kMostShown)
         m_windows.takeFirst()->close();

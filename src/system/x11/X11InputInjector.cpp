@@ -108,6 +108,7 @@ InputInjector::Focus X11InputInjector::focusedWindow()
             || attributes.map_state != IsViewable)
             return;
         focus.exists = true;
+        focus.window = QString::number(window, 16);
         // Walk up to the first window that names its class; the windows on
         // the way may say they are ours.
         for (Window current = window; current != None && current != root;) {
@@ -135,7 +136,15 @@ InputInjector::Focus X11InputInjector::focusedWindow()
     return focus;
 }
 
-bool X11InputInjector::anyModifierHeld()
+bool X11InputInjector::anyModifierHeld() { return modifierHeldBesides(0); }
+
+bool X11InputInjector::otherModifierHeld(int evdevCode)
+{
+    // X11 key codes are the evdev codes shifted by 8.
+    return modifierHeldBesides(evdevCode + 8);
+}
+
+bool X11InputInjector::modifierHeldBesides(int keycode)
 {
     if (!ensureOpen())
         return false;
@@ -149,7 +158,7 @@ bool X11InputInjector::anyModifierHeld()
             return;
         for (int i = 0; i < 8 * map->max_keypermod; ++i) {
             const KeyCode code = map->modifiermap[i];
-            if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
+            if (code != 0 && code != keycode && (keys[code / 8] & (1 << (code % 8))))
                 held = true;
         }
         XFreeModifiermap(map);

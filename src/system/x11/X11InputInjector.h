@@ -22,12 +22,15 @@ public:
     Focus focusedWindow() override;
     // Some key of the modifier map is physically down (XQueryKeymap).
     bool anyModifierHeld() override;
+    bool otherModifierHeld(int evdevCode) override;
     // Control_L [Shift_L] v, or Shift_L Insert: down, then up in reverse
     // order; key codes looked up from key symbols so any layout works.
     void sendChord(Chord chord) override;
 
 private:
     bool ensureOpen();
+    // Some key of the modifier map other than `keycode` is down.
+    bool modifierHeldBesides(int keycode);
 
     X11Display m_display;
     bool m_hasXTest = false;

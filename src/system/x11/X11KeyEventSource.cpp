@@ -59,6 +59,7 @@ void X11KeyEventSource::close()
     m_notifier.reset();
     m_display.close();
     m_down.reset();
+    m_xtestDevices.clear();
 }
 
 bool X11KeyEventSource::select()
@@ -167,8 +168,9 @@ void X11KeyEventSource::readEvents()
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
         const int keycode = raw->detail;
         const bool pressed = cookie->evtype == XI_RawKeyPress;
+        const int source = raw->sourceid;
         XFreeEventData(display, cookie);
-        handleRawKey(keycode, pressed);
+        handleRawKey(keycode, pressed, originOf(source));
     }
     if (m_display.isDead()) {
         // The server is gone: no more events, no key can still be held.
@@ -179,7 +181,33 @@ void X11KeyEventSource::readEvents()
     }
 }
 
-void X11KeyEventSource::handleRawKey(int keycode, bool pressed)
+KeyEventSource::Origin X11KeyEventSource::originOf(int deviceId)
+{
+    // XTest's devices (one per master, "... XTEST keyboard") carry every
+    // synthetic key: ours, and those of remote-desktop servers and tools.
+    auto it = m_xtestDevices.constFind(deviceId);
+    if (it == m_xtestDevices.constEnd()) {
+        Display* display = m_display.get();
+        bool xtest = false;
+        bool known = false;
+        m_display.trapErrors([&] {
+            int count = 0;
+            XIDeviceInfo* info = XIQueryDevice(display, deviceId, &count);
+            if (info && count > 0) {
+                known = true;
+                xtest = QByteArray(info[0].name).contains("XTEST");
+            }
+            if (info)
+                XIFreeDeviceInfo(info);
+        });
+        if (!known)
+            return Origin::unknown;
+        it = m_xtestDevices.insert(deviceId, xtest);
+    }
+    return it.value() ? Origin::synthetic : Origin::keyboard;
+}
+
+void X11KeyEventSource::handleRawKey(int keycode, bool pressed, Origin origin)
 {
     if (keycode < kEvdevOffset || keycode > 255)
         return;
@@ -193,7 +221,7 @@ void X11KeyEventSource::handleRawKey(int keycode, bool pressed)
     } else if (keycode == m_repeatingKeycode) {
         stopRepeat();
     }
-    deliver({keycode - kEvdevOffset, pressed, pressed && wasDown});
+    deliver({keycode - kEvdevOffset, pressed, pressed && wasDown, origin});
 }
 
 void X11KeyEventSource::repeatTick()

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <QHash>
+
 #include <bitset>
 #include <memory>
 
@@ -53,7 +55,9 @@ public:
 private:
     bool select();
     void readEvents();
-    void handleRawKey(int keycode, bool pressed);
+    void handleRawKey(int keycode, bool pressed, Origin origin = Origin::unknown);
+    // What kind of device the slave device `deviceId` is.
+    Origin originOf(int deviceId);
     void refreshKeyboardControls();
     void repeatTick();
     void stopRepeat();
@@ -69,6 +73,8 @@ private:
     int m_repeatDelayMs = 660;
     int m_repeatIntervalMs = 40;
     int m_repeatingKeycode = 0;
+    // Slave device ids seen so far and whether each is an XTest device.
+    QHash<int, bool> m_xtestDevices;
 };
 
 }  // namespace x11

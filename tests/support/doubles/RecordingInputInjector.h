@@ -45,6 +45,9 @@ public:
         return focus;
     }
     bool anyModifierHeld() override { return modifierHeld; }
+    // Another modifier is held besides the one asked about.
+    bool otherModifierHeldToo = false;
+    bool otherModifierHeld(int) override { return modifierHeld && otherModifierHeldToo; }
     void sendChord(Chord chord) override
     {
         chords.append(chord);

@@ -41,10 +41,10 @@ public:
     }
 
     // Delivers one event as the window system would (only while open).
-    void feed(int evdevCode, bool pressed, bool repeat = false)
+    void feed(int evdevCode, bool pressed, bool repeat = false, Origin origin = Origin::unknown)
     {
         if (m_open)
-            deliver(Event{evdevCode, pressed, repeat});
+            deliver(Event{evdevCode, pressed, repeat, origin});
     }
     // Delivers a named activation, as a trigger would (only while open).
     void activate(Activation activation)
