@@ -185,16 +185,15 @@ std::function<void()> AppDelegate::toDictation(void (DictationController::*step)
     };
 }
 
-void AppDelegate::cancelOnPillButton() { m_indicator->setOnCancel(toDictation(&DictationController::cancel)); }
+void AppDelegate::cancelOnPillButton()
+{
+    connect(m_indicator.get(), &RecordingIndicator::cancelRequested, m_dictation.get(), &DictationController::cancel);
+}
 
 void AppDelegate::adoptInstalledModels()
 {
     // A newly installed model may become the configured one.
-    QPointer<AppDelegate> self(this);
-    m_downloader->onModelInstalled = [self](const WhisperModel& model) {
-        if (self)
-            self->onModelInstalled(model);
-    };
+    connect(m_downloader.get(), &ModelDownloader::modelInstalled, this, &AppDelegate::onModelInstalled);
 }
 
 void AppDelegate::logLaunch()
@@ -234,11 +233,8 @@ void AppDelegate::keepMicrophoneReadyAsConfigured()
 
 void AppDelegate::showUpdatesWhenFound()
 {
-    QPointer<AppDelegate> self(this);
-    m_updateChecker->onUpdateFound = [self](const UpdateChecker::Available& available) {
-        if (self)
-            self->m_tray->showUpdate(available.version);
-    };
+    connect(m_updateChecker.get(), &UpdateChecker::updateFound, this,
+            [this](const UpdateChecker::Available& available) { m_tray->showUpdate(available.version); });
 }
 
 void AppDelegate::scheduleUpdateCheck()
@@ -385,6 +381,8 @@ void AppDelegate::startHotkey()
     m_tray->refreshStatus();
 }
 
+void AppDelegate::openSettings() { m_windows->openSettings(); }
+
 void AppDelegate::runFirstRunWindowRule()
 {
     if (UserDefaults::boolValue(QString::fromLatin1(UserDefaults::kHasSeenWelcome))) {
@@ -527,11 +525,6 @@ void AppDelegate::checkForUpdatesNow()
             m_env.openUrl(available->url);
         return;
     }
-    QPointer<AppDelegate> self(this);
-    m_updateChecker->onUpdateFound = [self](const UpdateChecker::Available& available) {
-        if (self)
-            self->m_tray->showUpdate(available.version);
-    };
     // The verdict is the check's own outcome, whenever it comes: a failure
     // is never reported as "up to date".
     auto connections = std::make_shared<QList<QMetaObject::Connection>>();

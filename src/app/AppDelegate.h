@@ -83,6 +83,7 @@ public:
     void restartEngine();
 
     // Windows and first launch.
+    void openSettings();
     void runFirstRunWindowRule();
     void runFirstLaunchFlowIfNeeded();
     void startHotkeyOnceKeyboardAccessIsGranted();

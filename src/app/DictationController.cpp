@@ -57,34 +57,22 @@ DictationController::~DictationController() = default;
 
 void DictationController::connectHotkey()
 {
-    HotkeyMonitor& hotkey = m_parts.hotkey;
-    QPointer<DictationController> self(this);
-    hotkey.onPress = [self] {
-        if (!self)
-            return;
-        if (self->m_mode == ActivationMode::toggle && self->m_isDictating)
-            self->finish();
+    HotkeyMonitor* hotkey = &m_parts.hotkey;
+    connect(hotkey, &HotkeyMonitor::pressed, this, [this] {
+        if (m_mode == ActivationMode::toggle && m_isDictating)
+            finish();
         else
-            self->begin();
-    };
-    hotkey.onRelease = [self] {
-        if (self)
-            self->hotkeyReleased();
-    };
-    hotkey.onEscape = [self] {
-        if (self && self->m_isDictating) {
-            self->cancel();
-            self->m_parts.indicator.showTransient(tr("Cancelled"));
+            begin();
+    });
+    connect(hotkey, &HotkeyMonitor::released, this, &DictationController::hotkeyReleased);
+    connect(hotkey, &HotkeyMonitor::escapePressed, this, [this] {
+        if (m_isDictating) {
+            cancel();
+            m_parts.indicator.showTransient(tr("Cancelled"));
         }
-    };
-    hotkey.onToggle = [self] {
-        if (self)
-            self->toggle();
-    };
-    hotkey.onInterrupted = [self] {
-        if (self)
-            self->dropInterruptedHold();
-    };
+    });
+    connect(hotkey, &HotkeyMonitor::toggled, this, &DictationController::toggle);
+    connect(hotkey, &HotkeyMonitor::interrupted, this, &DictationController::dropInterruptedHold);
 }
 
 bool DictationController::startHotkey()

@@ -77,11 +77,11 @@ public:
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
     ~DictationController() override;
 
-    // Installs the key listener's callbacks (its key, Escape and the
+    // Connects to the key listener (its key, Escape and the
     // trigger's toggle), so that activations from outside work even before
     // the listener starts.
     void connectHotkey();
-    // Starts the listener (its callbacks installed by connectHotkey());
+    // Starts the listener (connected by connectHotkey());
     // alerts when it cannot listen. True when it listens.
     bool startHotkey();
 

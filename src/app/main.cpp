@@ -22,9 +22,8 @@
 
 namespace {
 
-// The application object and its one delegate, reachable process-wide; both
-// live until main() returns.
-QApplication* g_application = nullptr;
+// The application's one delegate, reachable from the trigger's calls; it
+// lives until main() returns.
 sayvane::AppDelegate* g_delegate = nullptr;
 
 void printLine(const QString& line, FILE* stream = stdout)
@@ -99,7 +98,6 @@ int main(int argc, char* argv[])
     qtArguments.push_back(nullptr);
 
     QApplication application(qtArgumentCount, qtArguments.data());
-    g_application = &application;
     QApplication::setApplicationName(sayvane::AppInfo::name());
     QApplication::setApplicationVersion(sayvane::AppInfo::version());
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
@@ -152,7 +150,7 @@ int main(int argc, char* argv[])
     };
     trigger.onActivate = [] {
         if (g_delegate)
-            g_delegate->windows().openSettings();
+            g_delegate->openSettings();
     };
     QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
     application.exec();

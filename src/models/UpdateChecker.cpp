@@ -198,8 +198,7 @@ void UpdateChecker::handle(const QByteArray& body)
                      .arg(QString::number(build), offer.version, QString::number(running)));
         m_available = offer;
         emit availableChanged();
-        if (onUpdateFound)
-            onUpdateFound(offer);
+        emit updateFound(offer);
     } else {
         Log::log(QStringLiteral("update: up to date (latest build %1, running %2)").arg(build).arg(running));
         emit upToDate();

@@ -50,8 +50,6 @@ public:
 
     // The newest offer found during this run; never cleared.
     const std::optional<Available>& available() const { return m_available; }
-    // Called each time a check finds a newer build, after `available` is set.
-    std::function<void(const Available&)> onUpdateFound;
 
     // The running build number; 0 when it is missing or not an integer.
     qint64 currentBuild() const;
@@ -69,6 +67,8 @@ public:
 
 signals:
     void availableChanged();
+    // Each time a check finds a newer build, after `available` is set.
+    void updateFound(const UpdateChecker::Available& offer);
     // Each requested check that could not read a manifest (no answer, not
     // a manifest), with the reason in words. Main thread.
     void checkFailed(const QString& reason);

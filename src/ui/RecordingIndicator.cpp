@@ -143,7 +143,7 @@ void RecordingIndicator::buildPanel()
 
     m_cancelButton = new IndicatorCancelButton(content);
     m_cancelButton->setGeometry(286, 18, 20, 20);
-    connect(m_cancelButton, &QAbstractButton::clicked, this, &RecordingIndicator::cancelClicked);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &RecordingIndicator::cancelRequested);
 
     m_pulseTimer = m_clock.createTimer();
     QPointer<RecordingIndicator> self(this);
@@ -310,12 +310,6 @@ void RecordingIndicator::updateClockLabel()
 {
     if (m_timerLabel)
         m_timerLabel->setText(clockText(m_clock.monotonicMs() - m_clockStartedMs));
-}
-
-void RecordingIndicator::cancelClicked()
-{
-    if (m_onCancel)
-        m_onCancel();
 }
 
 }  // namespace sayvane

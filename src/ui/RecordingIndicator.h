@@ -69,10 +69,6 @@ public:
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
 
-    // Called when the user clicks the cancel button; hiding is the caller's
-    // business.
-    void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
-
     // "%02d:%02d" of whole minutes (uncapped) and seconds.
     static QString clockText(qint64 elapsedMs);
     // The dot's opacity `elapsedMs` into its pulse: 1.0 -> 0.45 -> 1.0 every
@@ -93,6 +89,10 @@ public:
     bool isDotPulsing() const;
     bool isClockRunning() const;
 
+signals:
+    // The user clicked the cancel button; hiding is the receiver's business.
+    void cancelRequested();
+
 private:
     void buildPanel();
     void positionAndRaise();
@@ -100,11 +100,9 @@ private:
     void restartClock();
     void stopClock();
     void updateClockLabel();
-    void cancelClicked();
 
     Clock& m_clock;
     PillPlacement& m_placement;
-    std::function<void()> m_onCancel;
     std::unique_ptr<IndicatorPanel> m_panel;
     IndicatorDot* m_dotView = nullptr;
     GradientEQView* m_eqView = nullptr;

@@ -45,10 +45,10 @@ protected:
         ASSERT_TRUE(server.listen());
         host = std::make_unique<test::ScopedEnv>("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
         checker.setRunningVersion("1.4", "42");
-        checker.onUpdateFound = [this](const UpdateChecker::Available& offer) {
+        QObject::connect(&checker, &UpdateChecker::updateFound, [this](const UpdateChecker::Available& offer) {
             found.append(offer);
             availableAtCallback = checker.available();
-        };
+        });
         serveManifest(R"({"version": "1.5", "build": 43, "url": "https://example.org/get", "notes": "Faster."})");
     }
 
@@ -247,7 +247,8 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
         UpdateChecker fresh(clock);
         fresh.setRunningVersion("1.4", c.runningBuild);
         std::optional<UpdateChecker::Available> offered;
-        fresh.onUpdateFound = [&](const UpdateChecker::Available& offer) { offered = offer; };
+        QObject::connect(&fresh, &UpdateChecker::updateFound,
+                         [&](const UpdateChecker::Available& offer) { offered = offer; });
         // Every check ends in exactly one of: an offer, "up to date", a failure.
         QStringList outcomes;
         QObject::connect(&fresh, &UpdateChecker::upToDate, [&] { outcomes << "up to date"; });

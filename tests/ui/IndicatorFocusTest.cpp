@@ -93,7 +93,7 @@ TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherAppli
 {
     RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
     int cancels = 0;
-    pill.setOnCancel([&] { ++cancels; });
+    QObject::connect(&pill, &RecordingIndicator::cancelRequested, [&] { ++cancels; });
 
     pill.show(Mode::Listening, [] { return 0.5f; });
     ASSERT_TRUE(waitUntil([&] { return isViewable((unsigned long)pill.panel()->winId()); }, 3000));

@@ -237,11 +237,11 @@ TEST_F(RecordingIndicatorTest, HideStopsEveryTimerAndTheMeterKeepsItsLevel)
 TEST_F(RecordingIndicatorTest, TheCancelButtonOnlyCallsTheCallback)
 {
     pill->show(Mode::Listening, [] { return 0.2f; });
-    QTest::mouseClick(pill->cancelButton(), Qt::LeftButton);  // no callback: nothing happens
+    QTest::mouseClick(pill->cancelButton(), Qt::LeftButton);  // no receiver: nothing happens
     EXPECT_TRUE(visible());
 
     int calls = 0;
-    pill->setOnCancel([&] { ++calls; });
+    QObject::connect(pill.get(), &RecordingIndicator::cancelRequested, [&] { ++calls; });
     QTest::mouseClick(pill->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(visible());
