@@ -69,9 +69,8 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     };
     const std::shared_ptr<AudioBackend> audio = env.platform.audio;
     env.makeRecorder = [audio] { return std::make_unique<AudioRecorderControl>(audio); };
-    env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
-                              EngineControl::Completion completion) {
-        RemoteTranscriber::transcribe(samples, config,
+    env.transcribeRemote = [](const AudioClip& clip, const Config& config, EngineControl::Completion completion) {
+        RemoteTranscriber::transcribe(clip, config,
                                       [completion = std::move(completion)](const TranscriptionResult& result) {
                                           completion(WhisperEngineControl::toResult(result));
                                       });

@@ -39,8 +39,7 @@ struct AppEnvironment {
     std::function<std::unique_ptr<RecorderControl>()> makeRecorder;
 
     // A request to the remote provider of `config`.
-    std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)>
-        transcribeRemote;
+    std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
 
     // A cue; subject to playSoundCues by the caller.
     std::function<void(CuePlayer::Cue)> playSound;

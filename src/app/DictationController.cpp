@@ -97,31 +97,18 @@ void DictationController::toggle()
         beginIn(ActivationMode::toggle);
 }
 
-bool DictationController::transcriberIsReady()
-{
-    const Config& config = m_parts.store.config();
-    if (config.provider == TranscriptionProvider::local) {
-        const EngineControl& engine = m_parts.engine();
-        const auto state = engine.state();
-        // An engine that crashed and is being started again takes the
-        // request once it is back, so the user may speak meanwhile.
-        return state == EngineControl::State::starting || state == EngineControl::State::ready
-               || state == EngineControl::State::idle || engine.isRestarting();
-    }
-    const auto it = config.apiKeys.constFind(rawValue(config.provider));
-    return it != config.apiKeys.constEnd() && !it.value().isEmpty();
-}
-
 void DictationController::begin() { beginIn(m_parts.store.config().activationMode); }
 
 void DictationController::beginIn(ActivationMode mode)
 {
     if (m_isDictating)
         return;
-    if (!transcriberIsReady()) {
+    // A local engine that is starting, idle or being started again after a
+    // crash takes the request once it is up, so the user may speak meanwhile.
+    if (const auto problem = TranscriberProblem::of(m_parts.store.config(), m_parts.engine())) {
         if (m_shell.beep)
             m_shell.beep();
-        explainNotReady();
+        explainNotReady(*problem);
         return;
     }
     const Config& config = m_parts.store.config();
@@ -257,23 +244,24 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const std::vector<float>& samples)
+void DictationController::transcribe(const AudioClip& clip)
 {
-    // Kept on disk before the request goes out, until its text is delivered.
+    // Kept on disk before the request goes out, until its text is delivered;
+    // the file and the request carry the same WAV bytes.
     std::optional<RecordingStore::Entry> kept;
     if (m_recordings)
-        kept = m_recordings->keep(samples, m_inFlight);
-    send(samples, kept ? kept->id : QString());
+        kept = m_recordings->keep(clip, m_inFlight);
+    send(clip, kept ? kept->id : QString());
 }
 
-void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
+void DictationController::send(const AudioClip& clip, const QString& recordingId)
 {
     const int place = m_nextPlace++;
     m_places.push_back(Place{place, recordingId, false, std::nullopt});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
-    const double audioSeconds = static_cast<double>(samples.size()) / kSampleRate;
+    const double audioSeconds = clip.seconds();
     const qint64 startedMs = m_parts.clock.monotonicMs();
     QPointer<DictationController> self(this);
     auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
@@ -282,9 +270,9 @@ void DictationController::send(const std::vector<float>& samples, const QString&
     };
     const Config config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local)
-        m_parts.engine().transcribe(samples, completion);
+        m_parts.engine().transcribe(clip, completion);
     else if (m_shell.transcribeRemote)
-        m_shell.transcribeRemote(samples, config, completion);
+        m_shell.transcribeRemote(clip, config, completion);
 }
 
 void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
@@ -492,19 +480,15 @@ void DictationController::setRecordingIcon(bool recording)
 // ---------------------------------------------------------------------------
 // Never silent
 
-void DictationController::explainNotReady()
+void DictationController::explainNotReady(const TranscriberProblem& problem)
 {
-    const Config& config = m_parts.store.config();
-    const auto problem = TranscriberProblem::of(config, m_parts.engine());
-    if (!problem)
-        return;
     const std::optional<double> download =
         m_shell.modelDownloadProgress ? m_shell.modelDownloadProgress() : std::nullopt;
-    m_parts.indicator.showTransient(problem->pillText(download));
+    m_parts.indicator.showTransient(problem.pillText(download));
     // A key is typed in Settings: take the user there.
-    if (problem->kind == TranscriberProblem::Kind::apiKeyMissing) {
+    if (problem.kind == TranscriberProblem::Kind::apiKeyMissing) {
         if (m_shell.openSettingsAt)
-            m_shell.openSettingsAt(problem->section);
+            m_shell.openSettingsAt(problem.section);
         else if (m_shell.openSettings)
             m_shell.openSettings();
     }

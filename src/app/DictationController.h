@@ -27,6 +27,7 @@ class RecorderControl;
 class RecordingIndicator;
 class TextInjector;
 class Timer;
+struct TranscriberProblem;
 
 // One dictation from the key press to the text in the focused field: begin
 // (checks, recording, pill, cue, the toggle cap), finish (the hold and
@@ -45,7 +46,6 @@ class DictationController final : public QObject {
 public:
     static constexpr int kMinSamples = 4800;
     static constexpr float kSilencePeak = 0.015f;
-    static constexpr double kSampleRate = 16000.0;
 
     // The parts it works with, all owned by the shell and outliving it.
     struct Parts {
@@ -61,7 +61,7 @@ public:
     };
     // What it asks of the shell around it.
     struct Shell {
-        std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)> transcribeRemote;
+        std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
         std::function<void(CuePlayer::Cue)> playCue;
         std::function<void()> beep;
         std::function<void(const Notice&)> alert;
@@ -93,8 +93,7 @@ public:
     void hotkeyReleased();
     void finish();
     void cancel();
-    bool transcriberIsReady();
-    void transcribe(const std::vector<float>& samples);
+    void transcribe(const AudioClip& clip);
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -137,7 +136,7 @@ private:
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
-    void send(const std::vector<float>& samples, const QString& recordingId);
+    void send(const AudioClip& clip, const QString& recordingId);
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
     void deliver(const QString& text, const QString& recordingId);
@@ -157,9 +156,9 @@ private:
 
     // Never silent: what the pill says when a dictation cannot start or
     // ends without text.
-    // The transcriber is not ready: the pill says why; a missing key also
+    // The transcriber cannot take a dictation: the pill says why; a missing key also
     // opens Settings where it goes.
-    void explainNotReady();
+    void explainNotReady(const TranscriberProblem& problem);
     // A recording too short to transcribe (not an accidental tap).
     void tooShort();
     // An empty transcript, or one that was only filler words.

@@ -63,9 +63,10 @@ QString RecordingStore::pathOf(const QString& id) const
     return QDir(m_folder).filePath(id);
 }
 
-std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples,
+std::optional<RecordingStore::Entry> RecordingStore::keep(const AudioClip& clip,
                                                           const QSet<QString>& inFlight)
 {
+    const std::vector<float>& samples = clip.samples();
     if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
         return std::nullopt;
     if (!QDir().mkpath(m_folder)) {
@@ -85,7 +86,7 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
     QSaveFile file(QDir(m_folder).filePath(id));
     const bool written = file.open(QIODevice::WriteOnly)
                          && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(WavEncoder::wavData(samples)) >= 0 && file.commit();
+                         && file.write(clip.wav()) >= 0 && file.commit();
     if (!written) {
         Log::log(QStringLiteral("dictation: could not keep the recording — ") + file.errorString());
         file.cancelWriting();
@@ -110,7 +111,7 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
                                 "are delivered")
                      .arg(all.size())
                      .arg(m_limit));
-    return Entry{id, now.toLocalTime(), double(samples.size()) / kTargetSampleRate};
+    return Entry{id, now.toLocalTime(), clip.seconds()};
 }
 
 std::optional<std::vector<float>> RecordingStore::load(const QString& id) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/AudioClip.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -34,12 +36,12 @@ public:
     // when empty).
     explicit RecordingStore(Clock& clock, QString folder = {}, int limit = kLimit);
 
-    // Writes `samples` as a new recording. Nothing is kept for an empty or
+    // Writes the clip's WAV as a new recording. Nothing is kept for an empty or
     // all-silent recording, or when the file cannot be written (logged).
     // Beyond the limit the oldest go, but neither the new one nor those in
     // `inFlight` (still to be transcribed or inserted, which may yet need a
     // Retry): when only those are left, all are kept for now (logged).
-    std::optional<Entry> keep(const std::vector<float>& samples, const QSet<QString>& inFlight = {});
+    std::optional<Entry> keep(const AudioClip& clip, const QSet<QString>& inFlight = {});
     // The samples of a kept recording; nothing when it is gone or unreadable.
     std::optional<std::vector<float>> load(const QString& id) const;
     void remove(const QString& id);

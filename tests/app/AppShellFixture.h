@@ -50,9 +50,9 @@ public:
         ++stops;
         setState(State::stopped);
     }
-    void transcribe(const std::vector<float>& samples, Completion completion) override
+    void transcribe(const AudioClip& clip, Completion completion) override
     {
-        requests.emplace_back(samples, std::move(completion));
+        requests.emplace_back(clip.samples(), std::move(completion));
     }
     QString message;
     QString stateText() const override { return message; }
@@ -179,11 +179,10 @@ protected:
             return made;
         };
         env.platform = platform.services();
-        env.transcribeRemote = [this](const std::vector<float>& samples, const Config&,
-                                      EngineControl::Completion completion) {
+        env.transcribeRemote = [this](const AudioClip& clip, const Config&, EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.
             app->engine();
-            engine->requests.emplace_back(samples, std::move(completion));
+            engine->requests.emplace_back(clip.samples(), std::move(completion));
         };
         env.playSound = [this](CuePlayer::Cue cue) { sounds << CuePlayer::soundName(cue); };
         env.beep = [this] { ++beeps; };
