@@ -11,44 +11,19 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSystemTrayIcon>
 
 namespace sayvane {
 
 namespace {
 
-// With SAYVANE_TEST_EVENTS naming a file, every alert and every beep is
-// appended to it as a JSON line, so that a test driving the real program can
-// read them.
-void recordTestEvent(const QJsonObject& event)
-{
-    const QString path = qEnvironmentVariable("SAYVANE_TEST_EVENTS");
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
-}
-
 // A notice through the platform's notifier: a desktop notification, or a
-// window that never takes the focus. With SAYVANE_TEST_EVENTS it is noted
-// there as well.
+// window that never takes the focus.
 void notifyUser(Notifier& notifier, const Notice& notice)
 {
-    QJsonArray labels;
     Notifier::Message message{notice.message, notice.informative, {}};
-    for (const Notice::Action& action : notice.actions) {
-        labels.append(action.label);
+    for (const Notice::Action& action : notice.actions)
         message.actions.append({action.label, action.run});
-    }
-    recordTestEvent({{"event", "alert"},
-                     {"message", notice.message},
-                     {"informative", notice.informative},
-                     {"actions", labels}});
     notifier.notify(message);
 }
 
@@ -76,10 +51,7 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
                                       });
     };
     env.playSound = [](CuePlayer::Cue cue) { cuePlayer().play(cue); };
-    env.beep = [] {
-        recordTestEvent({{"event", "beep"}});
-        cuePlayer().beep();
-    };
+    env.beep = [] { cuePlayer().beep(); };
     const std::shared_ptr<Notifier> notifier = env.platform.notifier;
     env.showAlert = [notifier](const Notice& notice) {
         if (notifier)
