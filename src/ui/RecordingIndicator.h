@@ -78,14 +78,9 @@ public:
     // centred, its bottom edge 60 px above the area's bottom edge.
     static QPoint positionFor(const QRect& available);
 
-    // The parts, for the owner's tests and for screenshots; null before the
-    // first show call.
-    QWidget* panel() const;
-    IndicatorDot* dotView() const { return m_dotView; }
-    GradientEQView* eqView() const { return m_eqView; }
-    QLabel* label() const { return m_label; }
-    QLabel* timerLabel() const { return m_timerLabel; }
-    IndicatorCancelButton* cancelButton() const { return m_cancelButton; }
+    // The window and its parts (objectName "pill", with "pillDot",
+    // "pillMeter", "pillLabel", "pillClock" and "pillCancel" inside) are made
+    // on the first show call.
     bool isDotPulsing() const;
     bool isClockRunning() const;
 

@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "ui/RecordingIndicator.h"
+#include "support/PillParts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -255,8 +256,8 @@ protected:
         releaseKey();
     }
 
-    bool pillVisible() { return app->indicator().panel() && app->indicator().panel()->isVisible(); }
-    QString pillText() { return app->indicator().label() ? app->indicator().label()->text() : QString(); }
+    bool pillVisible() { return test::pill::panel() && test::pill::panel()->isVisible(); }
+    QString pillText() { return test::pill::label() ? test::pill::label()->text() : QString(); }
 
     static QStringList logLines()
     {

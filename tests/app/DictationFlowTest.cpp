@@ -556,7 +556,7 @@ TEST_F(DictationFlowTest, ThePillsCancelButtonShowsNoMessage)
 {
     launch();
     pressKey();
-    ASSERT_NE(app->indicator().panel(), nullptr);
+    ASSERT_NE(test::pill::panel(), nullptr);
     app->dictation().cancel();
     EXPECT_FALSE(pillVisible());
     EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
