@@ -60,6 +60,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return view;
         },
         [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
+        m_env.showSettingsSection,
     });
     m_tray = std::make_unique<TrayMenu>(
         TrayMenu::Parts{*m_store, engine, *m_recorder, m_history, *platform.clipboard, *m_indicator},
@@ -87,6 +88,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         });
     reportFailedDownloads();
     keepRecordings();
+
+    // The components are the shell's children in the object tree, where
+    // they can be found (QObject::findChild, dumpObjectTree); each is still
+    // owned, and deleted before the shell, by its unique_ptr.
+    for (QObject* component : std::initializer_list<QObject*>{m_store.get(), m_hotkey.get(), m_downloader.get(),
+                                                              m_indicator.get(), m_updateChecker.get(),
+                                                              m_injector.get(), m_dictation.get(), m_tray.get()})
+        component->setParent(this);
 }
 
 void AppDelegate::keepRecordings()
@@ -113,8 +122,10 @@ AppDelegate::~AppDelegate() = default;
 
 EngineControl& AppDelegate::engine()
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = m_env.makeEngine(*m_store);
+        m_engine->setParent(this);
+    }
     return *m_engine;
 }
 

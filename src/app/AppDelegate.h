@@ -77,9 +77,8 @@ public:
     // key listener.
     void activate(KeyEventSource::Activation activation);
 
-    // The local engine supervisor, made on first use.
+    // The local engine supervisor, made on first use (a child of the shell).
     EngineControl& engine();
-    bool engineCreated() const { return m_engine != nullptr; }
     void restartEngine();
 
     // Windows and first launch.
@@ -91,21 +90,13 @@ public:
     void checkForUpdatesNow();
     void openUpdate();
 
-    // The components, for the owner's tests.
-    ConfigStore& store() { return *m_store; }
-    HotkeyMonitor& hotkey() { return *m_hotkey; }
-    ModelDownloader& downloader() { return *m_downloader; }
-    RecordingIndicator& indicator() { return *m_indicator; }
-    UpdateChecker& updateChecker() { return *m_updateChecker; }
-    DictationController& dictation() { return *m_dictation; }
-    TrayMenu& tray() { return *m_tray; }
-    WindowKeeper& windows() { return *m_windows; }
-    RecordingStore& recordings() { return *m_recordings; }
-    const DictationHistory& history() const { return m_history; }
+    // The shell's own memories, for its tests: the engine settings last
+    // started, the keyboard-access checks that failed so far, and how often
+    // a change of the engine settings restarted the engine.
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
-    // Number of times the engine observer stopped and restarted the engine.
     int engineRelaunches() const { return m_engineRelaunches; }
+
 
 private:
     // The steps of the launch sequence, in their order.

@@ -77,6 +77,10 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
                                             std::function<void()> onDone) -> QWidget* {
         return new WelcomeView(store, engine, downloader, *services, std::move(onDone), *clock);
     };
+    env.showSettingsSection = [](QWidget* settingsWindow, SettingsSection section) {
+        if (auto* view = settingsWindow->findChild<SettingsView*>())
+            view->showSection(section);
+    };
     env.makeAboutView = [](ConfigStore& store) -> QWidget* {
         auto* about = new AboutView();
         about->followService(store);

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "system/platform/PlatformServices.h"
 #include "transcription/EngineControl.h"
+#include "ui/SettingsSection.h"
 
 #include <QString>
 #include <QUrl>
@@ -62,6 +63,9 @@ struct AppEnvironment {
     std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone)>
         makeWelcomeView;
     std::function<QWidget*(ConfigStore&)> makeAboutView;
+    // Scrolls the Settings window's view (made by makeSettingsView) to a
+    // section.
+    std::function<void(QWidget* settingsWindow, SettingsSection section)> showSettingsSection;
 
     // The real parts of this platform, over `platform` (from PlatformLoader).
     static AppEnvironment production(PlatformServices platform);

@@ -96,10 +96,10 @@ TEST_F(LifecycleTest, RestartEngineStopsAndStartsWithAnUnchangedConfiguration)
 TEST_F(LifecycleTest, TerminationStopsTheEngineAndTheKeyListenerOnce)
 {
     launch();
-    ASSERT_TRUE(app->hotkey().isListening());
+    ASSERT_TRUE(hotkey().isListening());
     app->shutdown();
     EXPECT_EQ(engine->stops, 1);
-    EXPECT_FALSE(app->hotkey().isListening());
+    EXPECT_FALSE(hotkey().isListening());
     app->shutdown();
     EXPECT_EQ(engine->stops, 1);
 }
@@ -107,10 +107,10 @@ TEST_F(LifecycleTest, TerminationStopsTheEngineAndTheKeyListenerOnce)
 TEST_F(LifecycleTest, TheEngineIsMadeOnlyWhenFirstUsed)
 {
     app = std::make_unique<AppDelegate>(environment());
-    EXPECT_FALSE(app->engineCreated());
-    EXPECT_EQ(app->tray().statusItem(), nullptr) << "the constructor shows nothing";
+    EXPECT_FALSE((engine != nullptr));
+    EXPECT_EQ(tray().statusItem(), nullptr) << "the constructor shows nothing";
     app->engine();
-    EXPECT_TRUE(app->engineCreated());
+    EXPECT_TRUE((engine != nullptr));
 }
 
 TEST(SignalBridgeTest, EachSignalIsDeliveredOnTheEventLoop)

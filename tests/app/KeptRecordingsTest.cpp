@@ -27,7 +27,7 @@ protected:
         writeConfig(Config::defaults());
     }
 
-    QString folder() { return app->recordings().folder(); }
+    QString folder() { return Paths::recordingsDir(); }
     QStringList keptFiles() { return QDir(folder()).entryList(QDir::Files); }
     int modeOf(const QString& name)
     {
@@ -87,7 +87,7 @@ TEST_F(KeptRecordingsTest, ARecordingIsKeptWhileInFlightAndGoesOnceItsTextIsIn)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(modeOf(kept[0]), 0600);
     EXPECT_TRUE(holds(kept[0], recorder->samples));
-    EXPECT_TRUE(app->dictation().failedRecordings().isEmpty()) << "in flight is not failed";
+    EXPECT_TRUE(dictation().failedRecordings().isEmpty()) << "in flight is not failed";
 
     answer(0, QStringLiteral("kept until now"));
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("kept until now")});
@@ -152,14 +152,14 @@ TEST_F(KeptRecordingsTest, EveryFailureKeepsTheRecordingAndRetryDeliversIt)
         ASSERT_EQ(alerts[0].actions.size(), 1);
         EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Retry"));
         ASSERT_EQ(keptFiles().size(), 1);
-        ASSERT_EQ(app->dictation().failedRecordings().size(), 1);
+        ASSERT_EQ(dictation().failedRecordings().size(), 1);
 
         ASSERT_TRUE(pick(QStringLiteral("Retry")));
         ASSERT_EQ(engine->requests.size(), 2u);
         EXPECT_EQ(engine->requests[1].first.size(), 8000u);
         EXPECT_NEAR(engine->requests[1].first[0], 0.3f, 1e-4f);
         EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
-        EXPECT_TRUE(app->dictation().failedRecordings().isEmpty()) << "being transcribed again";
+        EXPECT_TRUE(dictation().failedRecordings().isEmpty()) << "being transcribed again";
         pick(QStringLiteral("Retry"));
         EXPECT_EQ(engine->requests.size(), 2u) << "no second request for the same recording";
 
@@ -191,7 +191,7 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     EXPECT_TRUE(logLines().contains(
         QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
     EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept) << "the partly written file is gone";
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     tray.aboutToShow();
     ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
     ASSERT_TRUE(tray.recordingsMenu()->menuAction()->isVisible());
@@ -235,7 +235,7 @@ TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
          }},
     };
     launch();
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         engine->requests.clear();
@@ -261,7 +261,7 @@ TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
         EXPECT_TRUE(logLines().contains(QStringLiteral("dictation: the kept recording ") + kept[0]
                                         + QStringLiteral(" cannot be read")));
         EXPECT_TRUE(keptFiles().isEmpty());
-        EXPECT_TRUE(app->dictation().failedRecordings().isEmpty());
+        EXPECT_TRUE(dictation().failedRecordings().isEmpty());
         tray.aboutToShow();
         EXPECT_FALSE(tray.retryLastMenuItem()->isVisible());
         EXPECT_FALSE(tray.recordingsMenu()->menuAction()->isVisible());
@@ -277,7 +277,7 @@ TEST_F(KeptRecordingsTest, TheMenuListsTheLatestFailedRecordings)
         fail(engine->requests.size() - 1, Error::sayvane(10, QStringLiteral("not ready")));
         clock.advance(1min);
     }
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     tray.aboutToShow();
     const QList<QAction*> entries = tray.recordingsMenu()->actions();
     ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 2);
@@ -310,7 +310,7 @@ TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
     EXPECT_EQ(keptFiles().size(), 3) << "not delivered yet";
     answer(0, QStringLiteral("first"));
     EXPECT_EQ(inserted(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    EXPECT_EQ(app->history().texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+    EXPECT_EQ(historyTexts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
     EXPECT_EQ(keptFiles().size(), 1);
 
     // A failed older one gives up its place: the newer text goes in at once.
@@ -341,7 +341,7 @@ TEST_F(KeptRecordingsTest, TheLimitSparesRecordingsWhoseTextIsStillToCome)
 {
     launch();
     RecordingStore store(clock, folder(), 2);
-    app->dictation().keepRecordingsIn(&store);
+    dictation().keepRecordingsIn(&store);
     const Error timeOut{QStringLiteral("QNetworkReply"), 5, QStringLiteral("The transcription took too long.")};
     dictate();
     fail(0, timeOut);
@@ -391,29 +391,29 @@ TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSett
     // Still listening while the tail runs: nothing sent yet, icon still red.
     EXPECT_TRUE(engine->requests.empty());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->tray().iconShowsRecording());
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_TRUE(tray().iconShowsRecording());
+    EXPECT_FALSE(dictation().isDictating());
     recorder->releaseFinish();
     EXPECT_EQ(engine->requests.size(), 1u);
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
-    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(tray().iconShowsRecording());
 
     // A press during the tail: that recording goes off first, then the new one runs.
     dictate();
     pressKey();
     EXPECT_EQ(engine->requests.size(), 2u);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->tray().iconShowsRecording());
+    EXPECT_TRUE(tray().iconShowsRecording());
     clock.advance(1s);
     releaseKey();
 
     // The pill's cancel during the tail discards the recording.
-    app->dictation().cancel();
+    dictation().cancel();
     EXPECT_FALSE(pillVisible());
     EXPECT_FALSE(recorder->heldFinish);
     EXPECT_EQ(engine->requests.size(), 2u);
-    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(tray().iconShowsRecording());
 
     // Values outside the choices are held to 0…1 s.
     setConfig([](Config& c) { c.keepListeningSeconds = 30; });

@@ -8,6 +8,7 @@
 #include "../transcription/StandIn.h"
 
 #include "app/RecordingStore.h"
+#include "core/Paths.h"
 #include "support/DriveClock.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/http/Multipart.h"
@@ -80,10 +81,10 @@ protected:
         }
         return n;
     }
-    QStringList keptFiles() { return QDir(app->recordings().folder()).entryList(QDir::Files); }
+    QStringList keptFiles() { return QDir(Paths::recordingsDir()).entryList(QDir::Files); }
     QByteArray keptBytes(const QString& name)
     {
-        QFile file(QDir(app->recordings().folder()).filePath(name));
+        QFile file(QDir(Paths::recordingsDir()).filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // The WAV a request to the service uploaded.
