@@ -367,7 +367,6 @@ void AppDelegate::engineKeyPassed(const EngineKey& key)
 {
     if (m_runningEngineKey && *m_runningEngineKey == key)
         return;
-    ++m_engineRelaunches;
     engine().stop();
     startEngine();
 }

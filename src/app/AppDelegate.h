@@ -90,12 +90,10 @@ public:
     void checkForUpdatesNow();
     void openUpdate();
 
-    // The shell's own memories, for its tests: the engine settings last
-    // started, the keyboard-access checks that failed so far, and how often
-    // a change of the engine settings restarted the engine.
-    const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
+    // The keyboard-access checks that failed so far, for the tests of the
+    // poll: its questions are not told apart from the first-run rule's at
+    // the probe.
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
-    int engineRelaunches() const { return m_engineRelaunches; }
 
 
 private:
@@ -168,7 +166,6 @@ private:
     std::optional<Config> m_lastStatusConfig;
     std::optional<EngineKey> m_pendingEngineKey;
     std::unique_ptr<Timer> m_engineDebounce;
-    int m_engineRelaunches = 0;
     bool m_terminated = false;
     QMap<QString, QString> m_reportedDownloadErrors;
 };

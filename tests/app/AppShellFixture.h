@@ -43,12 +43,17 @@ public:
     State current = State::stopped;
     int starts = 0;
     int stops = 0;
+    // The shell's store, and the engine settings of each start.
+    ConfigStore* store = nullptr;
+    QList<AppDelegate::EngineKey> startedWith;
     std::vector<std::pair<std::vector<float>, Completion>> requests;
 
     State state() const override { return current; }
     void start() override
     {
         ++starts;
+        if (store)
+            startedWith << AppDelegate::EngineKey::of(store->config());
         if (current != State::starting && current != State::ready)
             setState(State::ready);
     }
@@ -239,6 +244,16 @@ protected:
     RecordingIndicator& indicator() const { return component<RecordingIndicator>(); }
     TrayView tray() const { return TrayView{app.get()}; }
     WindowsView windows() const { return WindowsView{app.get(), &settingsSection}; }
+    // The engine settings the local engine last started with.
+    std::optional<AppDelegate::EngineKey> runningEngineKey() const
+    {
+        if (!engine || engine->startedWith.isEmpty())
+            return std::nullopt;
+        return engine->startedWith.last();
+    }
+    // How often a change of the engine settings stopped the local engine and
+    // started it again.
+    int engineRelaunches() const { return engine ? engine->stops : 0; }
     // The texts of "Recent Dictations", newest first, as the menu holds them.
     QStringList historyTexts() const
     {
@@ -264,8 +279,9 @@ protected:
     {
         AppEnvironment env;
         env.clock = &clock;
-        env.makeEngine = [this](ConfigStore&) {
+        env.makeEngine = [this](ConfigStore& store) {
             auto made = std::make_unique<FakeEngine>();
+            made->store = &store;
             engine = made.get();
             return made;
         };

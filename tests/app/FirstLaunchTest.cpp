@@ -178,9 +178,9 @@ TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMis
     ASSERT_NE(config().modelPath, model.path());
     app->onModelInstalled(model);
     EXPECT_EQ(config().modelPath, WhisperModel::pathFor(model.fileName));
-    EXPECT_EQ(app->engineRelaunches(), 0);
+    EXPECT_EQ(engineRelaunches(), 0);
     clock.advance(1s);
-    EXPECT_EQ(app->engineRelaunches(), 1);
+    EXPECT_EQ(engineRelaunches(), 1);
 
     touch(config().modelPath);
     app->onModelInstalled(WhisperModel::catalog().last());
