@@ -37,7 +37,15 @@ public:
     static constexpr double minInterval = 72000.0;  // seconds
     static constexpr int requestTimeoutMs = 15000;
 
-    explicit UpdateChecker(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    // The running version and build number, as text.
+    struct Build {
+        QString version;
+        QString number;
+        // This program's.
+        static Build running();
+    };
+
+    explicit UpdateChecker(Clock& clock = Clock::system(), Build running = Build::running(), QObject* parent = nullptr);
     ~UpdateChecker() override;
 
     // <update host>/sayvane-version.json; empty when this build has no host.
@@ -53,9 +61,6 @@ public:
 
     // The running build number; 0 when it is missing or not an integer.
     qint64 currentBuild() const;
-    // The running version and build as text, the application's by default.
-    // Tests pose as other builds with this.
-    void setRunningVersion(const QString& version, const QString& build);
     // "Sayvane/<version>", with "?" for a build without a version.
     QString userAgent() const;
 
