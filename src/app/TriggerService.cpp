@@ -35,8 +35,7 @@ public slots:
 private:
     void fire(Activation activation)
     {
-        if (m_service->onActivation)
-            m_service->onActivation(activation);
+        emit m_service->activationRequested(activation);
     }
 
     TriggerService* m_service;
@@ -121,11 +120,9 @@ void TriggerService::activateAction(const QString& name)
                                                    {QStringLiteral("toggle"), Activation::toggle},
                                                    {QStringLiteral("cancel"), Activation::cancel}};
     if (name == QLatin1String("settings")) {
-        if (onActivate)
-            onActivate();
+        emit settingsRequested();
     } else if (actions.contains(name)) {
-        if (onActivation)
-            onActivation(actions.value(name));
+        emit activationRequested(actions.value(name));
     } else if (calledFromDBus()) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no action named “%1”").arg(name));
     }

@@ -42,16 +42,18 @@ public:
     // an owner). nameTaken: another Sayvane runs in this session.
     Registration registerOnBus();
 
-    // Called on the main thread for each call, once registered.
-    std::function<void(KeyEventSource::Activation)> onActivation;
-    std::function<void()> onActivate;
-
     // org.freedesktop.Application's ActivateAction: "settings", or a
     // dictation action; another name is refused to the caller.
     void activateAction(const QString& name);
 
     // The Dictation method of each activation: "Press", "Release", ...
     static const char* methodOf(KeyEventSource::Activation activation);
+
+signals:
+    // On the main thread for each call, once registered: a dictation
+    // activation, or Activate (and the "settings" action).
+    void activationRequested(sayvane::KeyEventSource::Activation activation);
+    void settingsRequested();
 
 private:
     QDBusConnection m_bus;

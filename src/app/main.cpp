@@ -22,10 +22,6 @@
 
 namespace {
 
-// The application's one delegate, reachable from the trigger's calls; it
-// lives until main() returns.
-sayvane::AppDelegate* g_delegate = nullptr;
-
 void printLine(const QString& line, FILE* stream = stdout)
 {
     std::fputs(line.toLocal8Bit().constData(), stream);
@@ -143,21 +139,13 @@ int main(int argc, char* argv[])
     // The delegate goes before the application object: its components talk
     // to the sound server and the X display.
     auto delegate = std::make_unique<sayvane::AppDelegate>(sayvane::AppEnvironment::production(std::move(platform)));
-    g_delegate = delegate.get();
-    trigger.onActivation = [](sayvane::KeyEventSource::Activation activation) {
-        if (g_delegate)
-            g_delegate->activate(activation);
-    };
-    trigger.onActivate = [] {
-        if (g_delegate)
-            g_delegate->openSettings();
-    };
-    QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
+    sayvane::AppDelegate* shell = delegate.get();
+    // The trigger's calls reach the delegate while it lives.
+    QObject::connect(&trigger, &sayvane::TriggerService::activationRequested, shell, &sayvane::AppDelegate::activate);
+    QObject::connect(&trigger, &sayvane::TriggerService::settingsRequested, shell, &sayvane::AppDelegate::openSettings);
+    QTimer::singleShot(0, shell, [shell] { shell->launch(); });
     application.exec();
     sayvane::Log::flush();
-    trigger.onActivation = nullptr;
-    trigger.onActivate = nullptr;
     delegate.reset();
-    g_delegate = nullptr;
     return 0;
 }

@@ -154,8 +154,9 @@ TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
     auto service = std::make_unique<TriggerService>(bus.connect());
     QList<Activation> activations;
     int activated = 0;
-    service->onActivation = [&](Activation activation) { activations << activation; };
-    service->onActivate = [&] { ++activated; };
+    QObject::connect(service.get(), &TriggerService::activationRequested,
+                     [&](Activation activation) { activations << activation; });
+    QObject::connect(service.get(), &TriggerService::settingsRequested, [&] { ++activated; });
     ASSERT_EQ(service->registerOnBus(), TriggerService::Registration::registered);
     TriggerService second(bus.connect());
     EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::nameTaken);
