@@ -308,12 +308,6 @@ void AppDelegate::alert(const QString& message, const QString& informative)
 
 void AppDelegate::notify(const Notice& notice)
 {
-    // What the user was told goes into the log as well, on one line: a
-    // notification may be gone by the time the log is read.
-    QString told = QStringLiteral("app: told the user “") + notice.message + QStringLiteral("”");
-    if (!notice.informative.isEmpty())
-        told += QStringLiteral(" — ") + notice.informative;
-    Log::log(told.simplified());
     if (m_env.showAlert)
         m_env.showAlert(notice);
 }

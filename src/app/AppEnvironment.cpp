@@ -1,6 +1,7 @@
 #include "app/AppEnvironment.h"
 
 #include "audio/AudioRecorderControl.h"
+#include "config/Log.h"
 #include "system/PermissionFixer.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngineControl.h"
@@ -16,6 +17,16 @@
 namespace sayvane {
 
 namespace {
+
+// What the user is told goes into the log as well, on one line: a
+// notification may be gone by the time the log is read.
+void logNotice(const Notice& notice)
+{
+    QString told = QStringLiteral("app: told the user “") + notice.message + QStringLiteral("”");
+    if (!notice.informative.isEmpty())
+        told += QStringLiteral(" — ") + notice.informative;
+    Log::log(told.simplified());
+}
 
 // A notice through the platform's notifier: a desktop notification, or a
 // window that never takes the focus.
@@ -54,6 +65,7 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     env.beep = [] { cuePlayer().beep(); };
     const std::shared_ptr<Notifier> notifier = env.platform.notifier;
     env.showAlert = [notifier](const Notice& notice) {
+        logNotice(notice);
         if (notifier)
             notifyUser(*notifier, notice);
     };
