@@ -102,7 +102,8 @@ bool writeAll(int fd, const char* data, size_t size)
 bool fetch(sayvane::ModelDownloader& downloader, const sayvane::WhisperModel& model)
 {
     bool installed = false;
-    downloader.onModelInstalled = [&](const sayvane::WhisperModel&) { installed = true; };
+    const auto installedConnection = QObject::connect(&downloader, &sayvane::ModelDownloader::modelInstalled,
+                                                      [&](const sayvane::WhisperModel&) { installed = true; });
     QEventLoop loop;
     const auto connection = QObject::connect(&downloader, &sayvane::ModelDownloader::progressChanged, &loop,
                                              [&] {
@@ -113,6 +114,7 @@ bool fetch(sayvane::ModelDownloader& downloader, const sayvane::WhisperModel& mo
     if (!downloader.progress().isEmpty())
         loop.exec();
     QObject::disconnect(connection);
+    QObject::disconnect(installedConnection);
     if (!installed)
         std::fprintf(stderr, "download of %s failed: %s\n", qPrintable(model.fileName),
                      qPrintable(downloader.errors().value(model.fileName)));

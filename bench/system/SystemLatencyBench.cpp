@@ -1,6 +1,6 @@
 // Measures, on the X display in DISPLAY:
 //  - key: the time from a synthetic right Alt press sent to the X server
-//    (XTest, flushed) until HotkeyMonitor's onPress runs on the main thread;
+//    (XTest, flushed) until HotkeyMonitor's pressed() arrives on the main thread;
 //  - insert: the time from TextInjector::insert() until the text is in a
 //    real text field of another process, texts given back to back (each
 //    waits for the one before to have been read);
@@ -103,11 +103,11 @@ int main(int argc, char** argv)
     double pressedAt = 0;
     std::vector<double> keyMs;
     bool down = false;
-    monitor.onPress = [&] {
+    QObject::connect(&monitor, &sayvane::HotkeyMonitor::pressed, [&] {
         keyMs.push_back(clock.nsecsElapsed() / 1e6 - pressedAt);
         down = true;
-    };
-    monitor.onRelease = [&] { down = false; };
+    });
+    QObject::connect(&monitor, &sayvane::HotkeyMonitor::released, [&] { down = false; });
     if (!monitor.start()) {
         std::fprintf(stderr, "the key listener did not start\n");
         return 1;
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         test::waitUntil([&] { return !down; }, 2000);
     }
     monitor.stop();
-    report("key press to onPress", keyMs);
+    report("key press to pressed()", keyMs);
 
     test::TextField field;
     if (!field.open()) {

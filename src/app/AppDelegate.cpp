@@ -59,6 +59,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             return view;
         },
         [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
+        m_env.showSettingsSection,
     });
     m_tray = std::make_unique<TrayMenu>(
         TrayMenu::Parts{*m_store, engine, *m_recorder, m_history, *platform.clipboard, *m_indicator},
@@ -88,6 +89,14 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         });
     reportFailedDownloads();
     keepRecordings();
+
+    // The components are the shell's children in the object tree, where
+    // they can be found (QObject::findChild, dumpObjectTree); each is still
+    // owned, and deleted before the shell, by its unique_ptr.
+    for (QObject* component : std::initializer_list<QObject*>{m_store.get(), m_hotkey.get(), m_downloader.get(),
+                                                              m_indicator.get(), m_updateChecker.get(),
+                                                              m_injector.get(), m_dictation.get(), m_tray.get()})
+        component->setParent(this);
 }
 
 void AppDelegate::keepRecordings()
@@ -118,8 +127,10 @@ AppDelegate::~AppDelegate() = default;
 
 EngineControl& AppDelegate::engine()
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = m_env.makeEngine(*m_store);
+        m_engine->setParent(this);
+    }
     return *m_engine;
 }
 
@@ -189,16 +200,15 @@ std::function<void()> AppDelegate::toDictation(void (DictationController::*step)
     };
 }
 
-void AppDelegate::cancelOnPillButton() { m_indicator->setOnCancel(toDictation(&DictationController::cancel)); }
+void AppDelegate::cancelOnPillButton()
+{
+    connect(m_indicator.get(), &RecordingIndicator::cancelRequested, m_dictation.get(), &DictationController::cancel);
+}
 
 void AppDelegate::adoptInstalledModels()
 {
     // A newly installed model may become the configured one.
-    QPointer<AppDelegate> self(this);
-    m_downloader->onModelInstalled = [self](const WhisperModel& model) {
-        if (self)
-            self->onModelInstalled(model);
-    };
+    connect(m_downloader.get(), &ModelDownloader::modelInstalled, this, &AppDelegate::onModelInstalled);
 }
 
 void AppDelegate::logLaunch()
@@ -226,11 +236,8 @@ void AppDelegate::keepMicrophoneReadyAsConfigured()
 
 void AppDelegate::showUpdatesWhenFound()
 {
-    QPointer<AppDelegate> self(this);
-    m_updateChecker->onUpdateFound = [self](const UpdateChecker::Available& available) {
-        if (self)
-            self->m_tray->showUpdate(available.version);
-    };
+    connect(m_updateChecker.get(), &UpdateChecker::updateFound, this,
+            [this](const UpdateChecker::Available& available) { m_tray->showUpdate(available.version); });
 }
 
 void AppDelegate::scheduleUpdateCheck()
@@ -364,7 +371,6 @@ void AppDelegate::engineKeyPassed(const EngineKey& key)
 {
     if (m_runningEngineKey && *m_runningEngineKey == key)
         return;
-    ++m_engineRelaunches;
     engine().stop();
     startEngine();
 }
@@ -394,6 +400,8 @@ void AppDelegate::startHotkey()
     m_dictation->startHotkey();
     m_tray->refreshStatus();
 }
+
+void AppDelegate::openSettings() { m_windows->openSettings(); }
 
 void AppDelegate::runFirstRunWindowRule()
 {
@@ -537,11 +545,6 @@ void AppDelegate::checkForUpdatesNow()
             m_env.openUrl(available->url);
         return;
     }
-    QPointer<AppDelegate> self(this);
-    m_updateChecker->onUpdateFound = [self](const UpdateChecker::Available& available) {
-        if (self)
-            self->m_tray->showUpdate(available.version);
-    };
     // The verdict is the check's own outcome, whenever it comes: a failure
     // is never reported as "up to date".
     auto connections = std::make_shared<QList<QMetaObject::Connection>>();

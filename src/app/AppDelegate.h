@@ -77,12 +77,12 @@ public:
     // key listener.
     void activate(KeyEventSource::Activation activation);
 
-    // The local engine supervisor, made on first use.
+    // The local engine supervisor, made on first use (a child of the shell).
     EngineControl& engine();
-    bool engineCreated() const { return m_engine != nullptr; }
     void restartEngine();
 
     // Windows and first launch.
+    void openSettings();
     void runFirstRunWindowRule();
     void runFirstLaunchFlowIfNeeded();
     void startHotkeyOnceKeyboardAccessIsGranted();
@@ -90,21 +90,11 @@ public:
     void checkForUpdatesNow();
     void openUpdate();
 
-    // The components, for the owner's tests.
-    ConfigStore& store() { return *m_store; }
-    HotkeyMonitor& hotkey() { return *m_hotkey; }
-    ModelDownloader& downloader() { return *m_downloader; }
-    RecordingIndicator& indicator() { return *m_indicator; }
-    UpdateChecker& updateChecker() { return *m_updateChecker; }
-    DictationController& dictation() { return *m_dictation; }
-    TrayMenu& tray() { return *m_tray; }
-    WindowKeeper& windows() { return *m_windows; }
-    RecordingStore& recordings() { return *m_recordings; }
-    const DictationHistory& history() const { return m_history; }
-    const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
+    // The keyboard-access checks that failed so far, for the tests of the
+    // poll: its questions are not told apart from the first-run rule's at
+    // the probe.
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
-    // Number of times the engine observer stopped and restarted the engine.
-    int engineRelaunches() const { return m_engineRelaunches; }
+
 
 private:
     // The steps of the launch sequence, in their order.
@@ -175,7 +165,6 @@ private:
     std::optional<Config> m_lastStatusConfig;
     std::optional<EngineKey> m_pendingEngineKey;
     std::unique_ptr<Timer> m_engineDebounce;
-    int m_engineRelaunches = 0;
     bool m_terminated = false;
     QMap<QString, QString> m_reportedDownloadErrors;
 };

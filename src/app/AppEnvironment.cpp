@@ -1,6 +1,7 @@
 #include "app/AppEnvironment.h"
 
 #include "audio/AudioRecorderControl.h"
+#include "config/Log.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngineControl.h"
 #include "ui/AboutView.h"
@@ -10,44 +11,29 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSystemTrayIcon>
 
 namespace sayvane {
 
 namespace {
 
-// With SAYVANE_TEST_EVENTS naming a file, every alert and every beep is
-// appended to it as a JSON line, so that a test driving the real program can
-// read them.
-void recordTestEvent(const QJsonObject& event)
+// What the user is told goes into the log as well, on one line: a
+// notification may be gone by the time the log is read.
+void logNotice(const Notice& notice)
 {
-    const QString path = qEnvironmentVariable("SAYVANE_TEST_EVENTS");
-    if (path.isEmpty())
-        return;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+    QString told = QStringLiteral("app: told the user “") + notice.message + QStringLiteral("”");
+    if (!notice.informative.isEmpty())
+        told += QStringLiteral(" — ") + notice.informative;
+    Log::log(told.simplified());
 }
 
 // A notice through the platform's notifier: a desktop notification, or a
-// window that never takes the focus. With SAYVANE_TEST_EVENTS it is noted
-// there as well.
+// window that never takes the focus.
 void notifyUser(Notifier& notifier, const Notice& notice)
 {
-    QJsonArray labels;
     Notifier::Message message{notice.message, notice.informative, {}};
-    for (const Notice::Action& action : notice.actions) {
-        labels.append(action.label);
+    for (const Notice::Action& action : notice.actions)
         message.actions.append({action.label, action.run});
-    }
-    recordTestEvent({{"event", "alert"},
-                     {"message", notice.message},
-                     {"informative", notice.informative},
-                     {"actions", labels}});
     notifier.notify(message);
 }
 
@@ -68,20 +54,17 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     };
     const std::shared_ptr<AudioBackend> audio = env.platform.audio;
     env.makeRecorder = [audio] { return std::make_unique<AudioRecorderControl>(audio); };
-    env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
-                              EngineControl::Completion completion) {
-        RemoteTranscriber::transcribe(samples, config,
+    env.transcribeRemote = [](const AudioClip& clip, const Config& config, EngineControl::Completion completion) {
+        RemoteTranscriber::transcribe(clip, config,
                                       [completion = std::move(completion)](const TranscriptionResult& result) {
                                           completion(WhisperEngineControl::toResult(result));
                                       });
     };
     env.playSound = [](CuePlayer::Cue cue) { cuePlayer().play(cue); };
-    env.beep = [] {
-        recordTestEvent({{"event", "beep"}});
-        cuePlayer().beep();
-    };
+    env.beep = [] { cuePlayer().beep(); };
     const std::shared_ptr<Notifier> notifier = env.platform.notifier;
     env.showAlert = [notifier](const Notice& notice) {
+        logNotice(notice);
         if (notifier)
             notifyUser(*notifier, notice);
     };
@@ -102,6 +85,10 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     env.makeWelcomeView = [services, clock](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
                                             std::function<void()> onDone) -> QWidget* {
         return new WelcomeView(store, engine, downloader, *services, std::move(onDone), *clock);
+    };
+    env.showSettingsSection = [](QWidget* settingsWindow, SettingsSection section) {
+        if (auto* view = settingsWindow->findChild<SettingsView*>())
+            view->showSection(section);
     };
     env.makeAboutView = [](ConfigStore& store) -> QWidget* {
         auto* about = new AboutView();

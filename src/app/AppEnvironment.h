@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "platform/PlatformServices.h"
 #include "transcription/EngineControl.h"
+#include "ui/SettingsSection.h"
 
 #include <QString>
 #include <QUrl>
@@ -38,8 +39,7 @@ struct AppEnvironment {
     std::function<std::unique_ptr<RecorderControl>()> makeRecorder;
 
     // A request to the remote provider of `config`.
-    std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)>
-        transcribeRemote;
+    std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
 
     // A cue; subject to playSoundCues by the caller.
     std::function<void(CuePlayer::Cue)> playSound;
@@ -58,6 +58,9 @@ struct AppEnvironment {
     std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone)>
         makeWelcomeView;
     std::function<QWidget*(ConfigStore&)> makeAboutView;
+    // Scrolls the Settings window's view (made by makeSettingsView) to a
+    // section.
+    std::function<void(QWidget* settingsWindow, SettingsSection section)> showSettingsSection;
 
     // The real parts of this platform, over `platform` (from PlatformLoader).
     static AppEnvironment production(PlatformServices platform);

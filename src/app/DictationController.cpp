@@ -76,34 +76,22 @@ DictationController::~DictationController()
 
 void DictationController::connectHotkey()
 {
-    HotkeyMonitor& hotkey = m_parts.hotkey;
-    QPointer<DictationController> self(this);
-    hotkey.onPress = [self] {
-        if (!self)
-            return;
-        if (self->m_mode == ActivationMode::toggle && self->m_isDictating)
-            self->finish();
+    HotkeyMonitor* hotkey = &m_parts.hotkey;
+    connect(hotkey, &HotkeyMonitor::pressed, this, [this] {
+        if (m_mode == ActivationMode::toggle && m_isDictating)
+            finish();
         else
-            self->begin();
-    };
-    hotkey.onRelease = [self] {
-        if (self)
-            self->hotkeyReleased();
-    };
-    hotkey.onEscape = [self] {
-        if (self && self->isListening()) {
-            self->cancel();
-            self->m_parts.indicator.showTransient(tr("Cancelled"));
+            begin();
+    });
+    connect(hotkey, &HotkeyMonitor::released, this, &DictationController::hotkeyReleased);
+    connect(hotkey, &HotkeyMonitor::escapePressed, this, [this] {
+        if (isListening()) {
+            cancel();
+            m_parts.indicator.showTransient(tr("Cancelled"));
         }
-    };
-    hotkey.onToggle = [self] {
-        if (self)
-            self->toggle();
-    };
-    hotkey.onInterrupted = [self] {
-        if (self)
-            self->dropInterruptedHold();
-    };
+    });
+    connect(hotkey, &HotkeyMonitor::toggled, this, &DictationController::toggle);
+    connect(hotkey, &HotkeyMonitor::interrupted, this, &DictationController::dropInterruptedHold);
 }
 
 bool DictationController::startHotkey()
@@ -128,30 +116,18 @@ void DictationController::toggle()
         beginIn(ActivationMode::toggle);
 }
 
-bool DictationController::transcriberIsReady()
-{
-    const Config& config = m_parts.store.config();
-    if (config.provider == TranscriptionProvider::local) {
-        const EngineControl& engine = m_parts.engine();
-        const auto state = engine.state();
-        // An engine that crashed and is being started again takes the
-        // request once it is back, so the user may speak meanwhile.
-        return state == EngineControl::State::starting || state == EngineControl::State::ready
-               || state == EngineControl::State::idle || engine.isRestarting();
-    }
-    return !config.apiKey().isEmpty();
-}
-
 void DictationController::begin() { beginIn(m_parts.store.config().activationMode); }
 
 void DictationController::beginIn(ActivationMode mode)
 {
     if (m_isDictating)
         return;
-    if (!transcriberIsReady()) {
+    // A local engine that is starting, idle or being started again after a
+    // crash takes the request once it is up, so the user may speak meanwhile.
+    if (const auto problem = TranscriberProblem::of(m_parts.store.config(), m_parts.engine())) {
         if (m_shell.beep)
             m_shell.beep();
-        explainNotReady();
+        explainNotReady(*problem);
         return;
     }
     const Config& config = m_parts.store.config();
@@ -295,15 +271,16 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const std::vector<float>& samples, const QString& target)
+void DictationController::transcribe(const AudioClip& clip, const QString& target)
 {
-    // Kept on disk before the request goes out, until its text is delivered.
+    // Kept on disk before the request goes out, until its text is delivered;
+    // the file and the request carry the same WAV bytes.
     std::optional<RecordingStore::Entry> kept;
     if (m_recordings) {
-        kept = m_recordings->keep(samples);
+        kept = m_recordings->keep(clip);
         tellLowFreeSpace();
     }
-    send(samples, kept ? kept->id : QString(), target);
+    send(clip, kept ? kept->id : QString(), target);
 }
 
 void DictationController::tellLowFreeSpace()
@@ -324,14 +301,14 @@ void DictationController::tellLowFreeSpace()
               .arg(amount));
 }
 
-void DictationController::send(const std::vector<float>& samples, const QString& recordingId, const QString& target)
+void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target)
 {
     const int place = m_nextPlace++;
     m_places.push_back(Place{place, recordingId, target, false, std::nullopt});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
-    const double audioSeconds = static_cast<double>(samples.size()) / kSampleRate;
+    const double audioSeconds = clip.seconds();
     const qint64 startedMs = m_parts.clock.monotonicMs();
     QPointer<DictationController> self(this);
     auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
@@ -340,9 +317,9 @@ void DictationController::send(const std::vector<float>& samples, const QString&
     };
     const Config config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local)
-        m_parts.engine().transcribe(samples, completion);
+        m_parts.engine().transcribe(clip, completion);
     else if (m_shell.transcribeRemote)
-        m_shell.transcribeRemote(samples, config, completion);
+        m_shell.transcribeRemote(clip, config, completion);
 }
 
 void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
@@ -589,19 +566,15 @@ void DictationController::setRecordingIcon(bool recording)
 // ---------------------------------------------------------------------------
 // Never silent
 
-void DictationController::explainNotReady()
+void DictationController::explainNotReady(const TranscriberProblem& problem)
 {
-    const Config& config = m_parts.store.config();
-    const auto problem = TranscriberProblem::of(config, m_parts.engine());
-    if (!problem)
-        return;
     const std::optional<double> download =
         m_shell.modelDownloadProgress ? m_shell.modelDownloadProgress() : std::nullopt;
-    m_parts.indicator.showTransient(problem->pillText(download));
+    m_parts.indicator.showTransient(problem.pillText(download));
     // A key is typed in Settings: take the user there.
-    if (problem->kind == TranscriberProblem::Kind::apiKeyMissing) {
+    if (problem.kind == TranscriberProblem::Kind::apiKeyMissing) {
         if (m_shell.openSettingsAt)
-            m_shell.openSettingsAt(problem->section);
+            m_shell.openSettingsAt(problem.section);
         else if (m_shell.openSettings)
             m_shell.openSettings();
     }

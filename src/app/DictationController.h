@@ -27,6 +27,7 @@ class HotkeyMonitor;
 class RecorderControl;
 class RecordingIndicator;
 class Timer;
+struct TranscriberProblem;
 
 // One dictation from the key press to the text in the focused field: begin
 // (checks, recording, pill, cue, the toggle cap), finish (the hold and
@@ -45,7 +46,6 @@ class DictationController final : public QObject {
 public:
     static constexpr int kMinSamples = 4800;
     static constexpr float kSilencePeak = 0.015f;
-    static constexpr double kSampleRate = 16000.0;
 
     // The parts it works with, all owned by the shell and outliving it.
     struct Parts {
@@ -61,7 +61,7 @@ public:
     };
     // What it asks of the shell around it.
     struct Shell {
-        std::function<void(const std::vector<float>&, const Config&, EngineControl::Completion)> transcribeRemote;
+        std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
         std::function<void(CuePlayer::Cue)> playCue;
         std::function<void()> beep;
         std::function<void(const Notice&)> alert;
@@ -77,11 +77,11 @@ public:
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
     ~DictationController() override;
 
-    // Installs the key listener's callbacks (its key, Escape and the
+    // Connects to the key listener (its key, Escape and the
     // trigger's toggle), so that activations from outside work even before
     // the listener starts.
     void connectHotkey();
-    // Starts the listener (its callbacks installed by connectHotkey());
+    // Starts the listener (connected by connectHotkey());
     // alerts when it cannot listen. True when it listens.
     bool startHotkey();
 
@@ -93,10 +93,9 @@ public:
     void hotkeyReleased();
     void finish();
     void cancel();
-    bool transcriberIsReady();
     // `target` is the window that had the focus when the dictation ended
     // (empty when not known): the text is pasted only there.
-    void transcribe(const std::vector<float>& samples, const QString& target = {});
+    void transcribe(const AudioClip& clip, const QString& target = {});
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -145,7 +144,7 @@ private:
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
-    void send(const std::vector<float>& samples, const QString& recordingId, const QString& target = {});
+    void send(const AudioClip& clip, const QString& recordingId, const QString& target = {});
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
     void deliver(const QString& text, const QString& recordingId, const QString& target);
@@ -172,9 +171,9 @@ private:
 
     // Never silent: what the pill says when a dictation cannot start or
     // ends without text.
-    // The transcriber is not ready: the pill says why; a missing key also
+    // The transcriber cannot take a dictation: the pill says why; a missing key also
     // opens Settings where it goes.
-    void explainNotReady();
+    void explainNotReady(const TranscriberProblem& problem);
     // A recording too short to transcribe (not an accidental tap).
     void tooShort();
     // An empty transcript, or one that was only filler words.

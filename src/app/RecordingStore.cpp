@@ -91,8 +91,9 @@ QString RecordingStore::pathOf(const QString& id) const
     return QDir(m_folder).filePath(id);
 }
 
-std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<float>& samples)
+std::optional<RecordingStore::Entry> RecordingStore::keep(const AudioClip& clip)
 {
+    const std::vector<float>& samples = clip.samples();
     if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
         return std::nullopt;
     if (!QDir().mkpath(m_folder)) {
@@ -110,12 +111,12 @@ std::optional<RecordingStore::Entry> RecordingStore::keep(const std::vector<floa
     // Written beside its place and moved there whole; owner-only before any
     // sound is in it.
     const QString path = QDir(m_folder).filePath(id);
-    if (!PrivateFile::write(path, WavEncoder::wavData(samples))) {
+    if (!PrivateFile::write(path, clip.wav())) {
         Log::log(QStringLiteral("dictation: could not keep the recording — cannot write in ") + m_folder);
         return std::nullopt;
     }
 
-    return Entry{id, now.toLocalTime(), double(samples.size()) / kTargetSampleRate, QFileInfo(path).size()};
+    return Entry{id, now.toLocalTime(), clip.seconds(), QFileInfo(path).size()};
 }
 
 std::optional<std::vector<float>> RecordingStore::load(const QString& id) const

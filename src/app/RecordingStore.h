@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/AudioClip.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -36,9 +38,9 @@ public:
     // free space below `lowSpaceBytes` there counts as low.
     explicit RecordingStore(Clock& clock, QString folder = {}, qint64 lowSpaceBytes = kLowSpaceBytes);
 
-    // Writes `samples` as a new recording. Nothing is kept for an empty or
+    // Writes the clip's WAV as a new recording. Nothing is kept for an empty or
     // all-silent recording, or when the file cannot be written (logged).
-    std::optional<Entry> keep(const std::vector<float>& samples);
+    std::optional<Entry> keep(const AudioClip& clip);
     // The free bytes where the recordings are, when fewer than the low
     // mark; nothing when there is enough, or it cannot be told.
     std::optional<qint64> lowFreeSpace() const;

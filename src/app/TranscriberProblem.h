@@ -27,8 +27,9 @@ public:
     QString detail;
     SettingsSection section = SettingsSection::engine;
 
-    // Nothing while the transcriber can take a request (the local engine
-    // starting, ready or idle; a remote service with a key).
+    // Nothing while the transcriber can take a request: the local engine
+    // starting, ready, idle or being started again after a crash; a remote
+    // service with a key. The one test of whether a dictation may begin.
     static std::optional<TranscriberProblem> of(const Config& config, const EngineControl& engine);
 
     // "whisper-server not found", "No model yet — downloading (42 %)",

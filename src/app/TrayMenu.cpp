@@ -38,10 +38,14 @@ TrayMenu::~TrayMenu()
 
 void TrayMenu::setup()
 {
+    // The item, the menu and its entries are named (objectName), so they can
+    // be found from outside.
     m_statusItem = new QSystemTrayIcon(this);
+    m_statusItem->setObjectName(QStringLiteral("trayIcon"));
     setIcon(false);
 
     m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
     const auto run = [](const std::function<void()>& command) {
         return [command] {
             if (command)
@@ -52,13 +56,16 @@ void TrayMenu::setup()
     m_updateMenuItem = m_menu->addAction(tr("Update available"));
     m_updateMenuItem->setIcon(QIcon::fromTheme(QStringLiteral("software-update-available"),
                                                qApp ? qApp->style()->standardIcon(QStyle::SP_ArrowDown) : QIcon()));
+    m_updateMenuItem->setObjectName(QStringLiteral("trayUpdate"));
     m_updateMenuItem->setIconText(tr("Update"));
     m_updateMenuItem->setVisible(false);
     connect(m_updateMenuItem, &QAction::triggered, this, run(m_commands.openUpdate));
     m_updateSeparator = m_menu->addSeparator();
+    m_updateSeparator->setObjectName(QStringLiteral("trayUpdateSeparator"));
     m_updateSeparator->setVisible(false);
 
     m_statusMenuItem = m_menu->addAction(tr("Starting engine…"));
+    m_statusMenuItem->setObjectName(QStringLiteral("trayStatus"));
     m_statusMenuItem->setEnabled(false);
     connect(m_statusMenuItem, &QAction::triggered, this, [this] {
         if (m_problemSection && m_commands.openSettingsAt)
@@ -68,12 +75,15 @@ void TrayMenu::setup()
 
     const Config& config = m_parts.store.config();
     m_hintMenuItem = m_menu->addAction(hintText(config.hotkey, config.activationMode));
+    m_hintMenuItem->setObjectName(QStringLiteral("trayHint"));
     m_hintMenuItem->setEnabled(false);
     m_micMenu = m_menu->addMenu(tr("Mic: —"));
+    m_micMenu->setObjectName(QStringLiteral("trayMicrophones"));
     m_micMenuItem = m_micMenu->menuAction();
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    m_historyMenu->setObjectName(QStringLiteral("trayHistory"));
     m_restoreClipboardItem = m_menu->addAction(tr("Restore earlier clipboard"));
     m_restoreClipboardItem->setObjectName(QStringLiteral("restoreEarlierClipboard"));
     m_restoreClipboardItem->setVisible(false);
@@ -82,6 +92,7 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     QAction* settings = m_menu->addAction(tr("Settings…"));
+    settings->setObjectName(QStringLiteral("traySettings"));
     settings->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     connect(settings, &QAction::triggered, this, run(m_commands.openSettings));
     QAction* restart = m_menu->addAction(tr("Restart Engine"));
@@ -89,9 +100,11 @@ void TrayMenu::setup()
     // A build without an update address is updated by its package manager.
     if (!UpdateChecker::manifestURL().isEmpty()) {
         m_checkForUpdates = m_menu->addAction(tr("Check for Updates…"));
+        m_checkForUpdates->setObjectName(QStringLiteral("trayCheckForUpdates"));
         connect(m_checkForUpdates, &QAction::triggered, this, run(m_commands.checkForUpdates));
     }
     QAction* about = m_menu->addAction(tr("About Sayvane"));
+    about->setObjectName(QStringLiteral("trayAbout"));
     connect(about, &QAction::triggered, this, run(m_commands.openAbout));
     m_menu->addSeparator();
     QAction* quit = m_menu->addAction(tr("Quit Sayvane"));
@@ -110,7 +123,6 @@ void TrayMenu::setup()
 
 void TrayMenu::setIcon(bool recording)
 {
-    m_iconRecording = recording;
     if (m_statusItem) {
         m_statusItem->setIcon(AppIcons::tray(recording));
         m_statusItem->setToolTip(AppInfo::name());
@@ -291,6 +303,7 @@ void TrayMenu::setRecordings(Recordings recordings)
 void TrayMenu::addRecordingsEntries()
 {
     m_retryLastMenuItem = m_menu->addAction(tr("Retry last recording"));
+    m_retryLastMenuItem->setObjectName(QStringLiteral("trayRetryLast"));
     m_retryLastMenuItem->setVisible(false);
     connect(m_retryLastMenuItem, &QAction::triggered, this, [this] {
         const QString id = m_retryLastMenuItem->data().toString();
@@ -298,6 +311,7 @@ void TrayMenu::addRecordingsEntries()
             m_recordings.retry(id);
     });
     m_recordingsMenu = m_menu->addMenu(tr("Failed Recordings"));
+    m_recordingsMenu->setObjectName(QStringLiteral("trayRecordings"));
     m_recordingsMenu->menuAction()->setVisible(false);
     m_recordingsMenu->setToolTipsVisible(true);
 }

@@ -83,15 +83,14 @@ public:
     // not from the day of `now`), "—" and its length ("12.4 s").
     static QString recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now);
     void rebuildRecordingsMenu();
-    QAction* retryLastMenuItem() const { return m_retryLastMenuItem; }
-    QMenu* recordingsMenu() const { return m_recordingsMenu; }
 
-    // Makes the tray item, its icon and its menu, and shows the item.
+    // Makes the tray item, its icon and its menu, and shows the item. The
+    // item ("trayIcon"), the menu ("trayMenu") and its entries ("trayStatus",
+    // "trayHint", "trayMicrophones", "trayHistory", …) carry object names.
     void setup();
 
     // The icon of a running recording, or the normal one.
     void setIcon(bool recording);
-    bool iconShowsRecording() const { return m_iconRecording; }
 
     // "Hold Right Alt to dictate" / "Press … to start/stop dictating".
     static QString hintText(HotkeyChoice hotkey, ActivationMode mode);
@@ -121,19 +120,6 @@ public:
     void copyHistoryItem(QAction* sender);
     void clearHistory();
 
-    QSystemTrayIcon* statusItem() const { return m_statusItem; }
-    QMenu* statusMenu() const { return m_menu.get(); }
-    QAction* statusMenuItem() const { return m_statusMenuItem; }
-    QAction* hintMenuItem() const { return m_hintMenuItem; }
-    QAction* micMenuItem() const { return m_micMenuItem; }
-    QAction* updateMenuItem() const { return m_updateMenuItem; }
-    QAction* updateSeparator() const { return m_updateSeparator; }
-    QMenu* historyMenu() const { return m_historyMenu; }
-    QMenu* microphoneMenu() const { return m_micMenu; }
-    QAction* checkForUpdatesItem() const { return m_checkForUpdates; }
-    // The section the status line opens, while it names a problem.
-    std::optional<SettingsSection> problemSection() const { return m_problemSection; }
-
 private:
     void addRecordingsEntries();
 
@@ -149,8 +135,8 @@ private:
     QMenu* m_historyMenu = nullptr;
     QMenu* m_micMenu = nullptr;
     QAction* m_checkForUpdates = nullptr;
+    // The section the status line opens, while it names a problem.
     std::optional<SettingsSection> m_problemSection;
-    bool m_iconRecording = false;
     Recordings m_recordings;
     QAction* m_retryLastMenuItem = nullptr;
     QMenu* m_recordingsMenu = nullptr;

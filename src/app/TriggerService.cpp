@@ -36,8 +36,8 @@ public slots:
 private:
     void fire(Activation activation)
     {
-        if (m_service->admitCall() && m_service->onActivation)
-            m_service->onActivation(activation);
+        if (m_service->admitCall())
+            emit m_service->activationRequested(activation);
     }
 
     TriggerService* m_service;
@@ -163,11 +163,9 @@ bool TriggerService::activateAction(const QString& name)
                                                    {QStringLiteral("toggle"), Activation::toggle},
                                                    {QStringLiteral("cancel"), Activation::cancel}};
     if (name == QLatin1String("settings")) {
-        if (onActivate)
-            onActivate();
+        emit settingsRequested();
     } else if (actions.contains(name)) {
-        if (onActivation)
-            onActivation(actions.value(name));
+        emit activationRequested(actions.value(name));
     } else {
         return false;
     }

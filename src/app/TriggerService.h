@@ -50,10 +50,6 @@ public:
     // "process 1234, “name”", or "an unknown process".
     QString ownerDescription() const;
 
-    // Called on the main thread for each call, once registered.
-    std::function<void(KeyEventSource::Activation)> onActivation;
-    std::function<void()> onActivate;
-
     // org.freedesktop.Application's ActivateAction: "settings", or a
     // dictation action. Returns false for another name (refused to the
     // caller).
@@ -69,6 +65,12 @@ public:
 
     // The Dictation method of each activation: "Press", "Release", ...
     static const char* methodOf(KeyEventSource::Activation activation);
+
+signals:
+    // On the main thread for each call, once registered: a dictation
+    // activation, or Activate (and the "settings" action).
+    void activationRequested(sayvane::KeyEventSource::Activation activation);
+    void settingsRequested();
 
 private:
     QDBusConnection m_bus;

@@ -1,7 +1,6 @@
 #include "app/WindowKeeper.h"
 
 #include "ui/AppIcons.h"
-#include "ui/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,12 +20,13 @@ WindowKeeper::~WindowKeeper()
     delete m_about.data();
 }
 
-QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView,
-                            bool closesByKey)
+QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& name, const QString& title,
+                            const std::function<QWidget*()>& makeView, bool closesByKey)
 {
     if (!field) {
         auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                 | Qt::WindowCloseButtonHint);
+        window->setObjectName(name);
         window->setWindowTitle(title);
         window->setWindowIcon(AppIcons::application());
         auto* layout = new QVBoxLayout(window);
@@ -53,21 +53,19 @@ QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& title, cons
 
 void WindowKeeper::openSettings()
 {
-    m_settingsSection.reset();
-    open(m_settings, tr("Sayvane Settings"), m_views.settings, true);
+    open(m_settings, QStringLiteral("settingsWindow"), tr("Sayvane Settings"), m_views.settings, true);
 }
 
 void WindowKeeper::openSettingsAt(SettingsSection section)
 {
-    open(m_settings, tr("Sayvane Settings"), m_views.settings, true);
-    m_settingsSection = section;
-    if (auto* view = m_settings->findChild<SettingsView*>())
-        view->showSection(section);
+    open(m_settings, QStringLiteral("settingsWindow"), tr("Sayvane Settings"), m_views.settings, true);
+    if (m_views.showSettingsSection)
+        m_views.showSettingsSection(m_settings, section);
 }
 
 void WindowKeeper::openWelcome()
 {
-    open(m_welcome, tr("Welcome to Sayvane"), [this]() -> QWidget* {
+    open(m_welcome, QStringLiteral("welcomeWindow"), tr("Welcome to Sayvane"), [this]() -> QWidget* {
         if (!m_views.welcome)
             return nullptr;
         // The keeper outlives its windows' views, which it deletes.
@@ -78,6 +76,6 @@ void WindowKeeper::openWelcome()
     });
 }
 
-void WindowKeeper::openAbout() { open(m_about, tr("About Sayvane"), m_views.about, true); }
+void WindowKeeper::openAbout() { open(m_about, QStringLiteral("aboutWindow"), tr("About Sayvane"), m_views.about, true); }
 
 }  // namespace sayvane

@@ -15,7 +15,9 @@ namespace sayvane {
 // The Settings, Welcome and About windows: each is made on its first
 // opening, around the view its factory makes, and kept for the life of the
 // process; closing one only hides it, and opening it again brings the same
-// window to the front. Escape and Ctrl+W close Settings and About.
+// window to the front. Escape and Ctrl+W close Settings and About. The
+// windows are named (objectName "settingsWindow", "welcomeWindow",
+// "aboutWindow").
 class WindowKeeper final {
     Q_DECLARE_TR_FUNCTIONS(WindowKeeper)
 
@@ -26,6 +28,8 @@ public:
         std::function<QWidget*()> settings;
         std::function<QWidget*(std::function<void()> onDone)> welcome;
         std::function<QWidget*()> about;
+        // Scrolls the Settings view in `window` to `section`.
+        std::function<void(QWidget* window, SettingsSection section)> showSettingsSection;
     };
 
     explicit WindowKeeper(Views views);
@@ -39,21 +43,16 @@ public:
     void openWelcome();
     void openAbout();
 
-    QWidget* settingsWindow() const { return m_settings; }
     QWidget* welcomeWindow() const { return m_welcome; }
-    QWidget* aboutWindow() const { return m_about; }
-    // The section Settings was last opened at (nothing: opened as it was).
-    std::optional<SettingsSection> settingsSection() const { return m_settingsSection; }
 
 private:
-    QWidget* open(QPointer<QWidget>& field, const QString& title, const std::function<QWidget*()>& makeView,
-                  bool closesByKey = false);
+    QWidget* open(QPointer<QWidget>& field, const QString& name, const QString& title,
+                  const std::function<QWidget*()>& makeView, bool closesByKey = false);
 
     Views m_views;
     QPointer<QWidget> m_settings;
     QPointer<QWidget> m_welcome;
     QPointer<QWidget> m_about;
-    std::optional<SettingsSection> m_settingsSection;
 };
 
 }  // namespace sayvane

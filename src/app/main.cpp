@@ -26,11 +26,6 @@
 
 namespace {
 
-// The application object and its one delegate, reachable process-wide; both
-// live until main() returns.
-QApplication* g_application = nullptr;
-sayvane::AppDelegate* g_delegate = nullptr;
-
 void printLine(const QString& line, FILE* stream = stdout)
 {
     std::fputs(line.toLocal8Bit().constData(), stream);
@@ -128,7 +123,6 @@ int main(int argc, char* argv[])
     qtArguments.push_back(nullptr);
 
     QApplication application(qtArgumentCount, qtArguments.data());
-    g_application = &application;
     QApplication::setApplicationName(sayvane::AppInfo::name());
     QApplication::setApplicationVersion(sayvane::AppInfo::version());
     QApplication::setDesktopFileName(sayvane::AppInfo::applicationId());
@@ -197,26 +191,18 @@ int main(int argc, char* argv[])
     sayvane::AppEnvironment environment = sayvane::AppEnvironment::production(std::move(platform));
     const auto showAlert = environment.showAlert;
     auto delegate = std::make_unique<sayvane::AppDelegate>(std::move(environment));
-    g_delegate = delegate.get();
-    trigger.onActivation = [](sayvane::KeyEventSource::Activation activation) {
-        if (g_delegate)
-            g_delegate->activate(activation);
-    };
-    trigger.onActivate = [] {
-        if (g_delegate)
-            g_delegate->windows().openSettings();
-    };
-    QTimer::singleShot(0, g_delegate, [] { g_delegate->launch(); });
+    sayvane::AppDelegate* shell = delegate.get();
+    // The trigger's calls reach the delegate while it lives.
+    QObject::connect(&trigger, &sayvane::TriggerService::activationRequested, shell, &sayvane::AppDelegate::activate);
+    QObject::connect(&trigger, &sayvane::TriggerService::settingsRequested, shell, &sayvane::AppDelegate::openSettings);
+    QTimer::singleShot(0, shell, [shell] { shell->launch(); });
     if (!busNameTaken.isEmpty() && showAlert)
-        QTimer::singleShot(0, g_delegate, [showAlert, busNameTaken] {
+        QTimer::singleShot(0, shell, [showAlert, busNameTaken] {
             showAlert(sayvane::Notice{
                 QCoreApplication::translate("main", "Sayvane cannot be reached on the session bus"), busNameTaken, {}});
         });
     application.exec();
     sayvane::Log::flush();
-    trigger.onActivation = nullptr;
-    trigger.onActivate = nullptr;
     delegate.reset();
-    g_delegate = nullptr;
     return 0;
 }

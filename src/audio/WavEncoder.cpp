@@ -1,5 +1,7 @@
 #include "audio/WavEncoder.h"
 
+#include "audio/AudioFormat.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -38,11 +40,14 @@ std::uint16_t get16(const QByteArray& b, qsizetype at)
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
+// The rate of the file: the recordings' own.
+constexpr auto kRate = static_cast<std::uint32_t>(kTargetSampleRate);
+static_assert(double(kRate) == kTargetSampleRate && kTargetChannels == 1);
+
 }  // namespace
 
 QByteArray wavData(std::span<const float> samples)
 {
-    constexpr std::uint32_t kSampleRate = 16000;
     // Inputs beyond what a 32-bit RIFF size can describe are cut at that size.
     constexpr std::size_t kMaxSamples = (0xffffffffu - 36u) / 2u;
     const std::size_t n = samples.size() < kMaxSamples ? samples.size() : kMaxSamples;
@@ -57,8 +62,8 @@ QByteArray wavData(std::span<const float> samples)
     put32(out, 16);
     put16(out, 1);  // linear PCM
     put16(out, 1);  // mono
-    put32(out, kSampleRate);
-    put32(out, kSampleRate * 2);  // byte rate
+    put32(out, kRate);
+    put32(out, kRate * 2);  // byte rate
     put16(out, 2);                // block align
     put16(out, 16);               // bits per sample
     putTag(out, "data");
@@ -89,7 +94,7 @@ std::optional<std::vector<float>> samplesOf(const QByteArray& wav)
         if (qsizetype(size) > wav.size() - body)
             return std::nullopt;
         if (id == "fmt ") {
-            if (size < 16 || get16(wav, body) != 1 || get16(wav, body + 2) != 1 || get32(wav, body + 4) != 16000
+            if (size < 16 || get16(wav, body) != 1 || get16(wav, body + 2) != 1 || get32(wav, body + 4) != kRate
                 || get16(wav, body + 14) != 16)
                 return std::nullopt;
             formatSeen = true;

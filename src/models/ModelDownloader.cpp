@@ -368,8 +368,7 @@ void ModelDownloader::onFinished(quint64 id)
         setError(transfer->model.fileName, failure);
         return;
     }
-    if (onModelInstalled)
-        onModelInstalled(transfer->model);
+    emit modelInstalled(transfer->model);
 }
 
 }  // namespace sayvane

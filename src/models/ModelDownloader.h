@@ -55,8 +55,6 @@ public:
     // fails (60 s unless changed).
     void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
 
-    // Called once per successful download, after the file is at its final path.
-    std::function<void(const WhisperModel&)> onModelInstalled;
 
     // The first bytes of every ggml model file.
     static const QByteArray& modelSignature();
@@ -66,6 +64,8 @@ public:
 
 signals:
     void progressChanged();
+    // Once per successful download, after the file is at its final path.
+    void modelInstalled(const WhisperModel& model);
     void errorsChanged();
 
 private:

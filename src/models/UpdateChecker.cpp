@@ -26,8 +26,10 @@ constexpr qsizetype kMaxVersionLength = 64;
 
 }  // namespace
 
-UpdateChecker::UpdateChecker(Clock& clock, QObject* parent)
-    : QObject(parent), m_clock(clock), m_version(AppInfo::version()), m_build(AppInfo::buildNumber())
+UpdateChecker::Build UpdateChecker::Build::running() { return {AppInfo::version(), AppInfo::buildNumber()}; }
+
+UpdateChecker::UpdateChecker(Clock& clock, Build running, QObject* parent)
+    : QObject(parent), m_clock(clock), m_version(std::move(running.version)), m_build(std::move(running.number))
 {
 }
 
@@ -41,12 +43,6 @@ QUrl UpdateChecker::manifestURL()
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     return QUrl(host + QStringLiteral("/sayvane-version.json"));
-}
-
-void UpdateChecker::setRunningVersion(const QString& version, const QString& build)
-{
-    m_version = version;
-    m_build = build;
 }
 
 qint64 UpdateChecker::currentBuild() const { return parseBuild(m_build).value_or(0); }
@@ -198,8 +194,7 @@ void UpdateChecker::handle(const QByteArray& body)
                      .arg(QString::number(build), offer.version, QString::number(running)));
         m_available = offer;
         emit availableChanged();
-        if (onUpdateFound)
-            onUpdateFound(offer);
+        emit updateFound(offer);
     } else {
         Log::log(QStringLiteral("update: up to date (latest build %1, running %2)").arg(build).arg(running));
         emit upToDate();

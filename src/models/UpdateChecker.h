@@ -37,7 +37,15 @@ public:
     static constexpr double minInterval = 72000.0;  // seconds
     static constexpr int requestTimeoutMs = 15000;
 
-    explicit UpdateChecker(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    // The running version and build number, as text.
+    struct Build {
+        QString version;
+        QString number;
+        // This program's.
+        static Build running();
+    };
+
+    explicit UpdateChecker(Clock& clock = Clock::system(), Build running = Build::running(), QObject* parent = nullptr);
     ~UpdateChecker() override;
 
     // <update host>/sayvane-version.json; empty when this build has no host.
@@ -50,14 +58,9 @@ public:
 
     // The newest offer found during this run; never cleared.
     const std::optional<Available>& available() const { return m_available; }
-    // Called each time a check finds a newer build, after `available` is set.
-    std::function<void(const Available&)> onUpdateFound;
 
     // The running build number; 0 when it is missing or not an integer.
     qint64 currentBuild() const;
-    // The running version and build as text, the application's by default.
-    // Tests pose as other builds with this.
-    void setRunningVersion(const QString& version, const QString& build);
     // "Sayvane/<version>", with "?" for a build without a version.
     QString userAgent() const;
 
@@ -69,6 +72,8 @@ public:
 
 signals:
     void availableChanged();
+    // Each time a check finds a newer build, after `available` is set.
+    void updateFound(const UpdateChecker::Available& offer);
     // Each requested check that could not read a manifest (no answer, not
     // a manifest), with the reason in words. Main thread.
     void checkFailed(const QString& reason);

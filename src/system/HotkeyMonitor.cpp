@@ -53,7 +53,7 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
         return;
     if (event.evdevCode == kEscapeEvdevCode) {
         if (event.pressed && escapeEnabled)
-            queue(&HotkeyMonitor::onEscape);
+            queue(&HotkeyMonitor::escapePressed);
         return;
     }
     // Other keys, including the same modifier on the other side, never
@@ -63,7 +63,7 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
         if (event.pressed && !event.repeat && m_keyIsDown && !m_holdInterrupted
             && m_clock.monotonicMs() - m_pressedAtMs < kInterruptWindow.count()) {
             m_holdInterrupted = true;
-            queue(&HotkeyMonitor::onInterrupted);
+            queue(&HotkeyMonitor::interrupted);
         }
         return;
     }
@@ -82,12 +82,12 @@ void HotkeyMonitor::activate(KeyEventSource::Activation activation)
         const bool repeat = m_lastToggleMs && now - *m_lastToggleMs < kToggleRepeatGap.count();
         m_lastToggleMs = now;
         if (!repeat)
-            queue(&HotkeyMonitor::onToggle);
+            queue(&HotkeyMonitor::toggled);
         break;
     }
     case KeyEventSource::Activation::cancel:
         if (escapeEnabled)
-            queue(&HotkeyMonitor::onEscape);
+            queue(&HotkeyMonitor::escapePressed);
         break;
     }
 }
@@ -103,20 +103,14 @@ void HotkeyMonitor::keyWent(bool down)
         m_pressedAtMs = m_clock.monotonicMs();
         m_holdInterrupted = false;
     }
-    queue(down ? &HotkeyMonitor::onPress : &HotkeyMonitor::onRelease);
+    queue(down ? &HotkeyMonitor::pressed : &HotkeyMonitor::released);
 }
 
-void HotkeyMonitor::queue(std::function<void()> HotkeyMonitor::*callback)
+void HotkeyMonitor::queue(void (HotkeyMonitor::*report)())
 {
-    // Queued with this object as context: nothing runs once it is gone. The
-    // callback is looked up when it runs, as the owner may change it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, callback] {
-            if (auto& function = this->*callback)
-                function();
-        },
-        Qt::QueuedConnection);
+    // Queued with this object as context: nothing is emitted once it is
+    // gone, and a receiver connected meanwhile hears it.
+    QMetaObject::invokeMethod(this, [this, report] { emit(this->*report)(); }, Qt::QueuedConnection);
 }
 
 void HotkeyMonitor::startWatchdog()

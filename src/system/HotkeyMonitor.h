@@ -17,8 +17,8 @@ namespace sayvane {
 // reports its presses and releases, and (while enabled) every Escape press,
 // auto-repeats included. The key source may deliver raw key events or
 // named activations; the filtering here is the same for both. It only
-// listens: every key still reaches the focused window. Callbacks are queued to the main thread, never called
-// from inside the event handler. A 30-second watchdog puts the listener back
+// listens: every key still reaches the focused window. Its signals are
+// queued to the main thread, never emitted from inside the event handler. A 30-second watchdog puts the listener back
 // when the window system dropped it, and recreates it when that fails.
 class HotkeyMonitor final : public QObject {
     Q_OBJECT
@@ -34,16 +34,7 @@ public:
     // Set by the owner at any time. `key` is read at every event, so a
     // change takes effect at the next one.
     HotkeyChoice key = HotkeyChoice::rightAlt;
-    std::function<void()> onPress;
-    std::function<void()> onRelease;
     bool escapeEnabled = false;
-    std::function<void()> onEscape;
-    // A "toggle" activation (a trigger that cannot hold a key down).
-    std::function<void()> onToggle;
-    // Another key went down within the first second of a hold: the key was
-    // used as a modifier (AltGr+Q for "@", Alt+Tab), not held to talk. At
-    // most once per hold, after its onPress; the release still follows.
-    std::function<void()> onInterrupted;
 
     // A named activation from outside the key source (the D-Bus trigger),
     // filtered like the source's own: press and release move the key, a
@@ -65,8 +56,6 @@ public:
     bool isListening() const { return m_source != nullptr; }
     bool keyIsDown() const { return m_keyIsDown; }
     bool hasWatchdog() const { return m_watchdog != nullptr; }
-    // The source of the running listener (null when stopped), for tests.
-    KeyEventSource* source() const { return m_source.get(); }
 
     // The evdev code of each choice's key, and of Escape.
     static int evdevCode(HotkeyChoice choice);
@@ -76,12 +65,24 @@ public:
     static constexpr std::chrono::milliseconds kInterruptWindow{1000};
     static constexpr std::chrono::milliseconds kToggleRepeatGap{600};
 
+signals:
+    void pressed();
+    void released();
+    // An Escape press while escapeEnabled.
+    void escapePressed();
+    // A "toggle" activation (a trigger that cannot hold a key down).
+    void toggled();
+    // Another key went down within the first second of a hold: the key was
+    // used as a modifier (AltGr+Q for "@", Alt+Tab), not held to talk. At
+    // most once per hold, after its pressed(); released() still follows.
+    void interrupted();
+
 private:
     void handle(const KeyEventSource::Event& event);
     void keyWent(bool down);
     void startWatchdog();
     void watchdogTick();
-    void queue(std::function<void()> HotkeyMonitor::*callback);
+    void queue(void (HotkeyMonitor::*report)());
 
     Clock& m_clock;
     SourceFactory m_factory;

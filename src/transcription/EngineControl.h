@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioClip.h"
 #include "core/Error.h"
 
 #include <QObject>
@@ -44,7 +45,7 @@ public:
     // stop(), and wait (briefly) until the server process has gone. For the
     // application's termination.
     virtual void shutdown() { stop(); }
-    virtual void transcribe(const std::vector<float>& samples, Completion completion) = 0;
+    virtual void transcribe(const AudioClip& clip, Completion completion) = 0;
 
 signals:
     // After every change of state(), on the main thread.

@@ -1,7 +1,6 @@
 #include "transcription/RemoteTranscriber.h"
 
 #include "audio/AudioFormat.h"
-#include "audio/WavEncoder.h"
 #include "core/Clock.h"
 #include "core/ServiceSettings.h"
 #include "transcription/HttpAnswer.h"
@@ -133,7 +132,7 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, c
 
 }  // namespace
 
-void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion)
+void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion)
 {
     const QString title = sayvane::title(config.provider);
     const std::optional<QUrl> url = transcriptionsURL(baseURL(config));
@@ -156,12 +155,12 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
         form.addField(QStringLiteral("language"), config.language);
     if (!config.customVocabulary.isEmpty())
         form.addField(QStringLiteral("prompt"), config.customVocabulary);
-    form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", WavEncoder::wavData(samples));
+    form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", clip.wav());
 
     QNetworkRequest request(*url);
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setRawHeader("Content-Type", form.contentType());
-    const std::chrono::milliseconds deadline = deadlineFor(samples.size());
+    const std::chrono::milliseconds deadline = deadlineFor(clip.sampleCount());
     const std::chrono::milliseconds stall = g_limits.stall;
     HttpExchange::post(network(), request, form.finished(), HttpLimits{deadline, stall, kMaxAnswerBytes},
                        g_clock ? *g_clock : Clock::system(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioClip.h"
 #include "config/Config.h"
 #include "transcription/TranscriptionResult.h"
 
@@ -21,7 +22,7 @@ namespace RemoteTranscriber {
 
 // `completion` runs exactly once on the main thread. A missing base URL or
 // API key fails (code 20) before this returns, and nothing is sent.
-void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion);
+void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion);
 
 // The provider's base URL: the built-in one for openai and groq (see
 // ServiceSettings), customBaseURL for custom, empty for local.

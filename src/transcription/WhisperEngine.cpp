@@ -1,7 +1,6 @@
 #include "transcription/WhisperEngine.h"
 
 #include "audio/AudioFormat.h"
-#include "audio/WavEncoder.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
 #include "config/PrivateFile.h"
@@ -440,25 +439,24 @@ void WhisperEngine::unloadIfIdle()
 // ---------------------------------------------------------------------------
 // Transcription
 
-void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompletion completion)
+void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completion)
 {
     noteActivity();
-    auto shared = std::make_shared<const std::vector<float>>(std::move(samples));
     const qint64 now = m_clock.monotonicMs();
     switch (m_state.kind()) {
     case State::Kind::ready:
-        performTranscription(shared, std::move(completion));
+        performTranscription(clip, std::move(completion));
         return;
     case State::Kind::starting:
-        waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::idle:
         start();
-        waitThenTranscribe(shared, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::failed:
         if (isRestarting()) {
-            waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
+            waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
             return;
         }
         [[fallthrough]];
@@ -468,15 +466,15 @@ void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompleti
     }
 }
 
-void WhisperEngine::waitThenTranscribe(Samples samples, qint64 deadlineMs, TranscriptionCompletion completion)
+void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion)
 {
-    m_clock.singleShot(kWaitStep, this, [this, samples, deadlineMs, completion] {
+    m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion] {
         const bool waiting = m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle
                              || isRestarting();
         if (m_state.kind() == State::Kind::ready)
-            performTranscription(samples, completion);
+            performTranscription(clip, completion);
         else if (waiting && m_clock.monotonicMs() < deadlineMs)
-            waitThenTranscribe(samples, deadlineMs, completion);
+            waitThenTranscribe(clip, deadlineMs, completion);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
         else
@@ -484,9 +482,9 @@ void WhisperEngine::waitThenTranscribe(Samples samples, qint64 deadlineMs, Trans
     });
 }
 
-void WhisperEngine::performTranscription(const Samples& samples, TranscriptionCompletion completion)
+void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCompletion completion)
 {
-    const QByteArray wav = WavEncoder::wavData(*samples);
+    const QByteArray& wav = clip.wav();
     const Config config = m_store.config();
 
     MultipartForm form;
@@ -499,7 +497,7 @@ void WhisperEngine::performTranscription(const Samples& samples, TranscriptionCo
 
     // A local server computes before it answers, and sends nothing meanwhile:
     // the stall limit is the whole limit.
-    const std::chrono::milliseconds limit = inferenceLimit(samples->size());
+    const std::chrono::milliseconds limit = inferenceLimit(clip.sampleCount());
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
     m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),

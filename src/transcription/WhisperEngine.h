@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioClip.h"
 #include "core/Clock.h"
 #include "transcription/TranscriptionResult.h"
 
@@ -117,12 +118,12 @@ public:
     // Process id of the server held now, or 0.
     qint64 processId() const;
 
-    // Turns one recording (mono float samples at 16 kHz) into text with the
-    // server, waiting up to kReadinessLimit for it when it is loading,
+    // Turns one recording into text with the server (its WAV as encoded in
+    // the clip), waiting up to kReadinessLimit for it when it is loading,
     // unloaded or restarting after a crash. `completion` runs once on the
     // main thread; when the engine is stopped or failed (with no restart
     // coming) it runs before this returns.
-    void transcribe(std::vector<float> samples, TranscriptionCompletion completion);
+    void transcribe(AudioClip clip, TranscriptionCompletion completion);
     // How long a request for this many samples may take: the base (120 s)
     // and two seconds for every second of audio.
     std::chrono::milliseconds inferenceLimit(size_t sampleCount) const;
@@ -165,9 +166,8 @@ private:
     void confirmReady();
     void failPortInUse();
 
-    using Samples = std::shared_ptr<const std::vector<float>>;
-    void waitThenTranscribe(Samples samples, qint64 deadlineMs, TranscriptionCompletion completion);
-    void performTranscription(const Samples& samples, TranscriptionCompletion completion);
+    void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion);
+    void performTranscription(const AudioClip& clip, TranscriptionCompletion completion);
     static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
 
     ConfigStore& m_store;

@@ -62,9 +62,9 @@ EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& 
     return {result.error(), QString()};
 }
 
-void WhisperEngineControl::transcribe(const std::vector<float>& samples, Completion completion)
+void WhisperEngineControl::transcribe(const AudioClip& clip, Completion completion)
 {
-    m_engine->transcribe(samples, [completion = std::move(completion)](const TranscriptionResult& result) {
+    m_engine->transcribe(clip, [completion = std::move(completion)](const TranscriptionResult& result) {
         if (completion)
             completion(toResult(result));
     });

@@ -106,22 +106,25 @@ RecordingIndicator::~RecordingIndicator()
         m_eqView->stopAnimating();
 }
 
-QWidget* RecordingIndicator::panel() const { return m_panel.get(); }
-
 void RecordingIndicator::buildPanel()
 {
+    // Each part is named (objectName), so it can be found from outside.
     m_panel = std::make_unique<IndicatorPanel>(cardBackground(), cardBorder(), m_placement);
+    m_panel->setObjectName(QStringLiteral("pill"));
     QWidget* content = m_panel.get();
 
     // Frames in top-left coordinates of the 320 x 56 card.
     m_dotView = new IndicatorDot(content);
+    m_dotView->setObjectName(QStringLiteral("pillDot"));
     m_dotView->setGeometry(20, 23, 10, 10);
     m_dotView->setColor(recordRed());
 
     m_eqView = new GradientEQView(content, m_clock);
+    m_eqView->setObjectName(QStringLiteral("pillMeter"));
     m_eqView->setGeometry(44, 13, 62, 30);
 
     m_label = new QLabel(listeningText(), content);
+    m_label->setObjectName(QStringLiteral("pillLabel"));
     m_label->setGeometry(kLabelFrame);
     m_label->setFont(systemFont(kLabelPixelSize, QFont::DemiBold));
     m_label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -132,6 +135,7 @@ void RecordingIndicator::buildPanel()
     m_label->setPalette(labelPalette);
 
     m_timerLabel = new QLabel(QStringLiteral("00:00"), content);
+    m_timerLabel->setObjectName(QStringLiteral("pillClock"));
     m_timerLabel->setGeometry(232, 19, 46, 18);
     m_timerLabel->setFont(systemFont(13, QFont::Medium));
     m_timerLabel->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -142,8 +146,9 @@ void RecordingIndicator::buildPanel()
     m_timerLabel->setPalette(timerPalette);
 
     m_cancelButton = new IndicatorCancelButton(content);
+    m_cancelButton->setObjectName(QStringLiteral("pillCancel"));
     m_cancelButton->setGeometry(286, 18, 20, 20);
-    connect(m_cancelButton, &QAbstractButton::clicked, this, &RecordingIndicator::cancelClicked);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &RecordingIndicator::cancelRequested);
 
     m_pulseTimer = m_clock.createTimer();
     QPointer<RecordingIndicator> self(this);
@@ -310,12 +315,6 @@ void RecordingIndicator::updateClockLabel()
 {
     if (m_timerLabel)
         m_timerLabel->setText(clockText(m_clock.monotonicMs() - m_clockStartedMs));
-}
-
-void RecordingIndicator::cancelClicked()
-{
-    if (m_onCancel)
-        m_onCancel();
 }
 
 }  // namespace sayvane

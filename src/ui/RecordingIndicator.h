@@ -69,10 +69,6 @@ public:
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
 
-    // Called when the user clicks the cancel button; hiding is the caller's
-    // business.
-    void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
-
     // "%02d:%02d" of whole minutes (uncapped) and seconds.
     static QString clockText(qint64 elapsedMs);
     // The dot's opacity `elapsedMs` into its pulse: 1.0 -> 0.45 -> 1.0 every
@@ -82,16 +78,15 @@ public:
     // centred, its bottom edge 60 px above the area's bottom edge.
     static QPoint positionFor(const QRect& available);
 
-    // The parts, for the owner's tests and for screenshots; null before the
-    // first show call.
-    QWidget* panel() const;
-    IndicatorDot* dotView() const { return m_dotView; }
-    GradientEQView* eqView() const { return m_eqView; }
-    QLabel* label() const { return m_label; }
-    QLabel* timerLabel() const { return m_timerLabel; }
-    IndicatorCancelButton* cancelButton() const { return m_cancelButton; }
+    // The window and its parts (objectName "pill", with "pillDot",
+    // "pillMeter", "pillLabel", "pillClock" and "pillCancel" inside) are made
+    // on the first show call.
     bool isDotPulsing() const;
     bool isClockRunning() const;
+
+signals:
+    // The user clicked the cancel button; hiding is the receiver's business.
+    void cancelRequested();
 
 private:
     void buildPanel();
@@ -100,11 +95,9 @@ private:
     void restartClock();
     void stopClock();
     void updateClockLabel();
-    void cancelClicked();
 
     Clock& m_clock;
     PillPlacement& m_placement;
-    std::function<void()> m_onCancel;
     std::unique_ptr<IndicatorPanel> m_panel;
     IndicatorDot* m_dotView = nullptr;
     GradientEQView* m_eqView = nullptr;

@@ -17,12 +17,12 @@ TEST_F(LifecycleTest, LaunchStartsTheEngineOnceAndTheFirstDebouncedKeyChangesNot
     launch();
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->starts, 1);
-    ASSERT_TRUE(app->runningEngineKey().has_value());
-    EXPECT_EQ(*app->runningEngineKey(), AppDelegate::EngineKey::of(config()));
+    ASSERT_TRUE(runningEngineKey().has_value());
+    EXPECT_EQ(*runningEngineKey(), AppDelegate::EngineKey::of(config()));
     clock.advance(1500ms);
     EXPECT_EQ(engine->starts, 1);
     EXPECT_EQ(engine->stops, 0);
-    EXPECT_EQ(app->engineRelaunches(), 0);
+    EXPECT_EQ(engineRelaunches(), 0);
     EXPECT_TRUE(logLines().contains(QStringLiteral("app: launched Sayvane 0.1.0")));
 }
 
@@ -49,14 +49,14 @@ TEST_F(LifecycleTest, TwoModelPathsWithinASecondRelaunchOnceForTheLast)
     clock.advance(500ms);
     setConfig([](Config& c) { c.modelPath = QStringLiteral("/models/b.bin"); });
     clock.advance(999ms);
-    EXPECT_EQ(app->engineRelaunches(), 0) << "the second change restarts the wait";
+    EXPECT_EQ(engineRelaunches(), 0) << "the second change restarts the wait";
     clock.advance(1ms);
-    EXPECT_EQ(app->engineRelaunches(), 1);
+    EXPECT_EQ(engineRelaunches(), 1);
     EXPECT_EQ(engine->stops, 1);
     EXPECT_EQ(engine->starts, 2);
-    EXPECT_EQ(app->runningEngineKey()->modelPath, QStringLiteral("/models/b.bin"));
+    EXPECT_EQ(runningEngineKey()->modelPath, QStringLiteral("/models/b.bin"));
     clock.advance(5s);
-    EXPECT_EQ(app->engineRelaunches(), 1);
+    EXPECT_EQ(engineRelaunches(), 1);
 }
 
 TEST_F(LifecycleTest, APortChangedAndChangedBackRelaunchesNothing)
@@ -67,7 +67,7 @@ TEST_F(LifecycleTest, APortChangedAndChangedBackRelaunchesNothing)
     clock.advance(400ms);
     setConfig([](Config& c) { c.serverPort = 8698; });
     clock.advance(3s);
-    EXPECT_EQ(app->engineRelaunches(), 0);
+    EXPECT_EQ(engineRelaunches(), 0);
     EXPECT_EQ(engine->stops, 0);
 }
 
@@ -96,10 +96,10 @@ TEST_F(LifecycleTest, RestartEngineStopsAndStartsWithAnUnchangedConfiguration)
 TEST_F(LifecycleTest, TerminationStopsTheEngineAndTheKeyListenerOnce)
 {
     launch();
-    ASSERT_TRUE(app->hotkey().isListening());
+    ASSERT_TRUE(hotkey().isListening());
     app->shutdown();
     EXPECT_EQ(engine->stops, 1);
-    EXPECT_FALSE(app->hotkey().isListening());
+    EXPECT_FALSE(hotkey().isListening());
     app->shutdown();
     EXPECT_EQ(engine->stops, 1);
 }
@@ -107,10 +107,10 @@ TEST_F(LifecycleTest, TerminationStopsTheEngineAndTheKeyListenerOnce)
 TEST_F(LifecycleTest, TheEngineIsMadeOnlyWhenFirstUsed)
 {
     app = std::make_unique<AppDelegate>(environment());
-    EXPECT_FALSE(app->engineCreated());
-    EXPECT_EQ(app->tray().statusItem(), nullptr) << "the constructor shows nothing";
+    EXPECT_FALSE((engine != nullptr));
+    EXPECT_EQ(tray().statusItem(), nullptr) << "the constructor shows nothing";
     app->engine();
-    EXPECT_TRUE(app->engineCreated());
+    EXPECT_TRUE((engine != nullptr));
 }
 
 TEST(SignalBridgeTest, EachSignalIsDeliveredOnTheEventLoop)

@@ -8,6 +8,9 @@
 #include "app/DictationController.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
+#include "models/ModelDownloader.h"
+#include "models/UpdateChecker.h"
+#include "ui/AppIcons.h"
 #include "system/HotkeyMonitor.h"
 #include "config/Log.h"
 #include "core/ManualClock.h"
@@ -16,8 +19,12 @@
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "ui/RecordingIndicator.h"
+#include "support/PillParts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -36,12 +43,17 @@ public:
     State current = State::stopped;
     int starts = 0;
     int stops = 0;
+    // The shell's store, and the engine settings of each start.
+    ConfigStore* store = nullptr;
+    QList<AppDelegate::EngineKey> startedWith;
     std::vector<std::pair<std::vector<float>, Completion>> requests;
 
     State state() const override { return current; }
     void start() override
     {
         ++starts;
+        if (store)
+            startedWith << AppDelegate::EngineKey::of(store->config());
         if (current != State::starting && current != State::ready)
             setState(State::ready);
     }
@@ -50,9 +62,9 @@ public:
         ++stops;
         setState(State::stopped);
     }
-    void transcribe(const std::vector<float>& samples, Completion completion) override
+    void transcribe(const AudioClip& clip, Completion completion) override
     {
-        requests.emplace_back(samples, std::move(completion));
+        requests.emplace_back(clip.samples(), std::move(completion));
     }
     QString message;
     QString stateText() const override { return message; }
@@ -130,6 +142,66 @@ public:
     bool preferredSourceMissing() const override { return !preferred.isEmpty() && preferredMissing; }
 };
 
+// A top-level widget of this process by its object name (null: none).
+inline QWidget* topLevelNamed(const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name)
+            return widget;
+    return nullptr;
+}
+
+// The tray item and its menu as the user sees them, found by their object
+// names.
+struct TrayView {
+    AppDelegate* app = nullptr;
+
+    QMenu* statusMenu() const { return qobject_cast<QMenu*>(topLevelNamed(QStringLiteral("trayMenu"))); }
+    QAction* action(const char* name) const
+    {
+        QMenu* menu = statusMenu();
+        return menu ? menu->findChild<QAction*>(QLatin1String(name)) : nullptr;
+    }
+    QMenu* submenu(const char* name) const
+    {
+        QMenu* menu = statusMenu();
+        return menu ? menu->findChild<QMenu*>(QLatin1String(name)) : nullptr;
+    }
+    QSystemTrayIcon* statusItem() const { return app->findChild<QSystemTrayIcon*>(QStringLiteral("trayIcon")); }
+    QAction* statusMenuItem() const { return action("trayStatus"); }
+    QAction* hintMenuItem() const { return action("trayHint"); }
+    QAction* updateMenuItem() const { return action("trayUpdate"); }
+    QAction* updateSeparator() const { return action("trayUpdateSeparator"); }
+    QAction* retryLastMenuItem() const { return action("trayRetryLast"); }
+    QMenu* microphoneMenu() const { return submenu("trayMicrophones"); }
+    QAction* micMenuItem() const { return microphoneMenu() ? microphoneMenu()->menuAction() : nullptr; }
+    QMenu* historyMenu() const { return submenu("trayHistory"); }
+    QMenu* recordingsMenu() const { return submenu("trayRecordings"); }
+    // The item shows the icon of a running recording.
+    bool iconShowsRecording() const
+    {
+        const QSystemTrayIcon* item = statusItem();
+        return item && item->icon().pixmap(32).toImage() == AppIcons::tray(true).pixmap(32).toImage();
+    }
+    // The menu opens.
+    void aboutToShow() const { emit statusMenu()->aboutToShow(); }
+    void copyHistoryItem(QAction* item) const { app->findChild<TrayMenu*>()->copyHistoryItem(item); }
+};
+
+// The Settings, Welcome and About windows, found by their object names.
+struct WindowsView {
+    AppDelegate* app = nullptr;
+    const std::optional<SettingsSection>* section = nullptr;
+
+    QWidget* settingsWindow() const { return topLevelNamed(QStringLiteral("settingsWindow")); }
+    QWidget* welcomeWindow() const { return topLevelNamed(QStringLiteral("welcomeWindow")); }
+    QWidget* aboutWindow() const { return topLevelNamed(QStringLiteral("aboutWindow")); }
+    // The section Settings was last scrolled to.
+    std::optional<SettingsSection> settingsSection() const { return *section; }
+    void openSettings() const { app->openSettings(); }
+    void openAbout() const { TrayView{app}.action("trayAbout")->trigger(); }
+};
+
 struct Alert {
     QString message;
     QString informative;
@@ -153,6 +225,45 @@ protected:
     // Whether the desktop shows tray icons.
     bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
+    // The section the shell last scrolled Settings to.
+    std::optional<SettingsSection> settingsSection;
+
+    // The shell's components, found in its object tree.
+    template <typename Component>
+    Component& component() const
+    {
+        auto* found = app->findChild<Component*>();
+        EXPECT_NE(found, nullptr);
+        return *found;
+    }
+    ConfigStore& store() const { return component<ConfigStore>(); }
+    HotkeyMonitor& hotkey() const { return component<HotkeyMonitor>(); }
+    ModelDownloader& downloader() const { return component<ModelDownloader>(); }
+    UpdateChecker& updateChecker() const { return component<UpdateChecker>(); }
+    DictationController& dictation() const { return component<DictationController>(); }
+    RecordingIndicator& indicator() const { return component<RecordingIndicator>(); }
+    TrayView tray() const { return TrayView{app.get()}; }
+    WindowsView windows() const { return WindowsView{app.get(), &settingsSection}; }
+    // The engine settings the local engine last started with.
+    std::optional<AppDelegate::EngineKey> runningEngineKey() const
+    {
+        if (!engine || engine->startedWith.isEmpty())
+            return std::nullopt;
+        return engine->startedWith.last();
+    }
+    // How often a change of the engine settings stopped the local engine and
+    // started it again.
+    int engineRelaunches() const { return engine ? engine->stops : 0; }
+    // The texts of "Recent Dictations", newest first, as the menu holds them.
+    QStringList historyTexts() const
+    {
+        tray().aboutToShow();
+        QStringList texts;
+        for (const QAction* item : tray().historyMenu()->actions())
+            if (!item->data().toString().isEmpty())
+                texts << item->data().toString();
+        return texts;
+    }
 
     RecordingKeyEventSource* keys() const { return platform.keys; }
     const QStringList& inserted() const { return platform.clipboard->writes; }
@@ -168,8 +279,9 @@ protected:
     {
         AppEnvironment env;
         env.clock = &clock;
-        env.makeEngine = [this](ConfigStore&) {
+        env.makeEngine = [this](ConfigStore& store) {
             auto made = std::make_unique<FakeEngine>();
+            made->store = &store;
             engine = made.get();
             return made;
         };
@@ -179,11 +291,10 @@ protected:
             return made;
         };
         env.platform = platform.services();
-        env.transcribeRemote = [this](const std::vector<float>& samples, const Config&,
-                                      EngineControl::Completion completion) {
+        env.transcribeRemote = [this](const AudioClip& clip, const Config&, EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.
             app->engine();
-            engine->requests.emplace_back(samples, std::move(completion));
+            engine->requests.emplace_back(clip.samples(), std::move(completion));
         };
         env.playSound = [this](CuePlayer::Cue cue) { sounds << CuePlayer::soundName(cue); };
         env.beep = [this] { ++beeps; };
@@ -199,6 +310,7 @@ protected:
             return new QLabel(QStringLiteral("welcome"));
         };
         env.makeAboutView = [](ConfigStore&) -> QWidget* { return new QLabel(QStringLiteral("about")); };
+        env.showSettingsSection = [this](QWidget*, SettingsSection section) { settingsSection = section; };
         return env;
     }
 
@@ -228,12 +340,12 @@ protected:
         Log::flush();
     }
 
-    Config config() { return app->store().config(); }
+    Config config() { return store().config(); }
     void setConfig(const std::function<void(Config&)>& change)
     {
-        Config c = app->store().config();
+        Config c = store().config();
         change(c);
-        app->store().setConfig(c);
+        store().setConfig(c);
     }
 
     // Key press and release of the configured key, as the listener reports
@@ -256,8 +368,8 @@ protected:
         releaseKey();
     }
 
-    bool pillVisible() { return app->indicator().panel() && app->indicator().panel()->isVisible(); }
-    QString pillText() { return app->indicator().label() ? app->indicator().label()->text() : QString(); }
+    bool pillVisible() { return test::pill::panel() && test::pill::panel()->isVisible(); }
+    QString pillText() { return test::pill::label() ? test::pill::label()->text() : QString(); }
 
     static QStringList logLines()
     {

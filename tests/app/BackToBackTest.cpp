@@ -152,9 +152,9 @@ TEST_F(BackToBackTest, ATextWhoseWindowLostTheFocusGoesToTheClipboardOnly)
     EXPECT_TRUE(other.text().isEmpty()) << other.text().toStdString();
     EXPECT_TRUE(spokenInto.text().isEmpty()) << spokenInto.text().toStdString();
     EXPECT_EQ(clipboardText(clipboard), kFirst);
-    const auto alerts = events(QStringLiteral("alert"));
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].value("message").toString(),
+    const QList<QJsonObject> told = alerts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].value("message").toString(),
               QStringLiteral("Your text is on the clipboard — the window you dictated into is no longer in front"));
 }
 

@@ -31,19 +31,19 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
 {
     launch();
     pressKey();
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     EXPECT_TRUE(recorder->recording);
     EXPECT_TRUE(pillVisible());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->tray().iconShowsRecording());
-    EXPECT_TRUE(app->hotkey().escapeEnabled);
+    EXPECT_TRUE(tray().iconShowsRecording());
+    EXPECT_TRUE(hotkey().escapeEnabled);
     EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
 
     clock.advance(1000ms);
     releaseKey();
-    EXPECT_FALSE(app->dictation().isDictating());
-    EXPECT_FALSE(app->tray().iconShowsRecording());
-    EXPECT_FALSE(app->hotkey().escapeEnabled);
+    EXPECT_FALSE(dictation().isDictating());
+    EXPECT_FALSE(tray().iconShowsRecording());
+    EXPECT_FALSE(hotkey().escapeEnabled);
     EXPECT_EQ(sounds.last(), QStringLiteral("Tink"));
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
     ASSERT_EQ(engine->requests.size(), 1u);
@@ -52,7 +52,7 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
     clock.advance(800ms);
     engine->requests[0].second({std::nullopt, QStringLiteral("Hello wörld, this is Sayvane.")});
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("Hello wörld, this is Sayvane.")});
-    EXPECT_EQ(app->history().texts(), inserted());
+    EXPECT_EQ(historyTexts(), inserted());
     EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               QStringList{QStringLiteral("dictation: 1.0s audio → 29 chars in 0.8s")});
@@ -107,8 +107,8 @@ TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
         } else {
             EXPECT_FALSE(pillVisible());
         }
-        EXPECT_FALSE(app->tray().iconShowsRecording());
-        app->indicator().hide();
+        EXPECT_FALSE(tray().iconShowsRecording());
+        indicator().hide();
     }
     EXPECT_TRUE(logLinesStartingWith(QStringLiteral("dictation: ")).isEmpty());
 }
@@ -125,11 +125,11 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     recorder->samples.assign(1600, 0.2f);
     pressKey();
     releaseKey();
-    EXPECT_TRUE(app->dictation().isDictating()) << "a release does nothing in toggle mode";
+    EXPECT_TRUE(dictation().isDictating()) << "a release does nothing in toggle mode";
     clock.advance(100ms);
     pressKey();
     releaseKey();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_TRUE(engine->requests.empty());
     EXPECT_EQ(pillText(), QStringLiteral("Too short to transcribe"));
 
@@ -138,9 +138,9 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     pressKey();
     releaseKey();
     clock.advance(179999ms);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     clock.advance(1ms);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(engine->requests.size(), 1u);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               QStringList{QStringLiteral("dictation: auto-stopped at 180s cap")});
@@ -151,7 +151,7 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     clock.advance(1s);
     pressKey();
     releaseKey();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     clock.advance(200s);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: auto")).size(), 1);
 }
@@ -161,7 +161,7 @@ TEST_F(DictationFlowTest, HoldModeHasNoCap)
     launch();
     pressKey();
     clock.advance(600s);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
@@ -171,27 +171,27 @@ TEST_F(DictationFlowTest, ATranscriberThatIsNotReadyBeepsAndRecordsNothing)
     pressKey();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(recorder->starts, 0);
-    EXPECT_EQ(app->windows().settingsWindow(), nullptr) << "the local engine only beeps";
+    EXPECT_EQ(windows().settingsWindow(), nullptr) << "the local engine only beeps";
 
     Config c = config();
     c.provider = TranscriptionProvider::groq;
     c.apiKeys[QStringLiteral("groq")] = QString();
     c.apiKeys[QStringLiteral("openai")] = QStringLiteral("sk-not-this-one");
-    app->store().setConfig(c);
+    store().setConfig(c);
     releaseKey();
     pressKey();
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(recorder->starts, 0);
-    ASSERT_NE(app->windows().settingsWindow(), nullptr);
-    EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
+    ASSERT_NE(windows().settingsWindow(), nullptr);
+    EXPECT_TRUE(windows().settingsWindow()->isVisible());
     EXPECT_TRUE(sounds.isEmpty()) << "the beep is not a cue";
 
     // A key of one space counts as present.
     c.apiKeys[QStringLiteral("groq")] = QStringLiteral(" ");
-    app->store().setConfig(c);
+    store().setConfig(c);
     releaseKey();
     pressKey();
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, AnEngineStartingAgainAfterACrashTakesTheDictation)
@@ -201,7 +201,7 @@ TEST_F(DictationFlowTest, AnEngineStartingAgainAfterACrashTakesTheDictation)
     engine->restarting = true;
     pressKey();
     EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     clock.advance(2s);
     releaseKey();
     ASSERT_EQ(engine->requests.size(), 1u) << "the request waits for the engine, not the key";
@@ -246,16 +246,17 @@ TEST_F(DictationFlowTest, EveryReasonADictationCannotStartIsSaidAndLeadsToItsSet
     ASSERT_TRUE(writeFile(model, {}));
     launch();
     const auto hideSettings = [this] {
-        if (QWidget* settings = app->windows().settingsWindow())
+        if (QWidget* settings = windows().settingsWindow())
             settings->hide();
+        settingsSection.reset();
     };
     const QString first = WhisperModel::firstLaunchModel().fileName;
-    ASSERT_TRUE(waitUntil([&] { return app->downloader().progress().value(first) > 0.4; }));
+    ASSERT_TRUE(waitUntil([&] { return downloader().progress().value(first) > 0.4; }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Config config = Config::defaults();
         c.setup(config);
-        app->store().setConfig(config);
+        store().setConfig(config);
         engine->message = c.engineMessage;
         engine->setState(EngineControl::State::failed);
         hideSettings();
@@ -267,21 +268,21 @@ TEST_F(DictationFlowTest, EveryReasonADictationCannotStartIsSaidAndLeadsToItsSet
         EXPECT_EQ(recorder->starts, 0);
         EXPECT_TRUE(pillVisible());
         EXPECT_EQ(pillText(), c.pill);
-        const bool opened = app->windows().settingsWindow() && app->windows().settingsWindow()->isVisible();
+        const bool opened = windows().settingsWindow() && windows().settingsWindow()->isVisible();
         EXPECT_EQ(opened, c.opensSettings);
         if (c.opensSettings) {
-            EXPECT_EQ(app->windows().settingsSection(), c.section);
+            EXPECT_EQ(windows().settingsSection(), c.section);
         }
 
-        QAction* status = app->tray().statusMenuItem();
+        QAction* status = tray().statusMenuItem();
         EXPECT_EQ(status->text(), c.menu);
         EXPECT_TRUE(status->isEnabled());
         hideSettings();
         status->trigger();
-        ASSERT_NE(app->windows().settingsWindow(), nullptr);
-        EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
-        EXPECT_EQ(app->windows().settingsSection(), c.section);
-        app->indicator().hide();
+        ASSERT_NE(windows().settingsWindow(), nullptr);
+        EXPECT_TRUE(windows().settingsWindow()->isVisible());
+        EXPECT_EQ(windows().settingsSection(), c.section);
+        indicator().hide();
     }
 }
 
@@ -292,7 +293,7 @@ TEST_F(DictationFlowTest, AnIdleEngineIsWokenByTheKeyPress)
     const int starts = engine->starts;
     pressKey();
     EXPECT_EQ(engine->starts, starts + 1);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
 }
 
 TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
@@ -300,7 +301,7 @@ TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
     launch();
     recorder->startError = Error::sayvane(1, QStringLiteral("No audio input device available."));
     pressKey();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_FALSE(pillVisible());
     EXPECT_TRUE(sounds.isEmpty());
     ASSERT_EQ(alerts.size(), 1u);
@@ -337,7 +338,7 @@ TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
     EXPECT_EQ(pillText(), QStringLiteral("Didn't catch that"));
 
     EXPECT_TRUE(inserted().isEmpty());
-    EXPECT_TRUE(app->history().texts().isEmpty());
+    EXPECT_TRUE(historyTexts().isEmpty());
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: ")),
               (QStringList{QStringLiteral("dictation: failed after 0.4s — whisper-server answered 500"),
                            QStringLiteral("dictation: 1.0s audio → empty in 0.4s")}));
@@ -371,7 +372,7 @@ TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)
     dictateText(QStringLiteral("One."));
     dictateText(QStringLiteral("Two."));
     EXPECT_EQ(inserted(), (QStringList{QStringLiteral("One. "), QStringLiteral("Two. ")}));
-    EXPECT_EQ(app->history().texts().first(), QStringLiteral("Two.")) << "the history keeps the words";
+    EXPECT_EQ(historyTexts().first(), QStringLiteral("Two.")) << "the history keeps the words";
     setConfig([](Config& c) { c.addSpaceAfterDictation = false; });
     dictateText(QStringLiteral("Three."));
     EXPECT_EQ(inserted().last(), QStringLiteral("Three."));
@@ -407,7 +408,7 @@ TEST_F(DictationFlowTest, NoFocusedFieldLeavesTheTextOnTheClipboard)
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
     EXPECT_EQ(pillText(), QStringLiteral("No text field — copied to clipboard"));
-    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
+    EXPECT_EQ(historyTexts(), QStringList{QStringLiteral("hello")});
 }
 
 TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
@@ -419,11 +420,11 @@ TEST_F(DictationFlowTest, AKeyUsedAsAModifierDropsTheHoldWithoutAWord)
     feed(16, false);
     clock.advance(1s);
     releaseKey();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_FALSE(recorder->recording);
     EXPECT_FALSE(pillVisible());
-    EXPECT_FALSE(app->tray().iconShowsRecording());
-    EXPECT_FALSE(app->hotkey().escapeEnabled);
+    EXPECT_FALSE(tray().iconShowsRecording());
+    EXPECT_FALSE(hotkey().escapeEnabled);
     EXPECT_TRUE(engine->requests.empty());
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(sounds, QStringList{QStringLiteral("Pop")});
@@ -459,8 +460,8 @@ TEST_F(DictationFlowTest, ATextWhoseWindowIsNoLongerInFrontIsOnlyCopiedAndSaidSo
     EXPECT_EQ(alerts[0].message,
               QStringLiteral("Your text is on the clipboard — the window you dictated into is no longer in front"));
     EXPECT_EQ(pillText(), QStringLiteral("Copied to clipboard — the window changed"));
-    app->tray().rebuildHistoryMenu();
-    EXPECT_EQ(app->tray().historyMenu()->actions().first()->text(),
+    tray().aboutToShow();
+    EXPECT_EQ(tray().historyMenu()->actions().first()->text(),
               QStringLiteral("spoken into the editor — not pasted: the window changed"));
 
     // Back in front: the next one is pasted.
@@ -528,8 +529,8 @@ TEST_F(DictationFlowTest, WithoutAClipboardNothingIsPastedAndThePillSaysWhereThe
     EXPECT_EQ(pillText(), QStringLiteral("No clipboard here \u2014 the text is in the tray menu"));
     EXPECT_TRUE(platform.input->chords.isEmpty());
     EXPECT_TRUE(platform.clipboard->writes.isEmpty());
-    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("hello")});
-    EXPECT_EQ(app->dictation().failedRecordings().size(), 1);
+    EXPECT_EQ(historyTexts(), QStringList{QStringLiteral("hello")});
+    EXPECT_EQ(dictation().failedRecordings().size(), 1);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("insert: no clipboard here (no seat)")).size(), 1);
     EXPECT_TRUE(alerts.empty());
 }
@@ -552,7 +553,7 @@ TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboa
     platform.clipboard->readByTarget();
     clock.advance(TextInjector::kRestoreDelay);
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("mine"));
-    EXPECT_EQ(app->history().texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+    EXPECT_EQ(historyTexts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
 }
 
 TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
@@ -562,9 +563,9 @@ TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
         dictate();
         engine->requests.back().second({std::nullopt, QStringLiteral("text %1").arg(i)});
     }
-    ASSERT_EQ(app->history().texts().size(), 10);
-    EXPECT_EQ(app->history().texts().first(), QStringLiteral("text 11"));
-    EXPECT_EQ(app->history().texts().last(), QStringLiteral("text 2"));
+    ASSERT_EQ(historyTexts().size(), 10);
+    EXPECT_EQ(historyTexts().first(), QStringLiteral("text 11"));
+    EXPECT_EQ(historyTexts().last(), QStringLiteral("text 2"));
 }
 
 TEST_F(DictationFlowTest, AnEarlierCompletionLeavesTheNewerRecordingsPillAlone)
@@ -573,10 +574,10 @@ TEST_F(DictationFlowTest, AnEarlierCompletionLeavesTheNewerRecordingsPillAlone)
     dictate();
     ASSERT_EQ(engine->requests.size(), 1u);
     pressKey();  // the next dictation starts before the text arrives
-    ASSERT_TRUE(app->dictation().isDictating());
+    ASSERT_TRUE(dictation().isDictating());
     engine->requests[0].second({std::nullopt, QStringLiteral("first")});
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("first")});
-    EXPECT_EQ(app->history().texts(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(historyTexts(), QStringList{QStringLiteral("first")});
     EXPECT_TRUE(pillVisible());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
 
@@ -594,11 +595,11 @@ TEST_F(DictationFlowTest, EscapeCancelsOnlyWhileRecording)
     launch();
     pressKey();
     feed(1, true);  // Escape
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(recorder->stops, 1);
     EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
     EXPECT_EQ(pillText(), QStringLiteral("Cancelled"));
-    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(tray().iconShowsRecording());
     releaseKey();
     EXPECT_TRUE(engine->requests.empty()) << "the release after a cancel does nothing";
 
@@ -614,8 +615,8 @@ TEST_F(DictationFlowTest, ThePillsCancelButtonShowsNoMessage)
 {
     launch();
     pressKey();
-    ASSERT_NE(app->indicator().panel(), nullptr);
-    app->dictation().cancel();
+    ASSERT_NE(test::pill::panel(), nullptr);
+    dictation().cancel();
     EXPECT_FALSE(pillVisible());
     EXPECT_EQ(sounds.last(), QStringLiteral("Bottle"));
 }
@@ -627,7 +628,7 @@ TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
     EXPECT_FALSE(pillVisible());
     pressKey();
     platform.sleep->wake();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(pillText(), PlatformTexts::cancelledSleep());
 
     releaseKey();
@@ -635,7 +636,7 @@ TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
     recorder->deviceName = std::nullopt;
     ASSERT_TRUE(recorder->onDeviceChanged);
     recorder->onDeviceChanged();
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(pillText(), QStringLiteral("Cancelled — microphone changed"));
     recorder->deviceName = QStringLiteral("USB Mic");
     recorder->onDeviceChanged();
@@ -663,9 +664,9 @@ TEST_F(DictationFlowTest, AChangedKeyTakesEffectWithoutRestartingTheListener)
     const int opens = keys()->openCalls;
     setConfig([](Config& c) { c.hotkey = HotkeyChoice::rightCtrl; });
     pressKey(100);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     pressKey(97);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     EXPECT_EQ(keys()->openCalls, opens);
 }
 

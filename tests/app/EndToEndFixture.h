@@ -2,8 +2,9 @@
 
 // What the end-to-end tests of the built `sayvane` program share: its own
 // HOME and configuration, the whisper-server stand-in as its engine, the
-// PulseAudio virtual microphone to speak into, its log and recorded events,
-// and the program run to its end with some arguments.
+// PulseAudio virtual microphone to speak into, its log (with every notice it
+// gave), the sounds it played, and the program run to its end with some
+// arguments.
 #include "support/Processes.h"
 #include "support/evdev/PipeKeyboard.h"
 #include "support/wayland/SessionClipboard.h"
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -73,10 +75,36 @@ inline quint16 freePort()
     return server.serverPort();
 }
 
+// The sounds played on the session's sound server from its making on:
+// `pactl subscribe` reports each new playback stream.
+class PlayedSounds {
+public:
+    PlayedSounds()
+    {
+        m_pactl.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+        m_pactl.waitForStarted(3000);
+        waitUntil([] { return false; }, 200);  // subscribed by then
+    }
+    ~PlayedSounds()
+    {
+        m_pactl.kill();
+        m_pactl.waitForFinished(1000);
+    }
+    int count()
+    {
+        m_seen += QString::fromUtf8(m_pactl.readAllStandardOutput());
+        return int(m_seen.count(QStringLiteral("'new' on sink-input")));
+    }
+
+private:
+    QProcess m_pactl;
+    QString m_seen;
+};
+
 class EndToEndTest : public ::testing::Test {
 protected:
     QTemporaryDir work;
-    QString controlPath, recordPath, eventsPath, speechPath;
+    QString controlPath, recordPath, speechPath;
     QProcess sayvane;
     Config config;
 
@@ -86,7 +114,6 @@ protected:
             GTEST_SKIP() << "needs scripts/test-session.sh";
         controlPath = work.filePath(QStringLiteral("control.json"));
         recordPath = work.filePath(QStringLiteral("record.jsonl"));
-        eventsPath = work.filePath(QStringLiteral("events.jsonl"));
         speechPath = work.filePath(QStringLiteral("speech.wav"));
         answerTranscriptions();
 
@@ -154,7 +181,6 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SAYVANE_STANDIN_CONTROL"), controlPath);
         env.insert(QStringLiteral("SAYVANE_STANDIN_RECORD"), recordPath);
-        env.insert(QStringLiteral("SAYVANE_TEST_EVENTS"), eventsPath);
         env.insert(QStringLiteral("SAYVANE_MODEL_REPOSITORY_URL"), QStringLiteral("http://127.0.0.1:9/"));
         env.remove(QStringLiteral("SAYVANE_UPDATE_HOST"));
         for (const QString& key : extra.keys())
@@ -204,12 +230,16 @@ protected:
         }
         return pids;
     }
-    QList<QJsonObject> events(const QString& kind) const
+    // The notices the program gave, in order, as its log tells them: each
+    // one's "message" and "informative".
+    static QList<QJsonObject> alerts()
     {
+        static const QRegularExpression told(QStringLiteral("app: told the user “(.*?)”(?: — (.*))?$"));
         QList<QJsonObject> list;
-        for (const QJsonObject& event : readJsonLines(eventsPath)) {
-            if (event.value("event") == kind)
-                list << event;
+        for (const QString& line : logText().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = told.match(line);
+            if (match.hasMatch())
+                list << QJsonObject{{"message", match.captured(1)}, {"informative", match.captured(2)}};
         }
         return list;
     }

@@ -32,7 +32,7 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 3000));
     EXPECT_TRUE(logText().contains(QRegularExpression(
         QStringLiteral("dictation: \\d+\\.\\ds audio → %1 chars in \\d+\\.\\ds").arg(kTranscript.size()))));
-    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
     EXPECT_TRUE(QDir(Paths::recordingsDir()).entryList(QDir::Files).isEmpty()) << "delivered: nothing kept";
 }
 
@@ -57,7 +57,7 @@ TEST_F(EndToEndTest, WithTheClipboardTurnedOffNothingIsPastedAndTheRecordingStay
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
     EXPECT_EQ(clipboardText(clipboard), QStringLiteral("earlier clipboard"));
     EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files).size(), 1);
-    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 TEST_F(EndToEndTest, AQuitWhileTranscribingLeavesTheRecordingForTheNextLaunch)
@@ -160,7 +160,7 @@ TEST_F(EndToEndTest, AltGrQTypesAnAtSignWithAGermanLayoutAndStartsNoDictation)
     EXPECT_TRUE(field.waitForText(QStringLiteral("@")));
     waitMs(800);
     EXPECT_EQ(inferenceRequests(), 0);
-    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(field.text(), QStringLiteral("@"));
 
     // A plain hold still dictates.
@@ -207,7 +207,7 @@ TEST_F(EndToEndTest, TheCommandLineTriggerHoldsTogglesAndCancelsTheRunningSayvan
     EXPECT_EQ(run({QStringLiteral("--cancel")}).exitCode, 0);
     waitMs(800);
     EXPECT_EQ(inferenceRequests(), 2);
-    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 TEST_F(EndToEndTest, ASecondSayvaneOpensTheSettingsOfTheFirstAndEnds)
@@ -259,8 +259,8 @@ TEST_F(EndToEndTest, AForeignOwnerOfTheBusNameIsReportedAndSayvaneStillRuns)
     EXPECT_TRUE(
         logText().contains(QStringLiteral("app: another program (process %1").arg(QCoreApplication::applicationPid())));
     EXPECT_EQ(sayvane.state(), QProcess::Running);
-    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 3000));
-    EXPECT_EQ(events(QStringLiteral("alert")).first().value("message").toString(),
+    ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 3000));
+    EXPECT_EQ(alerts().first().value("message").toString(),
               QStringLiteral("Sayvane cannot be reached on the session bus"));
 
     const Run press = run({QStringLiteral("--press")});
@@ -320,18 +320,18 @@ TEST_F(EndToEndTest, TapsSilenceAndEscapeSendNothing)
     keyboard.tap(kRightAlt);
     waitMs(800);
     EXPECT_EQ(inferenceRequests(), 0);
-    EXPECT_TRUE(events(QStringLiteral("alert")).isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 
     // Digital silence from the virtual microphone, held long enough that even
     // a slow first buffer leaves more than the 0.3 s minimum of samples.
     keyboard.press(kRightAlt);
     waitMs(1500);
     keyboard.release(kRightAlt);
-    EXPECT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 5000));
     EXPECT_EQ(inferenceRequests(), 0);
-    const auto alerts = events(QStringLiteral("alert"));
-    ASSERT_EQ(alerts.size(), 1);
-    EXPECT_EQ(alerts[0].value("message").toString(), QStringLiteral("Sayvane can't hear anything"));
+    const auto told = alerts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].value("message").toString(), QStringLiteral("Sayvane can't hear anything"));
 
     // Escape during a recording.
     keyboard.press(kRightAlt);
@@ -349,11 +349,13 @@ TEST_F(EndToEndTest, ARemoteProviderWithoutAKeyBeepsAndOpensSettings)
     config.provider = TranscriptionProvider::openai;
     launch();
     EXPECT_FALSE(windowNamed(QStringLiteral("Sayvane Settings")));
+    // The cues are off: the one sound is the beep.
+    PlayedSounds sounds;
     FakeKeyboard keyboard;
     keyboard.press(kRightAlt);
     waitMs(300);
     keyboard.release(kRightAlt);
-    EXPECT_TRUE(waitUntil([&] { return !events(QStringLiteral("beep")).isEmpty(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return sounds.count() > 0; }, 3000));
     EXPECT_TRUE(waitUntil([&] { return windowNamed(QStringLiteral("Sayvane Settings")); }, 5000));
     EXPECT_EQ(inferenceRequests(), 0);
 }
@@ -365,8 +367,8 @@ TEST_F(EndToEndTest, AFailingServerShowsTranscriptionFailedAndTheNextDictationSt
     TextField field;
     FakeKeyboard keyboard;
     ASSERT_NO_FATAL_FAILURE(dictateIntoAFailingServer(field, keyboard));
-    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 10000));
-    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(), QStringLiteral("Transcription failed"));
+    ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 10000));
+    EXPECT_EQ(alerts()[0].value("message").toString(), QStringLiteral("Transcription failed"));
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(waitForLog(QStringLiteral("dictation: failed after "), 3000));
     ASSERT_TRUE(waitUntil([] { return noticeWindowShown(); }, 5000));

@@ -33,16 +33,16 @@ TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
     launch();
     const QString first = WhisperModel::firstLaunchModel().fileName;
     EXPECT_EQ(first, QStringLiteral("ggml-large-v3-turbo-q5_0.bin"));
-    EXPECT_TRUE(app->downloader().progress().contains(first) || app->downloader().errors().contains(first));
-    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
+    EXPECT_TRUE(downloader().progress().contains(first) || downloader().errors().contains(first));
+    EXPECT_EQ(windows().welcomeWindow(), nullptr);
     clock.advance(999ms);
-    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
+    EXPECT_EQ(windows().welcomeWindow(), nullptr);
     clock.advance(1ms);
-    ASSERT_NE(app->windows().welcomeWindow(), nullptr);
-    EXPECT_TRUE(app->windows().welcomeWindow()->isVisible());
-    EXPECT_EQ(app->windows().welcomeWindow()->windowTitle(), QStringLiteral("Welcome to Sayvane"));
+    ASSERT_NE(windows().welcomeWindow(), nullptr);
+    EXPECT_TRUE(windows().welcomeWindow()->isVisible());
+    EXPECT_EQ(windows().welcomeWindow()->windowTitle(), QStringLiteral("Welcome to Sayvane"));
     EXPECT_TRUE(UserDefaults::boolValue(QStringLiteral("hasSeenWelcome")));
-    EXPECT_EQ(app->windows().settingsWindow(), nullptr);
+    EXPECT_EQ(windows().settingsWindow(), nullptr);
 }
 
 TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
@@ -70,12 +70,12 @@ TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
     EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("Your settings file could not be read; it was kept as ")))
         << alerts[0].informative.toStdString();
     // The defaults choose the on-device engine, which the lost settings may not have.
-    EXPECT_TRUE(app->downloader().progress().isEmpty());
-    EXPECT_TRUE(app->downloader().errors().isEmpty());
+    EXPECT_TRUE(downloader().progress().isEmpty());
+    EXPECT_TRUE(downloader().errors().isEmpty());
     ASSERT_EQ(alerts[0].actions.size(), 1);
     alerts[0].actions[0].run();
-    ASSERT_NE(app->windows().settingsWindow(), nullptr);
-    EXPECT_TRUE(app->windows().settingsWindow()->isVisible());
+    ASSERT_NE(windows().settingsWindow(), nullptr);
+    EXPECT_TRUE(windows().settingsWindow()->isVisible());
     clock.advance(10s);
     EXPECT_EQ(alerts.size(), 1u) << "said once";
 }
@@ -116,14 +116,14 @@ TEST_F(FirstLaunchTest, AChangeThatCannotBeSavedIsToldAtOnceAndByTheCheck)
 
     Config c = config();
     c.playSoundCues = true;
-    app->store().setConfig(c);
+    store().setConfig(c);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not save your settings"));
     EXPECT_EQ(alerts[0].informative, QStringLiteral("Your change was not saved: config.json is a link to ") + target
                                          + QStringLiteral(", which is not a regular file"));
     ASSERT_EQ(alerts[0].actions.size(), 1);
     c.removeFillerWords = true;
-    app->store().setConfig(c);
+    store().setConfig(c);
     EXPECT_EQ(alerts.size(), 1u) << "the same reason once";
 
     const SelfCheck::Report check = SelfCheck::run(platform.services());
@@ -146,12 +146,12 @@ TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
     }());
     app->launch();
     clock.advance(1s);
-    QWidget* welcome = app->windows().welcomeWindow();
+    QWidget* welcome = windows().welcomeWindow();
     ASSERT_NE(welcome, nullptr);
     ASSERT_TRUE(done);
     done();
     EXPECT_FALSE(welcome->isVisible());
-    EXPECT_EQ(app->windows().welcomeWindow(), welcome);
+    EXPECT_EQ(windows().welcomeWindow(), welcome);
 }
 
 TEST_F(FirstLaunchTest, TheAutomaticUpdateCheckFollowsTheSettingFourSecondsAfterLaunch)
@@ -169,16 +169,16 @@ TEST_F(FirstLaunchTest, LaterLaunchesOpenSettingsOnlyWhileAPermissionIsMissing)
     UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
     launch();
     clock.advance(1s);
-    EXPECT_EQ(app->windows().settingsWindow(), nullptr);
-    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
+    EXPECT_EQ(windows().settingsWindow(), nullptr);
+    EXPECT_EQ(windows().welcomeWindow(), nullptr);
 
     app.reset();
     platform.permissions->trusted = false;
     launch();
     clock.advance(1s);
-    ASSERT_NE(app->windows().settingsWindow(), nullptr);
-    EXPECT_EQ(app->windows().settingsWindow()->windowTitle(), QStringLiteral("Sayvane Settings"));
-    EXPECT_EQ(app->windows().welcomeWindow(), nullptr);
+    ASSERT_NE(windows().settingsWindow(), nullptr);
+    EXPECT_EQ(windows().settingsWindow()->windowTitle(), QStringLiteral("Sayvane Settings"));
+    EXPECT_EQ(windows().welcomeWindow(), nullptr);
 }
 
 TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
@@ -213,8 +213,8 @@ TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
             touch(config.modelPath);
         writeConfig(config);
         launch();
-        const bool started = app->downloader().progress().contains(first)
-                             || app->downloader().errors().contains(first);
+        const bool started = downloader().progress().contains(first)
+                             || downloader().errors().contains(first);
         EXPECT_EQ(started, c.downloads);
     }
 }
@@ -230,9 +230,9 @@ TEST_F(FirstLaunchTest, AnInstalledModelBecomesTheConfiguredOneOnlyWhenThatIsMis
     ASSERT_NE(config().modelPath, model.path());
     app->onModelInstalled(model);
     EXPECT_EQ(config().modelPath, WhisperModel::pathFor(model.fileName));
-    EXPECT_EQ(app->engineRelaunches(), 0);
+    EXPECT_EQ(engineRelaunches(), 0);
     clock.advance(1s);
-    EXPECT_EQ(app->engineRelaunches(), 1);
+    EXPECT_EQ(engineRelaunches(), 1);
 
     touch(config().modelPath);
     app->onModelInstalled(WhisperModel::catalog().last());
@@ -245,7 +245,7 @@ TEST_F(FirstLaunchTest, KeyboardAccessIsPolledEveryThreeSecondsWithOneAlertAtThe
     platform.permissions->trusted = false;
     launch();
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
-    EXPECT_FALSE(app->hotkey().isListening());
+    EXPECT_FALSE(hotkey().isListening());
     clock.advance(2999ms);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 1);
     clock.advance(1ms);
@@ -268,7 +268,7 @@ TEST_F(FirstLaunchTest, KeyboardAccessIsPolledEveryThreeSecondsWithOneAlertAtThe
 
     platform.permissions->trusted = true;
     clock.advance(3s);
-    EXPECT_TRUE(app->hotkey().isListening());
+    EXPECT_TRUE(hotkey().isListening());
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 25);
     clock.advance(30s);
     EXPECT_EQ(app->failedKeyboardAccessChecks(), 25) << "the poll ends once trusted";
@@ -277,19 +277,19 @@ TEST_F(FirstLaunchTest, KeyboardAccessIsPolledEveryThreeSecondsWithOneAlertAtThe
 TEST_F(FirstLaunchTest, WindowsAreMadeOnceAndReused)
 {
     launch();
-    app->windows().openAbout();
-    QWidget* about = app->windows().aboutWindow();
+    windows().openAbout();
+    QWidget* about = windows().aboutWindow();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About Sayvane"));
     about->close();
     EXPECT_FALSE(about->isVisible());
-    app->windows().openAbout();
-    EXPECT_EQ(app->windows().aboutWindow(), about);
+    windows().openAbout();
+    EXPECT_EQ(windows().aboutWindow(), about);
     EXPECT_TRUE(about->isVisible());
-    app->windows().openSettings();
-    QWidget* settings = app->windows().settingsWindow();
-    app->windows().openSettings();
-    EXPECT_EQ(app->windows().settingsWindow(), settings);
+    windows().openSettings();
+    QWidget* settings = windows().settingsWindow();
+    windows().openSettings();
+    EXPECT_EQ(windows().settingsWindow(), settings);
 }
 
 TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
@@ -298,7 +298,7 @@ TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
     launch();
     ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 10000));
     const QString file = WhisperModel::firstLaunchModel().fileName;
-    const QString error = app->downloader().errors().value(file);
+    const QString error = downloader().errors().value(file);
     ASSERT_FALSE(error.isEmpty());
     EXPECT_EQ(alerts[0].message, QStringLiteral("The model download failed"));
     EXPECT_EQ(alerts[0].informative, WhisperModel::firstLaunchModel().title + QStringLiteral(": ") + error);
@@ -309,7 +309,7 @@ TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
     ASSERT_EQ(alerts[0].actions.size(), 1);
     EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Try Again"));
     alerts[0].actions[0].run();
-    EXPECT_TRUE(app->downloader().progress().contains(file));
+    EXPECT_TRUE(downloader().progress().contains(file));
     ASSERT_TRUE(waitUntil([this] { return alerts.size() == 2; }, 10000));
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(alerts.size(), 2u);
@@ -324,8 +324,8 @@ TEST_F(FirstLaunchTest, EscapeAndCtrlWCloseSettingsAndAbout)
     for (const auto& [name, sequence] : keys) {
         SCOPED_TRACE(name);
         for (const bool settings : {true, false}) {
-            settings ? app->windows().openSettings() : app->windows().openAbout();
-            QWidget* window = settings ? app->windows().settingsWindow() : app->windows().aboutWindow();
+            settings ? windows().openSettings() : windows().openAbout();
+            QWidget* window = settings ? windows().settingsWindow() : windows().aboutWindow();
             ASSERT_NE(window, nullptr);
             QApplication::setActiveWindow(window);
             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -405,12 +405,12 @@ TEST_F(FirstLaunchTest, AFoundUpdateShowsTheEntryAndAManualCheckOpensItsPage)
     qputenv("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
     launch();
     clock.advance(4s);  // the automatic check
-    ASSERT_TRUE(waitUntil([this] { return app->updateChecker().available().has_value(); }, 5000));
-    EXPECT_TRUE(app->tray().updateMenuItem()->isVisible());
-    EXPECT_TRUE(app->tray().updateSeparator()->isVisible());
-    EXPECT_EQ(app->tray().updateMenuItem()->text(), QStringLiteral("Update to 9.0.0 →"));
+    ASSERT_TRUE(waitUntil([this] { return updateChecker().available().has_value(); }, 5000));
+    EXPECT_TRUE(tray().updateMenuItem()->isVisible());
+    EXPECT_TRUE(tray().updateSeparator()->isVisible());
+    EXPECT_EQ(tray().updateMenuItem()->text(), QStringLiteral("Update to 9.0.0 →"));
 
-    app->tray().updateMenuItem()->trigger();
+    tray().updateMenuItem()->trigger();
     EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/get"))});
     app->checkForUpdatesNow();
     EXPECT_EQ(openedUrls.size(), 2);

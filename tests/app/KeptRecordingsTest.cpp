@@ -31,7 +31,7 @@ protected:
         writeConfig(Config::defaults());
     }
 
-    QString folder() { return app->recordings().folder(); }
+    QString folder() { return Paths::recordingsDir(); }
     QStringList keptFiles() { return QDir(folder()).entryList(QDir::Files); }
     int modeOf(const QString& name)
     {
@@ -91,7 +91,7 @@ TEST_F(KeptRecordingsTest, ARecordingIsKeptWhileInFlightAndGoesOnceItsTextIsIn)
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(modeOf(kept[0]), 0600);
     EXPECT_TRUE(holds(kept[0], recorder->samples));
-    EXPECT_TRUE(app->dictation().failedRecordings().isEmpty()) << "in flight is not failed";
+    EXPECT_TRUE(dictation().failedRecordings().isEmpty()) << "in flight is not failed";
 
     answer(0, QStringLiteral("kept until now"));
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("kept until now")});
@@ -156,14 +156,14 @@ TEST_F(KeptRecordingsTest, EveryFailureKeepsTheRecordingAndRetryDeliversIt)
         ASSERT_EQ(alerts[0].actions.size(), 1);
         EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Retry"));
         ASSERT_EQ(keptFiles().size(), 1);
-        ASSERT_EQ(app->dictation().failedRecordings().size(), 1);
+        ASSERT_EQ(dictation().failedRecordings().size(), 1);
 
         ASSERT_TRUE(pick(QStringLiteral("Retry")));
         ASSERT_EQ(engine->requests.size(), 2u);
         EXPECT_EQ(engine->requests[1].first.size(), 8000u);
         EXPECT_NEAR(engine->requests[1].first[0], 0.3f, 1e-4f);
         EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
-        EXPECT_TRUE(app->dictation().failedRecordings().isEmpty()) << "being transcribed again";
+        EXPECT_TRUE(dictation().failedRecordings().isEmpty()) << "being transcribed again";
         pick(QStringLiteral("Retry"));
         EXPECT_EQ(engine->requests.size(), 2u) << "no second request for the same recording";
 
@@ -195,7 +195,7 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
     EXPECT_TRUE(logLines().contains(
         QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
     EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept) << "the partly written file is gone";
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     tray.aboutToShow();
     ASSERT_TRUE(tray.retryLastMenuItem()->isVisible());
     ASSERT_TRUE(tray.recordingsMenu()->menuAction()->isVisible());
@@ -239,7 +239,7 @@ TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
          }},
     };
     launch();
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         engine->requests.clear();
@@ -265,7 +265,7 @@ TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
         EXPECT_TRUE(logLines().contains(QStringLiteral("dictation: the kept recording ") + kept[0]
                                         + QStringLiteral(" cannot be read")));
         EXPECT_TRUE(keptFiles().isEmpty());
-        EXPECT_TRUE(app->dictation().failedRecordings().isEmpty());
+        EXPECT_TRUE(dictation().failedRecordings().isEmpty());
         tray.aboutToShow();
         EXPECT_FALSE(tray.retryLastMenuItem()->isVisible());
         EXPECT_FALSE(tray.recordingsMenu()->menuAction()->isVisible());
@@ -281,7 +281,7 @@ TEST_F(KeptRecordingsTest, TheMenuListsTheLatestFailedRecordings)
         fail(engine->requests.size() - 1, Error::sayvane(10, QStringLiteral("not ready")));
         clock.advance(1min);
     }
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     tray.aboutToShow();
     const QList<QAction*> entries = tray.recordingsMenu()->actions();
     ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 4);
@@ -314,7 +314,7 @@ TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
     EXPECT_EQ(keptFiles().size(), 3) << "not delivered yet";
     answer(0, QStringLiteral("first"));
     EXPECT_EQ(inserted(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    EXPECT_EQ(app->history().texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
+    EXPECT_EQ(historyTexts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
     EXPECT_EQ(keptFiles().size(), 1);
 
     // A failed older one gives up its place: the newer text goes in at once.
@@ -350,7 +350,7 @@ TEST_F(KeptRecordingsTest, TwelveFailuresKeepTwelveRecordingsUntilTheUserDeletes
         clock.advance(1s);
     }
     ASSERT_EQ(keptFiles().size(), 12);
-    EXPECT_EQ(app->dictation().failedRecordings().size(), 12);
+    EXPECT_EQ(dictation().failedRecordings().size(), 12);
     EXPECT_TRUE(logLines().filter(QStringLiteral("dictation: removed")).isEmpty());
     qint64 bytes = 0;
     for (const QString& name : keptFiles())
@@ -358,7 +358,7 @@ TEST_F(KeptRecordingsTest, TwelveFailuresKeepTwelveRecordingsUntilTheUserDeletes
     dictate();  // in flight
     ASSERT_EQ(keptFiles().size(), 13);
 
-    TrayMenu& tray = app->tray();
+    const TrayView tray = this->tray();
     tray.aboutToShow();
     const QList<QAction*> entries = tray.recordingsMenu()->actions();
     ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 4);
@@ -369,7 +369,7 @@ TEST_F(KeptRecordingsTest, TwelveFailuresKeepTwelveRecordingsUntilTheUserDeletes
     ASSERT_EQ(entries.last()->text(), QStringLiteral("Delete"));
     entries.last()->trigger();
     EXPECT_EQ(keptFiles().size(), 1) << "the one in flight stays";
-    EXPECT_TRUE(app->dictation().failedRecordings().isEmpty());
+    EXPECT_TRUE(dictation().failedRecordings().isEmpty());
     EXPECT_TRUE(logLines().contains(QStringLiteral("dictation: deleted 12 failed recording(s) as asked")));
     answer(engine->requests.size() - 1, QStringLiteral("delivered"));
     EXPECT_TRUE(keptFiles().isEmpty());
@@ -380,7 +380,7 @@ TEST_F(KeptRecordingsTest, LowFreeSpaceWhereTheRecordingsAreIsToldOnce)
     launch();
     // Any free space is below this mark.
     RecordingStore store(clock, folder(), std::numeric_limits<qint64>::max());
-    app->dictation().keepRecordingsIn(&store);
+    dictation().keepRecordingsIn(&store);
     for (int i = 0; i < 2; ++i) {
         dictate();
         answer(engine->requests.size() - 1, QStringLiteral("said"));
@@ -390,7 +390,7 @@ TEST_F(KeptRecordingsTest, LowFreeSpaceWhereTheRecordingsAreIsToldOnce)
     });
     EXPECT_EQ(told, 1);
     EXPECT_EQ(logLines().filter(QStringLiteral("free where the recordings are kept")).size(), 1);
-    app->dictation().keepRecordingsIn(&app->recordings());
+    dictation().keepRecordingsIn(nullptr);
 }
 
 TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSettings)
@@ -409,29 +409,29 @@ TEST_F(KeptRecordingsTest, TheTailAfterReleaseAndTheReadyMicrophoneFollowTheSett
     // Still listening while the tail runs: nothing sent yet, icon still red.
     EXPECT_TRUE(engine->requests.empty());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->tray().iconShowsRecording());
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_TRUE(tray().iconShowsRecording());
+    EXPECT_FALSE(dictation().isDictating());
     recorder->releaseFinish();
     EXPECT_EQ(engine->requests.size(), 1u);
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
-    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(tray().iconShowsRecording());
 
     // A press during the tail: that recording goes off first, then the new one runs.
     dictate();
     pressKey();
     EXPECT_EQ(engine->requests.size(), 2u);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     EXPECT_EQ(pillText(), QStringLiteral("Listening…"));
-    EXPECT_TRUE(app->tray().iconShowsRecording());
+    EXPECT_TRUE(tray().iconShowsRecording());
     clock.advance(1s);
     releaseKey();
 
     // The pill's cancel during the tail discards the recording.
-    app->dictation().cancel();
+    dictation().cancel();
     EXPECT_FALSE(pillVisible());
     EXPECT_FALSE(recorder->heldFinish);
     EXPECT_EQ(engine->requests.size(), 2u);
-    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_FALSE(tray().iconShowsRecording());
 
     // Values outside the choices are held to 0…1 s.
     setConfig([](Config& c) { c.keepListeningSeconds = 30; });
@@ -463,7 +463,7 @@ TEST_F(KeptRecordingsTest, EscapeWakeAndADeviceChangeCancelTheTail)
         c.cancel();
         EXPECT_FALSE(recorder->heldFinish);
         EXPECT_EQ(pillText(), c.said);
-        EXPECT_FALSE(app->tray().iconShowsRecording());
+        EXPECT_FALSE(tray().iconShowsRecording());
     }
     EXPECT_TRUE(engine->requests.empty());
     // Once the tail is over, Escape is off again.

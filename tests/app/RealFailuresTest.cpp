@@ -8,8 +8,10 @@
 #include "../transcription/StandIn.h"
 
 #include "app/RecordingStore.h"
+#include "core/Paths.h"
 #include "support/DriveClock.h"
 #include "support/http/LocalHttpServer.h"
+#include "support/http/Multipart.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
@@ -56,9 +58,8 @@ protected:
             whisper->setHttpTimeouts(300ms, 10s);
             return std::make_unique<WhisperEngineControl>(*whisper);
         };
-        env.transcribeRemote = [](const std::vector<float>& samples, const Config& config,
-                                  EngineControl::Completion completion) {
-            RemoteTranscriber::transcribe(samples, config, [completion](const TranscriptionResult& result) {
+        env.transcribeRemote = [](const AudioClip& clip, const Config& config, EngineControl::Completion completion) {
+            RemoteTranscriber::transcribe(clip, config, [completion](const TranscriptionResult& result) {
                 completion(WhisperEngineControl::toResult(result));
             });
         };
@@ -80,7 +81,21 @@ protected:
         }
         return n;
     }
-    QStringList keptFiles() { return QDir(app->recordings().folder()).entryList(QDir::Files); }
+    QStringList keptFiles() { return QDir(Paths::recordingsDir()).entryList(QDir::Files); }
+    QByteArray keptBytes(const QString& name)
+    {
+        QFile file(QDir(Paths::recordingsDir()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The WAV a request to the service uploaded.
+    static QByteArray uploaded(const HttpRequest& request)
+    {
+        const auto parts = parseMultipart(request.body, boundaryOf(request.header("Content-Type")));
+        for (const MultipartPart& part : parts.value_or(QList<MultipartPart>{}))
+            if (part.name == "file")
+                return part.data;
+        return {};
+    }
     void pickRetry()
     {
         ASSERT_FALSE(alerts.empty());
@@ -195,12 +210,17 @@ TEST_F(RealFailuresTest, ARemoteServiceAnsweringWithAnError)
     EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
     EXPECT_TRUE(alerts.back().informative.contains(QStringLiteral("HTTP 500")));
     ASSERT_EQ(keptFiles().size(), 1);
+    // The kept file and the upload are the same bytes.
+    const QByteArray kept = keptBytes(keptFiles()[0]);
+    ASSERT_GT(kept.size(), 44);
+    EXPECT_TRUE(uploaded(server.requests()[0]) == kept);
 
     server.route("POST", "/v1/audio/transcriptions", HttpResponse::json(R"({"text": "from the service"})"));
     pickRetry();
     ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty(); }, 5000));
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("from the service")});
     EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_TRUE(uploaded(server.requests()[1]) == kept) << "Retry sends the recording as it was kept";
     EXPECT_TRUE(keptFiles().isEmpty());
 }
 

@@ -35,7 +35,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         if (updateHost)
             host.emplace("SAYVANE_UPDATE_HOST", "https://updates.example.org");
         launch();
-        QMenu* menu = app->tray().statusMenu();
+        QMenu* menu = tray().statusMenu();
         ASSERT_NE(menu, nullptr);
         QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
                              "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
@@ -45,13 +45,13 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         if (!updateHost)
             expected.removeAll(QStringLiteral("Check for Updates…"));
         EXPECT_EQ(titles(menu), expected);
-        EXPECT_FALSE(app->tray().updateMenuItem()->isVisible());
-        EXPECT_FALSE(app->tray().updateSeparator()->isVisible());
-        EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled()) << "nothing to mend";
-        EXPECT_FALSE(app->tray().hintMenuItem()->isEnabled());
-        EXPECT_NE(app->tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
-        EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
-        EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
+        EXPECT_FALSE(tray().updateMenuItem()->isVisible());
+        EXPECT_FALSE(tray().updateSeparator()->isVisible());
+        EXPECT_FALSE(tray().statusMenuItem()->isEnabled()) << "nothing to mend";
+        EXPECT_FALSE(tray().hintMenuItem()->isEnabled());
+        EXPECT_NE(tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
+        EXPECT_FALSE(tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
+        EXPECT_FALSE(tray().recordingsMenu()->menuAction()->isVisible());
         EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"))->isVisible());
         EXPECT_EQ(menu->actions()[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -67,7 +67,7 @@ TEST_F(StatusMenuTest, TheEarlierClipboardKeptFromATargetThatDidNotReadComesBack
     platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("a password")));
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("dictated")});
-    QAction* restore = app->tray().statusMenu()->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"));
+    QAction* restore = tray().statusMenu()->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"));
     ASSERT_NE(restore, nullptr);
     clock.advance(TextInjector::kReadLimit + 1s);
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("dictated"));
@@ -97,33 +97,34 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
     };
     for (const auto& [state, text] : local) {
         engine->setState(state);
-        EXPECT_EQ(app->tray().statusMenuItem()->text(), QString::fromUtf8(text));
+        EXPECT_EQ(tray().statusMenuItem()->text(), QString::fromUtf8(text));
     }
     // A crashed engine that is being started again is not a problem.
     engine->restarting = true;
     engine->setState(EngineControl::State::failed);
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Starting the engine again (ggml-base.en.bin)…"));
-    EXPECT_FALSE(app->tray().statusMenuItem()->isEnabled());
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Starting the engine again (ggml-base.en.bin)…"));
+    EXPECT_FALSE(tray().statusMenuItem()->isEnabled());
     engine->restarting = false;
     // A failed engine names what is missing, whatever its message says.
     setConfig([](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); });
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Engine: whisper-server not found"));
-    EXPECT_EQ(app->tray().problemSection(), SettingsSection::engine);
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Engine: whisper-server not found"));
+    tray().statusMenuItem()->trigger();  // opens Settings where it is mended
+    EXPECT_EQ(settingsSection, SettingsSection::engine);
 
     engine->setState(EngineControl::State::ready);
     setConfig([](Config& c) { c.provider = TranscriptionProvider::groq; });
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Groq: add API key in Settings"))
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Groq: add API key in Settings"))
         << "the line follows the value being assigned";
     setConfig([](Config& c) { c.apiKeys[QStringLiteral("groq")] = QStringLiteral("gsk"); });
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
     setConfig([](Config& c) {
         c.provider = TranscriptionProvider::custom;
         c.apiKeys[QStringLiteral("custom")] = QStringLiteral("k");
         c.apiModelOverride = QStringLiteral("my-model");
     });
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Ready — Custom (OpenAI-compatible) (my-model)"));
     setConfig([](Config& c) { c.provider = TranscriptionProvider::openai; });
-    EXPECT_EQ(app->tray().statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
+    EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("OpenAI: add API key in Settings"));
 }
 
 TEST_F(StatusMenuTest, TheMicrophoneLineChoosesTheInputDevice)
@@ -131,24 +132,24 @@ TEST_F(StatusMenuTest, TheMicrophoneLineChoosesTheInputDevice)
     launch();
     recorder->sourceList = {{QStringLiteral("desk"), QStringLiteral("Desk Microphone")},
                             {QStringLiteral("usb"), QStringLiteral("USB Headset")}};
-    app->tray().aboutToShow();
-    QMenu* mics = app->tray().microphoneMenu();
+    tray().aboutToShow();
+    QMenu* mics = tray().microphoneMenu();
     EXPECT_EQ(titles(mics), (QStringList{QStringLiteral("System default (Virtual Microphone)"),
                                          QStringLiteral("Desk Microphone"), QStringLiteral("USB Headset")}));
     EXPECT_TRUE(mics->actions()[0]->isChecked());
 
     mics->actions()[2]->trigger();
     EXPECT_EQ(config().inputSource, QStringLiteral("usb"));
-    app->tray().aboutToShow();
-    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: USB Headset"));
-    EXPECT_TRUE(app->tray().microphoneMenu()->actions()[2]->isChecked());
-    EXPECT_FALSE(app->tray().microphoneMenu()->actions()[0]->isChecked());
+    tray().aboutToShow();
+    EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: USB Headset"));
+    EXPECT_TRUE(tray().microphoneMenu()->actions()[2]->isChecked());
+    EXPECT_FALSE(tray().microphoneMenu()->actions()[0]->isChecked());
 
     // Unplugged: the line names the default it falls back to.
     recorder->sourceList.removeLast();
-    app->tray().aboutToShow();
-    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
-    app->tray().microphoneMenu()->actions()[0]->trigger();
+    tray().aboutToShow();
+    EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
+    tray().microphoneMenu()->actions()[0]->trigger();
     EXPECT_EQ(config().inputSource, QString());
 }
 
@@ -161,18 +162,18 @@ TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
         c.hotkey = HotkeyChoice::fn;
         c.activationMode = ActivationMode::toggle;
     });
-    EXPECT_EQ(app->tray().hintMenuItem()->text(),
+    EXPECT_EQ(tray().hintMenuItem()->text(),
               QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
-    EXPECT_EQ(app->hotkey().key, HotkeyChoice::fn);
+    EXPECT_EQ(hotkey().key, HotkeyChoice::fn);
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
 {
     launch();
-    app->tray().aboutToShow();
-    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
-    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
-    EXPECT_FALSE(app->tray().historyMenu()->actions()[0]->isEnabled());
+    tray().aboutToShow();
+    EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
+    EXPECT_EQ(titles(tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    EXPECT_FALSE(tray().historyMenu()->actions()[0]->isEnabled());
 
     recorder->deviceName = std::nullopt;
     const QString fifty(50, QLatin1Char('a'));
@@ -181,22 +182,22 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
         dictate();
         engine->requests.back().second({std::nullopt, text});
     }
-    app->tray().aboutToShow();
-    EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
-    EXPECT_EQ(titles(app->tray().historyMenu()),
+    tray().aboutToShow();
+    EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
+    EXPECT_EQ(titles(tray().historyMenu()),
               (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
                            QStringLiteral("---"), QStringLiteral("Clear History")}));
-    QAction* newest = app->tray().historyMenu()->actions()[0];
+    QAction* newest = tray().historyMenu()->actions()[0];
     EXPECT_EQ(newest->toolTip(), QStringLiteral("Click to copy the full text"));
 
     newest->trigger();
     EXPECT_EQ(platform.clipboard->text(), fiftyOne);
     EXPECT_EQ(pillText(), QStringLiteral("Copied ✓"));
 
-    app->tray().historyMenu()->actions().last()->trigger();  // Clear History
-    EXPECT_TRUE(app->history().texts().isEmpty());
-    app->tray().aboutToShow();
-    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    tray().historyMenu()->actions().last()->trigger();  // Clear History
+    EXPECT_TRUE(historyTexts().isEmpty());
+    tray().aboutToShow();
+    EXPECT_EQ(titles(tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
 }
 
 TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)
@@ -212,8 +213,8 @@ TEST_F(StatusMenuTest, ACopiedEntryHoldsOnlyText)
     launch();
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("copy\x1b[201~ me\x07")});
-    app->tray().aboutToShow();
-    app->tray().historyMenu()->actions()[0]->trigger();
+    tray().aboutToShow();
+    tray().historyMenu()->actions()[0]->trigger();
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("copy[201~ me"));
 }
 
@@ -224,8 +225,8 @@ TEST_F(StatusMenuTest, WithoutAClipboardAnEntrySaysItCannotBeCopied)
     dictate();
     const QString spoken = QStringLiteral("spoken <b>&</b> ") + QString(60, QLatin1Char('x'));
     engine->requests.back().second({std::nullopt, spoken});
-    app->tray().aboutToShow();
-    QAction* entry = app->tray().historyMenu()->actions()[0];
+    tray().aboutToShow();
+    QAction* entry = tray().historyMenu()->actions()[0];
     // Its tooltip promises no copy: it shows the whole text, as it is.
     EXPECT_NE(entry->text(), spoken) << "the title is cut";
     EXPECT_FALSE(entry->toolTip().contains(QStringLiteral("copy"), Qt::CaseInsensitive));
@@ -236,8 +237,8 @@ TEST_F(StatusMenuTest, WithoutAClipboardAnEntrySaysItCannotBeCopied)
 
     // With a clipboard back, the entry offers the copy again.
     platform.clipboard->unavailableReason.clear();
-    app->tray().aboutToShow();
-    EXPECT_EQ(app->tray().historyMenu()->actions()[0]->toolTip(), QStringLiteral("Click to copy the full text"));
+    tray().aboutToShow();
+    EXPECT_EQ(tray().historyMenu()->actions()[0]->toolTip(), QStringLiteral("Click to copy the full text"));
 }
 
 TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
@@ -245,7 +246,7 @@ TEST_F(StatusMenuTest, CopyingAnEntryWithoutTextDoesNothing)
     launch();
     QAction stray(QStringLiteral("stray"));
     platform.clipboard->writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("keep")));
-    app->tray().copyHistoryItem(&stray);
+    tray().copyHistoryItem(&stray);
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("keep"));
 }
 

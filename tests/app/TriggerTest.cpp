@@ -49,12 +49,12 @@ TEST_F(TriggerShellTest, PressAndReleaseDictateEvenWhenTheKeysCannotBeHeard)
 {
     platform.permissions->trusted = false;
     launch();
-    ASSERT_FALSE(app->hotkey().isListening());
+    ASSERT_FALSE(hotkey().isListening());
     trigger(Activation::press);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     clock.advance(1000ms);
     trigger(Activation::release);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(engine->requests.size(), 1u);
 }
 
@@ -68,17 +68,17 @@ TEST_F(TriggerShellTest, AToggleDictatesAsInToggleModeWhateverTheConfiguredMode)
     launch();
 
     trigger(Activation::toggle);
-    EXPECT_TRUE(app->dictation().isDictating());
+    EXPECT_TRUE(dictation().isDictating());
     clock.advance(1000ms);
     trigger(Activation::toggle);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(engine->requests.size(), 1u) << "no minimum hold for a toggled dictation";
 
     // It stops by itself at the cap, as in toggle mode.
     clock.advance(1000ms);
     trigger(Activation::toggle);
     clock.advance(60000ms);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_EQ(engine->requests.size(), 2u);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("dictation: auto-stopped")),
               QStringList{QStringLiteral("dictation: auto-stopped at 60s cap")});
@@ -97,9 +97,9 @@ TEST_F(TriggerShellTest, CancelEndsARecordingAsEscapeDoesAndNothingElse)
     EXPECT_TRUE(sounds.isEmpty());
 
     trigger(Activation::toggle);
-    ASSERT_TRUE(app->dictation().isDictating());
+    ASSERT_TRUE(dictation().isDictating());
     trigger(Activation::cancel);
-    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(dictation().isDictating());
     EXPECT_FALSE(recorder->recording);
     EXPECT_EQ(pillText(), QStringLiteral("Cancelled"));
     EXPECT_EQ(sounds, (QStringList{QStringLiteral("Pop"), QStringLiteral("Bottle")}));
@@ -130,7 +130,7 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
             return alert.message == QStringLiteral("Sayvane has no tray icon on this desktop");
         });
         EXPECT_EQ(told, c.told ? 1 : 0);
-        EXPECT_EQ(app->windows().settingsWindow() != nullptr, c.told);
+        EXPECT_EQ(windows().settingsWindow() != nullptr, c.told);
         app.reset();
     }
 }
@@ -159,8 +159,9 @@ TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
     auto service = std::make_unique<TriggerService>(bus.connect());
     QList<Activation> activations;
     int activated = 0;
-    service->onActivation = [&](Activation activation) { activations << activation; };
-    service->onActivate = [&] { ++activated; };
+    QObject::connect(service.get(), &TriggerService::activationRequested,
+                     [&](Activation activation) { activations << activation; });
+    QObject::connect(service.get(), &TriggerService::settingsRequested, [&] { ++activated; });
     ASSERT_EQ(service->registerOnBus(), TriggerService::Registration::registered);
     TriggerService second(bus.connect());
     EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::nameTaken);
@@ -203,12 +204,12 @@ TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
     int flooded = 0;
     QList<Activation> user;
     QDBusConnection flooder = bus.connect();
-    service.onActivation = [&](Activation activation) {
+    QObject::connect(&service, &TriggerService::activationRequested, [&](Activation activation) {
         if (activation == Activation::toggle)
             ++flooded;
         else
             user << activation;
-    };
+    });
     ASSERT_EQ(service.registerOnBus(), TriggerService::Registration::registered);
 
     QDBusMessage toggle = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),

@@ -89,8 +89,8 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
 
     // Without a tray Sayvane opens its Settings, which take the focus: no
     // paste into a window of our own.
-    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
-    EXPECT_EQ(events(QStringLiteral("alert"))[0].value("message").toString(),
+    ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 8000));
+    EXPECT_EQ(alerts()[0].value("message").toString(),
               QStringLiteral("Sayvane has no tray icon on this desktop"));
     dictate();
     EXPECT_TRUE(waitForLog(QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
@@ -229,7 +229,7 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
                                         "history only");
     ASSERT_TRUE(waitForLog(kept, 10000)) << logText().toStdString();
     const auto told = [&] {
-        for (const QJsonObject& alert : events(QStringLiteral("alert")))
+        for (const QJsonObject& alert : alerts())
             if (alert.value("message") == QStringLiteral("Sayvane could not paste the text"))
                 return alert.value("informative").toString();
         return QString();
@@ -262,7 +262,7 @@ TEST_F(WaylandEndToEndTest, UnderSwayANoticeNeverTakesTheFocus)
     ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     launch(env);
-    ASSERT_TRUE(waitUntil([&] { return !events(QStringLiteral("alert")).isEmpty(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 8000));
     ASSERT_TRUE(waitForLog(QStringLiteral("app: notice not shown — a window here would take the focus: Sayvane has no "
                                           "tray icon on this desktop")))
         << logText().toStdString();

@@ -34,13 +34,13 @@ protected:
         };
         app = std::make_unique<AppDelegate>(std::move(env));
         app->launch();
-        app->windows().openWelcome();
+        app->runFirstRunWindowRule();  // the first run: Welcome opens
         ASSERT_NE(welcomeWindow(), nullptr);
         view = welcomeWindow()->findChild<WelcomeView*>();
         ASSERT_NE(view, nullptr);
         view->engineInstaller().setScript(QStringLiteral(SAYVANE_BUILD_DIR "/share/sayvane/install-whisper-server.sh"));
     }
-    QWidget* welcomeWindow() const { return app->windows().welcomeWindow(); }
+    QWidget* welcomeWindow() const { return windows().welcomeWindow(); }
 
     // Presses "Install whisper-server", closes the Welcome window at once
     // unless told not to, and waits for the script to end.

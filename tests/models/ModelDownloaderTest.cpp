@@ -57,11 +57,11 @@ protected:
         ASSERT_TRUE(server.listen());
         repository = std::make_unique<test::ScopedEnv>("SAYVANE_MODEL_REPOSITORY_URL",
                                                        (server.baseUrl() + "/repo/").toUtf8());
-        downloader.onModelInstalled = [this](const WhisperModel& model) {
+        QObject::connect(&downloader, &ModelDownloader::modelInstalled, [this](const WhisperModel& model) {
             installed.append(model);
             sizeAtCallback = QFile(model.path()).size();
             entriesAtCallback = modelsFolderEntries();
-        };
+        });
         QObject::connect(&downloader, &ModelDownloader::progressChanged, [this] {
             if (downloader.progress().contains(model.fileName))
                 seen.append(downloader.progress().value(model.fileName));
@@ -384,7 +384,7 @@ TEST_F(ModelDownloaderTest, GoingAwayMidDownloadLeavesNoTemporaryFile)
     {
         ModelDownloader shortLived;
         bool called = false;
-        shortLived.onModelInstalled = [&](const WhisperModel&) { called = true; };
+        QObject::connect(&shortLived, &ModelDownloader::modelInstalled, [&](const WhisperModel&) { called = true; });
         QObject::connect(&shortLived, &ModelDownloader::errorsChanged, [&] { called = true; });
         shortLived.download(model);
         // Two of ten pieces arrive, then the server falls silent.

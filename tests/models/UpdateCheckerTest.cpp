@@ -44,11 +44,10 @@ protected:
     {
         ASSERT_TRUE(server.listen());
         host = std::make_unique<test::ScopedEnv>("SAYVANE_UPDATE_HOST", server.baseUrl().toUtf8());
-        checker.setRunningVersion("1.4", "42");
-        checker.onUpdateFound = [this](const UpdateChecker::Available& offer) {
+        QObject::connect(&checker, &UpdateChecker::updateFound, [this](const UpdateChecker::Available& offer) {
             found.append(offer);
             availableAtCallback = checker.available();
-        };
+        });
         serveManifest(R"({"version": "1.5", "build": 43, "url": "https://example.org/get", "notes": "Faster."})");
     }
 
@@ -63,7 +62,7 @@ protected:
     test::LocalHttpServer server;
     std::unique_ptr<test::ScopedEnv> host;
     ManualClock clock;
-    UpdateChecker checker{clock};
+    UpdateChecker checker{clock, {"1.4", "42"}};
     QList<UpdateChecker::Available> found;
     std::optional<UpdateChecker::Available> availableAtCallback;
 };
@@ -244,10 +243,10 @@ TEST_F(UpdateCheckerTest, ManifestVariants)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manifest.toStdString() + " running " + c.runningBuild.toStdString());
-        UpdateChecker fresh(clock);
-        fresh.setRunningVersion("1.4", c.runningBuild);
+        UpdateChecker fresh(clock, {"1.4", c.runningBuild});
         std::optional<UpdateChecker::Available> offered;
-        fresh.onUpdateFound = [&](const UpdateChecker::Available& offer) { offered = offer; };
+        QObject::connect(&fresh, &UpdateChecker::updateFound,
+                         [&](const UpdateChecker::Available& offer) { offered = offer; });
         // Every check ends in exactly one of: an offer, "up to date", a failure.
         QStringList outcomes;
         QObject::connect(&fresh, &UpdateChecker::upToDate, [&] { outcomes << "up to date"; });
@@ -300,8 +299,7 @@ TEST_F(UpdateCheckerTest, AManifestThatTricklesOrNeverComesIsCutAtItsDeadlineAnd
     silent.delayMs = 60000;
     for (const auto& [name, response] : {std::pair{"trickling", trickle}, {"silent", silent}}) {
         SCOPED_TRACE(name);
-        UpdateChecker fresh(clock);
-        fresh.setRunningVersion("1.4", "42");
+        UpdateChecker fresh(clock, {"1.4", "42"});
         QStringList failures;
         QObject::connect(&fresh, &UpdateChecker::checkFailed, [&](const QString& reason) { failures << reason; });
         QObject::connect(&fresh, &UpdateChecker::upToDate, [&] { failures << "up to date"; });
@@ -323,13 +321,11 @@ TEST_F(UpdateCheckerTest, RunningBuildAndUserAgent)
 {
     const QList<QPair<QString, qint64>> builds{{"42", 42}, {"+7", 7}, {"-3", -3}, {"1.2.3", 0},
                                                {"", 0},    {"4x", 0}, {" 42", 0}, {"99999999999999999999", 0}};
-    for (const auto& [text, value] : builds) {
-        checker.setRunningVersion("1.4", text);
-        EXPECT_EQ(checker.currentBuild(), value) << text.toStdString();
-    }
-    checker.setRunningVersion("", "42");
-    EXPECT_EQ(checker.userAgent(), "Sayvane/?");
-    checker.checkIfDue(true, true);
+    for (const auto& [text, value] : builds)
+        EXPECT_EQ(UpdateChecker(clock, {"1.4", text}).currentBuild(), value) << text.toStdString();
+    UpdateChecker unversioned(clock, {"", "42"});
+    EXPECT_EQ(unversioned.userAgent(), "Sayvane/?");
+    unversioned.checkIfDue(true, true);
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(server.requests()[0].header("User-Agent"), "Sayvane/?");
 }

@@ -18,7 +18,9 @@
 #   - the windows (src/ui) drive the engine through EngineControl and find
 #     its server with WhisperServerLocator: they never include WhisperEngine.h;
 #   - the X11, libpulse and libwayland libraries linked only where those
-#     backends are built.
+#     backends are built;
+#   - the program (src) reads no test environment variable (SAYVANE_TEST_…)
+#     and has no …ForTesting function: tests reach it from their own side.
 # Each rule lists the files that break it; any such file fails the check.
 
 if(NOT SOURCE_DIR)
@@ -82,3 +84,7 @@ check("libpulse linked outside the PulseAudio backend" "${lists}"
   "PkgConfig::PULSE" "^src/audio/CMakeLists.txt$")
 check("libwayland linked outside the Wayland backends" "${lists}"
   "PkgConfig::WAYLAND" "^(src/system|tests/support/wayland)/CMakeLists.txt$")
+set(program_sources ${sources})
+list(FILTER program_sources INCLUDE REGEX "^src/")
+check("test hooks in the program (test environment variables, ...ForTesting functions)" "${program_sources}"
+  "SAYVANE_TEST_|[A-Za-z]For(Testing|Tests)[ \t]*\\(" "^$")

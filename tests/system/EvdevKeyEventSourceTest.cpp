@@ -42,17 +42,23 @@ class EvdevSourceTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     ManualClock clock;
-    HotkeyMonitor monitor{clock, [this] { return std::make_unique<EvdevKeyEventSource>(folder.path()); }};
+    EvdevKeyEventSource* lastSource = nullptr;
+    HotkeyMonitor monitor{clock, [this] {
+                              auto made = std::make_unique<EvdevKeyEventSource>(folder.path());
+                              lastSource = made.get();
+                              return made;
+                          }};
     QStringList reports;
 
     EvdevSourceTest()
     {
-        monitor.onPress = [this] { reports << "press"; };
-        monitor.onRelease = [this] { reports << "release"; };
-        monitor.onEscape = [this] { reports << "escape"; };
+        QObject::connect(&monitor, &HotkeyMonitor::pressed, [this] { reports << "press"; });
+        QObject::connect(&monitor, &HotkeyMonitor::released, [this] { reports << "release"; });
+        QObject::connect(&monitor, &HotkeyMonitor::escapePressed, [this] { reports << "escape"; });
     }
 
-    EvdevKeyEventSource* source() { return static_cast<EvdevKeyEventSource*>(monitor.source()); }
+    // The running listener's source (null when stopped).
+    EvdevKeyEventSource* source() { return monitor.isListening() ? lastSource : nullptr; }
 
     // The reports once `count` of them have come (or the wait ran out), and
     // nothing more after a moment.

@@ -25,18 +25,22 @@ protected:
               auto source = std::make_unique<RecordingKeyEventSource>();
               source->opens = sourcesOpen;
               ++sourcesMade;
+              lastSource = source.get();
               return source;
           })
     {
-        monitor.onPress = [this] { events.append("press"); };
-        monitor.onRelease = [this] { events.append("release"); };
-        monitor.onEscape = [this] { events.append("escape"); };
+        hear(&HotkeyMonitor::pressed, "press");
+        hear(&HotkeyMonitor::released, "release");
+        hear(&HotkeyMonitor::escapePressed, "escape");
     }
 
-    RecordingKeyEventSource* source()
+    // Notes `name` in `events` whenever `report` is emitted.
+    void hear(void (HotkeyMonitor::*report)(), const QString& name)
     {
-        return static_cast<RecordingKeyEventSource*>(monitor.source());
+        QObject::connect(&monitor, report, [this, name] { events.append(name); });
     }
+    // The running listener's source (null when stopped).
+    RecordingKeyEventSource* source() { return monitor.isListening() ? lastSource : nullptr; }
     void feed(int code, bool pressed, bool repeat = false)
     {
         source()->feed(code, pressed, repeat);
@@ -52,6 +56,7 @@ protected:
     ManualClock clock;
     bool sourcesOpen = true;
     int sourcesMade = 0;
+    RecordingKeyEventSource* lastSource = nullptr;
     HotkeyMonitor monitor;
     QStringList events;
 };
@@ -116,7 +121,7 @@ TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
 TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
 {
     using Activation = KeyEventSource::Activation;
-    monitor.onToggle = [this] { events.append("toggle"); };
+    hear(&HotkeyMonitor::toggled, "toggle");
     ASSERT_TRUE(monitor.start());
     source()->activate(Activation::cancel);  // Escape is not enabled yet
     source()->activate(Activation::press);
@@ -136,7 +141,7 @@ TEST_F(HotkeyMonitorTest, NamedActivationsFollowTheSameRulesAsTheKey)
 TEST_F(HotkeyMonitorTest, AnotherKeyEarlyInAHoldMarksItInterruptedOnce)
 {
     using namespace std::chrono_literals;
-    monitor.onInterrupted = [this] { events.append("interrupted"); };
+    hear(&HotkeyMonitor::interrupted, "interrupted");
     monitor.escapeEnabled = true;
     ASSERT_TRUE(monitor.start());
     feed(kKeyA, true);  // held before the hold began: its repeat and release do not count
@@ -173,7 +178,7 @@ TEST_F(HotkeyMonitorTest, TheKeysOfOurOwnChordAreNotTheUsers)
     using namespace std::chrono_literals;
     using Origin = KeyEventSource::Origin;
     constexpr int kV = 47;
-    monitor.onInterrupted = [this] { events.append("interrupted"); };
+    hear(&HotkeyMonitor::interrupted, "interrupted");
     monitor.escapeEnabled = true;
     ASSERT_TRUE(monitor.start());
     auto chord = [&](Origin origin) {
@@ -215,7 +220,7 @@ TEST_F(HotkeyMonitorTest, TheKeysOfOurOwnChordAreNotTheUsers)
 TEST_F(HotkeyMonitorTest, TriggerActivationsNeedNoListenerAndAShortcutsRepeatsToggleOnce)
 {
     using Activation = KeyEventSource::Activation;
-    monitor.onToggle = [this] { events.append("toggle"); };
+    hear(&HotkeyMonitor::toggled, "toggle");
     ASSERT_FALSE(monitor.isListening());
     monitor.activate(Activation::press);
     monitor.activate(Activation::release);
@@ -235,12 +240,12 @@ TEST_F(HotkeyMonitorTest, TriggerActivationsNeedNoListenerAndAShortcutsRepeatsTo
     EXPECT_EQ(drained(), QStringList{"toggle"});
 }
 
-TEST_F(HotkeyMonitorTest, CallbacksSetOrChangedLaterAreTheOnesCalled)
+TEST_F(HotkeyMonitorTest, ReceiversConnectedBeforeDeliveryAreTheOnesCalled)
 {
-    monitor.onPress = nullptr;
+    QObject::disconnect(&monitor, &HotkeyMonitor::pressed, nullptr, nullptr);
     ASSERT_TRUE(monitor.start());
     feed(100, true);
-    monitor.onPress = [this] { events.append("new press"); };
+    hear(&HotkeyMonitor::pressed, "new press");
     EXPECT_EQ(drained(), QStringList{"new press"});
 }
 
@@ -345,15 +350,18 @@ TEST_F(HotkeyMonitorTest, WatchdogGivesUpWhenRecreatingFails)
     EXPECT_TRUE(monitor.start());
 }
 
-TEST_F(HotkeyMonitorTest, NoCallbackRunsAfterTheMonitorIsGone)
+TEST_F(HotkeyMonitorTest, NothingIsEmittedAfterTheMonitorIsGone)
 {
-    auto owned = std::make_unique<HotkeyMonitor>(clock, [] {
-        return std::make_unique<RecordingKeyEventSource>();
+    RecordingKeyEventSource* ownedSource = nullptr;
+    auto owned = std::make_unique<HotkeyMonitor>(clock, [&] {
+        auto made = std::make_unique<RecordingKeyEventSource>();
+        ownedSource = made.get();
+        return made;
     });
     bool called = false;
-    owned->onPress = [&] { called = true; };
+    QObject::connect(owned.get(), &HotkeyMonitor::pressed, [&] { called = true; });
     ASSERT_TRUE(owned->start());
-    static_cast<RecordingKeyEventSource*>(owned->source())->feed(100, true);
+    ownedSource->feed(100, true);
     owned.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);

@@ -17,6 +17,43 @@ using test::FakeKeyboard;
 
 namespace {
 
+// The X11 source with a control of the test's: drop() makes it lose its
+// event selection as a server reset would (no events, not healthy) until the
+// watchdog asks it to re-enable, which the real source then does.
+class DroppableKeySource final : public KeyEventSource {
+public:
+    explicit DroppableKeySource(std::unique_ptr<KeyEventSource> real) : m_real(std::move(real))
+    {
+        m_real->setHandler([this](const Event& event) {
+            if (!m_dropped)
+                deliver(event);
+        });
+        m_real->setActivationHandler([this](Activation activation) {
+            if (!m_dropped)
+                deliver(activation);
+        });
+    }
+
+    void drop() { m_dropped = true; }
+
+    BackendInfo backendInfo() const override { return m_real->backendInfo(); }
+    bool open() override { return m_real->open(); }
+    void close() override { m_real->close(); }
+    bool isOpen() const override { return m_real->isOpen(); }
+    bool isHealthy() override { return !m_dropped && m_real->isHealthy(); }
+    bool reenable() override
+    {
+        if (!m_real->reenable())
+            return false;
+        m_dropped = false;
+        return isHealthy();
+    }
+
+private:
+    std::unique_ptr<KeyEventSource> m_real;
+    bool m_dropped = false;
+};
+
 class X11HotkeyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,10 +77,15 @@ protected:
         auto made = std::make_unique<HotkeyMonitor>(clock, [&clock, display] {
             return std::make_unique<x11::X11KeyEventSource>(clock, display);
         });
-        made->onPress = [this] { events.append("press"); };
-        made->onRelease = [this] { events.append("release"); };
-        made->onEscape = [this] { events.append("escape"); };
+        hear(*made);
         return made;
+    }
+
+    void hear(HotkeyMonitor& made)
+    {
+        QObject::connect(&made, &HotkeyMonitor::pressed, [this] { events.append("press"); });
+        QObject::connect(&made, &HotkeyMonitor::released, [this] { events.append("release"); });
+        QObject::connect(&made, &HotkeyMonitor::escapePressed, [this] { events.append("escape"); });
     }
 
     // Waits until `count` reports have arrived, then a little longer for
@@ -195,9 +237,15 @@ TEST_F(X11HotkeyTest, StartFailsWithoutAReachableDisplayAndLeavesNoWatchdog)
 TEST_F(X11HotkeyTest, WatchdogPutsBackADroppedSelection)
 {
     ManualClock clock;
-    monitor = makeMonitor(clock);
+    DroppableKeySource* source = nullptr;
+    monitor = std::make_unique<HotkeyMonitor>(clock, [&] {
+        auto made = std::make_unique<DroppableKeySource>(std::make_unique<x11::X11KeyEventSource>(clock));
+        source = made.get();
+        return made;
+    });
+    hear(*monitor);
     ASSERT_TRUE(monitor->start());
-    static_cast<x11::X11KeyEventSource*>(monitor->source())->dropSelectionForTesting();
+    source->drop();
     keyboard.tap(FakeKeyboard::kRightAlt);
     EXPECT_TRUE(reports(0).isEmpty());
 

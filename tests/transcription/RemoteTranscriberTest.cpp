@@ -143,7 +143,7 @@ TEST_F(RemoteTranscription, FailuresBeforeSendingAreImmediate)
     };
     for (const Case& c : cases) {
         Outcome outcome;
-        RemoteTranscriber::transcribe({0.0f}, c.config, outcome.callback());
+        RemoteTranscriber::transcribe(std::vector<float>{0.0f}, c.config, outcome.callback());
         ASSERT_EQ(outcome.calls, 1) << c.message.toStdString();  // before transcribe returned
         EXPECT_EQ(outcome.result->error(), Error::sayvane(20, c.message));
     }

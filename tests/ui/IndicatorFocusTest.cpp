@@ -2,6 +2,7 @@
 // however it is clicked, the keyboard focus stays in the text field of
 // another process, and keys typed afterwards land there.
 #include "ui/RecordingIndicator.h"
+#include "support/PillParts.h"
 
 #include "system/x11/X11PillPlacement.h"
 #include "ui/IndicatorCancelButton.h"
@@ -93,10 +94,10 @@ TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherAppli
 {
     RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
     int cancels = 0;
-    pill.setOnCancel([&] { ++cancels; });
+    QObject::connect(&pill, &RecordingIndicator::cancelRequested, [&] { ++cancels; });
 
     pill.show(Mode::Listening, [] { return 0.5f; });
-    ASSERT_TRUE(waitUntil([&] { return isViewable((unsigned long)pill.panel()->winId()); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return isViewable((unsigned long)sayvane::test::pill::panel()->winId()); }, 3000));
     expectFocusStaysWithProbe("listening");
 
     pill.show(Mode::Transcribing);
@@ -109,12 +110,12 @@ TEST_F(IndicatorFocusTest, ShowingAndClickingThePillLeavesTheFocusInAnotherAppli
     expectFocusStaysWithProbe("listening again");
 
     // A real click through the X server on the cancel button.
-    const QWidget* button = pill.cancelButton();
+    const QWidget* button = sayvane::test::pill::cancelButton();
     click(button->mapToGlobal(button->rect().center()));
     ASSERT_TRUE(waitUntil([&] { return cancels == 1; }, 3000)) << "the click never reached the button";
     expectFocusStaysWithProbe("after the cancel click");
     // A click elsewhere on the pill does nothing either.
-    click(pill.panel()->mapToGlobal(QPoint(160, 28)));
+    click(sayvane::test::pill::panel()->mapToGlobal(QPoint(160, 28)));
     expectFocusStaysWithProbe("after a click on the card");
     EXPECT_EQ(cancels, 1);
 
@@ -129,7 +130,7 @@ TEST_F(IndicatorFocusTest, WithoutACompositorThePillIsMaskedToItsRoundedCard)
     ASSERT_FALSE(m_placement.compositing()) << "Xvfb runs no compositor";
     RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
     pill.show(Mode::Transcribing);
-    const QRegion mask = pill.panel()->mask();
+    const QRegion mask = sayvane::test::pill::panel()->mask();
     EXPECT_FALSE(mask.isEmpty());
     EXPECT_FALSE(mask.contains(QPoint(1, 1)));
     EXPECT_FALSE(mask.contains(QPoint(318, 54)));
@@ -139,7 +140,7 @@ TEST_F(IndicatorFocusTest, WithoutACompositorThePillIsMaskedToItsRoundedCard)
 
     // Centred, 60 px above the bottom of the primary screen's available area.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect frame = pill.panel()->frameGeometry();
+    const QRect frame = sayvane::test::pill::panel()->frameGeometry();
     EXPECT_EQ(frame.size(), QSize(320, 56));
     EXPECT_EQ(frame.x(), available.x() + (available.width() - 320) / 2);
     EXPECT_EQ(frame.y() + 56 + 60, available.y() + available.height());

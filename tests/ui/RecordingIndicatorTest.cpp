@@ -1,4 +1,5 @@
 #include "ui/RecordingIndicator.h"
+#include "support/PillParts.h"
 
 #include "core/ManualClock.h"
 #include "ui/GradientEQView.h"
@@ -32,9 +33,9 @@ protected:
     ManualClock clock;
     std::unique_ptr<RecordingIndicator> pill = std::make_unique<RecordingIndicator>(clock);
 
-    bool visible() const { return pill->panel() && pill->panel()->isVisible(); }
-    QString labelText() const { return pill->label()->text(); }
-    QString clockText() const { return pill->timerLabel()->text(); }
+    bool visible() const { return sayvane::test::pill::panel() && sayvane::test::pill::panel()->isVisible(); }
+    QString labelText() const { return sayvane::test::pill::label()->text(); }
+    QString clockText() const { return sayvane::test::pill::clock()->text(); }
     // Visibility inside the panel, whether or not the panel itself is shown.
     static bool shown(const QWidget* w) { return !w->isHidden(); }
 };
@@ -70,7 +71,7 @@ TEST_F(RecordingIndicatorTest, TwoTransientsOneSecondApartHideOnlyAfterTheSecond
     EXPECT_EQ(labelText(), QStringLiteral("Copied again"));
     clock.advance(1ms);
     EXPECT_FALSE(visible());
-    EXPECT_FALSE(pill->eqView()->isAnimating());
+    EXPECT_FALSE(sayvane::test::pill::meter()->isAnimating());
 }
 
 TEST_F(RecordingIndicatorTest, HideVoidsThePendingAutomaticHide)
@@ -117,22 +118,22 @@ TEST_F(RecordingIndicatorTest, ListeningShowsTheFullPillAndReadsTheLiveLevel)
     pill->show(Mode::Listening, [&] { return level; });
     EXPECT_TRUE(visible());
     EXPECT_EQ(labelText(), QStringLiteral("Listening\u2026"));
-    EXPECT_TRUE(shown(pill->dotView()));
-    EXPECT_TRUE(shown(pill->timerLabel()));
-    EXPECT_TRUE(shown(pill->cancelButton()));
-    EXPECT_EQ(pill->dotView()->color(), RecordingIndicator::recordRed());
+    EXPECT_TRUE(shown(sayvane::test::pill::dot()));
+    EXPECT_TRUE(shown(sayvane::test::pill::clock()));
+    EXPECT_TRUE(shown(sayvane::test::pill::cancelButton()));
+    EXPECT_EQ(sayvane::test::pill::dot()->color(), RecordingIndicator::recordRed());
     EXPECT_TRUE(pill->isDotPulsing());
-    EXPECT_TRUE(pill->eqView()->isAnimating());
+    EXPECT_TRUE(sayvane::test::pill::meter()->isAnimating());
 
     level = 1.0f;
     clock.advance(33ms);
-    EXPECT_NEAR(pill->eqView()->smoothedLevel(), 0.45, 1e-6);
+    EXPECT_NEAR(sayvane::test::pill::meter()->smoothedLevel(), 0.45, 1e-6);
 
     // The dot breathes between full and 0.45 opacity every 0.9 s.
     clock.advance(900ms - 33ms);
-    EXPECT_NEAR(pill->dotView()->opacity(), 0.45, 0.01);
+    EXPECT_NEAR(sayvane::test::pill::dot()->opacity(), 0.45, 0.01);
     clock.advance(900ms);
-    EXPECT_NEAR(pill->dotView()->opacity(), 1.0, 0.01);
+    EXPECT_NEAR(sayvane::test::pill::dot()->opacity(), 1.0, 0.01);
 }
 
 TEST_F(RecordingIndicatorTest, TheDotPulseEasesBetweenFullAndLowOpacity)
@@ -155,14 +156,14 @@ TEST_F(RecordingIndicatorTest, TranscribingShowsASteadyCyanDotAndNoCancel)
     clock.advance(400ms);
     pill->show(Mode::Transcribing, [] { return 0.9f; });
     EXPECT_EQ(labelText(), QStringLiteral("Transcribing\u2026"));
-    EXPECT_FALSE(shown(pill->cancelButton()));
-    EXPECT_EQ(pill->dotView()->color(), RecordingIndicator::cyan());
+    EXPECT_FALSE(shown(sayvane::test::pill::cancelButton()));
+    EXPECT_EQ(sayvane::test::pill::dot()->color(), RecordingIndicator::cyan());
     EXPECT_FALSE(pill->isDotPulsing());
-    EXPECT_EQ(pill->dotView()->opacity(), 1.0);
+    EXPECT_EQ(sayvane::test::pill::dot()->opacity(), 1.0);
     // The meter shows 0.3, not the caller's level.
     for (int i = 0; i < 100; ++i)
         clock.advance(33ms);
-    EXPECT_NEAR(pill->eqView()->smoothedLevel(), 0.3, 1e-4);
+    EXPECT_NEAR(sayvane::test::pill::meter()->smoothedLevel(), 0.3, 1e-4);
 }
 
 TEST_F(RecordingIndicatorTest, ATransientHidesTheDotClockAndCancelUntilTheNextShow)
@@ -172,19 +173,19 @@ TEST_F(RecordingIndicatorTest, ATransientHidesTheDotClockAndCancelUntilTheNextSh
     EXPECT_EQ(clockText(), QStringLiteral("00:03"));
     pill->showTransient(QStringLiteral("Cancelled"));
     EXPECT_EQ(labelText(), QStringLiteral("Cancelled"));
-    EXPECT_FALSE(shown(pill->dotView()));
-    EXPECT_FALSE(shown(pill->timerLabel()));
-    EXPECT_FALSE(shown(pill->cancelButton()));
+    EXPECT_FALSE(shown(sayvane::test::pill::dot()));
+    EXPECT_FALSE(shown(sayvane::test::pill::clock()));
+    EXPECT_FALSE(shown(sayvane::test::pill::cancelButton()));
     EXPECT_FALSE(pill->isClockRunning());
-    EXPECT_TRUE(pill->eqView()->isAnimating());
+    EXPECT_TRUE(sayvane::test::pill::meter()->isAnimating());
     for (int i = 0; i < 30; ++i)
         clock.advance(33ms);
-    EXPECT_NEAR(pill->eqView()->smoothedLevel(), 0.06, 0.01);
+    EXPECT_NEAR(sayvane::test::pill::meter()->smoothedLevel(), 0.06, 0.01);
 
     pill->show(Mode::Listening, [] { return 0.0f; });
-    EXPECT_TRUE(shown(pill->dotView()));
-    EXPECT_TRUE(shown(pill->timerLabel()));
-    EXPECT_TRUE(shown(pill->cancelButton()));
+    EXPECT_TRUE(shown(sayvane::test::pill::dot()));
+    EXPECT_TRUE(shown(sayvane::test::pill::clock()));
+    EXPECT_TRUE(shown(sayvane::test::pill::cancelButton()));
     EXPECT_EQ(clockText(), QStringLiteral("00:00"));
     EXPECT_TRUE(pill->isClockRunning());
     EXPECT_TRUE(pill->isDotPulsing());
@@ -201,7 +202,7 @@ TEST_F(RecordingIndicatorTest, AMessageAloneUsesTheCardAndIsNeverCutOff)
     for (const QString& message : messages) {
         pill->show(Mode::Listening, [] { return 0.0f; });
         pill->showTransient(message);
-        QLabel* label = pill->label();
+        QLabel* label = sayvane::test::pill::label();
         const QRect frame = label->geometry();
         // Right of the meter and inside the card's rounded border.
         EXPECT_GE(frame.left(), 106) << message.toStdString();
@@ -214,22 +215,22 @@ TEST_F(RecordingIndicatorTest, AMessageAloneUsesTheCardAndIsNeverCutOff)
     }
     // A short one keeps the usual size, and listening gets the usual frame back.
     pill->showTransient(QStringLiteral("Cancelled"));
-    EXPECT_EQ(pill->label()->font().pixelSize(), 14);
+    EXPECT_EQ(sayvane::test::pill::label()->font().pixelSize(), 14);
     pill->show(Mode::Transcribing);
-    EXPECT_EQ(pill->label()->geometry(), QRect(118, 18, 118, 20));
-    EXPECT_EQ(pill->label()->font().pixelSize(), 14);
-    EXPECT_FALSE(pill->label()->wordWrap());
+    EXPECT_EQ(sayvane::test::pill::label()->geometry(), QRect(118, 18, 118, 20));
+    EXPECT_EQ(sayvane::test::pill::label()->font().pixelSize(), 14);
+    EXPECT_FALSE(sayvane::test::pill::label()->wordWrap());
 }
 
 TEST_F(RecordingIndicatorTest, HideStopsEveryTimerAndTheMeterKeepsItsLevel)
 {
     pill->show(Mode::Listening, [] { return 1.0f; });
     clock.advance(330ms);
-    const double level = pill->eqView()->smoothedLevel();
+    const double level = sayvane::test::pill::meter()->smoothedLevel();
     pill->hide();
     EXPECT_FALSE(visible());
     EXPECT_EQ(clock.activeTimerCount(), 0);
-    EXPECT_EQ(pill->eqView()->smoothedLevel(), level);
+    EXPECT_EQ(sayvane::test::pill::meter()->smoothedLevel(), level);
     pill->hide();  // twice is harmless
     EXPECT_FALSE(visible());
 }
@@ -237,12 +238,12 @@ TEST_F(RecordingIndicatorTest, HideStopsEveryTimerAndTheMeterKeepsItsLevel)
 TEST_F(RecordingIndicatorTest, TheCancelButtonOnlyCallsTheCallback)
 {
     pill->show(Mode::Listening, [] { return 0.2f; });
-    QTest::mouseClick(pill->cancelButton(), Qt::LeftButton);  // no callback: nothing happens
+    QTest::mouseClick(sayvane::test::pill::cancelButton(), Qt::LeftButton);  // no receiver: nothing happens
     EXPECT_TRUE(visible());
 
     int calls = 0;
-    pill->setOnCancel([&] { ++calls; });
-    QTest::mouseClick(pill->cancelButton(), Qt::LeftButton);
+    QObject::connect(pill.get(), &RecordingIndicator::cancelRequested, [&] { ++calls; });
+    QTest::mouseClick(sayvane::test::pill::cancelButton(), Qt::LeftButton);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(visible());
     EXPECT_EQ(labelText(), QStringLiteral("Listening\u2026"));
@@ -261,10 +262,10 @@ TEST_F(RecordingIndicatorTest, ADestroyedPillLeavesNoTimerBehind)
 TEST_F(RecordingIndicatorTest, ThePillIsBuiltOnceAndSitsAboveTheBottomOfTheScreen)
 {
     pill->show(Mode::Listening);
-    QWidget* panel = pill->panel();
+    QWidget* panel = sayvane::test::pill::panel();
     pill->showTransient(QStringLiteral("x"));
     pill->show(Mode::Transcribing);
-    EXPECT_EQ(pill->panel(), panel);
+    EXPECT_EQ(sayvane::test::pill::panel(), panel);
 
     EXPECT_EQ(panel->size(), QSize(320, 56));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -277,22 +278,22 @@ TEST_F(RecordingIndicatorTest, ThePillIsBuiltOnceAndSitsAboveTheBottomOfTheScree
     EXPECT_EQ(RecordingIndicator::positionFor(QRect(1280, 0, 1920, 1032)), QPoint(1280 + 960 - 160, 1032 - 60 - 56));
 
     // Subview frames, converted to a top-left origin.
-    EXPECT_EQ(pill->dotView()->geometry(), QRect(20, 23, 10, 10));
-    EXPECT_EQ(pill->eqView()->geometry(), QRect(44, 13, 62, 30));
-    EXPECT_EQ(pill->label()->geometry(), QRect(118, 18, 118, 20));
-    EXPECT_EQ(pill->timerLabel()->geometry(), QRect(232, 19, 46, 18));
-    EXPECT_EQ(pill->cancelButton()->geometry(), QRect(286, 18, 20, 20));
-    EXPECT_TRUE(pill->timerLabel()->alignment() & Qt::AlignRight);
-    EXPECT_EQ(pill->label()->font().pixelSize(), 14);
-    EXPECT_EQ(pill->label()->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(pill->timerLabel()->font().pixelSize(), 13);
-    EXPECT_EQ(pill->timerLabel()->font().weight(), QFont::Medium);
+    EXPECT_EQ(sayvane::test::pill::dot()->geometry(), QRect(20, 23, 10, 10));
+    EXPECT_EQ(sayvane::test::pill::meter()->geometry(), QRect(44, 13, 62, 30));
+    EXPECT_EQ(sayvane::test::pill::label()->geometry(), QRect(118, 18, 118, 20));
+    EXPECT_EQ(sayvane::test::pill::clock()->geometry(), QRect(232, 19, 46, 18));
+    EXPECT_EQ(sayvane::test::pill::cancelButton()->geometry(), QRect(286, 18, 20, 20));
+    EXPECT_TRUE(sayvane::test::pill::clock()->alignment() & Qt::AlignRight);
+    EXPECT_EQ(sayvane::test::pill::label()->font().pixelSize(), 14);
+    EXPECT_EQ(sayvane::test::pill::label()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(sayvane::test::pill::clock()->font().pixelSize(), 13);
+    EXPECT_EQ(sayvane::test::pill::clock()->font().weight(), QFont::Medium);
 }
 
 TEST_F(RecordingIndicatorTest, ThePillNeverTakesTheFocus)
 {
     pill->show(Mode::Listening);
-    const QWidget* panel = pill->panel();
+    const QWidget* panel = sayvane::test::pill::panel();
     const Qt::WindowFlags flags = panel->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
@@ -308,7 +309,7 @@ TEST_F(RecordingIndicatorTest, ThePillNeverTakesTheFocus)
 TEST_F(RecordingIndicatorTest, TheCardIsDarkWithAFaintBorderAndRoundedCorners)
 {
     pill->show(Mode::Listening);
-    const QImage image = pill->panel()->grab().toImage();
+    const QImage image = sayvane::test::pill::panel()->grab().toImage();
     ASSERT_EQ(image.size(), QSize(320, 56));
     expectColor(image.pixelColor(10, 28), RecordingIndicator::cardBackground(), 0, "background");
     // White at 8 % over the background on the top edge.
@@ -327,7 +328,7 @@ TEST_F(RecordingIndicatorTest, TheCardIsDarkWithAFaintBorderAndRoundedCorners)
     expectColor(image.pixelColor(296, 28), RecordingIndicator::cardBackground(), 3, "cut-out cross");
 
     pill->show(Mode::Transcribing);
-    const QImage transcribing = pill->panel()->grab().toImage();
+    const QImage transcribing = sayvane::test::pill::panel()->grab().toImage();
     expectColor(transcribing.pixelColor(25, 28), RecordingIndicator::cyan(), 1, "cyan dot");
     expectColor(transcribing.pixelColor(296, 23), RecordingIndicator::cardBackground(), 0,
                 "no cancel button");
@@ -342,6 +343,6 @@ TEST_F(RecordingIndicatorTest, ColoursAreTheDocumentedConstants)
     EXPECT_EQ(RecordingIndicator::recordRed(), QColor(239, 68, 68));
     EXPECT_EQ(RecordingIndicator::cyan(), QColor(0, 212, 224));
     pill->show(Mode::Listening);
-    EXPECT_EQ(pill->label()->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(pill->timerLabel()->palette().color(QPalette::WindowText), QColor(170, 178, 207));
+    EXPECT_EQ(sayvane::test::pill::label()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(sayvane::test::pill::clock()->palette().color(QPalette::WindowText), QColor(170, 178, 207));
 }

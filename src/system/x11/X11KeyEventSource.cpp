@@ -76,19 +76,6 @@ bool X11KeyEventSource::select()
         [&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
 }
 
-void X11KeyEventSource::dropSelectionForTesting()
-{
-    if (!m_display.isOpen() || m_display.isDead())
-        return;
-    Display* display = m_display.get();
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof(bits);
-    mask.mask = bits;
-    m_display.trapErrors([&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
-}
-
 bool X11KeyEventSource::isHealthy()
 {
     if (!m_display.isOpen() || m_display.isDead())

@@ -48,10 +48,6 @@ public:
     // code 247 (Fn among them) never reach an X client.
     bool canSee(int evdevCode) const override;
 
-    // Removes the event selection, as a server reset would; for tests of the
-    // watchdog.
-    void dropSelectionForTesting();
-
 private:
     bool select();
     void readEvents();

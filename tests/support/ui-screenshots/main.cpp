@@ -7,6 +7,7 @@
 #include "ui/AboutView.h"
 #include "ui/AppIcons.h"
 #include "ui/RecordingIndicator.h"
+#include "support/PillParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,19 +61,19 @@ int main(int argc, char** argv)
         return float(0.35 + 0.3 * std::sin(t * 5.0) + 0.15 * std::sin(t * 13.0));
     });
     run(clock, 7200ms);
-    ok &= save(pill.panel(), dir, QStringLiteral("pill-listening"));
+    ok &= save(sayvane::test::pill::panel(), dir, QStringLiteral("pill-listening"));
 
     pill.show(RecordingIndicator::Mode::Transcribing);
     run(clock, 1500ms);
-    ok &= save(pill.panel(), dir, QStringLiteral("pill-transcribing"));
+    ok &= save(sayvane::test::pill::panel(), dir, QStringLiteral("pill-transcribing"));
 
     pill.showTransient(QStringLiteral("Cancelled"));
     run(clock, 600ms);
-    ok &= save(pill.panel(), dir, QStringLiteral("pill-transient"));
+    ok &= save(sayvane::test::pill::panel(), dir, QStringLiteral("pill-transient"));
 
     pill.showTransient(QStringLiteral("Copied to clipboard \u2014 press Ctrl+V to paste"));
     run(clock, 600ms);
-    ok &= save(pill.panel(), dir, QStringLiteral("pill-transient-long"));
+    ok &= save(sayvane::test::pill::panel(), dir, QStringLiteral("pill-transient-long"));
 
     sayvane::AboutView about;
     about.adjustSize();
