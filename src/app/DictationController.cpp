@@ -51,6 +51,11 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
             body[0] = body[0].toUpper();
         alert(tr("Sayvane could not paste the text"), body);
     });
+    QPointer<DictationController> self(this);
+    m_parts.recorder.setCaptureLostHandler([self] {
+        if (self)
+            self->handleMicrophoneStopped();
+    });
 }
 
 DictationController::~DictationController() = default;
@@ -175,7 +180,9 @@ void DictationController::beginIn(ActivationMode mode)
     }
 }
 
-void DictationController::finish()
+void DictationController::finish() { finishRecording(false); }
+
+void DictationController::finishRecording(bool microphoneStopped)
 {
     if (!m_isDictating)
         return;
@@ -189,9 +196,11 @@ void DictationController::finish()
     // Taken now: a press during the tail may start another mode.
     const bool holdMode = m_mode == ActivationMode::hold;
     QPointer<DictationController> self(this);
-    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing](RecordedAudio recording) {
+    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing,
+                                                     microphoneStopped](RecordedAudio recording) {
         if (self)
-            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing);
+            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing,
+                                    microphoneStopped);
     });
 }
 
@@ -202,7 +211,7 @@ double DictationController::keepListeningSeconds() const
 }
 
 void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
-                                            int finishing)
+                                            int finishing, bool microphoneStopped)
 {
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
@@ -212,6 +221,17 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     setRecordingIcon(false);
 
     RecordingIndicator& indicator = m_parts.indicator;
+    if (microphoneStopped) {
+        // The key is still held: no accidental tap. What was said before the
+        // microphone went is transcribed (and kept for a retry).
+        if (samples.size() < static_cast<size_t>(kMinSamples) || peak < kSilencePeak) {
+            indicator.showTransient(tr("Microphone stopped"));
+            return;
+        }
+        indicator.showTransient(tr("Microphone stopped — transcribing what was said"));
+        transcribe(samples);
+        return;
+    }
     const Config& config = m_parts.store.config();
     if (heldKey && *heldKey < config.minHoldSeconds) {
         indicator.hide();
@@ -480,6 +500,14 @@ void DictationController::handleInputDeviceChanged()
         cancel();
         m_parts.indicator.showTransient(tr("Cancelled — microphone changed"));
     }
+}
+
+void DictationController::handleMicrophoneStopped()
+{
+    if (!m_isDictating)
+        return;
+    Log::log(QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"));
+    finishRecording(true);
 }
 
 void DictationController::playCue(CuePlayer::Cue cue)

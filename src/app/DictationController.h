@@ -99,6 +99,9 @@ public:
     // The end of a sleep and a change of the default input device.
     void handleWake();
     void handleInputDeviceChanged();
+    // The recording's microphone went away (unplugged, the sound server
+    // gone): the dictation ends with what was said up to then.
+    void handleMicrophoneStopped();
 
     bool isDictating() const { return m_isDictating; }
 
@@ -133,7 +136,10 @@ private:
     void dropInterruptedHold();
     // The rest of finish() once the recorder has handed the recording over;
     // `heldKey` is how long the key was held, in hold mode.
-    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing);
+    // `microphoneStopped`: the recording ended because its device went away.
+    void finishRecording(bool microphoneStopped);
+    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing,
+                           bool microphoneStopped);
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.

@@ -52,6 +52,11 @@ void AudioRecorderControl::startDeviceChangeMonitoring(std::function<void()> onI
     m_recorder->startDeviceChangeMonitoring();
 }
 
+void AudioRecorderControl::setCaptureLostHandler(std::function<void()> onCaptureLost)
+{
+    m_recorder->onCaptureLost = std::move(onCaptureLost);
+}
+
 bool AudioRecorderControl::permissionUndetermined()
 {
     return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::NotDetermined;

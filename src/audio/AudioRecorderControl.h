@@ -23,6 +23,7 @@ public:
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;
     void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) override;
+    void setCaptureLostHandler(std::function<void()> onCaptureLost) override;
     bool permissionUndetermined() override;
     void requestPermission(std::function<void(bool)> completion) override;
     bool permissionAuthorized() override;

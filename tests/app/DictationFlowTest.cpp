@@ -589,6 +589,43 @@ TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
     EXPECT_TRUE(lines.contains(QStringLiteral("audio: default input device changed to USB Mic")));
 }
 
+// An unplugged microphone or a sound server gone mid-hold: what was said
+// up to then is transcribed (and kept for a retry), and the pill says why
+// the recording ended; the release that follows does nothing.
+TEST_F(DictationFlowTest, AMicrophoneThatStopsMidHoldKeepsWhatWasSaid)
+{
+    launch();
+    ASSERT_TRUE(recorder->onCaptureLost);
+    pressKey();
+    clock.advance(1000ms);
+    recorder->onCaptureLost();
+    EXPECT_FALSE(app->dictation().isDictating());
+    EXPECT_FALSE(app->tray().iconShowsRecording());
+    EXPECT_EQ(pillText(), QStringLiteral("Microphone stopped — transcribing what was said"));
+    ASSERT_EQ(engine->requests.size(), 1u);
+    EXPECT_EQ(engine->requests[0].first.size(), 16000u);
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded")));
+    releaseKey();
+    EXPECT_EQ(engine->requests.size(), 1u);
+    engine->requests[0].second({Error::sayvane(12, QStringLiteral("whisper-server answered 500")), {}});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(alerts[0].actions.size(), 1) << "Retry";
+
+    // Too little before it stopped: said, nothing sent.
+    recorder->samples.assign(1000, 0.2f);
+    pressKey();
+    recorder->onCaptureLost();
+    EXPECT_EQ(pillText(), QStringLiteral("Microphone stopped"));
+    EXPECT_EQ(engine->requests.size(), 1u);
+    releaseKey();
+
+    // A loss outside a recording changes nothing.
+    recorder->onCaptureLost();
+    EXPECT_EQ(engine->requests.size(), 1u);
+}
+
 TEST_F(DictationFlowTest, CuesFollowTheSetting)
 {
     Config c = Config::defaults();
