@@ -51,6 +51,12 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
             body[0] = body[0].toUpper();
         alert(tr("Sayvane could not paste the text"), body);
     });
+    connect(&m_parts.injector, &TextInjector::clipboardNotKept, this, [this](const QStringList& formats) {
+        alert(tr("Your clipboard could not be kept"),
+              tr("It held %1, too large for Sayvane to keep while it pastes (over 256 MB). After the paste that "
+                 "part of it is gone.")
+                  .arg(formats.join(QStringLiteral(", "))));
+    });
     QPointer<DictationController> self(this);
     m_parts.recorder.setCaptureLostHandler([self] {
         if (self)

@@ -66,6 +66,9 @@ signals:
     // where there is one); `advice` says how to make that possible on this
     // desktop.
     void pasteUnavailable(const QString& advice);
+    // Formats of the user's clipboard too large to be kept while the text
+    // is pasted: they do not come back.
+    void clipboardNotKept(const QStringList& formats);
 
 private:
     struct Job {

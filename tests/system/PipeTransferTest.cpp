@@ -51,6 +51,7 @@ struct Pipe {
 
 struct Result {
     std::optional<bool> complete;
+    PipeTransfer::End end = PipeTransfer::End::cutShort;
     QByteArray data;
 };
 
@@ -59,8 +60,9 @@ TEST(PipeTransfer, ReadsToTheEndHoweverTheWriterSplitsIt)
     Pipe pipe;
     Result result;
     PipeTransfer::read(pipe.read, 1 << 20, 1000ms, Clock::system(),
-                       [&](bool complete, QByteArray data) {
-                           result.complete = complete;
+                       [&](PipeTransfer::End end, QByteArray data) {
+                           result.end = end;
+                           result.complete = end == PipeTransfer::End::complete;
                            result.data = std::move(data);
                        },
                        nullptr);
@@ -83,10 +85,11 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         QByteArray written;
         qint64 limit;
         bool advanceToDeadline;
+        PipeTransfer::End end;
     };
     const Case cases[] = {
-        {"an owner that never finishes", "partial", 1024, true},
-        {"more than the limit", QByteArray(4096, 'x'), 1000, false},
+        {"an owner that never finishes", "partial", 1024, true, PipeTransfer::End::cutShort},
+        {"more than the limit", QByteArray(4096, 'x'), 1000, false, PipeTransfer::End::tooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +97,9 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         Pipe pipe;
         Result result;
         PipeTransfer::read(pipe.read, c.limit, 500ms, clock,
-                           [&](bool complete, QByteArray data) {
-                               result.complete = complete;
+                           [&](PipeTransfer::End end, QByteArray data) {
+                               result.end = end;
+                               result.complete = end == PipeTransfer::End::complete;
                                result.data = std::move(data);
                            },
                            nullptr);
@@ -109,6 +113,7 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         }
         ASSERT_TRUE(result.complete.has_value());
         EXPECT_FALSE(*result.complete);
+        EXPECT_EQ(result.end, c.end) << "the reason it ended";
         EXPECT_TRUE(result.data.isEmpty()) << "nothing of a cut transfer is kept";
         EXPECT_EQ(::fcntl(reading, F_GETFD), -1) << "the descriptor is closed";
     }

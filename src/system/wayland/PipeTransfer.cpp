@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -85,8 +86,10 @@ void PipeTransfer::readSome()
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
         if (got > 0) {
             m_data.append(buffer, got);
-            if (m_data.size() > m_limit)
+            if (m_data.size() > m_limit) {
+                m_tooLarge = true;
                 return finish(false);
+            }
             continue;
         }
         if (got == 0)
@@ -117,6 +120,24 @@ void PipeTransfer::writeSome()
     finish(true);
 }
 
+void PipeTransfer::waitFor(std::chrono::milliseconds limit)
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + limit;
+    while (!m_finished) {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd pfd{m_fd, short(m_writing ? POLLOUT : POLLIN), 0};
+        if (::poll(&pfd, 1, int(left)) < 0 && errno != EINTR)
+            return;
+        if (m_writing)
+            writeSome();
+        else
+            readSome();
+    }
+}
+
 void PipeTransfer::finish(bool complete)
 {
     if (m_finished)
@@ -131,7 +152,9 @@ void PipeTransfer::finish(bool complete)
         if (m_writeDone)
             m_writeDone(complete);
     } else if (m_readDone) {
-        m_readDone(complete, complete ? std::move(m_data) : QByteArray());
+        const End end = complete ? End::complete : m_tooLarge ? End::tooLarge : End::cutShort;
+        QByteArray data = complete ? std::move(m_data) : QByteArray();
+        m_readDone(end, std::move(data));
     }
     deleteLater();
 }

@@ -23,8 +23,11 @@ namespace sayvane::wayland {
 // limit. It owns the descriptor and closes it when it ends.
 class PipeTransfer final : public QObject {
 public:
-    // Reads `fd` to its end. `done(complete, data)`.
-    using ReadDone = std::function<void(bool complete, QByteArray data)>;
+    // How a read ended: at the end of the data, cut short (the deadline, an
+    // error), or past the size limit.
+    enum class End { complete, cutShort, tooLarge };
+    // Reads `fd` to its end. `done(end, data)`; the data only when complete.
+    using ReadDone = std::function<void(End end, QByteArray data)>;
     static PipeTransfer* read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
                               ReadDone done, QObject* parent);
     // Writes `data` into `fd`, then closes it. `done(complete)`.
@@ -34,12 +37,17 @@ public:
 
     ~PipeTransfer() override;
 
+    // Waits here, at most `limit`, for the transfer to end (for a caller
+    // that needs the answer now); it goes on as before if it has not.
+    void waitFor(std::chrono::milliseconds limit);
+
 private:
     PipeTransfer(int fd, Clock& clock, std::chrono::milliseconds deadline, QObject* parent);
     void readSome();
     void writeSome();
     // Ends the transfer once and lets the object go.
     void finish(bool complete);
+    bool m_tooLarge = false;
 
     int m_fd = -1;
     bool m_writing = false;
