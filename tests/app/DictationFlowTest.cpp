@@ -497,6 +497,25 @@ TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboa
     EXPECT_EQ(app->history().texts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
 }
 
+// A type of the user's clipboard too large to keep is named to the user;
+// the rest of the clipboard comes back.
+TEST_F(DictationFlowTest, AClipboardTypeTooLargeToKeepIsToldOf)
+{
+    launch();
+    ClipboardSnapshot mine = ClipboardSnapshot::ofText(QStringLiteral("caption"));
+    mine.addTooLarge(QStringLiteral("image/png"));
+    platform.clipboard->writeElsewhere(mine);
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 1u);
+    engine->requests[0].second({std::nullopt, QStringLiteral("words")});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Your clipboard could not be kept"));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("image/png"))) << alerts[0].informative.toStdString();
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("caption"));
+}
+
 TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
 {
     launch();
