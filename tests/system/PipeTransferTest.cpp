@@ -119,6 +119,41 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
     }
 }
 
+// The deadline is for a writer that falls silent: one that keeps sending
+// may go on, but not beyond the longest time it was given.
+TEST(PipeTransfer, AWriterThatKeepsSendingMayTakeLongerThanTheDeadline)
+{
+    for (const bool closesInTime : {true, false}) {
+        SCOPED_TRACE(closesInTime ? "done within the longest time" : "still sending at the longest time");
+        ManualClock clock;
+        Pipe pipe;
+        Result result;
+        PipeTransfer::read(pipe.read, 1 << 20, 500ms, clock,
+                           [&](PipeTransfer::End end, QByteArray data) {
+                               result.end = end;
+                               result.complete = end == PipeTransfer::End::complete;
+                               result.data = std::move(data);
+                           },
+                           nullptr, 1500ms);
+        pipe.read = -1;
+        for (int piece = 0; piece < 3; ++piece) {
+            ASSERT_EQ(::write(pipe.write, "data", 4), 4);
+            test::waitUntil([] { return false; }, 30);
+            clock.advance(400ms);
+        }
+        EXPECT_FALSE(result.complete.has_value()) << "1.2 s, never 0.5 s without data";
+        ASSERT_EQ(::write(pipe.write, "more", 4), 4);
+        test::waitUntil([] { return false; }, 30);
+        if (closesInTime)
+            pipe.closeWrite();
+        else
+            clock.advance(400ms);
+        ASSERT_TRUE(test::waitUntil([&] { return result.complete.has_value(); }, 2000));
+        EXPECT_EQ(result.end, closesInTime ? PipeTransfer::End::complete : PipeTransfer::End::cutShort);
+        EXPECT_EQ(result.data, closesInTime ? QByteArray("datadatadatamore") : QByteArray());
+    }
+}
+
 TEST(PipeTransfer, WritesMoreThanAPipeHoldsAsTheReaderTakesIt)
 {
     Pipe pipe;

@@ -288,7 +288,7 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
                                if (--gathering->left == 0)
                                    finish();
                            },
-                           this);
+                           this, kSnapshotLongest);
     }
     m_connection->flush();
     if (gathering->left == 0)

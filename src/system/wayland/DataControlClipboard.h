@@ -32,8 +32,8 @@ class WaylandConnection;
 // no guessing.
 //
 // A snapshot reads every type the owner offers through pipes, in parallel,
-// each within the snapshot's deadline and size limit; a type that does not
-// arrive in time is left out, and one larger than the limit is named in the
+// each within the size limit and for as long as its owner keeps sending (up
+// to kSnapshotLongest); a type that does not arrive in time is left out, and one larger than the limit is named in the
 // log and in the snapshot's tooLarge(). Our own offers are answered from
 // memory. A restored snapshot offers exactly the types it holds, in their
 // order, and is served by this process until someone else copies.
@@ -44,7 +44,10 @@ class WaylandConnection;
 // back after the paste. Its text is read as soon as it appears.
 class DataControlClipboard final : public QObject, public Clipboard {
 public:
+    // How long an owner may send nothing of a type, and how long a type may
+    // take in all while its data keeps coming (a few hundred megabytes).
     static constexpr std::chrono::milliseconds kSnapshotDeadline{1000};
+    static constexpr std::chrono::milliseconds kSnapshotLongest{5000};
     static constexpr std::chrono::milliseconds kSendDeadline{5000};
     static constexpr qint64 kTypeLimit = 256 * 1024 * 1024;
     // How long stillOurs() waits, at most, for the text of someone else's

@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <csignal>
@@ -57,9 +58,12 @@ PipeTransfer::~PipeTransfer()
 }
 
 PipeTransfer* PipeTransfer::read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                                 ReadDone done, QObject* parent)
+                                 ReadDone done, QObject* parent, std::chrono::milliseconds longest)
 {
     auto* transfer = new PipeTransfer(fd, clock, deadline, parent);
+    transfer->m_clock = &clock;
+    transfer->m_idle = deadline;
+    transfer->m_endsByMs = clock.monotonicMs() + std::max(deadline, longest).count();
     transfer->m_limit = limit;
     transfer->m_readDone = std::move(done);
     transfer->m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -82,10 +86,12 @@ PipeTransfer* PipeTransfer::write(int fd, QByteArray data, std::chrono::millisec
 void PipeTransfer::readSome()
 {
     char buffer[65536];
+    bool progress = false;
     for (;;) {
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
         if (got > 0) {
             m_data.append(buffer, got);
+            progress = true;
             if (m_data.size() > m_limit) {
                 m_tooLarge = true;
                 return finish(false);
@@ -97,8 +103,13 @@ void PipeTransfer::readSome()
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            finish(false);
-        return;
+            return finish(false);
+        break;
+    }
+    // A writer that keeps sending gets its idle time again, up to the end.
+    if (progress && m_clock) {
+        const qint64 left = m_endsByMs - m_clock->monotonicMs();
+        m_deadline->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, m_idle.count())));
     }
 }
 

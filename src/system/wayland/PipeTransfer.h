@@ -28,8 +28,10 @@ public:
     enum class End { complete, cutShort, tooLarge };
     // Reads `fd` to its end. `done(end, data)`; the data only when complete.
     using ReadDone = std::function<void(End end, QByteArray data)>;
+    // `deadline` is how long the writer may send nothing; while data keeps
+    // coming the read may go on up to `longest` in all (at least `deadline`).
     static PipeTransfer* read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                              ReadDone done, QObject* parent);
+                              ReadDone done, QObject* parent, std::chrono::milliseconds longest = {});
     // Writes `data` into `fd`, then closes it. `done(complete)`.
     using WriteDone = std::function<void(bool complete)>;
     static PipeTransfer* write(int fd, QByteArray data, std::chrono::milliseconds deadline, Clock& clock,
@@ -48,6 +50,9 @@ private:
     // Ends the transfer once and lets the object go.
     void finish(bool complete);
     bool m_tooLarge = false;
+    Clock* m_clock = nullptr;
+    std::chrono::milliseconds m_idle{0};
+    qint64 m_endsByMs = 0;  // the latest a reading writer may take
 
     int m_fd = -1;
     bool m_writing = false;
