@@ -52,11 +52,6 @@ void AudioRecorderControl::startDeviceChangeMonitoring(std::function<void()> onI
     m_recorder->startDeviceChangeMonitoring();
 }
 
-void AudioRecorderControl::setCaptureLostHandler(std::function<void()> onCaptureLost)
-{
-    m_recorder->onCaptureLost = std::move(onCaptureLost);
-}
-
 bool AudioRecorderControl::permissionUndetermined()
 {
     return AudioRecorder::authorizationStatus() == AudioRecorder::MicrophoneAuthorization::NotDetermined;
@@ -77,5 +72,10 @@ QList<AudioSource> AudioRecorderControl::sources() { return m_recorder->backend(
 void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorder->setPreferredSource(source); }
 
 bool AudioRecorderControl::preferredSourceMissing() const { return m_recorder->preferredSourceMissing(); }
+
+void AudioRecorderControl::setCaptureLostHandler(std::function<void()> onCaptureLost)
+{
+    m_recorder->onCaptureLost = std::move(onCaptureLost);
+}
 
 }  // namespace sayvane

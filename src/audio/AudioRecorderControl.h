@@ -23,13 +23,13 @@ public:
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;
     void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) override;
-    void setCaptureLostHandler(std::function<void()> onCaptureLost) override;
     bool permissionUndetermined() override;
     void requestPermission(std::function<void(bool)> completion) override;
     bool permissionAuthorized() override;
     QList<AudioSource> sources() override;
     void setPreferredSource(const QString& source) override;
     bool preferredSourceMissing() const override;
+    void setCaptureLostHandler(std::function<void()> onCaptureLost) override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;
