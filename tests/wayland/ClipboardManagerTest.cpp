@@ -1,4 +1,4 @@
-// The data-control clipboard under sway beside a clipboard manager that
+// The data-control clipboard under sway and KWin beside a clipboard manager that
 // takes every new selection over and offers the same text as its own (a
 // small `wl-paste --watch` loop, as clipboard managers and persisters work):
 // the transcript it re-offers still counts as ours, so the user's clipboard
@@ -70,11 +70,11 @@ private:
     QProcess m_process;
 };
 
-class ClipboardManagerTest : public ::testing::Test {
+class ClipboardManagerTest : public ::testing::TestWithParam<Compositor> {
 protected:
     void SetUp() override
     {
-        if (!session.start(Compositor::sway))
+        if (!session.start(GetParam()))
             GTEST_SKIP() << session.skipReason().toStdString();
         clipboard = std::make_unique<SessionClipboard>(session);
         ASSERT_TRUE(clipboard->open()) << clipboard->error().toStdString();
@@ -115,7 +115,7 @@ protected:
     std::unique_ptr<TextInjector> injector;
 };
 
-TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackThroughAManagerThatReoffersEachSelection)
+TEST_P(ClipboardManagerTest, TheUsersClipboardComesBackThroughAManagerThatReoffersEachSelection)
 {
     ClipboardManager manager;
     ASSERT_TRUE(manager.start(session));
@@ -145,7 +145,7 @@ TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackThroughAManagerThatReoffe
 }
 
 // An image larger than the old 64 MB limit is copied and given back whole.
-TEST_F(ClipboardManagerTest, ATypeOfAHundredMegabytesIsKept)
+TEST_P(ClipboardManagerTest, ATypeOfAHundredMegabytesIsKept)
 {
     QByteArray image(100 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < image.size(); i += 4096)
@@ -180,6 +180,12 @@ TEST_F(ClipboardManagerTest, ATypeOfAHundredMegabytesIsKept)
     owner.kill();
     owner.waitForFinished(2000);
 }
+
+// sway and KWin, the compositors with data-control.
+INSTANTIATE_TEST_SUITE_P(DataControl, ClipboardManagerTest, ::testing::Values(Compositor::sway, Compositor::kwin),
+                         [](const ::testing::TestParamInfo<Compositor>& info) {
+                             return compositorName(info.param).toStdString();
+                         });
 
 }  // namespace
 }  // namespace sayvane::test
