@@ -165,10 +165,10 @@ void DataControlClipboard::setCurrent(Selection selection, zwlr_data_control_off
     // Someone else's offer after ours: perhaps a clipboard manager taking our
     // text over. Its text is read now, while the manager is quick to answer.
     if (offer && !m_ours[index] && !m_ourText[index].isNull())
-        compareWithOurText(index);
+        compareWithOurText(index, true);
 }
 
-void DataControlClipboard::compareWithOurText(int index)
+void DataControlClipboard::compareWithOurText(int index, bool othersOffer)
 {
     Likeness& likeness = m_likeness[index];
     zwlr_data_control_offer_v1* offer = m_current[index];
@@ -195,12 +195,16 @@ void DataControlClipboard::compareWithOurText(int index)
     // Anything longer than our text is not our text.
     likeness.transfer = PipeTransfer::read(
         fds[0], m_ourText[index].size(), kSnapshotDeadline, m_clock,
-        [this, index, run](PipeTransfer::End end, QByteArray data) {
+        [this, index, run, othersOffer](PipeTransfer::End end, QByteArray data) {
             Likeness& compared = m_likeness[index];
             if (compared.run != run)
                 return;
             compared.state = end == PipeTransfer::End::complete && data == m_ourText[index] ? Likeness::State::same
                                                                                             : Likeness::State::different;
+            // Someone else's text replaced ours: a later copy of our text is
+            // the user's, and new selections need no more reading.
+            if (compared.state == Likeness::State::different && othersOffer)
+                m_ourText[index] = QByteArray();
         },
         this);
 }
@@ -215,7 +219,7 @@ bool DataControlClipboard::holdsOurText(int index)
         if (m_ours[index] || !m_current[index])
             return m_ours[index] != nullptr;
         if (m_likeness[index].offer != m_current[index])
-            compareWithOurText(index);
+            compareWithOurText(index, false);
     }
     Likeness& likeness = m_likeness[index];
     if (likeness.state == Likeness::State::pending && likeness.transfer)

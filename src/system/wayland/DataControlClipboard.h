@@ -78,8 +78,9 @@ private:
     void setCurrent(Selection selection, zwlr_data_control_offer_v1* offer);
     bool canUse(Selection selection) const;
     // Starts reading the text of the selection's current offer, to compare
-    // it with the text we offered there.
-    void compareWithOurText(int index);
+    // it with the text we offered there. `othersOffer`: the offer is surely
+    // not our own (it came after ours was cancelled).
+    void compareWithOurText(int index, bool othersOffer);
     // Whether someone else's current offer on the selection holds exactly
     // the text we offered (waiting briefly for the answer).
     bool holdsOurText(int index);
