@@ -38,6 +38,18 @@ QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
 {
+    // A microphone that goes away mid-dictation ends it with what was said.
+    QPointer<DictationController> self(this);
+    m_parts.recorder.setCaptureLostHandler([self] {
+        if (self)
+            self->handleMicrophoneStopped();
+    });
+    connect(&m_parts.injector, &TextInjector::clipboardNotKept, this, [this](const QStringList& formats) {
+        alert(tr("Your clipboard could not be kept"),
+              tr("It held %1, too large for Sayvane to keep while it pastes (over 256 MB). After the paste that "
+                 "part of it is gone.")
+                  .arg(formats.join(QStringLiteral(", "))));
+    });
     // Said once for each reason: how this desktop can be made to take the
     // paste keys.
     connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
@@ -50,17 +62,6 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
         if (!body.isEmpty())
             body[0] = body[0].toUpper();
         alert(tr("Sayvane could not paste the text"), body);
-    });
-    connect(&m_parts.injector, &TextInjector::clipboardNotKept, this, [this](const QStringList& formats) {
-        alert(tr("Your clipboard could not be kept"),
-              tr("It held %1, too large for Sayvane to keep while it pastes (over 256 MB). After the paste that "
-                 "part of it is gone.")
-                  .arg(formats.join(QStringLiteral(", "))));
-    });
-    QPointer<DictationController> self(this);
-    m_parts.recorder.setCaptureLostHandler([self] {
-        if (self)
-            self->handleMicrophoneStopped();
     });
 }
 
@@ -186,9 +187,7 @@ void DictationController::beginIn(ActivationMode mode)
     }
 }
 
-void DictationController::finish() { finishRecording(false); }
-
-void DictationController::finishRecording(bool microphoneStopped)
+void DictationController::finish()
 {
     if (!m_isDictating)
         return;
@@ -202,11 +201,9 @@ void DictationController::finishRecording(bool microphoneStopped)
     // Taken now: a press during the tail may start another mode.
     const bool holdMode = m_mode == ActivationMode::hold;
     QPointer<DictationController> self(this);
-    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing,
-                                                     microphoneStopped](RecordedAudio recording) {
+    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing](RecordedAudio recording) {
         if (self)
-            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing,
-                                    microphoneStopped);
+            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing);
     });
 }
 
@@ -217,7 +214,7 @@ double DictationController::keepListeningSeconds() const
 }
 
 void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
-                                            int finishing, bool microphoneStopped)
+                                            int finishing)
 {
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
@@ -227,7 +224,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     setRecordingIcon(false);
 
     RecordingIndicator& indicator = m_parts.indicator;
-    if (microphoneStopped) {
+    if (m_microphoneStoppedFinish == finishing) {
         // The key is still held: no accidental tap. What was said before the
         // microphone went is transcribed (and kept for a retry).
         if (samples.size() < static_cast<size_t>(kMinSamples) || peak < kSilencePeak) {
@@ -513,7 +510,9 @@ void DictationController::handleMicrophoneStopped()
     if (!m_isDictating)
         return;
     Log::log(QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"));
-    finishRecording(true);
+    // The finish that comes next, which the recorder completes at once.
+    m_microphoneStoppedFinish = m_finishes + 1;
+    finish();
 }
 
 void DictationController::playCue(CuePlayer::Cue cue)

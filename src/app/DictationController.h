@@ -136,10 +136,7 @@ private:
     void dropInterruptedHold();
     // The rest of finish() once the recorder has handed the recording over;
     // `heldKey` is how long the key was held, in hold mode.
-    // `microphoneStopped`: the recording ended because its device went away.
-    void finishRecording(bool microphoneStopped);
-    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing,
-                           bool microphoneStopped);
+    void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing);
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
@@ -187,6 +184,7 @@ private:
     QString m_missingSourceNoticed;
 
     RecordingStore* m_recordings = nullptr;
+    std::optional<int> m_microphoneStoppedFinish;  // the finish its microphone's loss made
     std::optional<int> m_pendingFinish;  // a finish waiting for the recorder
     int m_finishes = 0;
     std::deque<Place> m_places;  // oldest first
