@@ -82,10 +82,18 @@ protected:
         ASSERT_TRUE(connection);
         dataControl = std::make_unique<wayland::DataControlClipboard>(connection, Clock::system());
         input.focus.exists = true;
+        // The focused program reads the text when the chord arrives.
+        input.onChord = [this](InputInjector::Chord) {
+            target = std::make_unique<QProcess>();
+            session.prepare(*target);
+            target->start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"),
+                                                      QString::fromLatin1(SessionClipboard::kText)});
+        };
         injector = std::make_unique<TextInjector>(*dataControl, input, clock);
     }
     void TearDown() override
     {
+        target.reset();
         injector.reset();
         dataControl.reset();
     }
@@ -97,10 +105,12 @@ protected:
         injector->insert(text, [&](TextInjector::Outcome o) { outcome = o; });
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 5000));
         EXPECT_EQ(*outcome, TextInjector::Outcome::pasted);
+        ASSERT_TRUE(target);
+        EXPECT_TRUE(waitUntil([&] { return target->state() == QProcess::NotRunning; }, 5000));
+        EXPECT_EQ(QString::fromUtf8(target->readAllStandardOutput()), text) << "the target got the text";
         if (meanwhile)
             meanwhile();
-        // The target reads from the manager, so no read of ours is seen:
-        // the restore comes at the read limit.
+        // Up to the read limit: with a manager the target may read from it.
         const qint64 until = clock.monotonicMs() + TextInjector::kReadLimit.count() + 1000;
         driveClock(clock, [&] { return clock.monotonicMs() >= until; }, 8000);
         waitUntil([] { return false; }, 100);
@@ -111,6 +121,7 @@ protected:
     std::shared_ptr<wayland::WaylandConnection> connection;
     std::unique_ptr<wayland::DataControlClipboard> dataControl;
     RecordingInputInjector input;
+    std::unique_ptr<QProcess> target;
     ManualClock clock;
     std::unique_ptr<TextInjector> injector;
 };
