@@ -38,6 +38,18 @@ QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 DictationController::DictationController(Parts parts, Shell shell, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_shell(std::move(shell))
 {
+    // A microphone that goes away mid-dictation ends it with what was said.
+    QPointer<DictationController> self(this);
+    m_parts.recorder.setCaptureLostHandler([self] {
+        if (self)
+            self->handleMicrophoneStopped();
+    });
+    connect(&m_parts.injector, &TextInjector::clipboardNotKept, this, [this](const QStringList& formats) {
+        alert(tr("Your clipboard could not be kept"),
+              tr("It held %1, too large for Sayvane to keep while it pastes (over 256 MB). After the paste that "
+                 "part of it is gone.")
+                  .arg(formats.join(QStringLiteral(", "))));
+    });
     // Said once for each reason: how this desktop can be made to take the
     // paste keys.
     connect(&m_parts.injector, &TextInjector::pasteUnavailable, this, [this](const QString& advice) {
@@ -212,6 +224,17 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     setRecordingIcon(false);
 
     RecordingIndicator& indicator = m_parts.indicator;
+    if (m_microphoneStoppedFinish == finishing) {
+        // The key is still held: no accidental tap. What was said before the
+        // microphone went is transcribed (and kept for a retry).
+        if (samples.size() < static_cast<size_t>(kMinSamples) || peak < kSilencePeak) {
+            indicator.showTransient(tr("Microphone stopped"));
+            return;
+        }
+        indicator.showTransient(tr("Microphone stopped — transcribing what was said"));
+        transcribe(samples);
+        return;
+    }
     const Config& config = m_parts.store.config();
     if (heldKey && *heldKey < config.minHoldSeconds) {
         indicator.hide();
@@ -542,6 +565,16 @@ void DictationController::handleInputDeviceChanged()
         cancel();
         m_parts.indicator.showTransient(tr("Cancelled — microphone changed"));
     }
+}
+
+void DictationController::handleMicrophoneStopped()
+{
+    if (!m_isDictating)
+        return;
+    Log::log(QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"));
+    // The finish that comes next, which the recorder completes at once.
+    m_microphoneStoppedFinish = m_finishes + 1;
+    finish();
 }
 
 void DictationController::playCue(CuePlayer::Cue cue)

@@ -100,6 +100,9 @@ public:
     // The end of a sleep and a change of the default input device.
     void handleWake();
     void handleInputDeviceChanged();
+    // The recording's microphone went away (unplugged, the sound server
+    // gone): the dictation ends with what was said up to then.
+    void handleMicrophoneStopped();
 
     bool isDictating() const { return m_isDictating; }
 
@@ -195,6 +198,7 @@ private:
     QString m_missingSourceNoticed;
 
     RecordingStore* m_recordings = nullptr;
+    std::optional<int> m_microphoneStoppedFinish;  // the finish its microphone's loss made
     std::optional<int> m_pendingFinish;  // a finish waiting for the recorder
     int m_finishes = 0;
     std::deque<Place> m_places;  // oldest first

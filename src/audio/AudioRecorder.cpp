@@ -220,6 +220,12 @@ void AudioRecorder::finish(double tailSeconds, FinishHandler done)
             done({});
         return;
     }
+    if (m_sessionLost) {
+        // Nothing more comes from a lost capture: what it had is all.
+        m_finishHandler = std::move(done);
+        completeFinish(m_take);
+        return;
+    }
     // Where the sound captured up to now ends, counting what is still on
     // its way from the device and the server.
     const std::optional<std::uint64_t> captured = m_session ? m_session->capturedFrames() : std::nullopt;
@@ -304,17 +310,16 @@ void AudioRecorder::handleLost(int generation)
             m_reopenTimer.start(kReopenDelay);
         return;
     }
+    reportCaptureLost();
+}
+
+void AudioRecorder::reportCaptureLost()
+{
     if (m_lossReported)
         return;
     m_lossReported = true;
-    // When the default moved away from the lost device, the device watch
-    // reports that change itself; one report per change is enough. A chosen
-    // source that is not the default has no watch: its loss is reported here.
-    const bool onChosenSource = !m_preferredSource.isEmpty() && !m_preferredSourceMissing;
-    if (!onChosenSource && !m_watches.empty()
-        && m_backend->defaultSourceId() != std::optional(m_session->sourceId()))
-        return;
-    notifyDeviceChanged();
+    if (onCaptureLost)
+        onCaptureLost();
 }
 
 void AudioRecorder::setPreferredSource(const QString& source)
@@ -328,6 +333,14 @@ void AudioRecorder::setPreferredSource(const QString& source)
 
 void AudioRecorder::notifyDeviceChanged()
 {
+    // The default may have moved because the recording's own device went
+    // away, and the watch may hear of it before the capture does: that is
+    // the loss of the device, said first, and not a change under a running
+    // recording.
+    if (m_isRecording && !m_finishHandler && m_session && !m_sessionLost && m_session->isLost()) {
+        m_sessionLost = true;
+        reportCaptureLost();
+    }
     if (onInputDeviceChanged)
         onInputDeviceChanged();
     // The ready microphone follows the default.

@@ -91,9 +91,14 @@ public:
     // Starts reporting default-input changes through onInputDeviceChanged.
     // Each call adds one more watch, kept for the recorder's life.
     void startDeviceChangeMonitoring();
-    // Called on the main thread after the default input device changed, and
-    // when the device of the running recording is removed or suspended.
+    // Called on the main thread after the default input device changed.
     std::function<void()> onInputDeviceChanged;
+    // Called on the main thread, once per recording, when the device of the
+    // running recording goes away or the sound server is lost. Nothing more
+    // can come: the recording keeps what was captured, and finish() hands it
+    // over at once. Next time a fresh capture is made on the chosen source,
+    // or the default.
+    std::function<void()> onCaptureLost;
 
     // The source the next recordings are made from (an AudioSource id);
     // empty for the default input device.
@@ -118,6 +123,7 @@ private:
     void processBuffer(const InputBuffer& buffer);  // capture thread
     void takeFrames(const InputBuffer& buffer);     // m_lock held
     void handleLost(int generation);                // main thread
+    void reportCaptureLost();                       // main thread
     void notifyDeviceChanged();                     // main thread
 
     // An open capture on the chosen source (or the current default input

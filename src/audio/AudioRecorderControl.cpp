@@ -58,4 +58,9 @@ void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorde
 
 bool AudioRecorderControl::preferredSourceMissing() const { return m_recorder->preferredSourceMissing(); }
 
+void AudioRecorderControl::setCaptureLostHandler(std::function<void()> onCaptureLost)
+{
+    m_recorder->onCaptureLost = std::move(onCaptureLost);
+}
+
 }  // namespace sayvane

@@ -26,6 +26,7 @@ public:
     QList<AudioSource> sources() override;
     void setPreferredSource(const QString& source) override;
     bool preferredSourceMissing() const override;
+    void setCaptureLostHandler(std::function<void()> onCaptureLost) override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;

@@ -18,7 +18,8 @@ public:
     // Called on the capture thread for each buffer, in the device's format.
     using BufferHandler = std::function<void(const InputBuffer&)>;
     // Called on the capture thread (at most once) when the device the capture
-    // runs on goes away, is suspended or the sound server is lost.
+    // runs on goes away or the sound server is lost. A suspended device is
+    // not lost: it delivers again when it resumes.
     using LostHandler = std::function<void()>;
 
     virtual ~CaptureSession();
@@ -40,6 +41,10 @@ public:
     // the frames delivered so far plus what is in flight); nothing when that
     // cannot be told. Waits briefly for the server's answer.
     virtual std::optional<std::uint64_t> capturedFrames() { return std::nullopt; }
+    // Whether nothing more can come from this capture because its device has
+    // gone or the sound server was lost, as the server tells it now (the
+    // lost handler may not have run yet). Waits briefly for the answer.
+    virtual bool isLost() { return false; }
     // Ends the capture. No handler runs once this returns. Safe to call when
     // the capture never started or has already stopped.
     virtual void stop() = 0;

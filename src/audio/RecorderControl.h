@@ -45,6 +45,11 @@ public:
     // Installs the callback (main thread) for changes of the default input
     // device, then starts watching for them.
     virtual void startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged) = 0;
+    // Installs the callback (main thread) for the loss of the running
+    // recording's device (unplugged, or the sound server gone): the
+    // recording has what was captured up to then, and finish() hands it
+    // over at once.
+    virtual void setCaptureLostHandler(std::function<void()> onCaptureLost) { (void)onCaptureLost; }
 
     // The input devices that can be chosen (monitors left out).
     virtual QList<AudioSource> sources() { return {}; }

@@ -43,7 +43,8 @@ public:
     virtual Mark setText(const QString& text, Selection selection = Selection::clipboard,
                          ReadHandler onRead = {}) = 0;
     // Whether anyone has written to the selection since `mark` (this
-    // process or another) or it has changed hands.
+    // process or another) or it has changed hands. A clipboard manager's copy
+    // of exactly the text we offered may count as ours (data-control).
     virtual bool stillOurs(const Mark& mark, Selection selection = Selection::clipboard) = 0;
     // Puts a snapshot back; an empty one clears the selection.
     virtual void restore(const ClipboardSnapshot& snapshot, Selection selection = Selection::clipboard) = 0;

@@ -46,6 +46,14 @@ public:
     const QStringList& unread() const { return m_unread; }
     void addUnread(const QString& format) { m_unread << format; }
     bool isComplete() const { return m_unread.isEmpty(); }
+    // Formats left out because their data was larger than the backend
+    // keeps (they are among the unread ones too).
+    const QStringList& tooLarge() const { return m_tooLarge; }
+    void addTooLarge(const QString& format)
+    {
+        m_unread << format;
+        m_tooLarge << format;
+    }
 
     // The plain text it holds (text/plain or UTF8_STRING as UTF-8, STRING
     // as Latin-1), or an empty text.
@@ -56,6 +64,7 @@ private:
     QList<QPair<QString, QByteArray>> m_formats;
     QMap<QString, NativeType> m_nativeTypes;
     QStringList m_unread;
+    QStringList m_tooLarge;
 };
 
 }  // namespace sayvane

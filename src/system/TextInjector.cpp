@@ -200,6 +200,10 @@ void TextInjector::takeSnapshots(std::shared_ptr<Paste> paste)
         m_clipboard.snapshot(selection, [self, paste, selection](ClipboardSnapshot snapshot) {
             if (!self)
                 return;
+            if (!snapshot.tooLarge().isEmpty())
+                emit self->clipboardNotKept(snapshot.tooLarge());
+            if (!self)
+                return;
             paste->earlier << Earlier{selection, std::move(snapshot), {}};
             if (--paste->snapshotsPending == 0)
                 self->write(paste);

@@ -103,6 +103,9 @@ public:
     static QString pasteable(const QString& text);
 
 signals:
+    // Formats of the user's clipboard too large to be kept while the text
+    // is pasted: they do not come back.
+    void clipboardNotKept(const QStringList& formats);
     // The paste keys could not be sent (the text stayed on the clipboard,
     // where there is one); `advice` says how to make that possible on this
     // desktop.

@@ -132,6 +132,9 @@ public:
     {
         onDeviceChanged = std::move(callback);
     }
+    // The recording's device goes away: finish() hands over what it has.
+    std::function<void()> onCaptureLost;
+    void setCaptureLostHandler(std::function<void()> callback) override { onCaptureLost = std::move(callback); }
 
     QList<AudioSource> sourceList;
     QString preferred;

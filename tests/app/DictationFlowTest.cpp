@@ -556,6 +556,25 @@ TEST_F(DictationFlowTest, TextsATenthOfASecondApartArePastedInOrderAndTheClipboa
     EXPECT_EQ(historyTexts(), (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
 }
 
+// A type of the user's clipboard too large to keep is named to the user;
+// the rest of the clipboard comes back.
+TEST_F(DictationFlowTest, AClipboardTypeTooLargeToKeepIsToldOf)
+{
+    launch();
+    ClipboardSnapshot mine = ClipboardSnapshot::ofText(QStringLiteral("caption"));
+    mine.addTooLarge(QStringLiteral("image/png"));
+    platform.clipboard->writeElsewhere(mine);
+    dictate();
+    ASSERT_EQ(engine->requests.size(), 1u);
+    engine->requests[0].second({std::nullopt, QStringLiteral("words")});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Your clipboard could not be kept"));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("image/png"))) << alerts[0].informative.toStdString();
+    platform.clipboard->readByTarget();
+    clock.advance(TextInjector::kRestoreDelay);
+    EXPECT_EQ(platform.clipboard->text(), QStringLiteral("caption"));
+}
+
 TEST_F(DictationFlowTest, HistoryKeepsTheTenNewest)
 {
     launch();
@@ -646,6 +665,43 @@ TEST_F(DictationFlowTest, WakeAndDeviceChangesCancelARunningRecording)
     EXPECT_EQ(lines.filter(QStringLiteral("app: system woke from sleep")).size(), 2);
     EXPECT_TRUE(lines.contains(QStringLiteral("audio: default input device changed to none")));
     EXPECT_TRUE(lines.contains(QStringLiteral("audio: default input device changed to USB Mic")));
+}
+
+// An unplugged microphone or a sound server gone mid-hold: what was said
+// up to then is transcribed (and kept for a retry), and the pill says why
+// the recording ended; the release that follows does nothing.
+TEST_F(DictationFlowTest, AMicrophoneThatStopsMidHoldKeepsWhatWasSaid)
+{
+    launch();
+    ASSERT_TRUE(recorder->onCaptureLost);
+    pressKey();
+    clock.advance(1000ms);
+    recorder->onCaptureLost();
+    EXPECT_FALSE(dictation().isDictating());
+    EXPECT_FALSE(tray().iconShowsRecording());
+    EXPECT_EQ(pillText(), QStringLiteral("Microphone stopped — transcribing what was said"));
+    ASSERT_EQ(engine->requests.size(), 1u);
+    EXPECT_EQ(engine->requests[0].first.size(), 16000u);
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded")));
+    releaseKey();
+    EXPECT_EQ(engine->requests.size(), 1u);
+    engine->requests[0].second({Error::sayvane(12, QStringLiteral("whisper-server answered 500")), {}});
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(alerts[0].actions.size(), 1) << "Retry";
+
+    // Too little before it stopped: said, nothing sent.
+    recorder->samples.assign(1000, 0.2f);
+    pressKey();
+    recorder->onCaptureLost();
+    EXPECT_EQ(pillText(), QStringLiteral("Microphone stopped"));
+    EXPECT_EQ(engine->requests.size(), 1u);
+    releaseKey();
+
+    // A loss outside a recording changes nothing.
+    recorder->onCaptureLost();
+    EXPECT_EQ(engine->requests.size(), 1u);
 }
 
 TEST_F(DictationFlowTest, CuesFollowTheSetting)

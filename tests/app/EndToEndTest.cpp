@@ -7,6 +7,10 @@
 
 #include <QDBusConnection>
 
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sayvane::test {
 namespace {
 
@@ -401,6 +405,72 @@ TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
                               1000 - std::min<qint64>(timer.elapsed(), 900)));
         EXPECT_LT(timer.elapsed(), 1000);
     }
+}
+
+// A microphone unplugged mid-hold: what was said before it went is
+// transcribed and pasted, and the next dictation records from the default.
+TEST_F(EndToEndTest, AMicrophoneUnpluggedMidHoldStillGivesItsText)
+{
+    const auto pactl = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    // A microphone of the test's own, fed exact samples through a FIFO.
+    const QString fifo = QDir::temp().filePath(QStringLiteral("sayvane-%1-unplugged.fifo").arg(::getpid()));
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                                  QStringLiteral("source_name=e2e_unplugged"), QStringLiteral("file=") + fifo,
+                                  QStringLiteral("format=s16le"), QStringLiteral("rate=16000"), QStringLiteral("channels=1")});
+    ASSERT_FALSE(module.isEmpty());
+    const QString savedDefault = pactl({QStringLiteral("get-default-source")});
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        pactl({QStringLiteral("unload-module"), module});
+        pactl({QStringLiteral("set-default-source"), savedDefault});
+    }};
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("e2e_unplugged")});
+
+    launch();
+    TextField field;
+    ASSERT_TRUE(field.open());
+    FakeKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+    keyboard.press(kRightAlt);
+    waitMs(150);
+    // A second of a loud tone, then the microphone goes.
+    std::vector<std::int16_t> tone(16000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::int16_t(10000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 16000.0));
+    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const auto* bytes = reinterpret_cast<const char*>(tone.data());
+    std::size_t written = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const ssize_t n = ::write(fd, bytes + written, tone.size() * 2 - written);
+        written += n > 0 ? std::size_t(n) : 0;
+        return written == tone.size() * 2;
+    }, 5000));
+    ::close(fd);
+    waitMs(300);
+    pactl({QStringLiteral("unload-module"), module});
+
+    EXPECT_TRUE(waitForLog(QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"),
+                           5000))
+        << logText().toStdString();
+    // The paste waits for the key to be let go.
+    keyboard.release(kRightAlt);
+    EXPECT_TRUE(field.waitForText(kTranscript, 10000)) << field.text().toStdString() << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("dictation: 1.0s audio → "))) << "the whole second said";
+    EXPECT_EQ(inferenceRequests(), 1);
+
+    // Back on the default microphone.
+    pactl({QStringLiteral("set-default-source"), savedDefault});
+    waitMs(300);
+    dictate(keyboard);
+    EXPECT_TRUE(field.waitForText(kTranscript + kTranscript, 10000)) << field.text().toStdString() << logText().toStdString();
 }
 
 TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)

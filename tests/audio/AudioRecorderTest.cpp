@@ -378,32 +378,54 @@ TEST_F(AudioRecorderTest, DeviceChangesArriveOnTheMainThreadOncePerChange)
     EXPECT_TRUE(backend->calls().contains("start mic48 48000 2 4096"));
 }
 
-TEST_F(AudioRecorderTest, LostDeviceIsReportedAsADeviceChange)
+// A recording whose device goes away keeps what it had: the loss is said
+// once, finish() hands the recording over at once, and the next recording
+// gets a fresh capture.
+TEST_F(AudioRecorderTest, ALostDeviceEndsTheRecordingWithWhatItHad)
 {
     AudioRecorder recorder(backend);
-    int calls = 0;
-    recorder.onInputDeviceChanged = [&] { ++calls; };
+    int lost = 0, changes = 0;
+    QStringList order;
+    recorder.onCaptureLost = [&] { ++lost; order << "lost"; };
+    recorder.onInputDeviceChanged = [&] { ++changes; order << "changed"; };
     backend->setDefaultDevice(kMic16);
     ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(deliverNumbered(700));
 
-    // Without monitoring: suspended or failed capture on the same default.
+    // Without monitoring: the capture itself says so (twice, from its thread).
     std::thread capture([&] { backend->loseDevice(); backend->loseDevice(); });
     capture.join();
-    EXPECT_TRUE(test::waitUntil([&] { return calls == 1; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return lost == 1; }, 2000));
     QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1) << "one report per recording";
-    recorder.stop();
+    EXPECT_EQ(lost, 1) << "one report per recording";
+    EXPECT_EQ(changes, 0) << "not a change of the default";
+    EXPECT_TRUE(recorder.isRecording()) << "the owner decides when it ends";
+    std::optional<RecordedAudio> done;
+    recorder.finish(0.5, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(done.has_value()) << "nothing more to wait for";
+    EXPECT_EQ(numberedRange(done->samples), range(0, 700));
 
-    // With monitoring, when the default moves away from the lost device, the
-    // watch reports it and the loss adds nothing.
+    // With monitoring, the watch may hear of the default's move before the
+    // capture hears of its loss: the loss comes first all the same.
     recorder.startDeviceChangeMonitoring();
-    calls = 0;
+    lost = changes = 0;
+    order.clear();
     ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_EQ(backend->calls().count(QStringLiteral("createSession")), 2) << "a fresh capture";
+    ASSERT_TRUE(deliverNumbered(300));
     backend->setDefaultDevice(kMic48Stereo);
     backend->loseDevice();
-    EXPECT_TRUE(test::waitUntil([&] { return calls == 1; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 2000));
     test::waitUntil([] { return false; }, 50);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(order, QStringList({"lost", "changed"}));
+    EXPECT_EQ(numberedRange(recorder.stop()), range(700, 1000));
+
+    // A new default while the recording's own device stays is a change only.
+    lost = changes = 0;
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    backend->setDefaultDevice(kMic16);
+    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 2000));
+    EXPECT_EQ(lost, 0);
     recorder.stop();
 
     // A loss reported after stop() is ignored.
@@ -411,7 +433,7 @@ TEST_F(AudioRecorderTest, LostDeviceIsReportedAsADeviceChange)
     backend->loseDevice();
     recorder.stop();
     test::waitUntil([] { return false; }, 50);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lost, 0);
 }
 
 TEST_F(AudioRecorderTest, RecorderGoneBeforeQueuedNotificationsRun)

@@ -132,6 +132,9 @@ bool gather(const AudioRecorder& recorder, std::size_t count, float* maxLevel = 
         timeoutMs);
 }
 
+// Gives the event loop `ms` of real time.
+void settle(int ms) { test::waitUntil([] { return false; }, ms); }
+
 std::vector<unsigned char> silence(std::size_t frames, int channels) { return std::vector<unsigned char>(frames * 2 * std::size_t(channels), 0); }
 
 TEST_F(PulseRecorderTest, ToneAt48kStereoBecomes16kMonoWithItsFrequencyAndLevel)
@@ -399,8 +402,8 @@ TEST_F(PulseRecorderTest, AChosenSourceIsRecordedUntilItIsGone)
         EXPECT_FALSE(source.id.endsWith(".monitor")) << source.id.toStdString();
 
     AudioRecorder recorder(pulseBackend());
-    int changes = 0;
-    recorder.onInputDeviceChanged = [&] { ++changes; };
+    int lost = 0;
+    recorder.onCaptureLost = [&] { ++lost; };
     recorder.startDeviceChangeMonitoring();
     recorder.setPreferredSource("usbmic");
     ASSERT_EQ(recorder.start(), std::nullopt);
@@ -412,7 +415,7 @@ TEST_F(PulseRecorderTest, AChosenSourceIsRecordedUntilItIsGone)
     // Its removal is reported although the default stays where it was.
     pactl({"unload-module", usbModule});
     forgetModule(usbModule);
-    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 3000));
+    EXPECT_TRUE(test::waitUntil([&] { return lost == 1; }, 3000));
     recorder.stop();
 
     // Gone: the next recording falls back to the default and says so.
@@ -422,46 +425,111 @@ TEST_F(PulseRecorderTest, AChosenSourceIsRecordedUntilItIsGone)
     recorder.stop();
 }
 
-// With monitoring the removal reaches the owner as the default's change;
-// without, through the capture's own loss. Either way exactly once.
-TEST_F(PulseRecorderTest, RemovedSourceMidRecordingIsReported)
+// A removed source (an unplugged microphone), with and without a watch of
+// the default, ends the recording with every frame it had delivered: the
+// loss is said once and is not a change of the default; the next recording
+// is made on the default.
+TEST_F(PulseRecorderTest, ARemovedSourceEndsTheRecordingWithEverythingItDelivered)
 {
+    addPipeSource("deskmic", 16000, 1);
     for (const bool monitoring : {true, false}) {
         SCOPED_TRACE(monitoring ? "monitoring" : "not monitoring");
-        addPipeSource("gone", 48000, 2);
+        const QString fifo = addPipeSource("unplugged", 16000, 1);
         const QString module = lastModule();
-        setDefault("gone");
+        setDefault("unplugged");
         AudioRecorder recorder(pulseBackend());
-        int changes = 0;
+        int lost = 0, changes = 0;
+        recorder.onCaptureLost = [&] { ++lost; };
         recorder.onInputDeviceChanged = [&] { ++changes; };
         if (monitoring)
             recorder.startDeviceChangeMonitoring();
         ASSERT_EQ(recorder.start(), std::nullopt);
+        ASSERT_TRUE(writeFifo(fifo, numberedFrames(0, 6000)));
+        ASSERT_TRUE(gather(recorder, 6000));
 
+        // The server moves the default elsewhere itself.
         pactl({"unload-module", module});
         forgetModule(module);
-        EXPECT_TRUE(test::waitUntil([&] { return changes >= 1; }, 3000));
-        test::waitUntil([] { return false; }, 300);
-        EXPECT_EQ(changes, 1) << "one report for one removal";
-        EXPECT_TRUE(recorder.stop().empty());
+        EXPECT_TRUE(test::waitUntil([&] { return lost == 1; }, 3000));
+        settle(300);
+        EXPECT_EQ(lost, 1) << "one report for one removal";
+        std::optional<RecordedAudio> done;
+        recorder.finish(0.5, [&](RecordedAudio r) { done = std::move(r); });
+        ASSERT_TRUE(done.has_value()) << "handed over at once";
+        ASSERT_EQ(done->samples.size(), 6000u);
+        for (std::size_t i = 0; i < done->samples.size(); ++i)
+            ASSERT_EQ(done->samples[i], numberedSample(i)) << "sample " << i;
+        EXPECT_EQ(changes, monitoring ? 1 : 0) << "the default's own move is still told";
+
+        setDefault("deskmic");
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        EXPECT_EQ(recordStreamFormat(), "s16le 1ch 16000Hz");
+        recorder.stop();
     }
 }
 
-TEST_F(PulseRecorderTest, SuspendedSourceMidRecordingIsReported)
+// A suspended source is the same device: the recording goes on through the
+// suspension and keeps what comes before and after it.
+TEST_F(PulseRecorderTest, ASuspendedSourceKeepsRecording)
 {
-    addPipeSource("sleepy", 16000, 1);
+    const QString fifo = addPipeSource("sleepy", 16000, 1);
     setDefault("sleepy");
     AudioRecorder recorder(pulseBackend());
-    int changes = 0;
+    int lost = 0, changes = 0;
+    recorder.onCaptureLost = [&] { ++lost; };
     recorder.onInputDeviceChanged = [&] { ++changes; };
     recorder.startDeviceChangeMonitoring();
     ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(writeFifo(fifo, numberedFrames(0, 4000)));
+    ASSERT_TRUE(gather(recorder, 4000));
+
     pactl({"suspend-source", "sleepy", "1"});
-    EXPECT_TRUE(test::waitUntil([&] { return changes == 1; }, 3000));
-    recorder.stop();
+    settle(300);
     pactl({"suspend-source", "sleepy", "0"});
-    test::waitUntil([] { return false; }, 200);
-    EXPECT_EQ(changes, 1);
+    settle(100);
+    ASSERT_TRUE(writeFifo(fifo, numberedFrames(4000, 4000)));
+    std::optional<RecordedAudio> done;
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(test::waitUntil([&] { return done.has_value(); }, 3000));
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(done->samples.size(), 8000u);
+    for (std::size_t i = 0; i < done->samples.size(); ++i)
+        ASSERT_EQ(done->samples[i], numberedSample(i)) << "sample " << i;
+}
+
+// The sound server going away mid-recording: the recording keeps what it
+// had, and the next one is made on the server that came back.
+TEST_F(PulseRecorderTest, ASoundServerRestartEndsTheRecordingWithWhatItHad)
+{
+    QTemporaryDir folder;
+    PrivateSoundServer server(folder.path());
+    ASSERT_TRUE(server.start());
+    test::ScopedEnv address("PULSE_SERVER", server.address().toLocal8Bit());
+    AudioRecorder recorder(std::make_shared<pulse::PulseAudioBackend>());
+    int lost = 0;
+    recorder.onCaptureLost = [&] { ++lost; };
+    recorder.startDeviceChangeMonitoring();
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(writeFifo(server.fifo(), numberedFrames(0, 5000)));
+    ASSERT_TRUE(gather(recorder, 5000));
+
+    server.stop();
+    EXPECT_TRUE(test::waitUntil([&] { return lost == 1; }, 3000));
+    std::optional<RecordedAudio> done;
+    recorder.finish(0.5, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(done.has_value());
+    ASSERT_EQ(done->samples.size(), 5000u);
+    EXPECT_EQ(done->samples.back(), numberedSample(4999));
+
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    ASSERT_TRUE(writeFifo(server.fifo(), numberedFrames(0, 1000)));
+    done.reset();
+    recorder.finish(0, [&](RecordedAudio r) { done = std::move(r); });
+    ASSERT_TRUE(test::waitUntil([&] { return done.has_value(); }, 3000));
+    EXPECT_EQ(done->samples.size(), 1000u);
+    EXPECT_EQ(lost, 1);
 }
 
 // Not locked: it talks to no server at all.

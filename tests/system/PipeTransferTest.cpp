@@ -51,6 +51,7 @@ struct Pipe {
 
 struct Result {
     std::optional<bool> complete;
+    PipeTransfer::End end = PipeTransfer::End::cutShort;
     QByteArray data;
 };
 
@@ -59,8 +60,9 @@ TEST(PipeTransfer, ReadsToTheEndHoweverTheWriterSplitsIt)
     Pipe pipe;
     Result result;
     PipeTransfer::read(pipe.read, 1 << 20, 1000ms, Clock::system(),
-                       [&](bool complete, QByteArray data) {
-                           result.complete = complete;
+                       [&](PipeTransfer::End end, QByteArray data) {
+                           result.end = end;
+                           result.complete = end == PipeTransfer::End::complete;
                            result.data = std::move(data);
                        },
                        nullptr);
@@ -83,10 +85,11 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         QByteArray written;
         qint64 limit;
         bool advanceToDeadline;
+        PipeTransfer::End end;
     };
     const Case cases[] = {
-        {"an owner that never finishes", "partial", 1024, true},
-        {"more than the limit", QByteArray(4096, 'x'), 1000, false},
+        {"an owner that never finishes", "partial", 1024, true, PipeTransfer::End::cutShort},
+        {"more than the limit", QByteArray(4096, 'x'), 1000, false, PipeTransfer::End::tooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +97,9 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         Pipe pipe;
         Result result;
         PipeTransfer::read(pipe.read, c.limit, 500ms, clock,
-                           [&](bool complete, QByteArray data) {
-                               result.complete = complete;
+                           [&](PipeTransfer::End end, QByteArray data) {
+                               result.end = end;
+                               result.complete = end == PipeTransfer::End::complete;
                                result.data = std::move(data);
                            },
                            nullptr);
@@ -109,8 +113,44 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         }
         ASSERT_TRUE(result.complete.has_value());
         EXPECT_FALSE(*result.complete);
+        EXPECT_EQ(result.end, c.end) << "the reason it ended";
         EXPECT_TRUE(result.data.isEmpty()) << "nothing of a cut transfer is kept";
         EXPECT_EQ(::fcntl(reading, F_GETFD), -1) << "the descriptor is closed";
+    }
+}
+
+// The deadline is for a writer that falls silent: one that keeps sending
+// may go on, but not beyond the longest time it was given.
+TEST(PipeTransfer, AWriterThatKeepsSendingMayTakeLongerThanTheDeadline)
+{
+    for (const bool closesInTime : {true, false}) {
+        SCOPED_TRACE(closesInTime ? "done within the longest time" : "still sending at the longest time");
+        ManualClock clock;
+        Pipe pipe;
+        Result result;
+        PipeTransfer::read(pipe.read, 1 << 20, 500ms, clock,
+                           [&](PipeTransfer::End end, QByteArray data) {
+                               result.end = end;
+                               result.complete = end == PipeTransfer::End::complete;
+                               result.data = std::move(data);
+                           },
+                           nullptr, 1500ms);
+        pipe.read = -1;
+        for (int piece = 0; piece < 3; ++piece) {
+            ASSERT_EQ(::write(pipe.write, "data", 4), 4);
+            test::waitUntil([] { return false; }, 30);
+            clock.advance(400ms);
+        }
+        EXPECT_FALSE(result.complete.has_value()) << "1.2 s, never 0.5 s without data";
+        ASSERT_EQ(::write(pipe.write, "more", 4), 4);
+        test::waitUntil([] { return false; }, 30);
+        if (closesInTime)
+            pipe.closeWrite();
+        else
+            clock.advance(400ms);
+        ASSERT_TRUE(test::waitUntil([&] { return result.complete.has_value(); }, 2000));
+        EXPECT_EQ(result.end, closesInTime ? PipeTransfer::End::complete : PipeTransfer::End::cutShort);
+        EXPECT_EQ(result.data, closesInTime ? QByteArray("datadatadatamore") : QByteArray());
     }
 }
 

@@ -86,7 +86,6 @@ std::optional<Error> PulseCaptureSession::start(const InputFormat& format, std::
         return Error{kPulseDomain, pa_context_errno(context), QString::fromUtf8(pa_strerror(pa_context_errno(context)))};
     pa_stream_set_state_callback(m_stream, &PulseCaptureSession::onStreamState, this);
     pa_stream_set_read_callback(m_stream, &PulseCaptureSession::onStreamRead, this);
-    pa_stream_set_suspended_callback(m_stream, &PulseCaptureSession::onStreamSuspended, this);
     pa_stream_set_moved_callback(m_stream, &PulseCaptureSession::onStreamMoved, this);
 
     pa_buffer_attr attr;
@@ -154,6 +153,18 @@ std::optional<std::uint64_t> PulseCaptureSession::capturedFrames()
     return queued + inSource;
 }
 
+bool PulseCaptureSession::isLost()
+{
+    {
+        PulseConnection::Lock lock(*m_connection);
+        if (!m_running || m_lost || !m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return true;
+    }
+    // The stream may not have heard yet that its source was removed; the
+    // server's list has it already.
+    return !m_connection->sourceInfo(m_sourceName).has_value();
+}
+
 void PulseCaptureSession::stop()
 {
     PulseConnection::Lock lock(*m_connection);
@@ -169,7 +180,6 @@ void PulseCaptureSession::disconnectStream()
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY || pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
         pa_stream_disconnect(m_stream);
@@ -194,12 +204,6 @@ void PulseCaptureSession::onStreamState(pa_stream* stream, void* self)
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
         s->reportLost();
     pa_threaded_mainloop_signal(s->m_connection->mainloop(), 0);
-}
-
-void PulseCaptureSession::onStreamSuspended(pa_stream* stream, void* self)
-{
-    if (pa_stream_is_suspended(stream) == 1)
-        static_cast<PulseCaptureSession*>(self)->reportLost();
 }
 
 void PulseCaptureSession::onStreamMoved(pa_stream*, void* self)

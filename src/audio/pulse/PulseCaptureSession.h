@@ -15,9 +15,9 @@ namespace sayvane::pulse {
 // kCaptureFragmentMs and hands each one on as it arrives, on libpulse's loop
 // thread (in pieces of at most the requested frame count); holes the server
 // reports are handed on as silence, so frame counts match the server's.
-// The stream is pinned to its source: when the source goes away, is
-// suspended or the server is lost, the capture reports itself lost instead
-// of being moved or running dry.
+// The stream is pinned to its source: when the source goes away or the
+// server is lost, the capture reports itself lost instead of being moved.
+// A suspended source keeps the stream: it delivers again once it resumes.
 class PulseCaptureSession : public CaptureSession {
 public:
     // `preferredSource`: the name of the source to record from; empty, or a
@@ -30,12 +30,12 @@ public:
     std::optional<Error> start(const InputFormat& format, std::uint32_t maxFramesPerBuffer, BufferHandler onBuffer,
                                LostHandler onLost) override;
     std::optional<std::uint64_t> capturedFrames() override;
+    bool isLost() override;
     void stop() override;
 
 private:
     static void onStreamState(pa_stream* stream, void* self);
     static void onStreamRead(pa_stream* stream, std::size_t bytes, void* self);
-    static void onStreamSuspended(pa_stream* stream, void* self);
     static void onStreamMoved(pa_stream* stream, void* self);
     void reportLost();
     void disconnectStream();

@@ -1,5 +1,6 @@
 #include "system/wayland/DataControlClipboard.h"
 
+#include "config/Log.h"
 #include "core/Clock.h"
 #include "system/wayland/PipeTransfer.h"
 #include "system/wayland/WaylandConnection.h"
@@ -7,6 +8,8 @@
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
+
+#include <QSet>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,9 +155,76 @@ void DataControlClipboard::setCurrent(Selection selection, zwlr_data_control_off
     // An offer is valid until the next selection event; one that no longer
     // stands for either selection is destroyed.
     if (previous && previous != offer && previous != m_current[1 - index]) {
+        for (Likeness& likeness : m_likeness) {
+            if (likeness.offer == previous)
+                likeness = Likeness{nullptr, Likeness::State::unknown, likeness.run + 1, nullptr};
+        }
         m_offers.erase(previous);
         zwlr_data_control_offer_v1_destroy(previous);
     }
+    // Someone else's offer after ours: perhaps a clipboard manager taking our
+    // text over. Its text is read now, while the manager is quick to answer.
+    if (offer && !m_ours[index] && !m_ourText[index].isNull())
+        compareWithOurText(index, true);
+}
+
+void DataControlClipboard::compareWithOurText(int index, bool othersOffer)
+{
+    Likeness& likeness = m_likeness[index];
+    zwlr_data_control_offer_v1* offer = m_current[index];
+    likeness = Likeness{offer, Likeness::State::different, likeness.run + 1, nullptr};
+    if (!offer || m_ourText[index].isNull())
+        return;
+    // The UTF-8 forms of plain text we offer; a manager keeps at least one.
+    QString type;
+    const QStringList& listed = m_offers[offer];
+    for (const char* candidate : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING"}) {
+        if (listed.contains(QLatin1String(candidate))) {
+            type = QLatin1String(candidate);
+            break;
+        }
+    }
+    int fds[2];
+    if (type.isEmpty() || ::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    zwlr_data_control_offer_v1_receive(offer, type.toUtf8().constData(), fds[1]);
+    ::close(fds[1]);
+    m_connection->flush();
+    likeness.state = Likeness::State::pending;
+    const int run = likeness.run;
+    // Anything longer than our text is not our text.
+    likeness.transfer = PipeTransfer::read(
+        fds[0], m_ourText[index].size(), kSnapshotDeadline, m_clock,
+        [this, index, run, othersOffer](PipeTransfer::End end, QByteArray data) {
+            Likeness& compared = m_likeness[index];
+            if (compared.run != run)
+                return;
+            compared.state = end == PipeTransfer::End::complete && data == m_ourText[index] ? Likeness::State::same
+                                                                                            : Likeness::State::different;
+            // Someone else's text replaced ours: a later copy of our text is
+            // the user's, and new selections need no more reading.
+            if (compared.state == Likeness::State::different && othersOffer)
+                m_ourText[index] = QByteArray();
+        },
+        this);
+}
+
+bool DataControlClipboard::holdsOurText(int index)
+{
+    if (m_ourText[index].isNull())
+        return false;
+    if (m_likeness[index].offer != m_current[index] || !m_current[index]) {
+        // The new owner's selection may be on its way behind its `cancelled`.
+        m_connection->roundtrip(int(kLikenessWait.count()));
+        if (m_ours[index] || !m_current[index])
+            return m_ours[index] != nullptr;
+        if (m_likeness[index].offer != m_current[index])
+            compareWithOurText(index, false);
+    }
+    Likeness& likeness = m_likeness[index];
+    if (likeness.state == Likeness::State::pending && likeness.transfer)
+        likeness.transfer->waitFor(kLikenessWait);
+    return likeness.state == Likeness::State::same;
 }
 
 void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
@@ -179,6 +249,7 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
     struct Gathering {
         QStringList types;
         std::map<QString, QByteArray> data;
+        QSet<QString> tooLarge;
         int left = 0;
         SnapshotDone done;
     };
@@ -189,10 +260,16 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
         ClipboardSnapshot snapshot;
         for (const QString& type : gathering->types) {
             const auto it = gathering->data.find(type);
-            if (it != gathering->data.end())
+            if (it != gathering->data.end()) {
                 snapshot.append(type, it->second);
-            else
+            } else if (gathering->tooLarge.contains(type)) {
+                Log::log(QStringLiteral("insert: the clipboard's %1 is larger than %2 MB — it cannot be kept")
+                             .arg(type)
+                             .arg(kTypeLimit / (1024 * 1024)));
+                snapshot.addTooLarge(type);
+            } else {
                 snapshot.addUnread(type);
+            }
         }
         if (gathering->done)
             gathering->done(std::move(snapshot));
@@ -207,13 +284,15 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
         ::close(fds[1]);
         ++gathering->left;
         PipeTransfer::read(fds[0], kTypeLimit, kSnapshotDeadline, m_clock,
-                           [gathering, type, finish](bool complete, QByteArray data) {
-                               if (complete && !data.isNull())
+                           [gathering, type, finish](PipeTransfer::End end, QByteArray data) {
+                               if (end == PipeTransfer::End::complete && !data.isNull())
                                    gathering->data[type] = std::move(data);
+                               else if (end == PipeTransfer::End::tooLarge)
+                                   gathering->tooLarge.insert(type);
                                if (--gathering->left == 0)
                                    finish();
                            },
-                           this);
+                           this, kSnapshotLongest);
     }
     m_connection->flush();
     if (gathering->left == 0)
@@ -227,6 +306,7 @@ Clipboard::Mark DataControlClipboard::setText(const QString& text, Selection sel
     for (const QString& type : textTypes())
         contents.append(type, type == QLatin1String("STRING") ? text.toLatin1() : utf8);
     offer(std::move(contents), selection, std::move(onRead));
+    m_ourText[indexOf(selection)] = utf8;
     return {m_changes[indexOf(selection)]};
 }
 
@@ -237,7 +317,10 @@ bool DataControlClipboard::stillOurs(const Mark& mark, Selection selection)
     // A `cancelled` that has arrived but not been handled counts.
     m_connection->dispatchPending();
     const int index = indexOf(selection);
-    return m_changes[index] == mark.changes && m_ours[index] != nullptr;
+    if (m_changes[index] != mark.changes)
+        return false;
+    // Our offer, or a clipboard manager's copy of exactly our text.
+    return m_ours[index] != nullptr || holdsOurText(index);
 }
 
 void DataControlClipboard::restore(const ClipboardSnapshot& snapshot, Selection selection)
@@ -250,6 +333,8 @@ void DataControlClipboard::offer(ClipboardSnapshot contents, Selection selection
     static const zwlr_data_control_source_v1_listener sourceListener = {&Listeners::send, &Listeners::cancelled};
     const int index = indexOf(selection);
     ++m_changes[index];
+    m_ourText[index] = QByteArray();
+    m_likeness[index] = Likeness{nullptr, Likeness::State::unknown, m_likeness[index].run + 1, nullptr};
     if (!canUse(selection))
         return;
     std::unique_ptr<Source> source;

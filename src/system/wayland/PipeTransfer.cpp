@@ -4,11 +4,13 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -56,9 +58,12 @@ PipeTransfer::~PipeTransfer()
 }
 
 PipeTransfer* PipeTransfer::read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                                 ReadDone done, QObject* parent)
+                                 ReadDone done, QObject* parent, std::chrono::milliseconds longest)
 {
     auto* transfer = new PipeTransfer(fd, clock, deadline, parent);
+    transfer->m_clock = &clock;
+    transfer->m_idle = deadline;
+    transfer->m_endsByMs = clock.monotonicMs() + std::max(deadline, longest).count();
     transfer->m_limit = limit;
     transfer->m_readDone = std::move(done);
     transfer->m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -81,12 +86,16 @@ PipeTransfer* PipeTransfer::write(int fd, QByteArray data, std::chrono::millisec
 void PipeTransfer::readSome()
 {
     char buffer[65536];
+    bool progress = false;
     for (;;) {
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
         if (got > 0) {
             m_data.append(buffer, got);
-            if (m_data.size() > m_limit)
+            progress = true;
+            if (m_data.size() > m_limit) {
+                m_tooLarge = true;
                 return finish(false);
+            }
             continue;
         }
         if (got == 0)
@@ -94,8 +103,13 @@ void PipeTransfer::readSome()
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            finish(false);
-        return;
+            return finish(false);
+        break;
+    }
+    // A writer that keeps sending gets its idle time again, up to the end.
+    if (progress && m_clock) {
+        const qint64 left = m_endsByMs - m_clock->monotonicMs();
+        m_deadline->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, m_idle.count())));
     }
 }
 
@@ -117,6 +131,24 @@ void PipeTransfer::writeSome()
     finish(true);
 }
 
+void PipeTransfer::waitFor(std::chrono::milliseconds limit)
+{
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + limit;
+    while (!m_finished) {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd pfd{m_fd, short(m_writing ? POLLOUT : POLLIN), 0};
+        if (::poll(&pfd, 1, int(left)) < 0 && errno != EINTR)
+            return;
+        if (m_writing)
+            writeSome();
+        else
+            readSome();
+    }
+}
+
 void PipeTransfer::finish(bool complete)
 {
     if (m_finished)
@@ -131,7 +163,9 @@ void PipeTransfer::finish(bool complete)
         if (m_writeDone)
             m_writeDone(complete);
     } else if (m_readDone) {
-        m_readDone(complete, complete ? std::move(m_data) : QByteArray());
+        const End end = complete ? End::complete : m_tooLarge ? End::tooLarge : End::cutShort;
+        QByteArray data = complete ? std::move(m_data) : QByteArray();
+        m_readDone(end, std::move(data));
     }
     deleteLater();
 }

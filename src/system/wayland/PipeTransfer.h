@@ -23,10 +23,15 @@ namespace sayvane::wayland {
 // limit. It owns the descriptor and closes it when it ends.
 class PipeTransfer final : public QObject {
 public:
-    // Reads `fd` to its end. `done(complete, data)`.
-    using ReadDone = std::function<void(bool complete, QByteArray data)>;
+    // How a read ended: at the end of the data, cut short (the deadline, an
+    // error), or past the size limit.
+    enum class End { complete, cutShort, tooLarge };
+    // Reads `fd` to its end. `done(end, data)`; the data only when complete.
+    using ReadDone = std::function<void(End end, QByteArray data)>;
+    // `deadline` is how long the writer may send nothing; while data keeps
+    // coming the read may go on up to `longest` in all (at least `deadline`).
     static PipeTransfer* read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                              ReadDone done, QObject* parent);
+                              ReadDone done, QObject* parent, std::chrono::milliseconds longest = {});
     // Writes `data` into `fd`, then closes it. `done(complete)`.
     using WriteDone = std::function<void(bool complete)>;
     static PipeTransfer* write(int fd, QByteArray data, std::chrono::milliseconds deadline, Clock& clock,
@@ -34,12 +39,20 @@ public:
 
     ~PipeTransfer() override;
 
+    // Waits here, at most `limit`, for the transfer to end (for a caller
+    // that needs the answer now); it goes on as before if it has not.
+    void waitFor(std::chrono::milliseconds limit);
+
 private:
     PipeTransfer(int fd, Clock& clock, std::chrono::milliseconds deadline, QObject* parent);
     void readSome();
     void writeSome();
     // Ends the transfer once and lets the object go.
     void finish(bool complete);
+    bool m_tooLarge = false;
+    Clock* m_clock = nullptr;
+    std::chrono::milliseconds m_idle{0};
+    qint64 m_endsByMs = 0;  // the latest a reading writer may take
 
     int m_fd = -1;
     bool m_writing = false;

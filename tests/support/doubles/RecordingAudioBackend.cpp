@@ -11,6 +11,7 @@ struct RecordingAudioBackend::State {
     CaptureSession::BufferHandler onBuffer;
     CaptureSession::LostHandler onLost;
     int running = 0;
+    int lost = 0;  // the capture whose device is gone
     int nextSession = 1;
     std::uint64_t delivered = 0;
     std::uint64_t inFlight = 0;
@@ -67,6 +68,12 @@ public:
         if (m_state->running != m_id)
             return std::nullopt;
         return m_state->delivered + m_state->inFlight;
+    }
+
+    bool isLost() override
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->running != m_id || m_state->lost == m_id;
     }
 
     void stop() override
@@ -140,6 +147,7 @@ bool RecordingAudioBackend::loseDevice()
     std::lock_guard lock(m_state->mutex);
     if (!m_state->running || !m_state->onLost)
         return false;
+    m_state->lost = m_state->running;
     m_state->onLost();
     return true;
 }

@@ -33,7 +33,8 @@ public:
     // Hands a buffer to the running capture's handler on the calling thread
     // (any thread). Returns false when no capture runs.
     bool deliver(const InputBuffer& buffer);
-    // Reports the running capture's device as lost, on the calling thread.
+    // Reports the running capture's device as lost, on the calling thread;
+    // from then on the capture's isLost() says so.
     bool loseDevice();
     // Frames the device holds for the running capture and has not
     // delivered yet (what capturedFrames() adds to the frames delivered);
