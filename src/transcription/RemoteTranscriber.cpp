@@ -6,54 +6,147 @@
 #include "core/ServiceSettings.h"
 #include "transcription/HttpAnswer.h"
 #include "transcription/MultipartForm.h"
+#include "transcription/RemoteEndpoint.h"
+#include "transcription/RemoteService.h"
+#include "transcription/TranscriptSegments.h"
 #include "transcription/WhisperEngine.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include <QJsonArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QStringList>
 
 namespace sayvane::RemoteTranscriber {
 
 namespace {
 
 constexpr qint64 kMaxAnswerBytes = HttpLimits::kMaxTranscriptBytes;
-
-Limits g_limits;
-Clock* g_clock = nullptr;
+// OpenAI takes uploads of up to 25 MB, and so does Groq on its free tier.
+constexpr qint64 kBuiltInUploadLimit = qint64(25) << 20;
+// Enough for a model list, which only says why a model was not found.
+constexpr std::chrono::milliseconds kModelListDeadline{10'000};
+// The model names quoted in a message.
+constexpr qsizetype kMaxNamedModels = 12;
 
 Error err(const QString& message) { return Error::sayvane(20, message); }
 
-// One manager for every request, made on the main thread at first use.
-QNetworkAccessManager& network()
+TranscriptionResult fail(const QString& message) { return TranscriptionResult::failure(err(message)); }
+
+QString tr(const char* text) { return QCoreApplication::translate("RemoteTranscriber", text); }
+
+QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1); }
+
+// The transcript of a successful answer, in the forms services send: JSON
+// with "text" (a verbose answer's segments are joined instead), or the bare
+// text as text/plain or text/html, one segment per line. Nothing when the
+// answer is none of these (an error object sent with 200, an HTML page).
+std::optional<QString> transcriptOf(const HttpAnswer& answer)
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(answer.body, &parseError);
+    if (parseError.error == QJsonParseError::NoError) {
+        const QJsonObject object = json.object();
+        QStringList segments;
+        for (const QJsonValue& segment : object.value(QStringLiteral("segments")).toArray()) {
+            const QJsonValue text = segment.toObject().value(QStringLiteral("text"));
+            if (text.isString())
+                segments.append(text.toString());
+        }
+        if (!segments.isEmpty())
+            return TranscriptSegments::join(segments);
+        const QJsonValue text = object.value(QStringLiteral("text"));
+        if (text.isString())
+            return text.toString();
+        return std::nullopt;
+    }
+    const QByteArray type = answer.contentType.toLower();
+    if (answer.body.trimmed().isEmpty() || !(type.startsWith("text/plain") || type.startsWith("text/html")))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(answer.body);
+    const QString start = text.trimmed().left(64).toLower();
+    if (start.startsWith(QLatin1String("<!doctype")) || start.startsWith(QLatin1String("<html"))
+        || start.startsWith(QLatin1Char('{')))
+        return std::nullopt;
+    return TranscriptSegments::joinLines(text);
 }
 
-// A service may echo what it was sent; the key never reaches a message.
-QString withoutKey(QString message, const QString& key)
+struct Request {
+    QString title;
+    QString key;
+    QString model;
+    QUrl url;
+    qint64 uploadBytes = 0;
+    std::chrono::milliseconds deadline;
+    std::chrono::milliseconds stall;
+};
+
+TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
 {
-    if (!key.isEmpty())
-        message.replace(key, QStringLiteral("…"));
-    return message;
+    switch (answer.cut) {
+    case HttpAnswer::Cut::none:
+        break;
+    case HttpAnswer::Cut::deadline:
+        return fail(tr("The transcription by %1 took longer than %2 seconds.")
+                        .arg(r.title)
+                        .arg(HttpLimits::wholeSeconds(r.deadline)));
+    case HttpAnswer::Cut::stall:
+        return fail(
+            tr("The connection to %1 stalled for %2 seconds.").arg(r.title).arg(HttpLimits::wholeSeconds(r.stall)));
+    case HttpAnswer::Cut::tooLarge:
+        return fail(tr("%1 sent an answer larger than %2 MB.").arg(r.title).arg(kMaxAnswerBytes >> 20));
+    }
+    if (answer.transportError) {
+        Error error = *answer.transportError;
+        error.message = RemoteService::withoutKey(error.message, r.key);
+        return TranscriptionResult::failure(error);
+    }
+    // Neither the recording nor the key is sent anywhere but the configured address.
+    if (answer.isRedirect())
+        return fail(tr("%1 redirected the request to %2; the recording was not sent there.")
+                        .arg(r.title, answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
+    if (!answer.hasResponse && answer.body.isNull())
+        return fail(tr("Empty response from %1.").arg(r.title));
+    // The status comes first: an error answer is a failure whatever its body holds.
+    if (answer.isSuccess()) {
+        if (const std::optional<QString> text = transcriptOf(answer))
+            return TranscriptionResult::success(WhisperEngine::cleanTranscript(*text));
+    }
+    if (answer.status == 413)
+        return fail(tr("The recording (%1 MB) is larger than %2 accepts.").arg(megabytes(r.uploadBytes), r.title));
+    // A bare "Not Found" from a server is about the address, which is said better.
+    const bool notFound = answer.status == 404 && !QJsonDocument::fromJson(answer.body).isObject();
+    const QString message = answer.serviceMessage();
+    if (!message.isEmpty() && !notFound)
+        return fail(RemoteService::withoutKey(message, r.key));
+    if (notFound)
+        return fail(tr("%1 has nothing at %2 (HTTP 404). Check the base URL in Settings.")
+                        .arg(r.title, r.url.toDisplayString(QUrl::RemoveUserInfo)));
+    return fail(tr("%1 request failed (HTTP %2).").arg(r.title).arg(answer.status));
+}
+
+// A 404 from a server that has a model list is most often a model it does
+// not have (speaches answers so for a model it has not installed): the
+// message names the ones it has.
+TranscriptionResult readNotFound(const HttpAnswer& answer, const Request& r, const std::optional<QStringList>& ids)
+{
+    if (!ids || ids->isEmpty() || ids->contains(r.model))
+        return readAnswer(answer, r);
+    QStringList named = ids->mid(0, kMaxNamedModels);
+    if (ids->size() > kMaxNamedModels)
+        named.append(QStringLiteral("…"));
+    return fail(tr("The server does not have model %1 — choose one of %2.").arg(r.model, named.join(QStringLiteral(", "))));
 }
 
 }  // namespace
 
-void setLimits(const Limits& limits) { g_limits = limits; }
-void setClock(Clock* clock) { g_clock = clock; }
-
-std::chrono::milliseconds deadlineFor(size_t sampleCount)
+std::chrono::milliseconds deadlineFor(size_t sampleCount, const Limits& limits)
 {
     const qint64 audioMs = static_cast<qint64>(sampleCount) * 1000 / static_cast<qint64>(kTargetSampleRate);
-    const auto perAudio = static_cast<qint64>(static_cast<double>(audioMs) * g_limits.deadlinePerAudioSecond);
-    return g_limits.deadlineBase + std::chrono::milliseconds(perAudio);
+    const auto perAudio = static_cast<qint64>(static_cast<double>(audioMs) * limits.deadlinePerAudioSecond);
+    return limits.deadlineBase + std::chrono::milliseconds(perAudio);
 }
 
 QString baseURL(const Config& config)
@@ -67,106 +160,78 @@ QString baseURL(const Config& config)
     return {};
 }
 
-std::optional<QUrl> transcriptionsURL(const QString& base)
+std::optional<QUrl> transcriptionsURL(const QString& base) { return RemoteEndpoint::transcriptionsURL(base); }
+
+std::optional<qint64> uploadLimit(TranscriptionProvider provider)
 {
-    if (base.isEmpty())
-        return std::nullopt;
-    QUrl url(base, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return std::nullopt;
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    url.setPath(path + QStringLiteral("audio/transcriptions"));
-    return url;
+    switch (provider) {
+    case TranscriptionProvider::openai:
+    case TranscriptionProvider::groq: return kBuiltInUploadLimit;
+    case TranscriptionProvider::custom:
+    case TranscriptionProvider::local: break;
+    }
+    return std::nullopt;
 }
 
-namespace {
-
-TranscriptionResult readAnswer(const HttpAnswer& answer, const QString& title, const QString& key,
-                               std::chrono::milliseconds deadline, std::chrono::milliseconds stall)
-{
-    auto fail = [](const QString& message) { return TranscriptionResult::failure(err(message)); };
-    switch (answer.cut) {
-    case HttpAnswer::Cut::none:
-        break;
-    case HttpAnswer::Cut::deadline:
-        return fail(QCoreApplication::translate("RemoteTranscriber",
-                                                "The transcription by %1 took longer than %2 seconds.")
-                        .arg(title)
-                        .arg(HttpLimits::wholeSeconds(deadline)));
-    case HttpAnswer::Cut::stall:
-        return fail(QCoreApplication::translate("RemoteTranscriber", "The connection to %1 stalled for %2 seconds.")
-                        .arg(title)
-                        .arg(HttpLimits::wholeSeconds(stall)));
-    case HttpAnswer::Cut::tooLarge:
-        return fail(QCoreApplication::translate("RemoteTranscriber", "%1 sent an answer larger than %2 MB.")
-                        .arg(title)
-                        .arg(kMaxAnswerBytes >> 20));
-    }
-    if (answer.transportError) {
-        Error error = *answer.transportError;
-        error.message = withoutKey(error.message, key);
-        return TranscriptionResult::failure(error);
-    }
-    // Neither the recording nor the key is sent anywhere but the configured address.
-    if (answer.isRedirect())
-        return fail(QCoreApplication::translate("RemoteTranscriber",
-                                                "%1 redirected the request to %2; the recording was not sent there.")
-                        .arg(title, answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
-    if (!answer.hasResponse && answer.body.isNull())
-        return fail(QCoreApplication::translate("RemoteTranscriber", "Empty response from %1.").arg(title));
-    const QJsonDocument json = QJsonDocument::fromJson(answer.body);
-    const QJsonObject object = json.object();
-    // The status comes first: an error answer is a failure whatever its body holds.
-    const QJsonValue text = object.value(QStringLiteral("text"));
-    if (answer.isSuccess() && text.isString())
-        return TranscriptionResult::success(WhisperEngine::cleanTranscript(text.toString()));
-    const QJsonValue message = object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-    if (message.isString())
-        return fail(withoutKey(message.toString(), key));
-    return fail(QCoreApplication::translate("RemoteTranscriber", "%1 request failed (HTTP %2).")
-                    .arg(title)
-                    .arg(answer.status));
-}
-
-}  // namespace
-
-void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion)
+void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion,
+                const Context& context)
 {
     const QString title = sayvane::title(config.provider);
-    const std::optional<QUrl> url = transcriptionsURL(baseURL(config));
+    const QString base = baseURL(config);
+    const std::optional<QUrl> url = transcriptionsURL(base);
     if (!url) {
-        completion(TranscriptionResult::failure(err(QCoreApplication::translate(
-            "RemoteTranscriber", "Set the base URL for the custom provider in Settings."))));
+        completion(fail(tr("Set the base URL for the custom provider in Settings.")));
         return;
     }
     const QString key = config.apiKeys.value(rawValue(config.provider));
     if (key.isEmpty()) {
-        completion(TranscriptionResult::failure(
-            err(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title))));
+        completion(fail(tr("Add your %1 API key in Settings.").arg(title)));
+        return;
+    }
+    const QByteArray wav = WavEncoder::wavData(samples);
+    const std::optional<qint64> limit = uploadLimit(config.provider);
+    if (limit && wav.size() > *limit) {
+        completion(fail(tr("The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.")
+                            .arg(megabytes(wav.size()))
+                            .arg(*limit >> 20)
+                            .arg(title)));
         return;
     }
 
+    Request r{title, key, config.effectiveRemoteModel(), *url, 0, deadlineFor(samples.size(), context.limits),
+              context.limits.stall};
     MultipartForm form;
-    form.addField(QStringLiteral("model"), config.effectiveRemoteModel());
+    form.addField(QStringLiteral("model"), r.model);
     form.addField(QStringLiteral("response_format"), QStringLiteral("json"));
-    if (config.language != QLatin1String("auto"))
+    // Without a language the OpenAI API detects it, but whisper.cpp's server
+    // takes English: it is told "auto" in words.
+    const bool inference = RemoteEndpoint::isInferenceEndpoint(base);
+    if (config.language != QLatin1String("auto") || inference)
         form.addField(QStringLiteral("language"), config.language);
     if (!config.customVocabulary.isEmpty())
         form.addField(QStringLiteral("prompt"), config.customVocabulary);
-    form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", WavEncoder::wavData(samples));
+    form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
+    const QByteArray body = form.finished();
+    r.uploadBytes = wav.size();
 
-    QNetworkRequest request(*url);
-    request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    QNetworkRequest request = RemoteService::keyedRequest(*url, key);
     request.setRawHeader("Content-Type", form.contentType());
-    const std::chrono::milliseconds deadline = deadlineFor(samples.size());
-    const std::chrono::milliseconds stall = g_limits.stall;
-    HttpExchange::post(network(), request, form.finished(), HttpLimits{deadline, stall, kMaxAnswerBytes},
-                       g_clock ? *g_clock : Clock::system(),
-                       [title, key, deadline, stall, completion = std::move(completion)](const HttpAnswer& answer) {
-                           completion(readAnswer(answer, title, key, deadline, stall));
-                       });
+    Clock& clock = *context.clock;
+    HttpExchange::post(
+        RemoteService::network(), request, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes}, clock,
+        [r, inference, base, &clock, completion = std::move(completion)](const HttpAnswer& answer) {
+            const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
+                                       && !answer.transportError && !inference;
+            const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
+            if (!plainNotFound || !models) {
+                completion(readAnswer(answer, r));
+                return;
+            }
+            RemoteService::fetchModels(*models, r.key, kModelListDeadline, clock,
+                                       [r, answer, completion](const HttpAnswer&, const std::optional<QStringList>& ids) {
+                                           completion(readNotFound(answer, r, ids));
+                                       });
+        });
 }
 
 }  // namespace sayvane::RemoteTranscriber
