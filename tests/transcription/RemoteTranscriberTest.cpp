@@ -7,6 +7,7 @@
 #include "support/http/Multipart.h"
 #include "support/http/ServiceStandIn.h"
 #include "transcription/RemoteEndpoint.h"
+#include "transcription/RemoteProbe.h"
 #include "transcription/RemoteTranscriber.h"
 
 namespace sayvane::test {
@@ -517,6 +518,90 @@ TEST_F(RemoteTranscription, UploadsOverTheServiceLimitAreRefusedInWords)
                                          + " accepts; it was not sent."));
     }
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// Settings' connection test against the same stand-ins.
+class ConnectionTest : public RemoteFlavours {
+protected:
+    RemoteProbe::Report probe(const Config& c, std::chrono::milliseconds within = 5s)
+    {
+        std::optional<RemoteProbe::Report> report;
+        int calls = 0;
+        RemoteProbe::probe(c, Clock::system(), [&](const RemoteProbe::Report& r) {
+            ++calls;
+            report = r;
+        }, within);
+        EXPECT_TRUE(waitUntil([&] { return report.has_value(); }, 8000));
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(calls, 1);
+        return report.value_or(RemoteProbe::Report{});
+    }
+};
+
+TEST_F(ConnectionTest, ListsTheModelsAndSaysWhetherAKeyIsNeeded)
+{
+    Setup speaches = setUp(Flavour::speaches);
+    speaches.standIn->models = {"Systran/faster-whisper-small", "Systran/faster-distil-whisper-large-v3"};
+    speaches.config.apiKeys.remove("custom");
+    RemoteProbe::Report report = probe(speaches.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_FALSE(report.needsKey);
+    EXPECT_EQ(report.models, speaches.standIn->models);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) is reachable and offers 2 model(s). No API key is needed. "
+                              "Its health check says it is well.");
+
+    Setup openai = setUp(Flavour::openai);
+    openai.config.apiKeys.remove("openai");
+    report = probe(openai.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_TRUE(report.needsKey);
+    EXPECT_TRUE(report.models.isEmpty());
+    EXPECT_EQ(report.summary, "OpenAI is reachable and needs an API key.");
+    openai.config.apiKeys["openai"] = "sk-wrong";
+    EXPECT_EQ(probe(openai.config).summary,
+              "OpenAI is reachable but did not accept the API key: Incorrect API key provided.");
+    openai.config.apiKeys["openai"] = "sk-team";
+    report = probe(openai.config);
+    EXPECT_EQ(report.models, (QStringList{"whisper-1", "gpt-4o-transcribe"}));
+    EXPECT_EQ(report.summary, "OpenAI is reachable and offers 2 model(s).");
+    // The key went with the model list only, never to anything else.
+    for (const HttpRequest& r : openai.server->requests())
+        EXPECT_EQ(r.path, "/v1/models");
+
+    Setup whisperCpp = setUp(Flavour::whisperCpp);
+    report = probe(whisperCpp.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_TRUE(report.models.isEmpty());
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) is reachable but lists no models; type the model name.");
+}
+
+TEST_F(ConnectionTest, AnUnreachableOrSilentHostIsToldInWords)
+{
+    Setup gone = setUp(Flavour::vllm);
+    gone.server->close();
+    RemoteProbe::Report report = probe(gone.config);
+    EXPECT_FALSE(report.reachable);
+    EXPECT_TRUE(report.summary.startsWith("Cannot reach Custom (OpenAI-compatible): Connection refused"))
+        << report.summary.toStdString();
+
+    Setup silent = setUp(Flavour::vllm);
+    HttpResponse late = HttpResponse::json("{}");
+    late.delayMs = 3000;
+    silent.server->setFallback([&](const HttpRequest&) { return late; });
+    silent.server->route("GET", "/v1/models", late);
+    report = probe(silent.config, 300ms);
+    EXPECT_FALSE(report.reachable);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) did not answer within 1 seconds.");
+
+    Setup moved = setUp(Flavour::localAI);
+    moved.server->route("GET", "/v1/models", HttpResponse::redirect("http://127.0.0.2:9/v1/models"));
+    report = probe(moved.config);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) redirects to http://127.0.0.2:9/v1/models; Sayvane sends "
+                              "nothing there. Check the base URL.");
+
+    Config noBase = withProvider(TranscriptionProvider::custom);
+    noBase.customBaseURL = "";
+    EXPECT_EQ(probe(noBase).summary, "Set the base URL for the custom provider in Settings.");
 }
 
 }  // namespace

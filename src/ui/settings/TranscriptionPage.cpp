@@ -1,11 +1,18 @@
 #include "ui/settings/TranscriptionPage.h"
 
+#include "core/Clock.h"
 #include "core/PlatformTexts.h"
+#include "transcription/RemoteEndpoint.h"
+#include "transcription/RemoteProbe.h"
+#include "transcription/RemoteTranscriber.h"
 #include "ui/settings/InlineConfirmation.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 
 namespace sayvane {
 
@@ -43,18 +50,61 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     m_apiKeyRow = addLabeledRow(tr("API key"), m_apiKey);
     m_apiKeyRow->setObjectName(QStringLiteral("apiKeyRow"));
 
+    // The model: typed, or picked from what the service listed.
+    QHBoxLayout* modelLayout = nullptr;
+    QWidget* modelBox = hbox(nullptr, -1, &modelLayout);
     m_apiModel = field(QStringLiteral("apiModel"));
     connect(m_apiModel, &QLineEdit::textEdited, this,
             [this](const QString& text) { write([text](Config& c) { c.apiModelOverride = text; }); });
-    m_apiModelRow = addLabeledRow(tr("Model"), m_apiModel);
+    modelLayout->addWidget(m_apiModel, 1);
+    m_modelPicker = new QComboBox(modelBox);
+    m_modelPicker->setObjectName(QStringLiteral("modelPicker"));
+    m_modelPicker->setAccessibleName(tr("Models the service offers"));
+    m_modelPicker->hide();
+    connect(m_modelPicker, &QComboBox::activated, this, [this](int index) {
+        const QString model = m_modelPicker->itemText(index);
+        m_apiModel->setText(model);
+        write([model](Config& c) { c.apiModelOverride = model; });
+    });
+    modelLayout->addWidget(m_modelPicker);
+    m_apiModelRow = addLabeledRow(tr("Model"), modelBox);
     m_apiModelRow->setObjectName(QStringLiteral("apiModelRow"));
 
+    // Typed as it comes; stored in its normal form once the field is left.
     m_baseURL = field(QStringLiteral("baseURL"));
     m_baseURL->setPlaceholderText(baseURLPlaceholder());
     connect(m_baseURL, &QLineEdit::textEdited, this,
             [this](const QString& text) { write([text](Config& c) { c.customBaseURL = text; }); });
+    connect(m_baseURL, &QLineEdit::editingFinished, this, [this] {
+        const QString base = RemoteEndpoint::normalizedBase(m_baseURL->text());
+        m_baseURL->setText(base);
+        write([base](Config& c) { c.customBaseURL = base; });
+    });
     m_baseURLRow = addLabeledRow(tr("Base URL"), m_baseURL);
     m_baseURLRow->setObjectName(QStringLiteral("baseURLRow"));
+
+    m_endpoint = secondaryLabel(QString(), this);
+    m_endpoint->setObjectName(QStringLiteral("endpointNote"));
+    m_endpoint->setWordWrap(true);
+    m_endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    addRow(m_endpoint);
+
+    QHBoxLayout* testLayout = nullptr;
+    QWidget* testRow = hbox(nullptr, -1, &testLayout);
+    testRow->setObjectName(QStringLiteral("testConnectionRow"));
+    m_testConnection = button(tr("Test connection"), QStringLiteral("testConnection"), testRow);
+    connect(m_testConnection, &QPushButton::clicked, this, &TranscriptionPage::testConnection);
+    testLayout->addWidget(m_testConnection);
+    m_connectionResult = secondaryLabel(QString(), testRow);
+    m_connectionResult->setObjectName(QStringLiteral("connectionResult"));
+    m_connectionResult->setWordWrap(true);
+    testLayout->addWidget(m_connectionResult, 1);
+    addRow(testRow);
+
+    m_costNote = secondaryLabel(QString(), this);
+    m_costNote->setObjectName(QStringLiteral("costNote"));
+    m_costNote->setWordWrap(true);
+    addRow(m_costNote);
 
     footerLabel()->setObjectName(QStringLiteral("transcriptionFooter"));
 }
@@ -85,6 +135,21 @@ void TranscriptionPage::refresh(const Config& config)
     m_apiKeyRow->setVisible(remote);
     m_apiModelRow->setVisible(remote);
     m_baseURLRow->setVisible(config.provider == TranscriptionProvider::custom);
+    m_testConnection->parentWidget()->setVisible(remote);
+    const std::optional<QUrl> endpoint = RemoteTranscriber::transcriptionsURL(RemoteTranscriber::baseURL(config));
+    m_endpoint->setVisible(remote && endpoint);
+    if (endpoint)
+        m_endpoint->setText(tr("Recordings are sent to %1").arg(endpoint->toDisplayString(QUrl::RemoveUserInfo)));
+    m_costNote->setText(costNote(config.provider));
+    m_costNote->setVisible(!m_costNote->text().isEmpty());
+    if (probeSubject(config) != m_testedSubject) {
+        m_testedSubject.clear();
+        ++m_probeNumber;  // an answer still on its way is about something else
+        m_testConnection->setEnabled(true);
+        m_connectionResult->clear();
+        m_modelPicker->clear();
+        m_modelPicker->hide();
+    }
     if (remote) {
         setTextIfDifferent(m_apiKey, config.apiKeys.value(rawValue(config.provider)));
         m_apiKey->setPlaceholderText(apiKeyPlaceholder(config.provider));
@@ -93,6 +158,42 @@ void TranscriptionPage::refresh(const Config& config)
         setTextIfDifferent(m_baseURL, config.customBaseURL);
     }
     setFooter(transcriptionFooter(config.provider));
+}
+
+QStringList TranscriptionPage::probeSubject(const Config& config)
+{
+    return {rawValue(config.provider), RemoteTranscriber::baseURL(config), config.apiKey()};
+}
+
+void TranscriptionPage::testConnection()
+{
+    const Config config = m_store.config();
+    m_testedSubject = probeSubject(config);
+    const int number = ++m_probeNumber;
+    m_testConnection->setEnabled(false);
+    m_connectionResult->setText(tr("Testing…"));
+    m_modelPicker->hide();
+    QPointer<TranscriptionPage> self(this);
+    RemoteProbe::probe(config, Clock::system(), [self, number](const RemoteProbe::Report& report) {
+        if (!self || number != self->m_probeNumber)
+            return;
+        self->m_testConnection->setEnabled(true);
+        self->m_connectionResult->setText(report.summary);
+        self->m_modelPicker->clear();
+        self->m_modelPicker->addItems(report.models);
+        const int current = int(report.models.indexOf(self->m_store.config().effectiveRemoteModel()));
+        self->m_modelPicker->setCurrentIndex(current);
+        // None listed: the field stays free text.
+        self->m_modelPicker->setVisible(!report.models.isEmpty());
+    });
+}
+
+QString TranscriptionPage::costNote(TranscriptionProvider provider)
+{
+    if (provider == TranscriptionProvider::groq)
+        return tr("Groq bills every request as at least 10 seconds of audio, so a short dictation costs as much "
+                  "as a 10-second one.");
+    return {};
 }
 
 QString TranscriptionPage::apiKeyPlaceholder(TranscriptionProvider provider)
