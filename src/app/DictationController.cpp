@@ -8,6 +8,7 @@
 #include "core/PlatformTexts.h"
 #include "system/HotkeyMonitor.h"
 #include "system/TextInjector.h"
+#include "transcription/FallbackTranscriber.h"
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
@@ -111,8 +112,16 @@ void DictationController::toggle()
 
 bool DictationController::transcriberIsReady()
 {
+    // With a second service set, either one will do.
     const Config& config = m_parts.store.config();
-    if (config.provider == TranscriptionProvider::local) {
+    const std::optional<TranscriptionProvider> second = config.effectiveFallback();
+    return isReady(config.provider) || (second && isReady(*second));
+}
+
+bool DictationController::isReady(TranscriptionProvider provider) const
+{
+    const Config& config = m_parts.store.config();
+    if (provider == TranscriptionProvider::local) {
         const EngineControl& engine = m_parts.engine();
         const auto state = engine.state();
         // An engine that crashed and is being started again takes the
@@ -120,7 +129,7 @@ bool DictationController::transcriberIsReady()
         return state == EngineControl::State::starting || state == EngineControl::State::ready
                || state == EngineControl::State::idle || engine.isRestarting();
     }
-    const auto it = config.apiKeys.constFind(rawValue(config.provider));
+    const auto it = config.apiKeys.constFind(rawValue(provider));
     return it != config.apiKeys.constEnd() && !it.value().isEmpty();
 }
 
@@ -281,7 +290,7 @@ void DictationController::transcribe(const std::vector<float>& samples)
 void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, false, std::nullopt});
+    m_places.push_back(Place{place, recordingId, false, std::nullopt, {}});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -292,11 +301,15 @@ void DictationController::send(const std::vector<float>& samples, const QString&
         if (self)
             self->complete(result, startedMs, audioSeconds, place);
     };
-    const Config config = m_parts.store.config();
-    if (config.provider == TranscriptionProvider::local)
-        m_parts.engine().transcribe(samples, completion);
-    else if (m_shell.transcribeRemote)
-        m_shell.transcribeRemote(samples, config, completion);
+    const auto attempt = [self, samples](const Config& config, EngineControl::Completion done) {
+        if (!self)
+            return;
+        if (config.provider == TranscriptionProvider::local)
+            self->m_parts.engine().transcribe(samples, std::move(done));
+        else if (self->m_shell.transcribeRemote)
+            self->m_shell.transcribeRemote(samples, config, std::move(done));
+    };
+    FallbackTranscriber::transcribe(m_parts.store.config(), attempt, completion);
 }
 
 void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
@@ -309,6 +322,10 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     const auto it =
         std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
     const QString recordingId = it != m_places.end() ? it->recordingId : QString();
+    if (it != m_places.end())
+        it->answeredBy = result.answeredBy;
+    if (!result.answeredBy.isEmpty())
+        Log::log(QStringLiteral("dictation: answered by the second service, ") + result.answeredBy);
 
     if (result.error) {
         Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
@@ -358,14 +375,14 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId);
+            deliver(*done.text, done.recordingId, done.answeredBy);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId)
+void DictationController::deliver(const QString& text, const QString& recordingId, const QString& answeredBy)
 {
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
+    m_parts.injector.insert(textToInsert(text), [self, recordingId, answeredBy](TextInjector::Outcome outcome) {
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
@@ -379,14 +396,19 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         // While a newer recording runs, the pill belongs to it.
         if (self->m_isDictating)
             return;
+        // When the second service answered, the pill says so.
+        const auto show = [&](const QString& message) {
+            self->m_parts.indicator.showTransient(
+                answeredBy.isEmpty() ? message : tr("%1 · by %2").arg(message, answeredBy));
+        };
         if (outcome == TextInjector::Outcome::pasted)
-            self->m_parts.indicator.showTransient(tr("Inserted ✓"));
+            show(tr("Inserted ✓"));
         else if (outcome == TextInjector::Outcome::notDelivered)
-            self->m_parts.indicator.showTransient(tr("No clipboard here — the text is in the tray menu"));
+            show(tr("No clipboard here — the text is in the tray menu"));
         else if (keysFailed)
-            self->m_parts.indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
+            show(tr("Copied to clipboard — press Ctrl+V to paste"));
         else
-            self->m_parts.indicator.showTransient(tr("No text field — copied to clipboard"));
+            show(tr("No text field — copied to clipboard"));
     });
     m_parts.history.add(text);
 }

@@ -94,6 +94,7 @@ public:
     void finish();
     void cancel();
     bool transcriberIsReady();
+    bool isReady(TranscriptionProvider provider) const;
     void transcribe(const std::vector<float>& samples);
 
     // The end of a sleep and a change of the default input device.
@@ -124,6 +125,7 @@ private:
         QString recordingId;
         bool answered = false;
         std::optional<QString> text;
+        QString answeredBy;  // the second service, when it answered instead
     };
 
     void beginIn(ActivationMode mode);
@@ -140,7 +142,7 @@ private:
     void send(const std::vector<float>& samples, const QString& recordingId);
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId);
+    void deliver(const QString& text, const QString& recordingId, const QString& answeredBy = {});
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording

@@ -242,6 +242,25 @@ bool readEnum(const QJsonObject& o, const char* key, Enum& out,
     return true;
 }
 
+// An enum that may also be "" for none.
+template <typename Enum>
+bool readOptionalEnum(const QJsonObject& o, const char* key, std::optional<Enum>& out,
+                      std::optional<Enum> (*fromRaw)(const QString&))
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isString() && v.toString().isEmpty()) {
+        out.reset();
+        return true;
+    }
+    Enum value{};
+    const bool given = v.isString();
+    if (!readEnum(o, key, value, fromRaw))
+        return false;
+    if (given)
+        out = value;
+    return true;
+}
+
 bool readTextMap(const QJsonObject& o, const char* key, QMap<QString, QString>& out)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -304,6 +323,8 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
         {"keepMicrophoneReady", [&] { return readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady); }},
         {"keepListeningSeconds",
          [&] { return readDuration(o, "keepListeningSeconds", c.keepListeningSeconds, kMaxSeconds); }},
+        {"fallbackProvider",
+         [&] { return readOptionalEnum(o, "fallbackProvider", c.fallbackProvider, &transcriptionProviderFromRaw); }},
     };
     for (const auto& [key, read] : fields) {
         if (!read())
@@ -346,6 +367,7 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
     o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
     o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
+    o.insert(QStringLiteral("fallbackProvider"), fallbackProvider ? rawValue(*fallbackProvider) : QString());
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

@@ -59,6 +59,10 @@ struct Config {
     bool keepMicrophoneReady = false;
     // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
     double keepListeningSeconds = 0.0;
+    // The service asked when the chosen one cannot be reached, fails with a
+    // server error or runs out of time; none by default. Stored as its raw
+    // value, "" for none.
+    std::optional<TranscriptionProvider> fallbackProvider;
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();
@@ -90,6 +94,18 @@ struct Config {
 
     // The model name sent to a remote provider.
     QString effectiveRemoteModel() const;
+
+    // The second service, when one is set that is not the chosen one.
+    std::optional<TranscriptionProvider> effectiveFallback() const
+    {
+        return fallbackProvider == provider ? std::nullopt : fallbackProvider;
+    }
+    // Whether the on-device engine is used, as the chosen service or as the
+    // second one.
+    bool usesLocalEngine() const
+    {
+        return provider == TranscriptionProvider::local || effectiveFallback() == TranscriptionProvider::local;
+    }
 
     // The key for apiKeys of the current provider.
     QString apiKey() const { return apiKeys.value(rawValue(provider)); }

@@ -23,8 +23,19 @@ public:
     // Exactly one call per request, on the main thread: `error` set on
     // failure, otherwise `text` (already cleaned, possibly empty).
     struct Result {
+        Result() = default;
+        Result(std::optional<Error> e, QString t, bool o = false, QString by = {})
+            : error(std::move(e)), text(std::move(t)), outage(o), answeredBy(std::move(by))
+        {
+        }
+
         std::optional<Error> error;
         QString text;
+        // The failure is the service's own (see TranscriptionResult::outage).
+        bool outage = false;
+        // The title of the second service when it answered in place of the
+        // chosen one; empty otherwise.
+        QString answeredBy;
     };
     using Completion = std::function<void(const Result&)>;
 

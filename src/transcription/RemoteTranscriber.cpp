@@ -85,15 +85,16 @@ struct Request {
 
 TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
 {
+    const auto outage = [](const QString& message) { return TranscriptionResult::outage(err(message)); };
     switch (answer.cut) {
     case HttpAnswer::Cut::none:
         break;
     case HttpAnswer::Cut::deadline:
-        return fail(tr("The transcription by %1 took longer than %2 seconds.")
+        return outage(tr("The transcription by %1 took longer than %2 seconds.")
                         .arg(r.title)
                         .arg(HttpLimits::wholeSeconds(r.deadline)));
     case HttpAnswer::Cut::stall:
-        return fail(
+        return outage(
             tr("The connection to %1 stalled for %2 seconds.").arg(r.title).arg(HttpLimits::wholeSeconds(r.stall)));
     case HttpAnswer::Cut::tooLarge:
         return fail(tr("%1 sent an answer larger than %2 MB.").arg(r.title).arg(kMaxAnswerBytes >> 20));
@@ -101,7 +102,7 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     if (answer.transportError) {
         Error error = *answer.transportError;
         error.message = RemoteService::withoutKey(error.message, r.key);
-        return TranscriptionResult::failure(error);
+        return TranscriptionResult::outage(error);
     }
     // Neither the recording nor the key is sent anywhere but the configured address.
     if (answer.isRedirect())
@@ -119,12 +120,15 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     // A bare "Not Found" from a server is about the address, which is said better.
     const bool notFound = answer.status == 404 && !QJsonDocument::fromJson(answer.body).isObject();
     const QString message = answer.serviceMessage();
+    // A server error may be this server's alone; anything else another would answer alike.
+    const bool serverError = answer.status >= 500;
+    const auto failure = [&](const QString& m) { return serverError ? outage(m) : fail(m); };
     if (!message.isEmpty() && !notFound)
-        return fail(RemoteService::withoutKey(message, r.key));
+        return failure(RemoteService::withoutKey(message, r.key));
     if (notFound)
         return fail(tr("%1 has nothing at %2 (HTTP 404). Check the base URL in Settings.")
                         .arg(r.title, r.url.toDisplayString(QUrl::RemoveUserInfo)));
-    return fail(tr("%1 request failed (HTTP %2).").arg(r.title).arg(answer.status));
+    return failure(tr("%1 request failed (HTTP %2).").arg(r.title).arg(answer.status));
 }
 
 // A 404 from a server that has a model list is most often a model it does

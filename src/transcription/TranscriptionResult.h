@@ -26,17 +26,27 @@ public:
         r.m_error = std::move(error);
         return r;
     }
+    // A failure of the service itself: it could not be reached, failed with
+    // a server error or ran out of time. Another service may well answer.
+    static TranscriptionResult outage(Error error)
+    {
+        TranscriptionResult r = failure(std::move(error));
+        r.m_outage = true;
+        return r;
+    }
 
     bool isSuccess() const { return m_ok; }
     // The text of a success; empty for a failure.
     const QString& text() const { return m_text; }
     // The error of a failure; empty for a success.
     const Error& error() const { return m_error; }
+    bool isOutage() const { return m_outage; }
 
 private:
     TranscriptionResult() = default;
 
     bool m_ok = false;
+    bool m_outage = false;
     QString m_text;
     Error m_error;
 };

@@ -59,7 +59,7 @@ EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& 
 {
     if (result.isSuccess())
         return {std::nullopt, result.text()};
-    return {result.error(), QString()};
+    return {result.error(), QString(), result.isOutage(), QString()};
 }
 
 void WhisperEngineControl::transcribe(const std::vector<float>& samples, Completion completion)

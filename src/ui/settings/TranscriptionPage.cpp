@@ -101,6 +101,30 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     testLayout->addWidget(m_connectionResult, 1);
     addRow(testRow);
 
+    // The second service, asked when the chosen one cannot be reached,
+    // fails with a server error or runs out of time.
+    m_fallback = new QComboBox;
+    m_fallback->setObjectName(QStringLiteral("fallbackPicker"));
+    connect(m_fallback, &QComboBox::activated, this, [this](int index) {
+        const QString raw = m_fallback->itemData(index).toString();
+        chooseFallback(raw.isEmpty() ? std::nullopt : transcriptionProviderFromRaw(raw));
+    });
+    addLabeledRow(tr("If it fails, use"), m_fallback);
+    m_fallbackConfirmation = new InlineConfirmation;
+    m_fallbackConfirmation->setObjectName(QStringLiteral("fallbackConfirmation"));
+    addRow(m_fallbackConfirmation);
+    m_fallbackKey = field(QStringLiteral("fallbackApiKey"));
+    m_fallbackKey->setEchoMode(QLineEdit::Password);
+    m_fallbackKey->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    connect(m_fallbackKey, &QLineEdit::textEdited, this, [this](const QString& text) {
+        write([text](Config& c) {
+            if (const auto second = c.effectiveFallback())
+                c.apiKeys.insert(rawValue(*second), text);
+        });
+    });
+    m_fallbackKeyRow = addLabeledRow(tr("Its API key"), m_fallbackKey);
+    m_fallbackKeyRow->setObjectName(QStringLiteral("fallbackApiKeyRow"));
+
     m_costNote = secondaryLabel(QString(), this);
     m_costNote->setObjectName(QStringLiteral("costNote"));
     m_costNote->setWordWrap(true);
@@ -125,19 +149,61 @@ void TranscriptionPage::choose(TranscriptionProvider provider)
     use();
 }
 
+void TranscriptionPage::chooseFallback(std::optional<TranscriptionProvider> provider)
+{
+    const auto use = [this, provider] { write([provider](Config& c) { c.fallbackProvider = provider; }); };
+    // Each service on the internet is the user's decision, as the chosen one is.
+    if (provider && *provider != TranscriptionProvider::local) {
+        m_fallbackConfirmation->ask(
+            tr("Audio will leave this computer when %1 fails: such a recording is sent to %2 over the internet "
+               "for transcription.")
+                .arg(title(m_store.config().provider), title(*provider)),
+            tr("Use %1 then").arg(title(*provider)), use, [this] { refresh(m_store.config()); });
+        return;
+    }
+    m_fallbackConfirmation->dismiss();
+    use();
+}
+
+void TranscriptionPage::refreshFallback(const Config& config)
+{
+    if (!m_fallbackConfirmation->isAsking()) {
+        const QSignalBlocker block(m_fallback);
+        m_fallback->clear();
+        m_fallback->addItem(tr("Nothing — say it failed"), QString());
+        for (TranscriptionProvider provider : allTranscriptionProviders()) {
+            if (provider != config.provider)
+                m_fallback->addItem(title(provider), rawValue(provider));
+        }
+        const std::optional<TranscriptionProvider> second = config.effectiveFallback();
+        m_fallback->setCurrentIndex(second ? m_fallback->findData(rawValue(*second)) : 0);
+    }
+    const std::optional<TranscriptionProvider> second = config.effectiveFallback();
+    const bool secondRemote = second && *second != TranscriptionProvider::local;
+    m_fallbackKeyRow->setVisible(secondRemote);
+    if (secondRemote) {
+        setTextIfDifferent(m_fallbackKey, config.apiKeys.value(rawValue(*second)));
+        m_fallbackKey->setPlaceholderText(apiKeyPlaceholder(*second));
+    }
+}
+
 void TranscriptionPage::refresh(const Config& config)
 {
     if (!m_cloudConfirmation->isAsking()) {
         const QSignalBlocker block(m_provider);
         m_provider->setCurrentIndex(int(allTranscriptionProviders().indexOf(config.provider)));
     }
+    refreshFallback(config);
     const bool remote = config.provider != TranscriptionProvider::local;
+    // With the on-device engine chosen, the fields are those of a remote second service.
+    const Config service = probedConfig(config);
+    const bool remoteService = service.provider != TranscriptionProvider::local;
     m_apiKeyRow->setVisible(remote);
-    m_apiModelRow->setVisible(remote);
-    m_baseURLRow->setVisible(config.provider == TranscriptionProvider::custom);
-    m_testConnection->parentWidget()->setVisible(remote);
-    const std::optional<QUrl> endpoint = RemoteTranscriber::transcriptionsURL(RemoteTranscriber::baseURL(config));
-    m_endpoint->setVisible(remote && endpoint);
+    m_apiModelRow->setVisible(remoteService);
+    m_baseURLRow->setVisible(service.provider == TranscriptionProvider::custom);
+    m_testConnection->parentWidget()->setVisible(remoteService);
+    const std::optional<QUrl> endpoint = RemoteTranscriber::transcriptionsURL(RemoteTranscriber::baseURL(service));
+    m_endpoint->setVisible(remoteService && endpoint);
     if (endpoint)
         m_endpoint->setText(tr("Recordings are sent to %1").arg(endpoint->toDisplayString(QUrl::RemoveUserInfo)));
     m_costNote->setText(costNote(config.provider));
@@ -153,21 +219,36 @@ void TranscriptionPage::refresh(const Config& config)
     if (remote) {
         setTextIfDifferent(m_apiKey, config.apiKeys.value(rawValue(config.provider)));
         m_apiKey->setPlaceholderText(apiKeyPlaceholder(config.provider));
+    }
+    if (remoteService) {
         setTextIfDifferent(m_apiModel, config.apiModelOverride);
-        m_apiModel->setPlaceholderText(apiModelPlaceholder(config.provider));
+        m_apiModel->setPlaceholderText(apiModelPlaceholder(service.provider));
         setTextIfDifferent(m_baseURL, config.customBaseURL);
     }
     setFooter(transcriptionFooter(config.provider));
 }
 
+Config TranscriptionPage::probedConfig(const Config& config)
+{
+    if (config.provider == TranscriptionProvider::local) {
+        if (const auto second = config.effectiveFallback()) {
+            Config c = config;
+            c.provider = *second;
+            return c;
+        }
+    }
+    return config;
+}
+
 QStringList TranscriptionPage::probeSubject(const Config& config)
 {
-    return {rawValue(config.provider), RemoteTranscriber::baseURL(config), config.apiKey()};
+    const Config c = probedConfig(config);
+    return {rawValue(c.provider), RemoteTranscriber::baseURL(c), c.apiKey()};
 }
 
 void TranscriptionPage::testConnection()
 {
-    const Config config = m_store.config();
+    const Config config = probedConfig(m_store.config());
     m_testedSubject = probeSubject(config);
     const int number = ++m_probeNumber;
     m_testConnection->setEnabled(false);

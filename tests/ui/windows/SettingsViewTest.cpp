@@ -413,6 +413,47 @@ TEST_F(SettingsViewTest, TestConnectionSaysWhatItFoundAndOffersTheModels)
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("apiModel"))->isEnabled());
 }
 
+TEST_F(SettingsViewTest, ASecondServiceOnTheInternetIsConfirmedFirstAndHasItsOwnKey)
+{
+    open();
+    auto* fallback = find<QComboBox>(QStringLiteral("fallbackPicker"));
+    auto* confirmation = find<InlineConfirmation>(QStringLiteral("fallbackConfirmation"));
+    const auto pick = [&](TranscriptionProvider provider) { choose(fallback, fallback->findData(rawValue(provider))); };
+    // The chosen service is not offered as its own second one.
+    EXPECT_EQ(fallback->findData(rawValue(TranscriptionProvider::local)), -1);
+    EXPECT_EQ(fallback->currentIndex(), 0);
+
+    // Cancelled: nothing is set, so no recording can go there.
+    pick(TranscriptionProvider::openai);
+    EXPECT_TRUE(shown(confirmation, view.get()));
+    EXPECT_EQ(confirmation->findChild<QLabel*>(QStringLiteral("question"))->text(),
+              QStringLiteral("Audio will leave this computer when On-device (private) fails: such a recording is "
+                             "sent to OpenAI over the internet for transcription."));
+    EXPECT_EQ(store.config().fallbackProvider, std::nullopt);
+    confirmation->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(store.config().fallbackProvider, std::nullopt);
+    EXPECT_EQ(fallback->currentIndex(), 0);
+    EXPECT_FALSE(visible(QStringLiteral("fallbackApiKeyRow")));
+
+    // Confirmed: set, with its own key and (for a custom server) its address.
+    pick(TranscriptionProvider::custom);
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_EQ(store.config().fallbackProvider, TranscriptionProvider::custom);
+    EXPECT_TRUE(visible(QStringLiteral("fallbackApiKeyRow")));
+    EXPECT_TRUE(visible(QStringLiteral("baseURLRow")));
+    EXPECT_TRUE(visible(QStringLiteral("testConnectionRow")));
+    EXPECT_FALSE(visible(QStringLiteral("apiKeyRow")));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("fallbackApiKey")), QStringLiteral("team-key"));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("custom")), QStringLiteral("team-key"));
+
+    // The reverse, the team server first and the engine second, asks nothing.
+    chooseService(TranscriptionProvider::custom);
+    pick(TranscriptionProvider::local);
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_EQ(store.config().fallbackProvider, TranscriptionProvider::local);
+    EXPECT_FALSE(visible(QStringLiteral("fallbackApiKeyRow")));
+}
+
 TEST_F(SettingsViewTest, SliderValueTexts)
 {
     EXPECT_EQ(DictationPage::minHoldText(0.3), QStringLiteral("0.30s"));
