@@ -298,8 +298,15 @@ void DictationController::send(const std::vector<float>& samples, const QString&
     const qint64 startedMs = m_parts.clock.monotonicMs();
     QPointer<DictationController> self(this);
     auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
-        if (self)
-            self->complete(result, startedMs, audioSeconds, place);
+        if (!self)
+            return;
+        // The text so far of an answer that streams, while the pill is ours.
+        if (result.partial) {
+            if (!self->m_isDictating)
+                self->m_parts.indicator.showTextSoFar(result.text);
+            return;
+        }
+        self->complete(result, startedMs, audioSeconds, place);
     };
     const auto attempt = [self, samples](const Config& config, EngineControl::Completion done) {
         if (!self)

@@ -21,7 +21,8 @@ public:
     enum class State { stopped, starting, ready, idle, failed };
 
     // Exactly one call per request, on the main thread: `error` set on
-    // failure, otherwise `text` (already cleaned, possibly empty).
+    // failure, otherwise `text` (already cleaned, possibly empty). A remote
+    // answer that streams calls it before that with `partial` results.
     struct Result {
         Result() = default;
         Result(std::optional<Error> e, QString t, bool o = false, QString by = {})
@@ -36,6 +37,9 @@ public:
         // The title of the second service when it answered in place of the
         // chosen one; empty otherwise.
         QString answeredBy;
+        // The text so far of an answer still streaming in: the completion
+        // is called again.
+        bool partial = false;
     };
     using Completion = std::function<void(const Result&)>;
 

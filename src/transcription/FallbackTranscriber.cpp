@@ -36,14 +36,16 @@ void transcribe(const Config& config, const Attempt& attempt, EngineControl::Com
     const TranscriptionProvider first = config.provider;
     attempt(config, [first, second = *second, attempt, completion = std::move(completion)](
                         const EngineControl::Result& result) {
-        if (!triesElsewhere(first, result)) {
+        if (result.partial || !triesElsewhere(first, result)) {
             completion(result);
             return;
         }
         const Error firstError = *result.error;
         attempt(second, [second, firstError, completion](const EngineControl::Result& other) {
             EngineControl::Result answer = other;
-            if (!other.error) {
+            if (other.partial) {
+                answer.answeredBy = title(second.provider);
+            } else if (!other.error) {
                 answer.answeredBy = title(second.provider);
             } else {
                 Error both = firstError;

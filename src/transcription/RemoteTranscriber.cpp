@@ -9,6 +9,7 @@
 #include "transcription/RemoteEndpoint.h"
 #include "transcription/RemoteService.h"
 #include "transcription/TranscriptSegments.h"
+#include "transcription/TranscriptStream.h"
 #include "transcription/WhisperEngine.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
+
+#include <memory>
+#include <utility>
 
 namespace sayvane::RemoteTranscriber {
 
@@ -45,6 +49,12 @@ QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(byt
 // answer is none of these (an error object sent with 200, an HTML page).
 std::optional<QString> transcriptOf(const HttpAnswer& answer)
 {
+    if (TranscriptStream::isEventStream(answer.contentType, answer.body)) {
+        const TranscriptStream::Reading reading = TranscriptStream::read(answer.body, true);
+        if (reading.error || reading.events == 0)
+            return std::nullopt;
+        return reading.text;
+    }
     QJsonParseError parseError;
     const QJsonDocument json = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
@@ -117,6 +127,10 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     }
     if (answer.status == 413)
         return fail(tr("The recording (%1 MB) is larger than %2 accepts.").arg(megabytes(r.uploadBytes), r.title));
+    if (TranscriptStream::isEventStream(answer.contentType, answer.body)) {
+        if (const std::optional<QString> error = TranscriptStream::read(answer.body, true).error)
+            return fail(RemoteService::withoutKey(*error, r.key));
+    }
     // A bare "Not Found" from a server is about the address, which is said better.
     const bool notFound = answer.status == 404 && !QJsonDocument::fromJson(answer.body).isObject();
     const QString message = answer.serviceMessage();
@@ -177,6 +191,20 @@ std::optional<qint64> uploadLimit(TranscriptionProvider provider)
     return std::nullopt;
 }
 
+bool streamsAnswers(const Config& config)
+{
+    switch (config.provider) {
+    // OpenAI streams with its gpt-4o transcription models and refuses to for whisper-1.
+    case TranscriptionProvider::openai:
+        return config.effectiveRemoteModel().startsWith(QLatin1String("gpt-4o"));
+    // Servers that do not stream ignore the field and answer as usual.
+    case TranscriptionProvider::custom: return true;
+    case TranscriptionProvider::groq:
+    case TranscriptionProvider::local: break;
+    }
+    return false;
+}
+
 void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion,
                 const Context& context)
 {
@@ -214,6 +242,9 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
         form.addField(QStringLiteral("language"), config.language);
     if (!config.customVocabulary.isEmpty())
         form.addField(QStringLiteral("prompt"), config.customVocabulary);
+    const bool streams = streamsAnswers(config);
+    if (streams)
+        form.addField(QStringLiteral("stream"), QStringLiteral("true"));
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
     const QByteArray body = form.finished();
     r.uploadBytes = wav.size();
@@ -221,9 +252,14 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     QNetworkRequest request = RemoteService::keyedRequest(*url, key);
     request.setRawHeader("Content-Type", form.contentType());
     Clock& clock = *context.clock;
-    HttpExchange::post(
+    // Set once the outcome is out: a stream is delivered at its final event,
+    // before its connection ends.
+    auto delivered = std::make_shared<bool>(false);
+    QNetworkReply* reply = HttpExchange::post(
         RemoteService::network(), request, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes}, clock,
-        [r, inference, base, &clock, completion = std::move(completion)](const HttpAnswer& answer) {
+        [r, inference, base, &clock, delivered, completion](const HttpAnswer& answer) {
+            if (std::exchange(*delivered, true))
+                return;
             const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
                                        && !answer.transportError && !inference;
             const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
@@ -236,6 +272,27 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
                                            completion(readNotFound(answer, r, ids));
                                        });
         });
+    if (!streams)
+        return;
+    auto shown = std::make_shared<QString>();
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, delivered, shown, completion] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray seen = reply->peek(reply->bytesAvailable());
+        if (*delivered || !status.isValid() || status.toInt() / 100 != 2
+            || !TranscriptStream::isEventStream(reply->rawHeader("Content-Type"), seen))
+            return;
+        const TranscriptStream::Reading reading = TranscriptStream::read(seen, false);
+        if (reading.done && !reading.error) {
+            *delivered = true;
+            completion(TranscriptionResult::success(WhisperEngine::cleanTranscript(reading.text)));
+            reply->abort();
+            return;
+        }
+        if (!reading.done && !reading.text.isEmpty() && reading.text != *shown) {
+            *shown = reading.text;
+            completion(TranscriptionResult::partial(reading.text));
+        }
+    });
 }
 
 }  // namespace sayvane::RemoteTranscriber

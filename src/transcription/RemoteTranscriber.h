@@ -25,6 +25,10 @@ QString baseURL(const Config& config);
 // The endpoint a recording is posted to (see RemoteEndpoint), or nothing
 // when the base is empty or not an absolute URL.
 std::optional<QUrl> transcriptionsURL(const QString& base);
+// Whether a request asks for the answer as a stream ("stream" = "true"):
+// custom servers (one that does not stream ignores the field), and OpenAI
+// with its gpt-4o transcription models.
+bool streamsAnswers(const Config& config);
 // The largest upload the provider accepts, where it is known.
 std::optional<qint64> uploadLimit(TranscriptionProvider provider);
 
@@ -45,8 +49,10 @@ struct Context {
     Clock* clock = &Clock::system();
 };
 
-// `completion` runs exactly once on the main thread. A missing base URL or
-// API key fails (code 20) before this returns, and nothing is sent.
+// `completion` runs exactly once on the main thread with the outcome; an
+// answer that streams calls it before that with partial results, the text so
+// far. A missing base URL or API key fails (code 20) before this returns, and
+// nothing is sent.
 void transcribe(std::vector<float> samples, const Config& config, TranscriptionCompletion completion,
                 const Context& context = {});
 

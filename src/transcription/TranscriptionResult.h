@@ -35,7 +35,16 @@ public:
         return r;
     }
 
+    // The text so far of an answer still arriving; more calls follow.
+    static TranscriptionResult partial(QString textSoFar)
+    {
+        TranscriptionResult r = success(std::move(textSoFar));
+        r.m_partial = true;
+        return r;
+    }
+
     bool isSuccess() const { return m_ok; }
+    bool isPartial() const { return m_partial; }
     // The text of a success; empty for a failure.
     const QString& text() const { return m_text; }
     // The error of a failure; empty for a success.
@@ -47,11 +56,13 @@ private:
 
     bool m_ok = false;
     bool m_outage = false;
+    bool m_partial = false;
     QString m_text;
     Error m_error;
 };
 
-// Called exactly once per request, on the main thread.
+// Called exactly once per request with its outcome, on the main thread;
+// before that, an answer that streams may call it with partial results.
 using TranscriptionCompletion = std::function<void(const TranscriptionResult&)>;
 
 }  // namespace sayvane

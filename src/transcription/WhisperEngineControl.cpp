@@ -57,8 +57,11 @@ void WhisperEngineControl::shutdown()
 
 EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
 {
-    if (result.isSuccess())
-        return {std::nullopt, result.text()};
+    if (result.isSuccess()) {
+        Result r{std::nullopt, result.text()};
+        r.partial = result.isPartial();
+        return r;
+    }
     return {result.error(), QString(), result.isOutage(), QString()};
 }
 

@@ -273,5 +273,38 @@ TEST_F(RealFailuresTest, WithoutASecondServiceAFailedEngineSendsNothingElsewhere
     qunsetenv("SAYVANE_OPENAI_BASE_URL");
 }
 
+// A server that streams: the pill shows the text as it arrives, and the
+// final text is pasted once.
+TEST_F(RealFailuresTest, AStreamingServerShowsTheTextSoFarAndPastesTheFinalTextOnce)
+{
+    LocalHttpServer team;
+    ASSERT_TRUE(team.listen());
+    ServiceStandIn vllm(ServiceStandIn::Flavour::vllm, team);
+    vllm.transcript = QStringLiteral("Streaming works");
+    vllm.streamTrickleMs = 2;
+    Config c = Config::defaults();
+    c.provider = TranscriptionProvider::custom;
+    c.customBaseURL = team.baseUrl() + QStringLiteral("/v1");
+    c.apiKeys[QStringLiteral("custom")] = QStringLiteral("EMPTY");
+    c.apiModelOverride = QStringLiteral("openai/whisper-large-v3");
+    writeConfig(c);
+    launchReal();
+
+    dictate();
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
+    QStringList seen;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!seen.contains(pillText()))
+            seen << pillText();
+        return !inserted().isEmpty();
+    }, 10000));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Streaming"))) << seen.join(" | ").toStdString();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Streaming works")});
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+    EXPECT_EQ(vllm.transcriptionRequests().size(), 1);
+    EXPECT_TRUE(alerts.empty());
+}
+
 }  // namespace
 }  // namespace sayvane::test

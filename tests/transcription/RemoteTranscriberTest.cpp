@@ -102,7 +102,7 @@ TEST_F(RemoteTranscription, FieldConditionsAndProviderPaths)
                                                                 "prompt=Sayvane", "file;audio.wav;audio/wav"}));
     EXPECT_EQ(server.requests()[1].path, "/custom/v1/audio/transcriptions");
     EXPECT_EQ(fieldsOf(server.requests()[1]), (QList<QByteArray>{"model=my-model", "response_format=json", "language=en",
-                                                                "file;audio.wav;audio/wav"}));
+                                                                "stream=true", "file;audio.wav;audio/wav"}));
     EXPECT_NE(server.requests()[0].header("content-type"), server.requests()[1].header("content-type"));
 }
 
@@ -602,6 +602,55 @@ TEST_F(ConnectionTest, AnUnreachableOrSilentHostIsToldInWords)
     Config noBase = withProvider(TranscriptionProvider::custom);
     noBase.customBaseURL = "";
     EXPECT_EQ(probe(noBase).summary, "Set the base URL for the custom provider in Settings.");
+}
+
+TEST_F(RemoteFlavours, StreamedAnswersShowTheTextSoFarAndEndAtTheFinalEvent)
+{
+    const QString spoken = "one two three four";
+    for (const Flavour flavour : {Flavour::openai, Flavour::speaches, Flavour::vllm, Flavour::whisperCpp}) {
+        SCOPED_TRACE(int(flavour));
+        Setup s = setUp(flavour);
+        s.standIn->transcript = spoken;
+        s.standIn->streamTrickleMs = 1;
+        // Comments after the final event keep the connection going a while.
+        const bool hasFinalEvent = flavour == Flavour::openai || flavour == Flavour::vllm;
+        if (hasFinalEvent)
+            s.standIn->streamTail = QByteArray(": keep-alive\n\n").repeated(300);
+        if (flavour == Flavour::openai)
+            s.config.apiModelOverride = "gpt-4o-transcribe";
+
+        QStringList partials;
+        std::optional<TranscriptionResult> final;
+        int finals = 0;
+        qint64 sentAtFinal = 0;
+        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), s.config, [&](const TranscriptionResult& r) {
+            if (r.isPartial()) {
+                EXPECT_FALSE(final.has_value()) << "a partial after the end";
+                partials.append(r.text());
+                return;
+            }
+            ++finals;
+            final = r;
+            sentAtFinal = s.server->bodyBytesSent();
+        }, context);
+        ASSERT_TRUE(waitUntil([&] { return final.has_value(); }, 10000));
+        waitUntil([] { return false; }, 50);
+        EXPECT_EQ(finals, 1);
+        ASSERT_TRUE(final->isSuccess()) << final->error().message.toStdString();
+        EXPECT_EQ(final->text(), spoken);
+        EXPECT_EQ(fieldsOf(s.standIn->transcriptionRequests()[0]).contains("stream=true"), true);
+        if (flavour == Flavour::whisperCpp) {
+            EXPECT_TRUE(partials.isEmpty());  // it ignored the field and answered as usual
+            continue;
+        }
+        ASSERT_GE(partials.size(), 2);
+        EXPECT_EQ(partials.first(), flavour == Flavour::openai ? "one" : flavour == Flavour::vllm ? "one" : "one two");
+        for (const QString& p : partials)
+            EXPECT_TRUE(spoken.startsWith(p)) << p.toStdString();
+        if (hasFinalEvent) {
+            EXPECT_LT(sentAtFinal, 2000) << "delivered at the final event, not at the end of the connection";
+        }
+    }
 }
 
 }  // namespace

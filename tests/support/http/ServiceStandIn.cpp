@@ -68,6 +68,47 @@ std::optional<HttpResponse> ServiceStandIn::refusedKey(const HttpRequest& reques
         401);
 }
 
+std::optional<HttpResponse> ServiceStandIn::streamed(const HttpRequest& request, const QString& model) const
+{
+    if (field(request, "stream") != "true")
+        return std::nullopt;
+    const QStringList words = transcript.split(' ');
+    QByteArray body;
+    const auto event = [&](const QJsonObject& data) { body += "data: " + compact(data) + "\n\n"; };
+    switch (flavour) {
+    case Flavour::openai:
+        if (!model.startsWith("gpt-4o"))
+            return HttpResponse::json(
+                compact({{"error", QJsonObject{{"message", "Streaming is not supported for this model."}}}}), 400);
+        for (qsizetype i = 0; i < words.size(); ++i)
+            event({{"type", "transcript.text.delta"}, {"delta", (i ? " " : "") + words[i]}});
+        event({{"type", "transcript.text.done"}, {"text", transcript}});
+        break;
+    case Flavour::speaches:
+        for (qsizetype i = 0; i < words.size(); i += 2)
+            event({{"text", " " + words.mid(i, 2).join(' ')}});
+        break;
+    case Flavour::vllm:
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            event({{"object", "transcription.chunk"},
+                   {"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", " " + words[i]}}},
+                                                      {"finish_reason", QJsonValue()}}}}});
+        }
+        event({{"object", "transcription.chunk"},
+               {"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "stop"}}}}});
+        body += "data: [DONE]\n\n";
+        break;
+    case Flavour::groq:
+    case Flavour::whisperCpp:
+    case Flavour::localAI:
+        return std::nullopt;
+    }
+    HttpResponse response = HttpResponse::text(200, body + streamTail, "text/event-stream");
+    response.trickleIntervalMs = streamTrickleMs;
+    response.noContentLength = true;
+    return response;
+}
+
 HttpResponse ServiceStandIn::listModels(const HttpRequest& request) const
 {
     if (auto refused = refusedKey(request))
@@ -108,6 +149,8 @@ HttpResponse ServiceStandIn::transcribe(const HttpRequest& request)
                 404);
         }
     }
+    if (auto stream = streamed(request, model))
+        return *stream;
     const QByteArray format = field(request, "response_format");
     if (format == "text")
         return HttpResponse::text(200, transcript.toUtf8() + '\n',

@@ -25,6 +25,11 @@ namespace sayvane::test {
 //               ignores the model, no model list, {"error": "…"} with 200;
 //               "text" answers come as text/html
 //   localAI     /v1; no key; answers carry segments; {"error": {"code": …}}
+//
+// Asked with stream=true, OpenAI (for its gpt-4o models) answers with
+// "transcript.text.delta" events and a "transcript.text.done", speaches with
+// one event per segment, vLLM with chat-style chunks and "[DONE]"; the others
+// ignore the field.
 class ServiceStandIn {
 public:
     enum class Flavour { openai, groq, speaches, vllm, whisperCpp, localAI };
@@ -42,12 +47,17 @@ public:
     QString requiredKey;  // empty: no key is asked for
     // Answers the next transcription request instead of the transcript.
     std::optional<HttpResponse> nextAnswer;
+    // A streamed answer goes out one byte every this many milliseconds,
+    // followed by `streamTail` (comments that keep the connection busy).
+    int streamTrickleMs = 0;
+    QByteArray streamTail;
 
     // The transcription requests received, in order.
     QList<HttpRequest> transcriptionRequests() const;
 
 private:
     HttpResponse transcribe(const HttpRequest& request);
+    std::optional<HttpResponse> streamed(const HttpRequest& request, const QString& model) const;
     HttpResponse listModels(const HttpRequest& request) const;
     std::optional<HttpResponse> refusedKey(const HttpRequest& request) const;
 
