@@ -1,6 +1,7 @@
 #include "transcription/RemoteTranscriber.h"
 
 #include "audio/AudioFormat.h"
+#include "audio/FlacEncoder.h"
 #include "audio/WavEncoder.h"
 #include "core/Clock.h"
 #include "core/ServiceSettings.h"
@@ -220,14 +221,24 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
         completion(fail(tr("Add your %1 API key in Settings.").arg(title)));
         return;
     }
-    const QByteArray wav = WavEncoder::wavData(samples);
+    // A recording too large as WAV goes as FLAC, which keeps every sample in
+    // about half the bytes; one too large even so is not sent.
+    QByteArray audio = WavEncoder::wavData(samples);
+    QString fileName = QStringLiteral("audio.wav");
+    QByteArray fileType = "audio/wav";
     const std::optional<qint64> limit = uploadLimit(config.provider);
-    if (limit && wav.size() > *limit) {
-        completion(fail(tr("The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.")
-                            .arg(megabytes(wav.size()))
-                            .arg(*limit >> 20)
-                            .arg(title)));
-        return;
+    if (limit && audio.size() > *limit) {
+        const QByteArray flac = FlacEncoder::flacData(samples);
+        if (flac.isEmpty() || flac.size() > *limit) {
+            completion(fail(tr("The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.")
+                                .arg(megabytes(flac.isEmpty() ? audio.size() : flac.size()))
+                                .arg(*limit >> 20)
+                                .arg(title)));
+            return;
+        }
+        audio = flac;
+        fileName = QStringLiteral("audio.flac");
+        fileType = "audio/flac";
     }
 
     Request r{title, key, config.effectiveRemoteModel(), *url, 0, deadlineFor(samples.size(), context.limits),
@@ -245,9 +256,9 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     const bool streams = streamsAnswers(config);
     if (streams)
         form.addField(QStringLiteral("stream"), QStringLiteral("true"));
-    form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
+    form.addFile(QStringLiteral("file"), fileName, fileType, audio);
     const QByteArray body = form.finished();
-    r.uploadBytes = wav.size();
+    r.uploadBytes = audio.size();
 
     QNetworkRequest request = RemoteService::keyedRequest(*url, key);
     request.setRawHeader("Content-Type", form.contentType());

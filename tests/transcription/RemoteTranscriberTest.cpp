@@ -1,6 +1,7 @@
 // The remote client against a real local HTTP server.
 #include "EngineFixture.h"
 
+#include "audio/FlacEncoder.h"
 #include "audio/WavEncoder.h"
 #include "core/ServiceSettings.h"
 #include "support/http/LocalHttpServer.h"
@@ -39,10 +40,10 @@ protected:
         return c;
     }
 
-    Outcome run(const Config& c)
+    Outcome run(const Config& c, std::vector<float> samples = std::vector<float>(160, 0.25f))
     {
         Outcome outcome;
-        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), c, outcome.callback(), context);
+        RemoteTranscriber::transcribe(std::move(samples), c, outcome.callback(), context);
         EXPECT_TRUE(waitUntil([&] { return outcome.done(); }));
         waitUntil([] { return false; }, 20);
         EXPECT_EQ(outcome.calls, 1);
@@ -504,20 +505,43 @@ TEST_F(RemoteTranscription, AnswersInEachFormatGiveTheirText)
     }
 }
 
-TEST_F(RemoteTranscription, UploadsOverTheServiceLimitAreRefusedInWords)
+TEST_F(RemoteTranscription, UploadsOverTheServiceLimitGoAsFlacOrAreRefusedInWords)
 {
     // 25 MB of WAV is a little over 13 minutes at 16 kHz.
     const size_t overLimit = (size_t(25) << 20) / 2 + 16000;
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json(R"({"text":"long talk"})"); });
+
+    // Speech with its pauses compresses: the same samples go as FLAC.
+    std::vector<float> talk(overLimit, 0.0f);
+    for (size_t i = 0; i < talk.size(); i += 7)
+        talk[i] = float((i / 7) % 200) / 1000.0f;
+    const Outcome flac = run(withProvider(TranscriptionProvider::openai), talk);
+    ASSERT_TRUE(flac.result->isSuccess()) << flac.result->error().message.toStdString();
+    ASSERT_EQ(server.requestCount(), 1);
+    const auto parts = parseMultipart(server.requests()[0].body, boundaryOf(server.requests()[0].header("content-type")));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->last().filename, "audio.flac");
+    EXPECT_EQ(parts->last().headers.value("content-type"), "audio/flac");
+    EXPECT_TRUE(parts->last().data.startsWith("fLaC"));
+    EXPECT_LT(parts->last().data.size(), qint64(25) << 20);
+    EXPECT_EQ(parts->last().data, FlacEncoder::flacData(talk));
+
+    // Noise does not: refused in words before anything is sent.
+    std::vector<float> noise(overLimit);
+    std::uint32_t seed = 12345;
+    for (float& x : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        x = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    }
     for (const TranscriptionProvider provider : {TranscriptionProvider::openai, TranscriptionProvider::groq}) {
         Outcome outcome;
-        RemoteTranscriber::transcribe(std::vector<float>(overLimit, 0.0f), withProvider(provider),
-                                      outcome.callback(), context);
+        RemoteTranscriber::transcribe(noise, withProvider(provider), outcome.callback(), context);
         ASSERT_EQ(outcome.calls, 1);
-        EXPECT_EQ(outcome.result->error(),
-                  Error::sayvane(20, "The recording (25.0 MB) is larger than the 25 MB " + title(provider)
-                                         + " accepts; it was not sent."));
+        EXPECT_TRUE(outcome.result->error().message.endsWith("is larger than the 25 MB " + title(provider)
+                                                             + " accepts; it was not sent."))
+            << outcome.result->error().message.toStdString();
     }
-    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 // Settings' connection test against the same stand-ins.
