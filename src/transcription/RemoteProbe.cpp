@@ -14,8 +14,6 @@ namespace sayvane::RemoteProbe {
 
 namespace {
 
-QString tr(const char* text, int n = -1) { return QCoreApplication::translate("RemoteProbe", text, nullptr, n); }
-
 struct Findings {
     QString title;
     QString key;
@@ -33,8 +31,9 @@ QString healthNote(const Findings& f)
     if (!f.health || f.health->transportError || f.health->cut != HttpAnswer::Cut::none || f.health->status == 404)
         return {};
     if (f.health->isSuccess())
-        return QLatin1Char(' ') + tr("Its health check says it is well.");
-    return QLatin1Char(' ') + tr("Its health check fails (HTTP %1).").arg(f.health->status);
+        return QLatin1Char(' ') + QCoreApplication::translate("RemoteProbe", "Its health check says it is well.");
+    return QLatin1Char(' ')
+           + QCoreApplication::translate("RemoteProbe", "Its health check fails (HTTP %1).").arg(f.health->status);
 }
 
 Report reportOf(const Findings& f)
@@ -42,44 +41,57 @@ Report reportOf(const Findings& f)
     Report report;
     const HttpAnswer& a = *f.models;
     if (a.cut != HttpAnswer::Cut::none) {
-        report.summary = tr("%1 did not answer within %2 seconds.").arg(f.title).arg(HttpLimits::wholeSeconds(f.within));
+        report.summary = QCoreApplication::translate("RemoteProbe", "%1 did not answer within %2 seconds.")
+                             .arg(f.title)
+                             .arg(HttpLimits::wholeSeconds(f.within));
         return report;
     }
     if (a.transportError) {
-        report.summary = tr("Cannot reach %1: %2").arg(f.title, RemoteService::withoutKey(a.transportError->message, f.key));
+        report.summary = QCoreApplication::translate("RemoteProbe", "Cannot reach %1: %2")
+                             .arg(f.title, RemoteService::withoutKey(a.transportError->message, f.key));
         return report;
     }
     report.reachable = true;
     const QString health = healthNote(f);
     if (a.isRedirect()) {
-        report.summary = tr("%1 redirects to %2; Sayvane sends nothing there. Check the base URL.")
+        report.summary = QCoreApplication::translate(
+                             "RemoteProbe", "%1 redirects to %2; Sayvane sends nothing there. Check the base URL.")
                              .arg(f.title, a.redirectTarget.toDisplayString(QUrl::RemoveUserInfo));
         return report;
     }
     if (a.status == 401 || a.status == 403) {
         report.needsKey = true;
         const QString message = RemoteService::withoutKey(a.serviceMessage(), f.key);
-        report.summary = f.key.isEmpty()
-                             ? tr("%1 is reachable and needs an API key.").arg(f.title)
-                             : tr("%1 is reachable but did not accept the API key%2")
-                                   .arg(f.title, message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message);
+        report.summary =
+            f.key.isEmpty()
+                ? QCoreApplication::translate("RemoteProbe", "%1 is reachable and needs an API key.").arg(f.title)
+                : QCoreApplication::translate("RemoteProbe", "%1 is reachable but did not accept the API key%2")
+                      .arg(f.title, message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message);
         return report;
     }
     if (f.ids) {
         report.models = *f.ids;
-        const QString keyNote = f.key.isEmpty() ? QLatin1Char(' ') + tr("No API key is needed.") : QString();
-        report.summary = (report.models.isEmpty() ? tr("%1 is reachable; it lists no models.").arg(f.title)
-                                                  : tr("%1 is reachable and offers %n model(s).", int(report.models.size()))
-                                                        .arg(f.title))
-                         + keyNote + health;
+        const QString keyNote =
+            f.key.isEmpty() ? QLatin1Char(' ') + QCoreApplication::translate("RemoteProbe", "No API key is needed.")
+                            : QString();
+        report.summary =
+            (report.models.isEmpty()
+                 ? QCoreApplication::translate("RemoteProbe", "%1 is reachable; it lists no models.").arg(f.title)
+                 : QCoreApplication::translate("RemoteProbe", "%1 is reachable and offers %n model(s).", nullptr,
+                                               int(report.models.size()))
+                       .arg(f.title))
+            + keyNote + health;
         return report;
     }
     if (a.isSuccess() || a.status == 404 || a.status == 405) {
-        report.summary = tr("%1 is reachable but lists no models; type the model name.").arg(f.title) + health;
+        report.summary =
+            QCoreApplication::translate("RemoteProbe", "%1 is reachable but lists no models; type the model name.")
+                .arg(f.title)
+            + health;
         return report;
     }
     const QString message = RemoteService::withoutKey(a.serviceMessage(), f.key);
-    report.summary = tr("%1 answered the model list with HTTP %2%3")
+    report.summary = QCoreApplication::translate("RemoteProbe", "%1 answered the model list with HTTP %2%3")
                          .arg(f.title)
                          .arg(a.status)
                          .arg(message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message)
@@ -105,7 +117,8 @@ void probe(const Config& config, Clock& clock, std::function<void(const Report&)
     const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
     if (!models) {
         Report report;
-        report.summary = tr("Set the base URL for the custom provider in Settings.");
+        report.summary =
+            QCoreApplication::translate("RemoteProbe", "Set the base URL for the custom provider in Settings.");
         done(report);
         return;
     }

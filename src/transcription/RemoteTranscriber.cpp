@@ -40,8 +40,6 @@ Error err(const QString& message) { return Error::sayvane(20, message); }
 
 TranscriptionResult fail(const QString& message) { return TranscriptionResult::failure(err(message)); }
 
-QString tr(const char* text) { return QCoreApplication::translate("RemoteTranscriber", text); }
-
 QString megabytes(qint64 bytes) { return QString::number(static_cast<double>(bytes) / (1 << 20), 'f', 1); }
 
 // The transcript of a successful answer, in the forms services send: JSON
@@ -98,17 +96,20 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
 {
     const auto outage = [](const QString& message) { return TranscriptionResult::outage(err(message)); };
     switch (answer.cut) {
-    case HttpAnswer::Cut::none:
-        break;
+    case HttpAnswer::Cut::none: break;
     case HttpAnswer::Cut::deadline:
-        return outage(tr("The transcription by %1 took longer than %2 seconds.")
-                        .arg(r.title)
-                        .arg(HttpLimits::wholeSeconds(r.deadline)));
-    case HttpAnswer::Cut::stall:
         return outage(
-            tr("The connection to %1 stalled for %2 seconds.").arg(r.title).arg(HttpLimits::wholeSeconds(r.stall)));
+            QCoreApplication::translate("RemoteTranscriber", "The transcription by %1 took longer than %2 seconds.")
+                .arg(r.title)
+                .arg(HttpLimits::wholeSeconds(r.deadline)));
+    case HttpAnswer::Cut::stall:
+        return outage(QCoreApplication::translate("RemoteTranscriber", "The connection to %1 stalled for %2 seconds.")
+                          .arg(r.title)
+                          .arg(HttpLimits::wholeSeconds(r.stall)));
     case HttpAnswer::Cut::tooLarge:
-        return fail(tr("%1 sent an answer larger than %2 MB.").arg(r.title).arg(kMaxAnswerBytes >> 20));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "%1 sent an answer larger than %2 MB.")
+                        .arg(r.title)
+                        .arg(kMaxAnswerBytes >> 20));
     }
     if (answer.transportError) {
         Error error = *answer.transportError;
@@ -117,17 +118,19 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     }
     // Neither the recording nor the key is sent anywhere but the configured address.
     if (answer.isRedirect())
-        return fail(tr("%1 redirected the request to %2; the recording was not sent there.")
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "%1 redirected the request to %2; the recording was not sent there.")
                         .arg(r.title, answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
     if (!answer.hasResponse && answer.body.isNull())
-        return fail(tr("Empty response from %1.").arg(r.title));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "Empty response from %1.").arg(r.title));
     // The status comes first: an error answer is a failure whatever its body holds.
     if (answer.isSuccess()) {
         if (const std::optional<QString> text = transcriptOf(answer))
             return TranscriptionResult::success(WhisperEngine::cleanTranscript(*text));
     }
     if (answer.status == 413)
-        return fail(tr("The recording (%1 MB) is larger than %2 accepts.").arg(megabytes(r.uploadBytes), r.title));
+        return fail(QCoreApplication::translate("RemoteTranscriber", "The recording (%1 MB) is larger than %2 accepts.")
+                        .arg(megabytes(r.uploadBytes), r.title));
     if (TranscriptStream::isEventStream(answer.contentType, answer.body)) {
         if (const std::optional<QString> error = TranscriptStream::read(answer.body, true).error)
             return fail(RemoteService::withoutKey(*error, r.key));
@@ -141,9 +144,12 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     if (!message.isEmpty() && !notFound)
         return failure(RemoteService::withoutKey(message, r.key));
     if (notFound)
-        return fail(tr("%1 has nothing at %2 (HTTP 404). Check the base URL in Settings.")
+        return fail(QCoreApplication::translate("RemoteTranscriber",
+                                                "%1 has nothing at %2 (HTTP 404). Check the base URL in Settings.")
                         .arg(r.title, r.url.toDisplayString(QUrl::RemoveUserInfo)));
-    return failure(tr("%1 request failed (HTTP %2).").arg(r.title).arg(answer.status));
+    return failure(QCoreApplication::translate("RemoteTranscriber", "%1 request failed (HTTP %2).")
+                       .arg(r.title)
+                       .arg(answer.status));
 }
 
 // A 404 from a server that has a model list is most often a model it does
@@ -156,7 +162,9 @@ TranscriptionResult readNotFound(const HttpAnswer& answer, const Request& r, con
     QStringList named = ids->mid(0, kMaxNamedModels);
     if (ids->size() > kMaxNamedModels)
         named.append(QStringLiteral("…"));
-    return fail(tr("The server does not have model %1 — choose one of %2.").arg(r.model, named.join(QStringLiteral(", "))));
+    return fail(
+        QCoreApplication::translate("RemoteTranscriber", "The server does not have model %1 — choose one of %2.")
+            .arg(r.model, named.join(QStringLiteral(", "))));
 }
 
 }  // namespace
@@ -196,8 +204,7 @@ bool streamsAnswers(const Config& config)
 {
     switch (config.provider) {
     // OpenAI streams with its gpt-4o transcription models and refuses to for whisper-1.
-    case TranscriptionProvider::openai:
-        return config.effectiveRemoteModel().startsWith(QLatin1String("gpt-4o"));
+    case TranscriptionProvider::openai: return config.effectiveRemoteModel().startsWith(QLatin1String("gpt-4o"));
     // Servers that do not stream ignore the field and answer as usual.
     case TranscriptionProvider::custom: return true;
     case TranscriptionProvider::groq:
@@ -213,12 +220,14 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     const QString base = baseURL(config);
     const std::optional<QUrl> url = transcriptionsURL(base);
     if (!url) {
-        completion(fail(tr("Set the base URL for the custom provider in Settings.")));
+        completion(fail(
+            QCoreApplication::translate("RemoteTranscriber", "Set the base URL for the custom provider in Settings.")));
         return;
     }
     const QString key = config.apiKeys.value(rawValue(config.provider));
     if (key.isEmpty()) {
-        completion(fail(tr("Add your %1 API key in Settings.").arg(title)));
+        completion(
+            fail(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title)));
         return;
     }
     // A recording too large as WAV goes as FLAC, which keeps every sample in
@@ -230,10 +239,12 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     if (limit && audio.size() > *limit) {
         const QByteArray flac = FlacEncoder::flacData(samples);
         if (flac.isEmpty() || flac.size() > *limit) {
-            completion(fail(tr("The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.")
-                                .arg(megabytes(flac.isEmpty() ? audio.size() : flac.size()))
-                                .arg(*limit >> 20)
-                                .arg(title)));
+            completion(fail(
+                QCoreApplication::translate(
+                    "RemoteTranscriber", "The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.")
+                    .arg(megabytes(flac.isEmpty() ? audio.size() : flac.size()))
+                    .arg(*limit >> 20)
+                    .arg(title)));
             return;
         }
         audio = flac;
@@ -241,7 +252,12 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
         fileType = "audio/flac";
     }
 
-    Request r{title, key, config.effectiveRemoteModel(), *url, 0, deadlineFor(samples.size(), context.limits),
+    Request r{title,
+              key,
+              config.effectiveRemoteModel(),
+              *url,
+              0,
+              deadlineFor(samples.size(), context.limits),
               context.limits.stall};
     MultipartForm form;
     form.addField(QStringLiteral("model"), r.model);
@@ -266,23 +282,24 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     // Set once the outcome is out: a stream is delivered at its final event,
     // before its connection ends.
     auto delivered = std::make_shared<bool>(false);
-    QNetworkReply* reply = HttpExchange::post(
-        RemoteService::network(), request, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes}, clock,
-        [r, inference, base, &clock, delivered, completion](const HttpAnswer& answer) {
-            if (std::exchange(*delivered, true))
-                return;
-            const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
-                                       && !answer.transportError && !inference;
-            const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
-            if (!plainNotFound || !models) {
-                completion(readAnswer(answer, r));
-                return;
-            }
-            RemoteService::fetchModels(*models, r.key, kModelListDeadline, clock,
-                                       [r, answer, completion](const HttpAnswer&, const std::optional<QStringList>& ids) {
-                                           completion(readNotFound(answer, r, ids));
-                                       });
-        });
+    QNetworkReply* reply =
+        HttpExchange::post(RemoteService::network(), request, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes},
+                           clock, [r, inference, base, &clock, delivered, completion](const HttpAnswer& answer) {
+                               if (std::exchange(*delivered, true))
+                                   return;
+                               const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
+                                                          && !answer.transportError && !inference;
+                               const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
+                               if (!plainNotFound || !models) {
+                                   completion(readAnswer(answer, r));
+                                   return;
+                               }
+                               RemoteService::fetchModels(
+                                   *models, r.key, kModelListDeadline, clock,
+                                   [r, answer, completion](const HttpAnswer&, const std::optional<QStringList>& ids) {
+                                       completion(readNotFound(answer, r, ids));
+                                   });
+                           });
     if (!streams)
         return;
     auto shown = std::make_shared<QString>();
