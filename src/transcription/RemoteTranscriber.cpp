@@ -219,15 +219,17 @@ void transcribe(std::vector<float> samples, const Config& config, TranscriptionC
     const QString title = sayvane::title(config.provider);
     const QString base = baseURL(config);
     const std::optional<QUrl> url = transcriptionsURL(base);
+    // A service that cannot be asked at all leaves the recording to a second one.
+    const auto unusable = [](const QString& message) { return TranscriptionResult::outage(err(message)); };
     if (!url) {
-        completion(fail(
+        completion(unusable(
             QCoreApplication::translate("RemoteTranscriber", "Set the base URL for the custom provider in Settings.")));
         return;
     }
     const QString key = config.apiKeys.value(rawValue(config.provider));
     if (key.isEmpty()) {
-        completion(
-            fail(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title)));
+        completion(unusable(
+            QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title)));
         return;
     }
     // A recording too large as WAV goes as FLAC, which keeps every sample in

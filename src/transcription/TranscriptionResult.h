@@ -27,7 +27,8 @@ public:
         return r;
     }
     // A failure of the service itself: it could not be reached, failed with
-    // a server error or ran out of time. Another service may well answer.
+    // a server error or ran out of time (or could not be asked at all, with
+    // no address or key set). Another service may well answer.
     static TranscriptionResult outage(Error error)
     {
         TranscriptionResult r = failure(std::move(error));
