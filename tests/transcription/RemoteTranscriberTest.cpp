@@ -431,7 +431,9 @@ TEST_F(RemoteFlavours, EachServersErrorGivesItsMessageInWords)
         std::function<void(Setup&)> change;  // what goes wrong
         QString message;
     };
-    const auto answer = [](HttpResponse response) { return [response](Setup& s) { s.standIn->nextAnswer = response; }; };
+    const auto answer = [](HttpResponse response) {
+        return [response](Setup& s) { s.standIn->nextAnswer = response; };
+    };
     const QList<Case> cases{
         {Flavour::openai, [](Setup& s) { s.config.apiKeys["openai"] = "sk-wrong"; }, "Incorrect API key provided."},
         {Flavour::groq,
@@ -518,7 +520,8 @@ TEST_F(RemoteTranscription, UploadsOverTheServiceLimitGoAsFlacOrAreRefusedInWord
     const Outcome flac = run(withProvider(TranscriptionProvider::openai), talk);
     ASSERT_TRUE(flac.result->isSuccess()) << flac.result->error().message.toStdString();
     ASSERT_EQ(server.requestCount(), 1);
-    const auto parts = parseMultipart(server.requests()[0].body, boundaryOf(server.requests()[0].header("content-type")));
+    const HttpRequest& upload = server.requests()[0];
+    const auto parts = parseMultipart(upload.body, boundaryOf(upload.header("content-type")));
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->last().filename, "audio.flac");
     EXPECT_EQ(parts->last().headers.value("content-type"), "audio/flac");

@@ -95,7 +95,8 @@ std::optional<HttpResponse> ServiceStandIn::streamed(const HttpRequest& request,
                                                       {"finish_reason", QJsonValue()}}}}});
         }
         event({{"object", "transcription.chunk"},
-               {"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "stop"}}}}});
+               {"choices",
+                QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "stop"}}}}});
         body += "data: [DONE]\n\n";
         break;
     case Flavour::groq:

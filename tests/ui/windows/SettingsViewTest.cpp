@@ -408,7 +408,8 @@ TEST_F(SettingsViewTest, TestConnectionSaysWhatItFoundAndOffersTheModels)
     EXPECT_EQ(text(QStringLiteral("connectionResult")), QString());
     EXPECT_FALSE(shown(picker, view.get()));
     find<QPushButton>(QStringLiteral("testConnection"))->click();
-    ASSERT_TRUE(waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("lists no")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("lists no")); }));
     EXPECT_FALSE(shown(picker, view.get()));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("apiModel"))->isEnabled());
 }
