@@ -42,6 +42,7 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
     EXPECT_TRUE(c.checkForUpdates);
     EXPECT_FALSE(c.keepMicrophoneReady);
     EXPECT_EQ(c.keepListeningSeconds, 0.0);
+    EXPECT_EQ(c.fallbackProvider, std::nullopt);
 }
 
 TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
@@ -155,6 +156,8 @@ TEST(Config, ABadValueFallsBackAloneAndIsNamed)
         {"hotkey", "leftOption", R"(hotkey was "leftOption"; "rightOption" is used instead)"},
         {"activationMode", "Hold", R"(activationMode was "Hold"; "hold" is used instead)"},
         {"provider", "azure", R"(provider was "azure"; "local" is used instead)"},
+        {"fallbackProvider", "azure", R"(fallbackProvider was "azure"; "" is used instead)"},
+        {"fallbackProvider", false, R"(fallbackProvider was false; "" is used instead)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -242,11 +245,13 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     c.addSpaceAfterDictation = true;
     c.keepMicrophoneReady = true;
     c.keepListeningSeconds = 0.25;
+    c.fallbackProvider = TranscriptionProvider::local;
     const QByteArray json = c.toJson();
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "hotkey",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "fallbackProvider",
+                                     "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",
@@ -259,6 +264,10 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     EXPECT_TRUE(json.contains("\"maxDictationSeconds\": 180,"));
     EXPECT_TRUE(json.contains("\"minHoldSeconds\": 0.25,"));
     EXPECT_EQ(Config::fromJson(json), c);
+    // No second service is written as "" and read back as none.
+    c.fallbackProvider.reset();
+    EXPECT_TRUE(c.toJson().contains("\"fallbackProvider\": \"\""));
+    EXPECT_EQ(Config::fromJson(c.toJson()), c);
 }
 
 TEST(Config, EffectiveRemoteModel)
