@@ -114,14 +114,22 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.keepMicrophoneReady = true;
     expected.keepListeningSeconds = 0.5;
     EXPECT_EQ(*c, expected);
-    // Every field differs from its default, so none is kept by accident.
+    // Every field the release knew differs from its default, so none is kept
+    // by accident; settings added since keep their defaults.
     const QJsonObject written = QJsonDocument::fromJson(release).object();
     const QJsonObject defaults = QJsonDocument::fromJson(Config::defaults().toJson()).object();
-    EXPECT_EQ(written.keys(), defaults.keys());
-    for (const QString& key : written.keys())
+    for (const QString& key : written.keys()) {
+        EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
         EXPECT_NE(written.value(key), defaults.value(key)) << key.toStdString();
-    // And the same values make the same bytes.
-    EXPECT_EQ(c->toJson(), release);
+    }
+    // And written back, each of them is as it was.
+    const QJsonObject rewritten = QJsonDocument::fromJson(c->toJson()).object();
+    for (const QString& key : written.keys())
+        EXPECT_EQ(rewritten.value(key), written.value(key)) << key.toStdString();
+    for (const QString& key : rewritten.keys()) {
+        if (!written.contains(key))
+            EXPECT_EQ(rewritten.value(key), defaults.value(key)) << key.toStdString();
+    }
 }
 
 TEST(Config, ABadValueFallsBackAloneAndIsNamed)

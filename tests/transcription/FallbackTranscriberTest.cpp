@@ -26,7 +26,7 @@ Attempts transcribe(const Config& config, const EngineControl::Result& engineAns
             done(engineAnswer);
             return;
         }
-        RemoteTranscriber::transcribe({0.1f, 0.2f}, c, [done](const TranscriptionResult& r) {
+        RemoteTranscriber::transcribe(std::vector<float>{0.1f, 0.2f}, c, [done](const TranscriptionResult& r) {
             done(WhisperEngineControl::toResult(r));
         }, context);
     };
