@@ -12,6 +12,8 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
   qt6-tools-dev qt6-l10n-tools
   libpulse-dev libsoxr-dev libcanberra-dev
+  # FLAC uploads for services that take no WAV as large
+  libflac-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev
   # the X11 clipboard's own connection and thread
   libxcb1-dev

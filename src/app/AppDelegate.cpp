@@ -379,7 +379,8 @@ void AppDelegate::startEngine()
 {
     const Config& config = m_store->config();
     m_runningEngineKey = EngineKey::of(config);
-    if (config.provider == TranscriptionProvider::local)
+    // Also as the second service, for when the chosen one fails.
+    if (config.usesLocalEngine())
         engine().start();
     else
         engine().stop();

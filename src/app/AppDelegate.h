@@ -48,7 +48,8 @@ public:
 
         static EngineKey of(const Config& config)
         {
-            return {config.modelPath, config.whisperServerPath, config.serverPort, config.provider};
+            return {config.modelPath, config.whisperServerPath, config.serverPort,
+                    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider};
         }
         bool operator==(const EngineKey& other) const = default;
     };

@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/PlatformTexts.h"
 #include "system/HotkeyMonitor.h"
+#include "transcription/FallbackTranscriber.h"
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
@@ -327,7 +328,7 @@ void DictationController::tellLowFreeSpace()
 void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, target, false, std::nullopt});
+    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -335,14 +336,25 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
     const qint64 startedMs = m_parts.clock.monotonicMs();
     QPointer<DictationController> self(this);
     auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
-        if (self)
-            self->complete(result, startedMs, audioSeconds, place);
+        if (!self)
+            return;
+        // The text so far of an answer that streams, while the pill is ours.
+        if (result.partial) {
+            if (!self->m_isDictating)
+                self->m_parts.indicator.showTextSoFar(result.text);
+            return;
+        }
+        self->complete(result, startedMs, audioSeconds, place);
     };
-    const Config config = m_parts.store.config();
-    if (config.provider == TranscriptionProvider::local)
-        m_parts.engine().transcribe(clip, completion);
-    else if (m_shell.transcribeRemote)
-        m_shell.transcribeRemote(clip, config, completion);
+    const auto attempt = [self, clip](const Config& config, EngineControl::Completion done) {
+        if (!self)
+            return;
+        if (config.provider == TranscriptionProvider::local)
+            self->m_parts.engine().transcribe(clip, std::move(done));
+        else if (self->m_shell.transcribeRemote)
+            self->m_shell.transcribeRemote(clip, config, std::move(done));
+    };
+    FallbackTranscriber::transcribe(m_parts.store.config(), attempt, completion);
 }
 
 void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
@@ -355,6 +367,10 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     const auto it =
         std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
     const QString recordingId = it != m_places.end() ? it->recordingId : QString();
+    if (it != m_places.end())
+        it->answeredBy = result.answeredBy;
+    if (!result.answeredBy.isEmpty())
+        Log::log(QStringLiteral("dictation: answered by the second service, ") + result.answeredBy);
 
     if (result.error) {
         Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
@@ -404,18 +420,19 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId, done.target);
+            deliver(*done.text, done.recordingId, done.target, done.answeredBy);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target)
+void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target,
+                                  const QString& answeredBy)
 {
     // Listed before the outcome is known, which may be at once.
     const int entry = m_parts.history.add(text);
     QPointer<DictationController> self(this);
     m_parts.injector.insert(
         textToInsert(text),
-        [self, recordingId, entry](TextInjector::Outcome outcome) {
+        [self, recordingId, entry, answeredBy](TextInjector::Outcome outcome) {
             if (!self)
                 return;
             if (outcome == TextInjector::Outcome::focusMoved)
@@ -430,12 +447,12 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             else
                 self->forgetRecording(recordingId);
             const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
-            self->tellOutcome(outcome, keysFailed);
+            self->tellOutcome(outcome, keysFailed, answeredBy);
         },
         target);
 }
 
-void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed)
+void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy)
 {
     using Outcome = TextInjector::Outcome;
     if (outcome == Outcome::focusMoved) {
@@ -446,23 +463,26 @@ void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFa
     // While a newer recording runs, the pill belongs to it.
     if (m_isDictating)
         return;
-    RecordingIndicator& indicator = m_parts.indicator;
+    // When the second service answered, the pill says so.
+    const auto show = [&](const QString& message) {
+        m_parts.indicator.showTransient(answeredBy.isEmpty() ? message : tr("%1 · by %2").arg(message, answeredBy));
+    };
     switch (outcome) {
-    case Outcome::pasted: indicator.showTransient(tr("Inserted ✓")); return;
-    case Outcome::notDelivered: indicator.showTransient(tr("No clipboard here — the text is in the tray menu")); return;
-    case Outcome::keyHeld: indicator.showTransient(tr("A key was still held — text copied to the clipboard")); return;
-    case Outcome::focusMoved: indicator.showTransient(tr("Copied to clipboard — the window changed")); return;
+    case Outcome::pasted: show(tr("Inserted ✓")); return;
+    case Outcome::notDelivered: show(tr("No clipboard here — the text is in the tray menu")); return;
+    case Outcome::keyHeld: show(tr("A key was still held — text copied to the clipboard")); return;
+    case Outcome::focusMoved: show(tr("Copied to clipboard — the window changed")); return;
     case Outcome::clipboardTaken:
-        indicator.showTransient(tr("The clipboard changed — nothing pasted, the text is in the tray menu"));
+        show(tr("The clipboard changed — nothing pasted, the text is in the tray menu"));
         return;
     case Outcome::ownWindowFocused:
-        indicator.showTransient(tr("Copied to clipboard — a Sayvane window has the focus"));
+        show(tr("Copied to clipboard — a Sayvane window has the focus"));
         return;
     case Outcome::copiedToClipboard:
         if (keysFailed)
-            indicator.showTransient(tr("Copied to clipboard — press Ctrl+V to paste"));
+            show(tr("Copied to clipboard — press Ctrl+V to paste"));
         else
-            indicator.showTransient(tr("No text field — copied to clipboard"));
+            show(tr("No text field — copied to clipboard"));
         return;
     }
 }

@@ -133,6 +133,7 @@ private:
         QString target;
         bool answered = false;
         std::optional<QString> text;
+        QString answeredBy;  // the second service, when it answered instead
     };
 
     void beginIn(ActivationMode mode);
@@ -150,9 +151,11 @@ private:
     void send(const AudioClip& clip, const QString& recordingId, const QString& target = {});
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId, const QString& target);
-    // What the pill says about a delivered text.
-    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed);
+    void deliver(const QString& text, const QString& recordingId, const QString& target,
+                 const QString& answeredBy = {});
+    // What the pill says about a delivered text; `answeredBy` names the
+    // second service when it answered instead.
+    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy);
     // A dictation is recording, or a released one is taking its tail:
     // Escape, the pill's cancel, a wake and a device change end it.
     bool isListening() const { return m_isDictating || m_pendingFinish.has_value(); }

@@ -1,6 +1,7 @@
 #include "app/TranscriberProblem.h"
 
 #include "transcription/EngineControl.h"
+#include "transcription/FallbackTranscriber.h"
 #include "transcription/WhisperServerLocator.h"
 
 #include <QFileInfo>
@@ -24,8 +25,12 @@ QString firstSentence(const QString& message)
 
 }  // namespace
 
-std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, const EngineControl& engine)
+namespace {
+
+// The chosen service alone.
+std::optional<TranscriberProblem> problemOf(const Config& config, const EngineControl& engine)
 {
+    using Kind = TranscriberProblem::Kind;
     if (config.provider != TranscriptionProvider::local) {
         if (!config.apiKey().isEmpty())
             return std::nullopt;
@@ -43,6 +48,20 @@ std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, c
     if (state == EngineControl::State::stopped)
         return TranscriberProblem{Kind::engineStopped, {}, SettingsSection::engine};
     return TranscriberProblem{Kind::engineFailed, firstSentence(engine.stateText()), SettingsSection::engine};
+}
+
+}  // namespace
+
+std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, const EngineControl& engine)
+{
+    std::optional<TranscriberProblem> problem = problemOf(config, engine);
+    // With a second service set, either one will do.
+    if (problem) {
+        if (const std::optional<Config> second = FallbackTranscriber::fallbackConfig(config);
+            second && !problemOf(*second, engine))
+            return std::nullopt;
+    }
+    return problem;
 }
 
 QString TranscriberProblem::pillText(std::optional<double> downloadFraction) const

@@ -65,6 +65,10 @@ struct Config {
     bool keepMicrophoneReady{};
     // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
     double keepListeningSeconds{};
+    // The service asked when the chosen one cannot be reached, fails with a
+    // server error or runs out of time; none by default. Stored as its raw
+    // value, "" for none.
+    std::optional<TranscriptionProvider> fallbackProvider;
 
     // The defaults, modelPath inside the current models folder included.
     Config();
@@ -105,6 +109,18 @@ struct Config {
 
     // The model name sent to a remote provider.
     QString effectiveRemoteModel() const;
+
+    // The second service, when one is set that is not the chosen one.
+    std::optional<TranscriptionProvider> effectiveFallback() const
+    {
+        return fallbackProvider == provider ? std::nullopt : fallbackProvider;
+    }
+    // Whether the on-device engine is used, as the chosen service or as the
+    // second one.
+    bool usesLocalEngine() const
+    {
+        return provider == TranscriptionProvider::local || effectiveFallback() == TranscriptionProvider::local;
+    }
 
     // The API key of the current provider, empty when none is set: the one
     // place that looks a key up.

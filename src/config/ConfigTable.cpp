@@ -80,6 +80,8 @@ constexpr ConfigTable::Row kRows[] = {
      Boolean{&Config::keepMicrophoneReady, false}},
     {"keepListeningSeconds", QT_TRANSLATE_NOOP("ConfigTable", "Keep listening after release"),
      Real{&Config::keepListeningSeconds, 0.0, 0.0, kMaxSeconds}},
+    {"fallbackProvider", QT_TRANSLATE_NOOP("ConfigTable", "If it fails, use"),
+     ConfigTable::optionalChoice<&Config::fallbackProvider, &allTranscriptionProviders>()},
 };
 // clang-format on
 

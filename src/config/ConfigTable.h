@@ -31,6 +31,7 @@ namespace sayvane {
 //     Real{&Config::member, default, minimum, maximum}        (finite only)
 //     Text{&Config::member, "default"}                        (or a computed default)
 //     ConfigTable::choice<&Config::member, &allCases, default>()  (an enum, by its raw values)
+//     ConfigTable::optionalChoice<&Config::member, &allCases>()   (the same, or "" for none)
 //     TextMap{&Config::member, secret}                        (an object of texts)
 // for example
 //     {"idleUnloadMinutes", QT_TRANSLATE_NOOP("ConfigTable", "Free memory when idle for"),
@@ -109,6 +110,35 @@ public:
                 return raws;
             },
             [](Config& c) { c.*Member = Fallback; },
+        };
+    }
+
+    // The row for an optional enum member, stored as its raw value or ""
+    // for none (the default).
+    template <auto Member, auto AllCases>
+    static constexpr Choice optionalChoice()
+    {
+        return Choice{
+            [](const Config& c) { return c.*Member ? rawValue(*(c.*Member)) : QString(); },
+            [](Config& c, const QString& raw) {
+                if (raw.isEmpty()) {
+                    (c.*Member).reset();
+                    return true;
+                }
+                for (const auto value : AllCases())
+                    if (rawValue(value) == raw) {
+                        c.*Member = value;
+                        return true;
+                    }
+                return false;
+            },
+            [] {
+                QStringList raws{QString()};
+                for (const auto value : AllCases())
+                    raws << rawValue(value);
+                return raws;
+            },
+            [](Config& c) { (c.*Member).reset(); },
         };
     }
 

@@ -22,10 +22,25 @@ public:
     enum class State { stopped, starting, ready, idle, failed };
 
     // Exactly one call per request, on the main thread: `error` set on
-    // failure, otherwise `text` (already cleaned, possibly empty).
+    // failure, otherwise `text` (already cleaned, possibly empty). A remote
+    // answer that streams calls it before that with `partial` results.
     struct Result {
+        Result() = default;
+        Result(std::optional<Error> e, QString t, bool o = false, QString by = {})
+            : error(std::move(e)), text(std::move(t)), outage(o), answeredBy(std::move(by))
+        {
+        }
+
         std::optional<Error> error;
         QString text;
+        // The failure is the service's own (see TranscriptionResult::outage).
+        bool outage = false;
+        // The title of the second service when it answered in place of the
+        // chosen one; empty otherwise.
+        QString answeredBy;
+        // The text so far of an answer still streaming in: the completion
+        // is called again.
+        bool partial = false;
     };
     using Completion = std::function<void(const Result&)>;
 

@@ -2,8 +2,10 @@
 
 #include "core/Clock.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,6 +29,7 @@ HttpAnswer HttpAnswer::read(QNetworkReply* reply)
     answer.status = answer.hasResponse ? status.toInt() : 0;
     if (reply->isOpen())
         answer.body = reply->readAll();
+    answer.contentType = reply->rawHeader("Content-Type");
     const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (target.isValid())
         answer.redirectTarget = reply->url().resolved(target.toUrl());
@@ -46,11 +49,27 @@ QString HttpAnswer::serviceMessage() const
 {
     const QJsonDocument json = QJsonDocument::fromJson(body);
     if (json.isObject()) {
-        const QJsonValue error = json.object().value(QStringLiteral("error"));
+        const QJsonObject object = json.object();
+        const QJsonValue error = object.value(QStringLiteral("error"));
         if (error.isString())
             return error.toString();
         const QJsonValue message = error.toObject().value(QStringLiteral("message"));
-        return message.isString() ? message.toString() : QString();
+        if (message.isString())
+            return message.toString();
+        const QJsonValue detail = object.value(QStringLiteral("detail"));
+        if (detail.isString())
+            return detail.toString();
+        // FastAPI's validation failures: a list of {"loc": […], "msg": "…"}.
+        QStringList messages;
+        for (const QJsonValue& item : detail.toArray()) {
+            const QJsonValue msg = item.toObject().value(QStringLiteral("msg"));
+            if (msg.isString())
+                messages.append(msg.toString());
+        }
+        if (!messages.isEmpty())
+            return messages.join(QStringLiteral("; "));
+        const QJsonValue topMessage = object.value(QStringLiteral("message"));
+        return error.isUndefined() && topMessage.isString() ? topMessage.toString() : QString();
     }
     const QString text = QString::fromUtf8(body).simplified();
     if (text.isEmpty() || text.size() > kMaxPlainMessage || text.startsWith(QLatin1Char('<'))
@@ -61,12 +80,18 @@ QString HttpAnswer::serviceMessage() const
 
 namespace HttpExchange {
 
-QNetworkReply* post(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& body,
-                    const HttpLimits& limits, Clock& clock, std::function<void(const HttpAnswer&)> done)
+namespace {
+
+QNetworkRequest prepared(QNetworkRequest request, const HttpLimits& limits)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(limits.stall.count()));
-    QNetworkReply* reply = network.post(request, body);
+    return request;
+}
+
+QNetworkReply* watch(QNetworkReply* reply, const HttpLimits& limits, Clock& clock,
+                     std::function<void(const HttpAnswer&)> done)
+{
     // The network side stops reading once a little more than the limit waits
     // unread, so an oversized answer never piles up in memory.
     reply->setReadBufferSize(limits.maxBodyBytes + 64 * 1024);
@@ -104,6 +129,20 @@ QNetworkReply* post(QNetworkAccessManager& network, QNetworkRequest request, con
         done(answer);
     });
     return reply;
+}
+
+}  // namespace
+
+QNetworkReply* post(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& body,
+                    const HttpLimits& limits, Clock& clock, std::function<void(const HttpAnswer&)> done)
+{
+    return watch(network.post(prepared(std::move(request), limits), body), limits, clock, std::move(done));
+}
+
+QNetworkReply* get(QNetworkAccessManager& network, QNetworkRequest request, const HttpLimits& limits, Clock& clock,
+                   std::function<void(const HttpAnswer&)> done)
+{
+    return watch(network.get(prepared(std::move(request), limits)), limits, clock, std::move(done));
 }
 
 }  // namespace HttpExchange

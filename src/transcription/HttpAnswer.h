@@ -45,6 +45,7 @@ struct HttpAnswer {
     bool hasResponse = false;  // an HTTP status line arrived
     int status = 0;            // 0 without a response
     QByteArray body;
+    QByteArray contentType;    // the answer's Content-Type header, as sent
     QUrl redirectTarget;       // where a 3xx answer pointed, made absolute
 
     bool isSuccess() const { return status >= 200 && status < 300; }
@@ -54,8 +55,10 @@ struct HttpAnswer {
 
     // The message an error answer carries, as services write it: the
     // "message" of an {"error": {"message": …}} object, an {"error": "…"}
-    // text, or a short plain-text body (whisper-server's "Invalid request").
-    // Empty when there is none (an HTML page, an empty body).
+    // text, FastAPI's {"detail": "…"} (or its list of {"msg": …}), a
+    // top-level {"message": "…"}, or a short plain-text body (whisper-server's
+    // "Invalid request"). Empty when there is none (an HTML page, an empty
+    // body).
     QString serviceMessage() const;
 };
 
@@ -69,6 +72,9 @@ namespace HttpExchange {
 // arrives), so an oversized body is never read whole.
 QNetworkReply* post(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& body,
                     const HttpLimits& limits, Clock& clock, std::function<void(const HttpAnswer&)> done);
+// The same for a GET.
+QNetworkReply* get(QNetworkAccessManager& network, QNetworkRequest request, const HttpLimits& limits, Clock& clock,
+                   std::function<void(const HttpAnswer&)> done);
 
 }  // namespace HttpExchange
 

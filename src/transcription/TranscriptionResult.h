@@ -26,22 +26,44 @@ public:
         r.m_error = std::move(error);
         return r;
     }
+    // A failure of the service itself: it could not be reached, failed with
+    // a server error or ran out of time (or could not be asked at all, with
+    // no address or key set). Another service may well answer.
+    static TranscriptionResult outage(Error error)
+    {
+        TranscriptionResult r = failure(std::move(error));
+        r.m_outage = true;
+        return r;
+    }
+
+    // The text so far of an answer still arriving; more calls follow.
+    static TranscriptionResult partial(QString textSoFar)
+    {
+        TranscriptionResult r = success(std::move(textSoFar));
+        r.m_partial = true;
+        return r;
+    }
 
     bool isSuccess() const { return m_ok; }
+    bool isPartial() const { return m_partial; }
     // The text of a success; empty for a failure.
     const QString& text() const { return m_text; }
     // The error of a failure; empty for a success.
     const Error& error() const { return m_error; }
+    bool isOutage() const { return m_outage; }
 
 private:
     TranscriptionResult() = default;
 
     bool m_ok = false;
+    bool m_outage = false;
+    bool m_partial = false;
     QString m_text;
     Error m_error;
 };
 
-// Called exactly once per request, on the main thread.
+// Called exactly once per request with its outcome, on the main thread;
+// before that, an answer that streams may call it with partial results.
 using TranscriptionCompletion = std::function<void(const TranscriptionResult&)>;
 
 }  // namespace sayvane

@@ -57,9 +57,12 @@ void WhisperEngineControl::shutdown()
 
 EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
 {
-    if (result.isSuccess())
-        return {std::nullopt, result.text()};
-    return {result.error(), QString()};
+    if (result.isSuccess()) {
+        Result r{std::nullopt, result.text()};
+        r.partial = result.isPartial();
+        return r;
+    }
+    return {result.error(), QString(), result.isOutage(), QString()};
 }
 
 void WhisperEngineControl::transcribe(const AudioClip& clip, Completion completion)

@@ -168,6 +168,8 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
     if (!m_panel)
         buildPanel();
 
+    m_transcribing = mode == Mode::Transcribing;
+    m_label->setToolTip(QString());
     m_dotView->setVisible(true);
     m_timerLabel->setVisible(true);
     m_label->setWordWrap(false);
@@ -196,8 +198,19 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
     positionAndRaise();
 }
 
+void RecordingIndicator::showTextSoFar(const QString& text)
+{
+    if (!m_panel || !m_transcribing || text.trimmed().isEmpty())
+        return;
+    // The newest words are the ones worth seeing.
+    const QString line = text.simplified();
+    m_label->setText(QFontMetrics(m_label->font()).elidedText(line, Qt::ElideLeft, m_label->width()));
+    m_label->setToolTip(line);
+}
+
 void RecordingIndicator::showTransient(const QString& message)
 {
+    m_transcribing = false;
     if (!m_panel)
         buildPanel();
     stopClock();
@@ -224,6 +237,7 @@ void RecordingIndicator::showTransient(const QString& message)
 
 void RecordingIndicator::hide()
 {
+    m_transcribing = false;
     m_transientToken = QUuid::createUuid();
     stopClock();
     if (m_pulseTimer)

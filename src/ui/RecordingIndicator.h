@@ -66,6 +66,9 @@ public:
     // card's width beside the meter, in up to two lines (three in a smaller
     // font for the longest).
     void showTransient(const QString& message);
+    // While transcribing: the text so far of an answer that streams, its end
+    // in view. Does nothing in the other modes.
+    void showTextSoFar(const QString& text);
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
 
@@ -106,6 +109,7 @@ private:
     IndicatorCancelButton* m_cancelButton = nullptr;
     LevelSource m_levelSource;
     QUuid m_transientToken;
+    bool m_transcribing = false;
     std::unique_ptr<Timer> m_clockTimer;
     qint64 m_clockStartedMs = 0;
     std::unique_ptr<Timer> m_pulseTimer;

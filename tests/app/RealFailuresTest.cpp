@@ -12,6 +12,7 @@
 #include "support/DriveClock.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/http/Multipart.h"
+#include "support/http/ServiceStandIn.h"
 #include "transcription/RemoteTranscriber.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
@@ -222,6 +223,107 @@ TEST_F(RealFailuresTest, ARemoteServiceAnsweringWithAnError)
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(uploaded(server.requests()[1]) == kept) << "Retry sends the recording as it was kept";
     EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// The team server first and the engine second: the server is down, the
+// engine answers, and the pill says who did.
+TEST_F(RealFailuresTest, TheFirstServiceDownTheSecondAnswersAndThePillSaysSo)
+{
+    LocalHttpServer team;
+    ASSERT_TRUE(team.listen());
+    const QString teamBase = team.baseUrl();
+    team.close();
+    QFile file(Config::configURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Config c = *Config::fromJson(file.readAll());
+    c.provider = TranscriptionProvider::custom;
+    c.customBaseURL = teamBase;
+    c.apiKeys[QStringLiteral("custom")] = QStringLiteral("team");
+    c.fallbackProvider = TranscriptionProvider::local;
+    writeConfig(c);
+    launchReal();
+    // The engine runs for its turn as the second service.
+    ASSERT_TRUE(drive([&] { return engineReady(); }));
+
+    dictate();
+    ASSERT_TRUE(drive([&] { return !inserted().isEmpty(); }));
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("hello world")});
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓ · by On-device (private)"));
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(inferenceRequests(), 1);
+    EXPECT_TRUE(keptFiles().isEmpty());
+
+    // An answer in words (a refused key) is not an outage: it is told, and
+    // the recording is kept for Retry instead of going elsewhere.
+    ASSERT_TRUE(team.listen(QUrl(teamBase).port()));
+    ServiceStandIn speaches(ServiceStandIn::Flavour::speaches, team);
+    speaches.nextAnswer = HttpResponse::json(R"({"detail":"Invalid API key"})", 401);
+    dictate();
+    ASSERT_TRUE(waitUntil([&] { return !alerts.empty(); }, 5000));
+    EXPECT_EQ(alerts.back().informative, QStringLiteral("Invalid API key"));
+    EXPECT_EQ(inferenceRequests(), 1);
+    EXPECT_EQ(keptFiles().size(), 1);
+}
+
+// The engine down and no second service set (or one the user did not
+// confirm, which is the same): nothing is sent anywhere, whatever keys are
+// stored, and the recording is kept for Retry.
+TEST_F(RealFailuresTest, WithoutASecondServiceAFailedEngineSendsNothingElsewhere)
+{
+    LocalHttpServer cloud;
+    ASSERT_TRUE(cloud.listen());
+    ServiceStandIn openai(ServiceStandIn::Flavour::openai, cloud);
+    qputenv("SAYVANE_OPENAI_BASE_URL", (cloud.baseUrl() + "/v1").toUtf8());
+    QFile file(Config::configURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Config c = *Config::fromJson(file.readAll());
+    c.apiKeys[QStringLiteral("openai")] = QStringLiteral("sk-team");
+    writeConfig(c);
+    launchReal();
+    ASSERT_TRUE(drive([&] { return engineReady(); }));
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 20000}}}});
+    dictate();
+    ASSERT_TRUE(drive([&] { return inferenceRequests() == 1; }));
+    ::kill(static_cast<pid_t>(whisper->processId()), SIGKILL);
+    ASSERT_TRUE(drive([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts.back().message, QStringLiteral("Transcription failed"));
+    EXPECT_EQ(keptFiles().size(), 1);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(cloud.requestCount(), 0);
+    qunsetenv("SAYVANE_OPENAI_BASE_URL");
+}
+
+// A server that streams: the pill shows the text as it arrives, and the
+// final text is pasted once.
+TEST_F(RealFailuresTest, AStreamingServerShowsTheTextSoFarAndPastesTheFinalTextOnce)
+{
+    LocalHttpServer team;
+    ASSERT_TRUE(team.listen());
+    ServiceStandIn vllm(ServiceStandIn::Flavour::vllm, team);
+    vllm.transcript = QStringLiteral("Streaming works");
+    vllm.streamTrickleMs = 2;
+    Config c = Config::defaults();
+    c.provider = TranscriptionProvider::custom;
+    c.customBaseURL = team.baseUrl() + QStringLiteral("/v1");
+    c.apiKeys[QStringLiteral("custom")] = QStringLiteral("EMPTY");
+    c.apiModelOverride = QStringLiteral("openai/whisper-large-v3");
+    writeConfig(c);
+    launchReal();
+
+    dictate();
+    EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
+    QStringList seen;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!seen.contains(pillText()))
+            seen << pillText();
+        return !inserted().isEmpty();
+    }, 10000));
+    EXPECT_TRUE(seen.contains(QStringLiteral("Streaming"))) << seen.join(" | ").toStdString();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Streaming works")});
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+    EXPECT_EQ(vllm.transcriptionRequests().size(), 1);
+    EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace

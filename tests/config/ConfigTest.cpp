@@ -42,6 +42,7 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
     EXPECT_TRUE(c.checkForUpdates);
     EXPECT_FALSE(c.keepMicrophoneReady);
     EXPECT_EQ(c.keepListeningSeconds, 0.0);
+    EXPECT_EQ(c.fallbackProvider, std::nullopt);
 }
 
 TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
@@ -113,14 +114,22 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.keepMicrophoneReady = true;
     expected.keepListeningSeconds = 0.5;
     EXPECT_EQ(*c, expected);
-    // Every field differs from its default, so none is kept by accident.
+    // Every field the release knew differs from its default, so none is kept
+    // by accident; settings added since keep their defaults.
     const QJsonObject written = QJsonDocument::fromJson(release).object();
     const QJsonObject defaults = QJsonDocument::fromJson(Config::defaults().toJson()).object();
-    EXPECT_EQ(written.keys(), defaults.keys());
-    for (const QString& key : written.keys())
+    for (const QString& key : written.keys()) {
+        EXPECT_TRUE(defaults.contains(key)) << key.toStdString();
         EXPECT_NE(written.value(key), defaults.value(key)) << key.toStdString();
-    // And the same values make the same bytes.
-    EXPECT_EQ(c->toJson(), release);
+    }
+    // And written back, each of them is as it was.
+    const QJsonObject rewritten = QJsonDocument::fromJson(c->toJson()).object();
+    for (const QString& key : written.keys())
+        EXPECT_EQ(rewritten.value(key), written.value(key)) << key.toStdString();
+    for (const QString& key : rewritten.keys()) {
+        if (!written.contains(key))
+            EXPECT_EQ(rewritten.value(key), defaults.value(key)) << key.toStdString();
+    }
 }
 
 TEST(Config, ABadValueFallsBackAloneAndIsNamed)
@@ -155,6 +164,8 @@ TEST(Config, ABadValueFallsBackAloneAndIsNamed)
         {"hotkey", "leftOption", R"(hotkey was "leftOption"; "rightOption" is used instead)"},
         {"activationMode", "Hold", R"(activationMode was "Hold"; "hold" is used instead)"},
         {"provider", "azure", R"(provider was "azure"; "local" is used instead)"},
+        {"fallbackProvider", "azure", R"(fallbackProvider was "azure"; "" is used instead)"},
+        {"fallbackProvider", false, R"(fallbackProvider was false; "" is used instead)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -242,11 +253,13 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     c.addSpaceAfterDictation = true;
     c.keepMicrophoneReady = true;
     c.keepListeningSeconds = 0.25;
+    c.fallbackProvider = TranscriptionProvider::local;
     const QByteArray json = c.toJson();
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "hotkey",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "fallbackProvider",
+                                     "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",
@@ -259,6 +272,10 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     EXPECT_TRUE(json.contains("\"maxDictationSeconds\": 180,"));
     EXPECT_TRUE(json.contains("\"minHoldSeconds\": 0.25,"));
     EXPECT_EQ(Config::fromJson(json), c);
+    // No second service is written as "" and read back as none.
+    c.fallbackProvider.reset();
+    EXPECT_TRUE(c.toJson().contains("\"fallbackProvider\": \"\""));
+    EXPECT_EQ(Config::fromJson(c.toJson()), c);
 }
 
 TEST(Config, EffectiveRemoteModel)

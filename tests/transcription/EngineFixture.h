@@ -28,12 +28,19 @@ using Kind = WhisperEngine::State::Kind;
 // Collects the one completion a request must produce.
 struct Outcome {
     int calls = 0;
+    int partials = 0;
     bool onMainThread = true;
     std::optional<TranscriptionResult> result;
 
     TranscriptionCompletion callback()
     {
         return [this](const TranscriptionResult& r) {
+            // The text so far of a streamed answer comes before the outcome.
+            if (r.isPartial()) {
+                EXPECT_EQ(calls, 0) << "a partial result after the outcome";
+                ++partials;
+                return;
+            }
             ++calls;
             onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             result = r;

@@ -1,10 +1,14 @@
 // The remote client against a real local HTTP server.
 #include "EngineFixture.h"
 
+#include "audio/FlacEncoder.h"
 #include "audio/WavEncoder.h"
 #include "core/ServiceSettings.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/http/Multipart.h"
+#include "support/http/ServiceStandIn.h"
+#include "transcription/RemoteEndpoint.h"
+#include "transcription/RemoteProbe.h"
 #include "transcription/RemoteTranscriber.h"
 
 namespace sayvane::test {
@@ -24,8 +28,6 @@ protected:
     {
         qunsetenv("SAYVANE_OPENAI_BASE_URL");
         qunsetenv("SAYVANE_GROQ_BASE_URL");
-        RemoteTranscriber::setLimits({});
-        RemoteTranscriber::setClock(nullptr);
     }
 
     Config withProvider(TranscriptionProvider provider, const QString& key = "sk-secret-123")
@@ -38,10 +40,10 @@ protected:
         return c;
     }
 
-    Outcome run(const Config& c)
+    Outcome run(const Config& c, std::vector<float> samples = std::vector<float>(160, 0.25f))
     {
         Outcome outcome;
-        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), c, outcome.callback());
+        RemoteTranscriber::transcribe(std::move(samples), c, outcome.callback(), context);
         EXPECT_TRUE(waitUntil([&] { return outcome.done(); }));
         waitUntil([] { return false; }, 20);
         EXPECT_EQ(outcome.calls, 1);
@@ -63,6 +65,7 @@ protected:
 
     LocalHttpServer server;
     Config config;
+    RemoteTranscriber::Context context;
 };
 
 TEST_F(RemoteTranscription, OpenAIRequestHeadersFieldsAndCleanedText)
@@ -100,7 +103,7 @@ TEST_F(RemoteTranscription, FieldConditionsAndProviderPaths)
                                                                 "prompt=Sayvane", "file;audio.wav;audio/wav"}));
     EXPECT_EQ(server.requests()[1].path, "/custom/v1/audio/transcriptions");
     EXPECT_EQ(fieldsOf(server.requests()[1]), (QList<QByteArray>{"model=my-model", "response_format=json", "language=en",
-                                                                "file;audio.wav;audio/wav"}));
+                                                                "stream=true", "file;audio.wav;audio/wav"}));
     EXPECT_NE(server.requests()[0].header("content-type"), server.requests()[1].header("content-type"));
 }
 
@@ -171,7 +174,7 @@ TEST_F(RemoteTranscription, AnswerFailureTable)
         {TranscriptionProvider::groq, HttpResponse::json("{\"text\": 3}"), "Groq request failed (HTTP 200)."},
         {TranscriptionProvider::groq, HttpResponse::json("{\"error\": {\"message\": 7}}", 429),
          "Groq request failed (HTTP 429)."},
-        {TranscriptionProvider::groq, HttpResponse::json("{\"error\": \"plain\"}", 503), "Groq request failed (HTTP 503)."},
+        {TranscriptionProvider::groq, HttpResponse::json("{\"error\": \"plain\"}", 503), "plain"},
         // The status comes first: a text in an error answer is no transcript.
         {TranscriptionProvider::groq, HttpResponse::json("{\"text\": \"pasted?\"}", 500),
          "Groq request failed (HTTP 500)."},
@@ -232,8 +235,9 @@ TEST_F(RemoteTranscription, RedirectsAreNeverFollowedAndTheKeyGoesNowhereElse)
 TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
 {
     ManualClock clock;
-    RemoteTranscriber::setClock(&clock);
+    context.clock = &clock;
     EXPECT_EQ(RemoteTranscriber::deadlineFor(16000 * 3), 123s);  // 120 s and one per second of audio
+    EXPECT_EQ(RemoteTranscriber::deadlineFor(16000 * 3, {.deadlineBase = 10s, .deadlinePerAudioSecond = 2.0}), 16s);
 
     // One byte every 50 ms keeps the connection from stalling, but not forever.
     HttpResponse trickle = HttpResponse::json("{\"text\": \"a very slow answer indeed\"}");
@@ -241,7 +245,7 @@ TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
     server.setFallback([&](const HttpRequest&) { return trickle; });
     Outcome slow;
     RemoteTranscriber::transcribe(std::vector<float>(16000 * 3, 0.1f), withProvider(TranscriptionProvider::groq),
-                                  slow.callback());
+                                  slow.callback(), context);
     ASSERT_TRUE(server.waitForRequests(1));
     waitUntil([] { return false; }, 200);
     EXPECT_FALSE(slow.done());
@@ -250,7 +254,7 @@ TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
     EXPECT_EQ(slow.result->error(), Error::sayvane(20, "The transcription by Groq took longer than 123 seconds."));
 
     // Nothing at all for the stall limit.
-    RemoteTranscriber::setLimits({.stall = 300ms});
+    context.limits = {.stall = 300ms};
     HttpResponse silent = HttpResponse::json("{\"text\": \"late\"}");
     silent.delayMs = 3000;
     server.setFallback([&](const HttpRequest&) { return silent; });
@@ -288,6 +292,394 @@ TEST_F(RemoteTranscription, TransportErrorsPassThroughAndNeverShowTheKey)
         server.setFallback([body](const HttpRequest&) { return HttpResponse::json(body, 401); });
         const Outcome echoed = run(withProvider(TranscriptionProvider::openai));
         EXPECT_EQ(echoed.result->error().message, "Incorrect API key provided: ….");
+    }
+}
+
+TEST(RemoteTranscriberURLs, EveryFormOfBaseURLGivesItsEndpoint)
+{
+    struct Case {
+        QString typed;
+        QString base;      // as stored
+        QString endpoint;  // where recordings go
+        QString models;
+    };
+    const QList<Case> cases{
+        {"https://gpu.example", "https://gpu.example/v1", "https://gpu.example/v1/audio/transcriptions",
+         "https://gpu.example/v1/models"},
+        {" https://gpu.example/ ", "https://gpu.example/v1", "https://gpu.example/v1/audio/transcriptions",
+         "https://gpu.example/v1/models"},
+        {"http://10.0.0.5:8000/v1", "http://10.0.0.5:8000/v1", "http://10.0.0.5:8000/v1/audio/transcriptions",
+         "http://10.0.0.5:8000/v1/models"},
+        {"http://10.0.0.5:8000/v1//", "http://10.0.0.5:8000/v1", "http://10.0.0.5:8000/v1/audio/transcriptions",
+         "http://10.0.0.5:8000/v1/models"},
+        {"https://gpu.example/v1/audio/transcriptions", "https://gpu.example/v1",
+         "https://gpu.example/v1/audio/transcriptions", "https://gpu.example/v1/models"},
+        {"https://gpu.example/v1/audio/translations/", "https://gpu.example/v1",
+         "https://gpu.example/v1/audio/transcriptions", "https://gpu.example/v1/models"},
+        {"https://api.groq.com/openai/v1/models", "https://api.groq.com/openai/v1",
+         "https://api.groq.com/openai/v1/audio/transcriptions", "https://api.groq.com/openai/v1/models"},
+        {"http://gpu:8080/inference", "http://gpu:8080/inference", "http://gpu:8080/inference",
+         "http://gpu:8080/v1/models"},
+        {"http://gpu:8080/whisper/inference/", "http://gpu:8080/whisper/inference",
+         "http://gpu:8080/whisper/inference", "http://gpu:8080/v1/models"},
+        {"https://proxy.example/stt", "https://proxy.example/stt", "https://proxy.example/stt/audio/transcriptions",
+         "https://proxy.example/stt/models"},
+        // Not URLs: kept as typed (trimmed), and nothing is sent.
+        {"gpu.example/v1", "gpu.example/v1", "", ""},
+        {"  ", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(RemoteEndpoint::normalizedBase(c.typed), c.base);
+        EXPECT_EQ(RemoteEndpoint::transcriptionsURL(c.typed).value_or(QUrl()).toString(), c.endpoint);
+        EXPECT_EQ(RemoteEndpoint::transcriptionsURL(c.base).value_or(QUrl()).toString(), c.endpoint);
+        EXPECT_EQ(RemoteEndpoint::modelsURL(c.typed).value_or(QUrl()).toString(), c.models);
+    }
+    EXPECT_EQ(RemoteEndpoint::healthURL("http://gpu:8000/v1")->toString(), "http://gpu:8000/health");
+}
+
+// One dictation through a stand-in of each kind of server, configured the way
+// its documentation tells users to.
+class RemoteFlavours : public RemoteTranscription {
+protected:
+    using Flavour = ServiceStandIn::Flavour;
+
+    struct Setup {
+        Config config;
+        std::unique_ptr<LocalHttpServer> server;
+        std::unique_ptr<ServiceStandIn> standIn;
+    };
+
+    // A stand-in on a server of its own, which the built-in services point at.
+    Setup setUp(Flavour flavour)
+    {
+        Setup s;
+        s.server = std::make_unique<LocalHttpServer>();
+        EXPECT_TRUE(s.server->listen());
+        s.standIn = std::make_unique<ServiceStandIn>(flavour, *s.server);
+        const QString root = s.server->baseUrl();
+        qputenv("SAYVANE_OPENAI_BASE_URL", (root + "/v1").toUtf8());
+        qputenv("SAYVANE_GROQ_BASE_URL", (root + "/openai/v1").toUtf8());
+        switch (flavour) {
+        case Flavour::openai:
+            s.config = withProvider(TranscriptionProvider::openai, "sk-team");
+            break;
+        case Flavour::groq:
+            s.config = withProvider(TranscriptionProvider::groq, "gsk_team");
+            break;
+        case Flavour::speaches:
+            s.config = withProvider(TranscriptionProvider::custom, "unused");
+            s.config.customBaseURL = root;  // a bare host
+            s.config.apiModelOverride = "Systran/faster-whisper-small";
+            break;
+        case Flavour::vllm:
+            s.config = withProvider(TranscriptionProvider::custom, "EMPTY");
+            s.config.customBaseURL = root + "/v1";
+            s.config.apiModelOverride = "openai/whisper-large-v3";
+            break;
+        case Flavour::whisperCpp:
+            s.config = withProvider(TranscriptionProvider::custom, "none");
+            s.config.customBaseURL = root + "/v1/audio/transcriptions";
+            break;
+        case Flavour::localAI:
+            s.config = withProvider(TranscriptionProvider::custom, "local");
+            s.config.customBaseURL = root + "/v1/";
+            break;
+        }
+        return s;
+    }
+
+    static QList<Flavour> all()
+    {
+        return {Flavour::openai, Flavour::groq,       Flavour::speaches,
+                Flavour::vllm,   Flavour::whisperCpp, Flavour::localAI};
+    }
+};
+
+TEST_F(RemoteFlavours, ADictationThroughEachServerGivesTheText)
+{
+    for (const Flavour flavour : all()) {
+        SCOPED_TRACE(int(flavour));
+        Setup s = setUp(flavour);
+        s.standIn->transcript = "Ship the release today.";
+        const Outcome outcome = run(s.config);
+        ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+        EXPECT_EQ(outcome.result->text(), "Ship the release today.");
+        ASSERT_EQ(s.standIn->transcriptionRequests().size(), 1);
+    }
+}
+
+TEST_F(RemoteFlavours, LanguageIsSentExplicitlyAndAutoOnlyToWhisperCpp)
+{
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"ok\"}"); });
+    Config c = withProvider(TranscriptionProvider::custom);
+    c.language = "auto";
+    c.customBaseURL = server.baseUrl() + "/inference";
+    run(c);
+    c.customBaseURL = server.baseUrl() + "/v1";
+    run(c);
+    c.language = "de";
+    run(c);
+    ASSERT_EQ(server.requestCount(), 3);
+    EXPECT_EQ(server.requests()[0].path, "/inference");
+    EXPECT_TRUE(fieldsOf(server.requests()[0]).contains("language=auto"));
+    EXPECT_FALSE(fieldsOf(server.requests()[1]).join().contains("language="));
+    EXPECT_TRUE(fieldsOf(server.requests()[2]).contains("language=de"));
+}
+
+TEST_F(RemoteFlavours, EachServersErrorGivesItsMessageInWords)
+{
+    struct Case {
+        Flavour flavour;
+        std::function<void(Setup&)> change;  // what goes wrong
+        QString message;
+    };
+    const auto answer = [](HttpResponse response) {
+        return [response](Setup& s) { s.standIn->nextAnswer = response; };
+    };
+    const QList<Case> cases{
+        {Flavour::openai, [](Setup& s) { s.config.apiKeys["openai"] = "sk-wrong"; }, "Incorrect API key provided."},
+        {Flavour::groq,
+         answer(HttpResponse::json(R"({"error":{"message":"Rate limit reached for model","type":"tokens"}})", 429)),
+         "Rate limit reached for model"},
+        {Flavour::speaches, [](Setup& s) { s.config.apiModelOverride = "whisper-1"; },
+         "The server does not have model whisper-1 — choose one of Systran/faster-whisper-small."},
+        {Flavour::speaches,
+         answer(HttpResponse::json(R"({"detail":[{"loc":["body","file"],"msg":"Field required","type":"missing"}]})",
+                                   422)),
+         "Field required"},
+        {Flavour::vllm, [](Setup& s) { s.config.apiModelOverride = "whisper-1"; },
+         "The server does not have model whisper-1 — choose one of openai/whisper-large-v3."},
+        {Flavour::vllm,
+         answer(HttpResponse::json(
+             R"({"object":"error","message":"Maximum clip duration exceeded","type":"BadRequestError","code":400})",
+             400)),
+         "Maximum clip duration exceeded"},
+        {Flavour::whisperCpp, answer(HttpResponse::json(R"({"error":"failed to read audio data"})", 200)),
+         "failed to read audio data"},
+        {Flavour::whisperCpp, answer(HttpResponse::text(400, "Invalid request")), "Invalid request"},
+        {Flavour::localAI,
+         answer(HttpResponse::json(R"({"error":{"code":500,"message":"could not load model","type":""}})", 500)),
+         "could not load model"},
+        {Flavour::localAI, answer(HttpResponse::text(413, "<html>Request Entity Too Large</html>", "text/html")),
+         "The recording (0.0 MB) is larger than Custom (OpenAI-compatible) accepts."},
+        {Flavour::localAI, [](Setup& s) { s.config.customBaseURL += "wrong/"; },
+         "Custom (OpenAI-compatible) has nothing at <root>/v1/wrong/audio/transcriptions (HTTP 404). Check the base "
+         "URL in Settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        Setup s = setUp(c.flavour);
+        c.change(s);
+        const Outcome outcome = run(s.config);
+        ASSERT_FALSE(outcome.result->isSuccess());
+        EXPECT_EQ(outcome.result->error(),
+                  Error::sayvane(20, QString(c.message).replace("<root>", s.server->baseUrl())));
+    }
+}
+
+TEST_F(RemoteTranscription, AnswersInEachFormatGiveTheirText)
+{
+    struct Case {
+        HttpResponse response;
+        QString text;
+        QString error;  // instead of a text
+    };
+    const QString failed = "Custom (OpenAI-compatible) request failed (HTTP 200).";
+    const QList<Case> cases{
+        {HttpResponse::json(R"({"text":" Plain json. "})"), "Plain json.", ""},
+        {HttpResponse::text(200, "First line.\nSecond line.\n"), "First line. Second line.", ""},
+        {HttpResponse::text(200, " From whisper.cpp \n", "text/html; charset=utf-8"), "From whisper.cpp", ""},
+        {HttpResponse::json(R"({"text":" a  b","segments":[{"text":" Verbose one."},{"text":"  and two. "}]})"),
+         "Verbose one. and two.", ""},
+        {HttpResponse::json(R"({"text":"x","segments":[{"text":"東京"},{"text":"です。"}]})"), "東京です。", ""},
+        {HttpResponse::text(200, "<!DOCTYPE html><html><body>Login</body></html>", "text/html"), "", failed},
+        {HttpResponse::text(200, "", "text/plain"), "", failed},
+        {HttpResponse::text(200, "Service paused", "application/octet-stream"), "", "Service paused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.text + c.error).toStdString());
+        server.setFallback([&](const HttpRequest&) { return c.response; });
+        const Outcome outcome = run(withProvider(TranscriptionProvider::custom));
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(outcome.result->error(), Error::sayvane(20, c.error));
+        } else {
+            ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+            EXPECT_EQ(outcome.result->text(), c.text);
+        }
+    }
+}
+
+TEST_F(RemoteTranscription, UploadsOverTheServiceLimitGoAsFlacOrAreRefusedInWords)
+{
+    // 25 MB of WAV is a little over 13 minutes at 16 kHz.
+    const size_t overLimit = (size_t(25) << 20) / 2 + 16000;
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json(R"({"text":"long talk"})"); });
+
+    // Speech with its pauses compresses: the same samples go as FLAC.
+    std::vector<float> talk(overLimit, 0.0f);
+    for (size_t i = 0; i < talk.size(); i += 7)
+        talk[i] = float((i / 7) % 200) / 1000.0f;
+    const Outcome flac = run(withProvider(TranscriptionProvider::openai), talk);
+    ASSERT_TRUE(flac.result->isSuccess()) << flac.result->error().message.toStdString();
+    ASSERT_EQ(server.requestCount(), 1);
+    const HttpRequest& upload = server.requests()[0];
+    const auto parts = parseMultipart(upload.body, boundaryOf(upload.header("content-type")));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->last().filename, "audio.flac");
+    EXPECT_EQ(parts->last().headers.value("content-type"), "audio/flac");
+    EXPECT_TRUE(parts->last().data.startsWith("fLaC"));
+    EXPECT_LT(parts->last().data.size(), qint64(25) << 20);
+    EXPECT_EQ(parts->last().data, FlacEncoder::flacData(talk));
+
+    // Noise does not: refused in words before anything is sent.
+    std::vector<float> noise(overLimit);
+    std::uint32_t seed = 12345;
+    for (float& x : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        x = float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    }
+    for (const TranscriptionProvider provider : {TranscriptionProvider::openai, TranscriptionProvider::groq}) {
+        Outcome outcome;
+        RemoteTranscriber::transcribe(noise, withProvider(provider), outcome.callback(), context);
+        ASSERT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.result->error().message.endsWith("is larger than the 25 MB " + title(provider)
+                                                             + " accepts; it was not sent."))
+            << outcome.result->error().message.toStdString();
+    }
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// Settings' connection test against the same stand-ins.
+class ConnectionTest : public RemoteFlavours {
+protected:
+    RemoteProbe::Report probe(const Config& c, std::chrono::milliseconds within = 5s)
+    {
+        std::optional<RemoteProbe::Report> report;
+        int calls = 0;
+        RemoteProbe::probe(c, Clock::system(), [&](const RemoteProbe::Report& r) {
+            ++calls;
+            report = r;
+        }, within);
+        EXPECT_TRUE(waitUntil([&] { return report.has_value(); }, 8000));
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(calls, 1);
+        return report.value_or(RemoteProbe::Report{});
+    }
+};
+
+TEST_F(ConnectionTest, ListsTheModelsAndSaysWhetherAKeyIsNeeded)
+{
+    Setup speaches = setUp(Flavour::speaches);
+    speaches.standIn->models = {"Systran/faster-whisper-small", "Systran/faster-distil-whisper-large-v3"};
+    speaches.config.apiKeys.remove("custom");
+    RemoteProbe::Report report = probe(speaches.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_FALSE(report.needsKey);
+    EXPECT_EQ(report.models, speaches.standIn->models);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) is reachable and offers 2 model(s). No API key is needed. "
+                              "Its health check says it is well.");
+
+    Setup openai = setUp(Flavour::openai);
+    openai.config.apiKeys.remove("openai");
+    report = probe(openai.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_TRUE(report.needsKey);
+    EXPECT_TRUE(report.models.isEmpty());
+    EXPECT_EQ(report.summary, "OpenAI is reachable and needs an API key.");
+    openai.config.apiKeys["openai"] = "sk-wrong";
+    EXPECT_EQ(probe(openai.config).summary,
+              "OpenAI is reachable but did not accept the API key: Incorrect API key provided.");
+    openai.config.apiKeys["openai"] = "sk-team";
+    report = probe(openai.config);
+    EXPECT_EQ(report.models, (QStringList{"whisper-1", "gpt-4o-transcribe"}));
+    EXPECT_EQ(report.summary, "OpenAI is reachable and offers 2 model(s).");
+    // The key went with the model list only, never to anything else.
+    for (const HttpRequest& r : openai.server->requests())
+        EXPECT_EQ(r.path, "/v1/models");
+
+    Setup whisperCpp = setUp(Flavour::whisperCpp);
+    report = probe(whisperCpp.config);
+    EXPECT_TRUE(report.reachable);
+    EXPECT_TRUE(report.models.isEmpty());
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) is reachable but lists no models; type the model name.");
+}
+
+TEST_F(ConnectionTest, AnUnreachableOrSilentHostIsToldInWords)
+{
+    Setup gone = setUp(Flavour::vllm);
+    gone.server->close();
+    RemoteProbe::Report report = probe(gone.config);
+    EXPECT_FALSE(report.reachable);
+    EXPECT_TRUE(report.summary.startsWith("Cannot reach Custom (OpenAI-compatible): Connection refused"))
+        << report.summary.toStdString();
+
+    Setup silent = setUp(Flavour::vllm);
+    HttpResponse late = HttpResponse::json("{}");
+    late.delayMs = 3000;
+    silent.server->setFallback([&](const HttpRequest&) { return late; });
+    silent.server->route("GET", "/v1/models", late);
+    report = probe(silent.config, 300ms);
+    EXPECT_FALSE(report.reachable);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) did not answer within 1 seconds.");
+
+    Setup moved = setUp(Flavour::localAI);
+    moved.server->route("GET", "/v1/models", HttpResponse::redirect("http://127.0.0.2:9/v1/models"));
+    report = probe(moved.config);
+    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) redirects to http://127.0.0.2:9/v1/models; Sayvane sends "
+                              "nothing there. Check the base URL.");
+
+    Config noBase = withProvider(TranscriptionProvider::custom);
+    noBase.customBaseURL = "";
+    EXPECT_EQ(probe(noBase).summary, "Set the base URL for the custom provider in Settings.");
+}
+
+TEST_F(RemoteFlavours, StreamedAnswersShowTheTextSoFarAndEndAtTheFinalEvent)
+{
+    const QString spoken = "one two three four";
+    for (const Flavour flavour : {Flavour::openai, Flavour::speaches, Flavour::vllm, Flavour::whisperCpp}) {
+        SCOPED_TRACE(int(flavour));
+        Setup s = setUp(flavour);
+        s.standIn->transcript = spoken;
+        s.standIn->streamTrickleMs = 1;
+        // Comments after the final event keep the connection going a while.
+        const bool hasFinalEvent = flavour == Flavour::openai || flavour == Flavour::vllm;
+        if (hasFinalEvent)
+            s.standIn->streamTail = QByteArray(": keep-alive\n\n").repeated(300);
+        if (flavour == Flavour::openai)
+            s.config.apiModelOverride = "gpt-4o-transcribe";
+
+        QStringList partials;
+        std::optional<TranscriptionResult> final;
+        int finals = 0;
+        qint64 sentAtFinal = 0;
+        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), s.config, [&](const TranscriptionResult& r) {
+            if (r.isPartial()) {
+                EXPECT_FALSE(final.has_value()) << "a partial after the end";
+                partials.append(r.text());
+                return;
+            }
+            ++finals;
+            final = r;
+            sentAtFinal = s.server->bodyBytesSent();
+        }, context);
+        ASSERT_TRUE(waitUntil([&] { return final.has_value(); }, 10000));
+        waitUntil([] { return false; }, 50);
+        EXPECT_EQ(finals, 1);
+        ASSERT_TRUE(final->isSuccess()) << final->error().message.toStdString();
+        EXPECT_EQ(final->text(), spoken);
+        EXPECT_EQ(fieldsOf(s.standIn->transcriptionRequests()[0]).contains("stream=true"), true);
+        if (flavour == Flavour::whisperCpp) {
+            EXPECT_TRUE(partials.isEmpty());  // it ignored the field and answered as usual
+            continue;
+        }
+        ASSERT_GE(partials.size(), 2);
+        EXPECT_EQ(partials.first(), flavour == Flavour::openai ? "one" : flavour == Flavour::vllm ? "one" : "one two");
+        for (const QString& p : partials)
+            EXPECT_TRUE(spoken.startsWith(p)) << p.toStdString();
+        if (hasFinalEvent) {
+            EXPECT_LT(sentAtFinal, 2000) << "delivered at the final event, not at the end of the connection";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "support/http/LocalHttpServer.h"
+#include "support/http/ServiceStandIn.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
@@ -381,6 +382,109 @@ TEST_F(SettingsViewTest, ApiKeyEditsTheChosenProvidersEntryAndIsMasked)
     ASSERT_TRUE(store.config().apiKeys.contains(QStringLiteral("groq")));
     EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("groq")), QString());
     EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("openai")), QStringLiteral("sk-two"));
+}
+
+TEST_F(SettingsViewTest, TheBaseURLIsStoredInItsNormalFormAndShowsItsEndpoint)
+{
+    configure([](Config& c) { c.provider = TranscriptionProvider::custom; });
+    open();
+    auto* base = find<QLineEdit>(QStringLiteral("baseURL"));
+    base->setFocus();
+    QTest::keyClicks(base, QStringLiteral("http://gpu.example:8000/v1/audio/transcriptions/"));
+    // Kept as typed while typing.
+    EXPECT_EQ(store.config().customBaseURL, QStringLiteral("http://gpu.example:8000/v1/audio/transcriptions/"));
+    QTest::keyClick(base, Qt::Key_Return);
+    EXPECT_EQ(store.config().customBaseURL, QStringLiteral("http://gpu.example:8000/v1"));
+    EXPECT_EQ(base->text(), QStringLiteral("http://gpu.example:8000/v1"));
+    EXPECT_TRUE(visible(QStringLiteral("endpointNote")));
+    EXPECT_EQ(text(QStringLiteral("endpointNote")),
+              QStringLiteral("Recordings are sent to http://gpu.example:8000/v1/audio/transcriptions"));
+
+    // Groq's minimum billing is said where Groq is chosen, and only there.
+    EXPECT_FALSE(visible(QStringLiteral("costNote")));
+    chooseService(TranscriptionProvider::groq);
+    EXPECT_TRUE(visible(QStringLiteral("costNote")));
+    EXPECT_TRUE(text(QStringLiteral("costNote")).contains(QStringLiteral("at least 10 seconds")));
+    EXPECT_TRUE(text(QStringLiteral("endpointNote")).endsWith(QStringLiteral("/openai/v1/audio/transcriptions")));
+}
+
+TEST_F(SettingsViewTest, TestConnectionSaysWhatItFoundAndOffersTheModels)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.listen());
+    ServiceStandIn speaches(ServiceStandIn::Flavour::speaches, server);
+    speaches.models = {"Systran/faster-whisper-small", "Systran/faster-whisper-medium"};
+    configure([&](Config& c) {
+        c.provider = TranscriptionProvider::custom;
+        c.customBaseURL = server.baseUrl();
+    });
+    open();
+    auto* picker = find<QComboBox>(QStringLiteral("modelPicker"));
+    EXPECT_FALSE(shown(picker, view.get()));
+    find<QPushButton>(QStringLiteral("testConnection"))->click();
+    ASSERT_TRUE(waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("offers")); }));
+    EXPECT_EQ(text(QStringLiteral("connectionResult")),
+              QStringLiteral("Custom (OpenAI-compatible) is reachable and offers 2 model(s). No API key is needed. "
+                             "Its health check says it is well."));
+    ASSERT_TRUE(shown(picker, view.get()));
+    ASSERT_EQ(picker->count(), 2);
+    choose(picker, 1);
+    EXPECT_EQ(store.config().apiModelOverride, QStringLiteral("Systran/faster-whisper-medium"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("apiModel"))->text(), QStringLiteral("Systran/faster-whisper-medium"));
+
+    // Another address: the answer was about the old one, and goes. A server
+    // that lists nothing leaves the field free text.
+    LocalHttpServer bare;
+    ASSERT_TRUE(bare.listen());
+    configure([&](Config& c) { c.customBaseURL = bare.baseUrl() + "/inference"; });
+    EXPECT_EQ(text(QStringLiteral("connectionResult")), QString());
+    EXPECT_FALSE(shown(picker, view.get()));
+    find<QPushButton>(QStringLiteral("testConnection"))->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("lists no")); }));
+    EXPECT_FALSE(shown(picker, view.get()));
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("apiModel"))->isEnabled());
+}
+
+TEST_F(SettingsViewTest, ASecondServiceOnTheInternetIsConfirmedFirstAndHasItsOwnKey)
+{
+    open();
+    auto* fallback = find<QComboBox>(QStringLiteral("fallbackPicker"));
+    auto* confirmation = find<InlineConfirmation>(QStringLiteral("fallbackConfirmation"));
+    const auto pick = [&](TranscriptionProvider provider) { choose(fallback, fallback->findData(rawValue(provider))); };
+    // The chosen service is not offered as its own second one.
+    EXPECT_EQ(fallback->findData(rawValue(TranscriptionProvider::local)), -1);
+    EXPECT_EQ(fallback->currentIndex(), 0);
+
+    // Cancelled: nothing is set, so no recording can go there.
+    pick(TranscriptionProvider::openai);
+    EXPECT_TRUE(shown(confirmation, view.get()));
+    EXPECT_EQ(confirmation->findChild<QLabel*>(QStringLiteral("question"))->text(),
+              QStringLiteral("Audio will leave this computer when On-device (private) fails: such a recording is "
+                             "sent to OpenAI over the internet for transcription."));
+    EXPECT_EQ(store.config().fallbackProvider, std::nullopt);
+    confirmation->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_EQ(store.config().fallbackProvider, std::nullopt);
+    EXPECT_EQ(fallback->currentIndex(), 0);
+    EXPECT_FALSE(visible(QStringLiteral("fallbackApiKeyRow")));
+
+    // Confirmed: set, with its own key and (for a custom server) its address.
+    pick(TranscriptionProvider::custom);
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_EQ(store.config().fallbackProvider, TranscriptionProvider::custom);
+    EXPECT_TRUE(visible(QStringLiteral("fallbackApiKeyRow")));
+    EXPECT_TRUE(visible(QStringLiteral("baseURLRow")));
+    EXPECT_TRUE(visible(QStringLiteral("testConnectionRow")));
+    EXPECT_FALSE(visible(QStringLiteral("apiKeyRow")));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("fallbackApiKey")), QStringLiteral("team-key"));
+    EXPECT_EQ(store.config().apiKeys.value(QStringLiteral("custom")), QStringLiteral("team-key"));
+
+    // The reverse, the team server first and the engine second, asks nothing.
+    chooseService(TranscriptionProvider::custom);
+    pick(TranscriptionProvider::local);
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_EQ(store.config().fallbackProvider, TranscriptionProvider::local);
+    EXPECT_FALSE(visible(QStringLiteral("fallbackApiKeyRow")));
 }
 
 TEST_F(SettingsViewTest, SliderValueTexts)
