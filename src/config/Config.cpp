@@ -304,6 +304,8 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QString* problem)
         {"keepMicrophoneReady", [&] { return readBool(o, "keepMicrophoneReady", c.keepMicrophoneReady); }},
         {"keepListeningSeconds",
          [&] { return readDuration(o, "keepListeningSeconds", c.keepListeningSeconds, kMaxSeconds); }},
+        {"engineThreads", [&] { return readInteger(o, "engineThreads", c.engineThreads, 0, kMaxEngineThreads); }},
+        {"fasterShortDictations", [&] { return readBool(o, "fasterShortDictations", c.fasterShortDictations); }},
     };
     for (const auto& [key, read] : fields) {
         if (!read())
@@ -346,6 +348,8 @@ QByteArray Config::toJson() const
     o.insert(QStringLiteral("addSpaceAfterDictation"), addSpaceAfterDictation);
     o.insert(QStringLiteral("keepMicrophoneReady"), keepMicrophoneReady);
     o.insert(QStringLiteral("keepListeningSeconds"), keepListeningSeconds);
+    o.insert(QStringLiteral("engineThreads"), engineThreads);
+    o.insert(QStringLiteral("fasterShortDictations"), fasterShortDictations);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

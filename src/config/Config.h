@@ -59,6 +59,13 @@ struct Config {
     bool keepMicrophoneReady = false;
     // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
     double keepListeningSeconds = 0.0;
+    // Threads the local engine computes with; 0 is Automatic (the physical
+    // cores, at most 8). At most kMaxEngineThreads.
+    qint64 engineThreads = 0;
+    static constexpr qint64 kMaxEngineThreads = 256;
+    // Short recordings are encoded with a window sized to them (faster, but
+    // possibly less accurate) instead of the whole 30 s.
+    bool fasterShortDictations = false;
 
     // The defaults, with modelPath inside the current models folder.
     static Config defaults();

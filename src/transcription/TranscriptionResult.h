@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace sayvane {
@@ -32,6 +33,10 @@ public:
     const QString& text() const { return m_text; }
     // The error of a failure; empty for a success.
     const Error& error() const { return m_error; }
+    // How long the engine (the server, or the remote service) took to answer,
+    // from the request sent to the answer read; nothing when no request went out.
+    std::optional<qint64> engineMs() const { return m_engineMs; }
+    void setEngineMs(qint64 ms) { m_engineMs = ms; }
 
 private:
     TranscriptionResult() = default;
@@ -39,6 +44,7 @@ private:
     bool m_ok = false;
     QString m_text;
     Error m_error;
+    std::optional<qint64> m_engineMs;
 };
 
 // Called exactly once per request, on the main thread.

@@ -98,6 +98,9 @@ TEST(Config, AnyBadValueFailsTheWholeRead)
         R"({"maxDictationSeconds": 86400.5})",
         R"({"maxDictationSeconds": -1})",
         R"({"idleUnloadMinutes": -5})",
+        R"({"engineThreads": -1})",
+        R"({"engineThreads": 257})",
+        R"({"fasterShortDictations": "on"})",
         R"({"idleUnloadMinutes": 1e18})",
     };
     for (const char* json : bad)
@@ -129,7 +132,8 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "hotkey",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "engineThreads",
+                                     "fasterShortDictations", "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",
