@@ -1,6 +1,7 @@
 #include "app/DictationController.h"
 
 #include "app/TranscriberProblem.h"
+#include "app/WaitTimes.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
@@ -182,6 +183,7 @@ void DictationController::finish()
     endListening(CuePlayer::Cue::stop);
 
     const double held = m_pressStartedMs ? (m_parts.clock.monotonicMs() - *m_pressStartedMs) / 1000.0 : 0.0;
+    m_releasedMs = m_parts.clock.monotonicMs();
     // The recorder hands the recording over once everything said up to the
     // release (and the tail after it) is in; that may be at once.
     const int finishing = ++m_finishes;
@@ -207,6 +209,8 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
     m_pendingFinish.reset();
+    // Only the request this release leads to is timed from it.
+    const std::optional<qint64> released = std::exchange(m_releasedMs, std::nullopt);
     const std::vector<float>& samples = recording.samples;
     const float peak = recording.peak;
     setRecordingIcon(false);
@@ -231,6 +235,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
         return;
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
+    m_releasedMs = released;
     transcribe(samples);
 }
 
@@ -287,10 +292,15 @@ void DictationController::send(const std::vector<float>& samples, const QString&
 
     const double audioSeconds = static_cast<double>(samples.size()) / kSampleRate;
     const qint64 startedMs = m_parts.clock.monotonicMs();
+    // A retry has no release: its wait counts from the request.
+    const qint64 releasedMs = std::exchange(m_releasedMs, std::nullopt).value_or(startedMs);
     QPointer<DictationController> self(this);
-    auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
-        if (self)
-            self->complete(result, startedMs, audioSeconds, place);
+    auto completion = [self, startedMs, releasedMs, audioSeconds, place](const EngineControl::Result& result) {
+        if (!self)
+            return;
+        if (!result.error)
+            Log::log(WaitTimes::logLine({self->m_parts.clock.monotonicMs() - releasedMs, result.engineMs}));
+        self->complete(result, startedMs, audioSeconds, place);
     };
     const Config config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local)

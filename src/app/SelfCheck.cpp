@@ -1,5 +1,7 @@
 #include "app/SelfCheck.h"
 
+#include "app/WaitTimes.h"
+
 #include "config/ConfigStore.h"
 #include "config/Log.h"
 #include "core/AppInfo.h"
@@ -40,6 +42,10 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
         report.lines << QStringLiteral("config: ") + store.loadProblem();
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
+    // What the last dictations cost the user, as the log has them.
+    constexpr int kWaitsShown = 5;
+    report.lines << WaitTimes::checkLine(
+        WaitTimes::fromLogFile(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")), kWaitsShown));
 
     if (config.provider == TranscriptionProvider::local) {
         const auto server = WhisperServerLocator::resolveServerPath(config.whisperServerPath);

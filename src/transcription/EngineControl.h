@@ -25,6 +25,8 @@ public:
     struct Result {
         std::optional<Error> error;
         QString text;
+        // The engine's own time for the request, when it is known.
+        std::optional<qint64> engineMs = std::nullopt;
     };
     using Completion = std::function<void(const Result&)>;
 

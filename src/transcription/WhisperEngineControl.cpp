@@ -58,8 +58,8 @@ void WhisperEngineControl::shutdown()
 EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
 {
     if (result.isSuccess())
-        return {std::nullopt, result.text()};
-    return {result.error(), QString()};
+        return {std::nullopt, result.text(), result.engineMs()};
+    return {result.error(), QString(), result.engineMs()};
 }
 
 void WhisperEngineControl::transcribe(const std::vector<float>& samples, Completion completion)

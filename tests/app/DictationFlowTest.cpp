@@ -58,6 +58,27 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
     EXPECT_FALSE(pillVisible());
 }
 
+TEST_F(DictationFlowTest, TheWaitFromReleaseToTextIsLoggedWithTheEnginesPart)
+{
+    launch();
+    pressKey();
+    clock.advance(1000ms);
+    releaseKey();
+    clock.advance(800ms);
+    ASSERT_EQ(engine->requests.size(), 1u);
+    engine->requests[0].second({std::nullopt, QStringLiteral("Timed."), 650});
+    // A retry, or an engine that does not say its time: only the whole wait.
+    pressKey();
+    clock.advance(1000ms);
+    releaseKey();
+    clock.advance(300ms);
+    ASSERT_EQ(engine->requests.size(), 2u);
+    engine->requests[1].second({std::nullopt, QStringLiteral("Untimed."), std::nullopt});
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("waited: ")),
+              (QStringList{QStringLiteral("waited: release to text 800 ms (engine 650 ms, Sayvane 150 ms)"),
+                           QStringLiteral("waited: release to text 300 ms")}));
+}
+
 TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
 {
     struct Case {
