@@ -395,7 +395,9 @@ void WhisperEngine::confirmReady()
     if (m_process && ListeningSockets::ownedBy(m_process->processId(), m_activePort)) {
         m_loadedModel = m_launchedModel;
         setState(State::ready());
-        if (m_state.kind() == State::Kind::ready)
+        // A dictation already waiting for the model goes first: it pays the
+        // first-run cost itself, rather than waiting for a warm-up as well.
+        if (m_state.kind() == State::Kind::ready && m_waitingRequests == 0)
             warmUp();
         return;
     }
@@ -463,14 +465,17 @@ void WhisperEngine::transcribe(std::vector<float> samples, TranscriptionCompleti
         performTranscription(shared, std::move(completion));
         return;
     case State::Kind::starting:
+        ++m_waitingRequests;
         waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::idle:
+        ++m_waitingRequests;
         start();
         waitThenTranscribe(shared, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::failed:
         if (isRestarting()) {
+            ++m_waitingRequests;
             waitThenTranscribe(shared, now + kReadinessLimit.count(), std::move(completion));
             return;
         }
@@ -486,10 +491,13 @@ void WhisperEngine::waitThenTranscribe(Samples samples, qint64 deadlineMs, Trans
     m_clock.singleShot(kWaitStep, this, [this, samples, deadlineMs, completion] {
         const bool waiting = m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle
                              || isRestarting();
+        if (waiting && m_clock.monotonicMs() < deadlineMs) {
+            waitThenTranscribe(samples, deadlineMs, completion);
+            return;
+        }
+        --m_waitingRequests;
         if (m_state.kind() == State::Kind::ready)
             performTranscription(samples, completion);
-        else if (waiting && m_clock.monotonicMs() < deadlineMs)
-            waitThenTranscribe(samples, deadlineMs, completion);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
         else

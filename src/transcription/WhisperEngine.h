@@ -201,6 +201,7 @@ private:
     bool m_restartPending = false;
     QString m_requestPath;
     int m_requestsInFlight = 0;
+    int m_waitingRequests = 0;  // requests waiting for the server to be ready
     WhisperServerFeatures m_features;
     QString m_launchedModel;
     QString m_loadedModel;

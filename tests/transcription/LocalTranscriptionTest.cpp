@@ -274,6 +274,8 @@ TEST_F(LocalTranscription, WhileStartingItWaitsThenSends)
     waitUntil([] { return false; }, 50);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(posts().size(), 1);
+    // The waiting dictation went first, instead of the warm-up.
+    EXPECT_TRUE(standIn.warmUps(engine->requestPath() + "/inference").isEmpty());
 }
 
 TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)
