@@ -238,6 +238,8 @@ int main(int argc, char** argv)
                         return whole;
                     },
                     s);
+                // The first request is not measured.
+                engineParts.erase(engineParts.begin());
                 table[name + " (engine part)"][s] = median(engineParts);
             }
         }
