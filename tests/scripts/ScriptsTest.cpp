@@ -48,7 +48,7 @@ QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
 }
 
 ScriptRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-        const QString& workingDir = {})
+        const QString& workingDir = {}, int limitMs = 120000)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -57,7 +57,7 @@ ScriptRun run(const QString& program, const QStringList& arguments, const QProce
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     ScriptRun result;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
         process.kill();
         process.waitForFinished(5000);
         result.err = QStringLiteral("did not run to its end: ") + program;
@@ -252,7 +252,9 @@ TEST_F(InstallWhisperServer, BuildsTheRealServerFromALocalReleaseArchive)
         env.insert(QStringLiteral("CMAKE_CXX_COMPILER_LAUNCHER"), QStringLiteral("ccache"));
         env.insert(QStringLiteral("CCACHE_BASEDIR"), home());
     }
-    const ScriptRun r = install({QStringLiteral("--source"), releaseArchive()}, env);
+    // A whole build of the engine: minutes on a busy machine.
+    const ScriptRun r = run(kScripts + QStringLiteral("install-whisper-server.sh"),
+                            {QStringLiteral("--source"), releaseArchive()}, scriptEnvironment(env), {}, 780000);
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Fetching")));
     const QString log = QString::fromUtf8(readFile(installLog()));
