@@ -11,6 +11,13 @@
 #   --no-install-packages  never install packages; only say what is missing
 #   --repo URL             the whisper.cpp git repository   ($SAYVANE_WHISPER_REPO)
 #   --ref TAG              the tag or branch to build        ($SAYVANE_WHISPER_REF)
+#   --commit ID            the commit the tag must resolve to ($SAYVANE_WHISPER_COMMIT);
+#                          a tag that points elsewhere is refused
+#   --source ARCHIVE       build from a local whisper.cpp release archive
+#                          (.tar.gz) instead of fetching; checked against
+#                          ARCHIVE.sha256 when that file is beside it
+#   --dest DIR             install into DIR instead of ~/.local/lib/sayvane
+#                          (scripts/package.sh bundles it this way)
 #   -h, --help             this text
 #
 # Without either package option, missing packages are installed when the
@@ -19,7 +26,7 @@
 #
 # Standard output carries progress, one line per step or change of
 # percentage, for a person or a program to show:
-#   step 2/5 (5%): Fetching whisper.cpp v1.8.2
+#   step 2/5 (5%): Fetching whisper.cpp v1.9.3
 #   step 4/5 (63%): Building whisper-server
 #   done (100%): whisper-server installed as /home/me/.local/lib/sayvane/whisper-server
 # and, between them, notes to show as they stand (installing packages).
@@ -31,18 +38,29 @@
 # and removed afterwards. Nothing fetched is run except the project's own
 # CMake build of the whisper-server target.
 #
+# The build is a static CPU build with OpenMP off: with OpenMP every new
+# connection's thread gets a thread team of its own, and a server kept
+# running grows threads and slows down dictation after dictation.
+#
 # Exit status: 0 installed, 1 the build or the installation failed, 2 bad
-# usage, 3 build tools missing, 4 the sources could not be fetched.
+# usage, 3 build tools missing, 4 the sources could not be fetched, 5 the
+# sources are not the ones pinned (a moved tag, an archive that does not
+# match its checksum).
 set -uo pipefail
 
 readonly DEFAULT_REPO="https://github.com/ggml-org/whisper.cpp.git"
-# The release Sayvane is used with; move it on deliberately.
-readonly DEFAULT_REF="v1.8.2"
-readonly PACKAGES_FOR=(git:git cmake:cmake make:make c++:g++ cc:gcc)
+# The release Sayvane is used with; move it on deliberately, together with
+# the commit its tag was published at.
+readonly DEFAULT_REF="v1.9.3"
+readonly DEFAULT_COMMIT="371b5a7561823ab2bb32142d2751e35e7534727b"
+PACKAGES_FOR=(git:git cmake:cmake make:make c++:g++ cc:gcc)
 readonly STEPS=5
 
 repo="${SAYVANE_WHISPER_REPO:-$DEFAULT_REPO}"
 ref="${SAYVANE_WHISPER_REF:-$DEFAULT_REF}"
+commit="${SAYVANE_WHISPER_COMMIT:-}"
+source_archive=""
+dest_option=""
 packages="auto"
 
 usage() { sed -n '2,/^set -uo/{/^set -uo/d;s/^# \{0,1\}//;p}' "$0"; }
@@ -55,6 +73,12 @@ while (($#)); do
     --repo=*) repo="${1#--repo=}" ;;
     --ref) [[ $# -ge 2 ]] || { echo "error: --ref needs a tag" >&2; exit 2; }; ref="$2"; shift ;;
     --ref=*) ref="${1#--ref=}" ;;
+    --commit) [[ $# -ge 2 ]] || { echo "error: --commit needs a commit id" >&2; exit 2; }; commit="$2"; shift ;;
+    --commit=*) commit="${1#--commit=}" ;;
+    --source) [[ $# -ge 2 ]] || { echo "error: --source needs an archive" >&2; exit 2; }; source_archive="$2"; shift ;;
+    --source=*) source_archive="${1#--source=}" ;;
+    --dest) [[ $# -ge 2 && -n "$2" ]] || { echo "error: --dest needs a folder" >&2; exit 2; }; dest_option="$2"; shift ;;
+    --dest=*) dest_option="${1#--dest=}" ;;
     -h | --help) usage; exit 0 ;;
     *) echo "error: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -65,12 +89,26 @@ if [[ -z "$repo" || "$repo" == -* || -z "$ref" || "$ref" == -* ]]; then
   echo "error: --repo and --ref need a value that does not start with \"-\"" >&2
   exit 2
 fi
+if [[ -n "$commit" && ! "$commit" =~ ^[0-9a-f]{40}$ ]]; then
+  echo "error: --commit needs a full commit id (40 hexadecimal digits)" >&2
+  exit 2
+fi
+# The pinned release is checked against its pinned commit.
+if [[ -z "$commit" && "$ref" == "$DEFAULT_REF" ]]; then
+  commit="$DEFAULT_COMMIT"
+fi
+if [[ -n "$source_archive" ]]; then
+  [[ -f "$source_archive" ]] || { echo "error: no archive at $source_archive" >&2; exit 2; }
+  source_archive="$(cd "$(dirname -- "$source_archive")" && pwd)/$(basename -- "$source_archive")"
+  # An archive needs no git.
+  PACKAGES_FOR=(tar:tar cmake:cmake make:make c++:g++ cc:gcc)
+fi
 
 home="${HOME:?HOME is not set}"
 xdg() { if [[ "${1:-}" == /* ]]; then printf '%s' "$1"; else printf '%s' "$home/$2"; fi; }
 state_dir="$(xdg "${XDG_STATE_HOME:-}" .local/state)/Sayvane"
 cache_dir="$(xdg "${XDG_CACHE_HOME:-}" .cache)/sayvane"
-dest_dir="$home/.local/lib/sayvane"
+dest_dir="${dest_option:-$home/.local/lib/sayvane}"
 dest="$dest_dir/whisper-server"
 work="$cache_dir/whisper-server-build"
 log="$state_dir/whisper-server-install.log"
@@ -81,7 +119,11 @@ mkdir -p "$state_dir" "$cache_dir" || { echo "error: cannot create $state_dir or
 exec 9>"$cache_dir/whisper-server-build.lock"
 flock -n 9 || { echo "error: another whisper-server installation is running" >&2; exit 1; }
 exec 3>"$log" || { echo "error: cannot write $log" >&2; exit 1; }
-echo "install-whisper-server: $(date '+%Y-%m-%d %H:%M:%S') $repo $ref" >&3
+if [[ -n "$source_archive" ]]; then
+  echo "install-whisper-server: $(date '+%Y-%m-%d %H:%M:%S') $source_archive" >&3
+else
+  echo "install-whisper-server: $(date '+%Y-%m-%d %H:%M:%S') $repo $ref ${commit:-(commit not pinned)}" >&3
+fi
 
 say() { echo "$*"; echo "$*" >&3; }
 fail() {
@@ -96,7 +138,11 @@ logged() { echo "\$ $*" >&3; "$@" >&3 2>&1; }
 step() { say "step $1/$STEPS ($2%): $3"; }
 
 # --- 1. Build tools ------------------------------------------------------------
-step 1 0 "Checking for git, cmake, make and a C/C++ compiler"
+if [[ -n "$source_archive" ]]; then
+  step 1 0 "Checking for tar, cmake, make and a C/C++ compiler"
+else
+  step 1 0 "Checking for git, cmake, make and a C/C++ compiler"
+fi
 if [[ -n "${SUDO_USER:-}" && $(id -u) -eq 0 ]]; then
   say "Note: through sudo this installs for root, as $dest; run it without sudo to install it for $SUDO_USER."
 fi
@@ -146,23 +192,54 @@ then run this again."
 fi
 
 # --- 2. Sources ----------------------------------------------------------------
-step 2 5 "Fetching whisper.cpp $ref"
 rm -rf "$work"
 mkdir -p "$work" || fail 1 "cannot create $work"
 trap 'rm -rf "$work"' EXIT
-# No prompt for credentials: a repository that asks for them is the wrong one.
-if ! GIT_TERMINAL_PROMPT=0 logged git -c advice.detachedHead=false clone --depth 1 --no-recurse-submodules \
-    --branch "$ref" -- "$repo" "$work/src"; then
-  fail 4 "could not fetch whisper.cpp $ref from $repo. Check the network connection and the address (details in $log)."
+if [[ -n "$source_archive" ]]; then
+  step 2 5 "Unpacking $(basename -- "$source_archive")"
+  if [[ -f "$source_archive.sha256" ]]; then
+    expected="$(grep -oE '^[0-9a-fA-F]{64}' "$source_archive.sha256" | head -n1 | tr 'A-F' 'a-f')"
+    actual="$(sha256sum -- "$source_archive" | cut -d' ' -f1)"
+    if [[ -z "$expected" || "$expected" != "$actual" ]]; then
+      fail 5 "$source_archive does not match $source_archive.sha256 (its sha256 is $actual); nothing was built."
+    fi
+    echo "Checksum of $(basename -- "$source_archive") matches" >&3
+  fi
+  mkdir -p "$work/src" || fail 1 "cannot create $work/src"
+  # The release folder inside (whisper.cpp-X/) is stripped; no member may
+  # leave the build folder.
+  if tar tzf "$source_archive" 2>/dev/null | grep -qE '(^/|(^|/)\.\.(/|$))'; then
+    fail 5 "$source_archive holds paths outside its own folder; nothing was built."
+  fi
+  logged tar xzf "$source_archive" -C "$work/src" --strip-components=1 --no-same-owner ||
+    fail 4 "could not unpack $source_archive (details in $log)."
+  [[ -f "$work/src/CMakeLists.txt" ]] || fail 4 "$source_archive is not a whisper.cpp source archive."
+else
+  step 2 5 "Fetching whisper.cpp $ref"
+  # No prompt for credentials: a repository that asks for them is the wrong one.
+  if ! GIT_TERMINAL_PROMPT=0 logged git -c advice.detachedHead=false clone --depth 1 --no-recurse-submodules \
+      --branch "$ref" -- "$repo" "$work/src"; then
+    fail 4 "could not fetch whisper.cpp $ref from $repo. Check the network connection and the address (details in $log)."
+  fi
+  resolved="$(git -C "$work/src" rev-parse HEAD 2>/dev/null)"
+  if [[ -n "$commit" ]]; then
+    # A tag can be moved on the server: only the commit it was pinned at is built.
+    if [[ "$resolved" != "$commit" ]]; then
+      fail 5 "whisper.cpp $ref from $repo is commit $resolved, not the pinned $commit: the tag was moved. Nothing was built."
+    fi
+    echo "whisper.cpp $ref is the pinned commit $commit" >&3
+  else
+    echo "whisper.cpp $ref is commit ${resolved:-unknown}; no commit is pinned for it, so it is built as found" >&3
+  fi
 fi
 
 # --- 3. Configure ----------------------------------------------------------------
 # A static Release build of the server alone: no tests, no SDL, curl or
-# ffmpeg, one self-contained program tuned for this processor.
+# ffmpeg, no OpenMP, one self-contained program tuned for this processor.
 step 3 25 "Configuring the build"
 logged cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
   -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_SERVER=ON \
-  -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF \
+  -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF -DGGML_OPENMP=OFF \
   -DCMAKE_INSTALL_PREFIX="$work/prefix" ||
   fail 1 "configuring whisper.cpp failed (details in $log)"
 

@@ -45,11 +45,12 @@ public:
         QString serverPath;
         qint64 port = 0;
         TranscriptionProvider provider = TranscriptionProvider::local;
+        qint64 engineThreads = 0;  // passed at launch
 
         static EngineKey of(const Config& config)
         {
             return {config.modelPath, config.whisperServerPath, config.serverPort,
-                    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider};
+                    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider, config.engineThreads};
         }
         bool operator==(const EngineKey& other) const = default;
     };

@@ -1,6 +1,7 @@
 #include "app/DictationController.h"
 
 #include "app/TranscriberProblem.h"
+#include "app/WaitTimes.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
 #include "config/Log.h"
@@ -189,6 +190,7 @@ void DictationController::finish()
     endListening(CuePlayer::Cue::stop);
 
     const double held = m_pressStartedMs ? (m_parts.clock.monotonicMs() - *m_pressStartedMs) / 1000.0 : 0.0;
+    m_releasedMs = m_parts.clock.monotonicMs();
     // The recorder hands the recording over once everything said up to the
     // release (and the tail after it) is in; that may be at once.
     const int finishing = ++m_finishes;
@@ -220,6 +222,8 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     m_pendingFinish.reset();
     if (!m_isDictating)
         m_parts.hotkey.escapeEnabled = false;
+    // Only the request this release leads to is timed from it.
+    const std::optional<qint64> released = std::exchange(m_releasedMs, std::nullopt);
     const std::vector<float>& samples = recording.samples;
     const float peak = recording.peak;
     setRecordingIcon(false);
@@ -255,6 +259,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
         return;
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
+    m_releasedMs = released;
     transcribe(samples, target);
 }
 
@@ -334,8 +339,10 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
 
     const double audioSeconds = clip.seconds();
     const qint64 startedMs = m_parts.clock.monotonicMs();
+    // A retry has no release: its wait counts from the request.
+    const qint64 releasedMs = std::exchange(m_releasedMs, std::nullopt).value_or(startedMs);
     QPointer<DictationController> self(this);
-    auto completion = [self, startedMs, audioSeconds, place](const EngineControl::Result& result) {
+    auto completion = [self, startedMs, releasedMs, audioSeconds, place](const EngineControl::Result& result) {
         if (!self)
             return;
         // The text so far of an answer that streams, while the pill is ours.
@@ -344,6 +351,8 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
                 self->m_parts.indicator.showTextSoFar(result.text);
             return;
         }
+        if (!result.error)
+            Log::log(WaitTimes::logLine({self->m_parts.clock.monotonicMs() - releasedMs, result.engineMs}));
         self->complete(result, startedMs, audioSeconds, place);
     };
     const auto attempt = [self, clip](const Config& config, EngineControl::Completion done) {

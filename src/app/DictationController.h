@@ -194,6 +194,8 @@ private:
     Parts m_parts;
     Shell m_shell;
     std::optional<qint64> m_pressStartedMs;
+    // When the key was last released, until the request it leads to is sent.
+    std::optional<qint64> m_releasedMs;
     bool m_isDictating = false;
     // The mode of the running (or last) dictation.
     ActivationMode m_mode = ActivationMode::hold;

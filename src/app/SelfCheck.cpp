@@ -1,5 +1,6 @@
 #include "app/SelfCheck.h"
 
+#include "app/WaitTimes.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigStore.h"
 #include "config/ConfigTable.h"
@@ -59,6 +60,10 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     }
     report.lines << QStringLiteral("log: ")
                         + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
+    // What the last dictations cost the user, as the log has them.
+    constexpr int kWaitsShown = 5;
+    report.lines << WaitTimes::checkLine(
+        WaitTimes::fromLogFile(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")), kWaitsShown));
 
     if (config.provider == TranscriptionProvider::local) {
         const auto server = WhisperServerLocator::resolveServerPath(config.whisperServerPath);

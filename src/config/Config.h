@@ -69,6 +69,13 @@ struct Config {
     // server error or runs out of time; none by default. Stored as its raw
     // value, "" for none.
     std::optional<TranscriptionProvider> fallbackProvider;
+    // Threads the local engine computes with; 0 is Automatic (the physical
+    // cores, at most 8). At most kMaxEngineThreads.
+    qint64 engineThreads{};
+    static constexpr qint64 kMaxEngineThreads = 256;
+    // Short recordings are encoded with a window sized to them (faster, but
+    // possibly less accurate) instead of the whole 30 s.
+    bool fasterShortDictations{};
 
     // The defaults, modelPath inside the current models folder included.
     Config();

@@ -82,6 +82,10 @@ constexpr ConfigTable::Row kRows[] = {
      Real{&Config::keepListeningSeconds, 0.0, 0.0, kMaxSeconds}},
     {"fallbackProvider", QT_TRANSLATE_NOOP("ConfigTable", "If it fails, use"),
      ConfigTable::optionalChoice<&Config::fallbackProvider, &allTranscriptionProviders>()},
+    {"engineThreads", QT_TRANSLATE_NOOP("ConfigTable", "Engine threads"),
+     Integer{&Config::engineThreads, 0, 0, Config::kMaxEngineThreads}},
+    {"fasterShortDictations", QT_TRANSLATE_NOOP("ConfigTable", "Faster short dictations"),
+     Boolean{&Config::fasterShortDictations, false}},
 };
 // clang-format on
 

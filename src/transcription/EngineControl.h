@@ -41,6 +41,8 @@ public:
         // The text so far of an answer still streaming in: the completion
         // is called again.
         bool partial = false;
+        // The engine's own time for the request, when it is known.
+        std::optional<qint64> engineMs = std::nullopt;
     };
     using Completion = std::function<void(const Result&)>;
 

@@ -28,6 +28,7 @@ void MultipartForm::addField(const QString& name, const QString& value)
     m_body += "Content-Disposition: form-data; name=\"" + name.toUtf8() + '"' + kCrlf;
     m_body += kCrlf;
     m_body += value.toUtf8() + kCrlf;
+    m_endsWithFile = false;
 }
 
 void MultipartForm::addFile(const QString& name, const QString& filename, const QByteArray& contentType,
@@ -40,11 +41,13 @@ void MultipartForm::addFile(const QString& name, const QString& filename, const 
     m_body += "Content-Type: " + contentType + kCrlf;
     m_body += kCrlf;
     m_body += data;
+    m_endsWithFile = true;
 }
 
 QByteArray MultipartForm::finished() const
 {
-    return m_body + kCrlf + "--" + m_boundary + "--" + kCrlf;
+    // A field already ends with the line break that starts the delimiter.
+    return m_body + (m_endsWithFile ? QByteArray(kCrlf) : QByteArray()) + "--" + m_boundary + "--" + kCrlf;
 }
 
 }  // namespace sayvane

@@ -32,6 +32,7 @@ public:
 private:
     QByteArray m_boundary;
     QByteArray m_body;
+    bool m_endsWithFile = false;
 };
 
 }  // namespace sayvane

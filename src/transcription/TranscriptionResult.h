@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace sayvane {
@@ -51,6 +52,10 @@ public:
     // The error of a failure; empty for a success.
     const Error& error() const { return m_error; }
     bool isOutage() const { return m_outage; }
+    // How long the engine (the server, or the remote service) took to answer,
+    // from the request sent to the answer read; nothing when no request went out.
+    std::optional<qint64> engineMs() const { return m_engineMs; }
+    void setEngineMs(qint64 ms) { m_engineMs = ms; }
 
 private:
     TranscriptionResult() = default;
@@ -60,6 +65,7 @@ private:
     bool m_partial = false;
     QString m_text;
     Error m_error;
+    std::optional<qint64> m_engineMs;
 };
 
 // Called exactly once per request with its outcome, on the main thread;

@@ -6,7 +6,9 @@
 #include "config/PrivateFile.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "transcription/EngineTuning.h"
 #include "transcription/HttpAnswer.h"
+#include "transcription/InferenceAnswer.h"
 #include "transcription/ListeningSockets.h"
 #include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
@@ -135,6 +137,32 @@ QList<qint64> WhisperEngine::killStaleServers(int port, std::chrono::millisecond
     return ended;
 }
 
+QStringList WhisperEngine::launchArguments(const Config& config, const WhisperServerFeatures& features,
+                                           const QString& requestPath, const std::optional<QString>& vadModel,
+                                           int physicalCores)
+{
+    // No --no-timestamps: with it the decoder skips the rest of a 30 s window
+    // whenever a segment ends, and words after a pause are lost.
+    QStringList arguments{QStringLiteral("-m"), config.modelPath,
+                          QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"), QString::number(config.serverPort),
+                          QStringLiteral("--request-path"), requestPath};
+    if (features.threads)
+        arguments << QStringLiteral("-t")
+                  << QString::number(EngineTuning::threads(config.engineThreads, physicalCores));
+    // Older releases keep the previous request's text as context for the next.
+    if (features.noContext)
+        arguments << QStringLiteral("-nc");
+    // Flash attention is slower on the CPU; GPU builds keep their default (on).
+    if (features.noFlashAttention && !features.gpuBuild)
+        arguments << QStringLiteral("-nfa");
+    if (features.noLanguageProbabilities)
+        arguments << QStringLiteral("-nlp");
+    if (vadModel)
+        arguments << QStringLiteral("--vad") << QStringLiteral("--vad-model") << *vadModel;
+    return arguments;
+}
+
 // ---------------------------------------------------------------------------
 // Lifecycle
 
@@ -155,6 +183,13 @@ void WhisperEngine::start()
         setState(State::failed(tr("No model installed yet. Open Settings to download one.")));
         return;
     }
+    // Flags differ between releases: the server's own help says which it takes.
+    m_features = WhisperServerFeatures::probe(*executable);
+    if (m_features.known && !m_features.requestPath) {
+        setState(State::failed(tr("%1 is too old: Sayvane needs whisper.cpp %2 or later (for --request-path).")
+                                   .arg(Paths::withTilde(*executable), WhisperServerFeatures::requiredRelease())));
+        return;
+    }
 
     setState(State::starting());
     m_activePort = static_cast<int>(config.serverPort);
@@ -169,13 +204,10 @@ void WhisperEngine::start()
     }
 
     m_requestPath = newRequestPath(m_usedRequestPaths);
-    QStringList arguments{QStringLiteral("-m"), config.modelPath,
-                          QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"), QString::number(m_activePort),
-                          QStringLiteral("--request-path"), m_requestPath,
-                          QStringLiteral("--no-timestamps")};
-    if (const std::optional<QString> vad = WhisperServerLocator::bundledVADModelPath())
-        arguments << QStringLiteral("--vad") << QStringLiteral("--vad-model") << *vad;
+    m_launchedModel = config.modelPath;
+    const QStringList arguments = launchArguments(config, m_features, m_requestPath,
+                                                  WhisperServerLocator::bundledVADModelPath(),
+                                                  EngineTuning::physicalCores());
 
     auto* process = new QProcess(this);
     process->setProgram(*executable);
@@ -370,7 +402,12 @@ void WhisperEngine::confirmReady()
     // Something answered on the port; it is our server only if the socket
     // listening there is one of its open files.
     if (m_process && ListeningSockets::ownedBy(m_process->processId(), m_activePort)) {
+        m_loadedModel = m_launchedModel;
         setState(State::ready());
+        // A dictation already waiting for the model goes first: it pays the
+        // first-run cost itself, rather than waiting for a warm-up as well.
+        if (m_state.kind() == State::Kind::ready && m_waitingRequests == 0)
+            warmUp();
         return;
     }
     Log::log(QStringLiteral("engine: port ") + QString::number(m_activePort)
@@ -448,14 +485,17 @@ void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completio
         performTranscription(clip, std::move(completion));
         return;
     case State::Kind::starting:
+        ++m_waitingRequests;
         waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::idle:
+        ++m_waitingRequests;
         start();
         waitThenTranscribe(clip, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::failed:
         if (isRestarting()) {
+            ++m_waitingRequests;
             waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
             return;
         }
@@ -471,15 +511,37 @@ void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, Transc
     m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion] {
         const bool waiting = m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle
                              || isRestarting();
+        if (waiting && m_clock.monotonicMs() < deadlineMs) {
+            waitThenTranscribe(clip, deadlineMs, completion);
+            return;
+        }
+        --m_waitingRequests;
         if (m_state.kind() == State::Kind::ready)
             performTranscription(clip, completion);
-        else if (waiting && m_clock.monotonicMs() < deadlineMs)
-            waitThenTranscribe(clip, deadlineMs, completion);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
         else
             completion(TranscriptionResult::failure(Error::sayvane(10, tr("Transcription engine is not ready."))));
     });
+}
+
+QList<std::pair<QString, QString>> WhisperEngine::inferenceFields(const Config& config, size_t sampleCount)
+{
+    // Every field the answer depends on goes with every request: older
+    // servers keep a field from one request to the next (even a failed one's).
+    const int audioContext = config.fasterShortDictations ? EngineTuning::audioContext(sampleCount) : 0;
+    return {
+        {QStringLiteral("response_format"), QStringLiteral("verbose_json")},
+        // Greedy decoding from 0, raised on a decoder failure as whisper does.
+        {QStringLiteral("temperature"), QStringLiteral("0.0")},
+        {QStringLiteral("temperature_inc"), QStringLiteral("0.2")},
+        {QStringLiteral("language"), config.language},
+        {QStringLiteral("prompt"), config.customVocabulary},
+        {QStringLiteral("no_context"), QStringLiteral("true")},
+        {QStringLiteral("no_language_probabilities"), QStringLiteral("true")},
+        // 0 is the whole 30 s window.
+        {QStringLiteral("audio_ctx"), QString::number(audioContext)},
+    };
 }
 
 void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCompletion completion)
@@ -488,11 +550,8 @@ void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCom
     const Config config = m_store.config();
 
     MultipartForm form;
-    form.addField(QStringLiteral("response_format"), QStringLiteral("json"));
-    form.addField(QStringLiteral("temperature"), QStringLiteral("0.0"));
-    form.addField(QStringLiteral("language"), config.language);
-    if (!config.customVocabulary.isEmpty())
-        form.addField(QStringLiteral("prompt"), config.customVocabulary);
+    for (const auto& [name, value] : inferenceFields(config, clip.sampleCount()))
+        form.addField(name, value);
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
 
     // A local server computes before it answers, and sends nothing meanwhile:
@@ -500,12 +559,72 @@ void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCom
     const std::chrono::milliseconds limit = inferenceLimit(clip.sampleCount());
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
+    const qint64 sentMs = m_clock.monotonicMs();
     m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
-                 limits, [this, limit, completion = std::move(completion)](const HttpAnswer& answer) {
+                 limits, [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
                      --m_requestsInFlight;
                      noteActivity();
-                     completion(readInferenceAnswer(answer, limit));
+                     TranscriptionResult result = readInferenceAnswer(answer, limit);
+                     result.setEngineMs(m_clock.monotonicMs() - sentMs);
+                     completion(result);
                  });
+}
+
+void WhisperEngine::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
+{
+    if (m_state.kind() != State::Kind::ready) {
+        done(Error::sayvane(10, tr("Transcription engine is not ready.")));
+        return;
+    }
+    MultipartForm form;
+    form.addField(QStringLiteral("model"), modelPath);
+    // Loading reads the whole model file: allow it the time a launch gets.
+    const HttpLimits limits{kReadinessLimit, kReadinessLimit, kPollBufferBytes};
+    const quint64 launch = m_launch;
+    ++m_requestsInFlight;
+    m_http->post(routeURL(QStringLiteral("/load")), {{"Content-Type", form.contentType()}}, form.finished(), limits,
+                 [this, modelPath, launch, done = std::move(done)](const HttpAnswer& answer) {
+                     --m_requestsInFlight;
+                     noteActivity();
+                     std::optional<Error> error;
+                     const QJsonDocument json = QJsonDocument::fromJson(answer.body);
+                     const std::optional<QString> reported =
+                         json.isObject() ? InferenceAnswer::error(json.object()) : std::nullopt;
+                     if (answer.transportError || answer.cut != HttpAnswer::Cut::none)
+                         error = Error::sayvane(14, tr("whisper-server could not load %1.")
+                                                        .arg(QFileInfo(modelPath).fileName()));
+                     else if (!answer.isSuccess() || reported)
+                         error = Error::sayvane(14, tr("whisper-server could not load %1: %2")
+                                                        .arg(QFileInfo(modelPath).fileName(),
+                                                             reported.value_or(answer.serviceMessage())));
+                     if (!error && launch == m_launch) {
+                         m_loadedModel = modelPath;
+                         Log::log(QStringLiteral("engine: loaded ") + Paths::withTilde(modelPath));
+                         warmUp();
+                     }
+                     done(error);
+                 });
+}
+
+void WhisperEngine::warmUp()
+{
+    // The first computation after a load pays for setting up the engine's
+    // buffers; one silent second now keeps that cost away from the user.
+    const quint64 launch = m_launch;
+    const QString model = m_loadedModel;
+    const AudioClip silence(std::vector<float>(static_cast<size_t>(kTargetSampleRate), 0.0f));
+    performTranscription(silence, [this, launch, model](const TranscriptionResult& result) {
+        if (launch != m_launch || model != m_loadedModel || !result.engineMs())
+            return;
+        if (!result.isSuccess()) {
+            Log::log(QStringLiteral("engine: warm-up failed — ") + result.error().message);
+            return;
+        }
+        m_warmUpMs = *result.engineMs();
+        Log::log(QStringLiteral("engine: warm-up transcription of 1 s took ") + QString::number(m_warmUpMs)
+                 + QStringLiteral(" ms"));
+        emit warmedUp(model, m_warmUpMs);
+    });
 }
 
 TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)
@@ -534,10 +653,15 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
                                           : tr("whisper-server failed (HTTP %1): %2").arg(answer.status).arg(message));
     }
     const QJsonDocument json = QJsonDocument::fromJson(answer.body);
-    const QJsonValue text = json.isObject() ? json.object().value(QStringLiteral("text")) : QJsonValue();
-    if (!text.isString())
+    if (!json.isObject())
         return fail(11, tr("Unexpected response from whisper-server."));
-    return TranscriptionResult::success(cleanTranscript(text.toString()));
+    // Some releases report errors with status 200.
+    if (const std::optional<QString> error = InferenceAnswer::error(json.object()))
+        return fail(11, error->isEmpty() ? tr("whisper-server failed.") : tr("whisper-server failed: %1").arg(*error));
+    const std::optional<QString> text = InferenceAnswer::transcript(json.object());
+    if (!text)
+        return fail(11, tr("Unexpected response from whisper-server."));
+    return TranscriptionResult::success(cleanTranscript(*text));
 }
 
 QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }

@@ -3,6 +3,7 @@
 #include "audio/AudioClip.h"
 #include "core/Clock.h"
 #include "transcription/TranscriptionResult.h"
+#include "transcription/WhisperServerFeatures.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -25,6 +27,7 @@ class QProcess;
 namespace sayvane {
 
 class ConfigStore;
+struct Config;
 class LoopbackHttpClient;
 struct HttpAnswer;
 
@@ -137,6 +140,27 @@ public:
     // the processes it ended. Blocks while it waits; ignores every failure.
     static QList<qint64> killStaleServers(int port, std::chrono::milliseconds grace = std::chrono::seconds(2));
 
+    // The server's command line for `config`, with the flags this server
+    // takes: the secret route, the thread count, no carried-over context,
+    // flash attention off on the CPU, no language-probability pass.
+    static QStringList launchArguments(const Config& config, const WhisperServerFeatures& features,
+                                       const QString& requestPath, const std::optional<QString>& vadModel,
+                                       int physicalCores);
+    // Switches the running server to another model file with its /load
+    // route, without a restart; `done` gets nothing on success (the model is
+    // then warmed up) or the reason it failed. Needs the engine ready.
+    void loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done);
+
+    // The text fields of every inference request, in order.
+    static QList<std::pair<QString, QString>> inferenceFields(const Config& config, size_t sampleCount);
+    // What the server launched last takes (from its --help).
+    const WhisperServerFeatures& serverFeatures() const { return m_features; }
+    // The model the server holds now (empty before the first ready).
+    const QString& loadedModel() const { return m_loadedModel; }
+    // How long the last warm-up (one silent second after a model loaded)
+    // took, in milliseconds; 0 before the first.
+    qint64 lastWarmUpMs() const { return m_warmUpMs; }
+
     // Transcript clean-up, see TranscriptCleaner.
     static QString cleanTranscript(const QString& text);
 
@@ -147,6 +171,8 @@ public:
 signals:
     // Every assignment to state, including the one made by stop().
     void stateChanged(const sayvane::WhisperEngine::State& state);
+    // A model finished its warm-up transcription of one silent second in `ms`.
+    void warmedUp(const QString& modelPath, qint64 ms);
 
 private:
     void setState(const State& state);
@@ -168,6 +194,7 @@ private:
 
     void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion);
     void performTranscription(const AudioClip& clip, TranscriptionCompletion completion);
+    void warmUp();
     static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
 
     ConfigStore& m_store;
@@ -188,6 +215,11 @@ private:
     QSet<QString> m_usedRequestPaths;
     QString m_requestPath;
     int m_requestsInFlight = 0;
+    int m_waitingRequests = 0;  // requests waiting for the server to be ready
+    WhisperServerFeatures m_features;
+    QString m_launchedModel;
+    QString m_loadedModel;
+    qint64 m_warmUpMs = 0;
 
     quint64 m_launch = 0;  // counts launches, so a poll of an earlier one is ignored
     QNetworkAccessManager* m_network;  // readiness polls

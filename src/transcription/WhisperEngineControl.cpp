@@ -57,12 +57,11 @@ void WhisperEngineControl::shutdown()
 
 EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
 {
-    if (result.isSuccess()) {
-        Result r{std::nullopt, result.text()};
-        r.partial = result.isPartial();
-        return r;
-    }
-    return {result.error(), QString(), result.isOutage(), QString()};
+    Result r = result.isSuccess() ? Result{std::nullopt, result.text()}
+                                  : Result{result.error(), QString(), result.isOutage()};
+    r.partial = result.isPartial();
+    r.engineMs = result.engineMs();
+    return r;
 }
 
 void WhisperEngineControl::transcribe(const AudioClip& clip, Completion completion)

@@ -60,6 +60,29 @@ TEST_F(DictationFlowTest, AHeldKeyRecordsTranscribesInsertsAndLogs)
     EXPECT_FALSE(pillVisible());
 }
 
+TEST_F(DictationFlowTest, TheWaitFromReleaseToTextIsLoggedWithTheEnginesPart)
+{
+    launch();
+    pressKey();
+    clock.advance(1000ms);
+    releaseKey();
+    clock.advance(800ms);
+    ASSERT_EQ(engine->requests.size(), 1u);
+    EngineControl::Result timed{std::nullopt, QStringLiteral("Timed.")};
+    timed.engineMs = 650;
+    engine->requests[0].second(timed);
+    // A retry, or an engine that does not say its time: only the whole wait.
+    pressKey();
+    clock.advance(1000ms);
+    releaseKey();
+    clock.advance(300ms);
+    ASSERT_EQ(engine->requests.size(), 2u);
+    engine->requests[1].second({std::nullopt, QStringLiteral("Untimed.")});
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("waited: ")),
+              (QStringList{QStringLiteral("waited: release to text 800 ms (engine 650 ms, Sayvane 150 ms)"),
+                           QStringLiteral("waited: release to text 300 ms")}));
+}
+
 TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
 {
     struct Case {

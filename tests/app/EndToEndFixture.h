@@ -212,12 +212,18 @@ protected:
         waitUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
     }
 
+    // Dictations sent, leaving out the engine's warm-up after each launch
+    // (one silent second: a 32044-byte WAV of zeros).
     int inferenceRequests() const
     {
         int count = 0;
         for (const QJsonObject& event : readJsonLines(recordPath)) {
-            if (event.value("event") == "request" && event.value("path").toString().endsWith("/inference"))
-                ++count;
+            if (event.value("event") != "request" || !event.value("path").toString().endsWith("/inference"))
+                continue;
+            bool warmUp = false;
+            for (const QJsonValue& part : event.value("parts").toArray())
+                warmUp = warmUp || (part.toObject().value("size").toInt() == 32044 && part.toObject().value("silent").toBool());
+            count += warmUp ? 0 : 1;
         }
         return count;
     }

@@ -70,7 +70,17 @@ protected:
 
     // The engine waits on the clock and on the stand-in.
     bool drive(const std::function<bool()>& done) { return driveClock(clock, done); }
-    bool engineReady() { return app->engine().state() == EngineControl::State::ready; }
+    // Ready, with the warm-up transcription that follows a launch received,
+    // so it never meets what a test tells the stand-in next.
+    bool engineReady()
+    {
+        if (app->engine().state() != EngineControl::State::ready)
+            return false;
+        int warmUps = 0;
+        for (const QJsonObject& event : standIn.events())
+            warmUps += event.value("event") == "request" && StandIn::isWarmUp(event);
+        return warmUps >= standIn.listening();
+    }
     // Requests the stand-in has had for its inference route (under whatever
     // request path the engine gave it).
     int inferenceRequests() const
@@ -78,7 +88,8 @@ protected:
         int n = 0;
         for (const QJsonObject& event : standIn.events()) {
             n += event.value("event") == "request" && event.value("method") == "POST"
-                 && event.value("path").toString().endsWith(QStringLiteral("/inference"));
+                 && event.value("path").toString().endsWith(QStringLiteral("/inference"))
+                 && !StandIn::isWarmUp(event);
         }
         return n;
     }

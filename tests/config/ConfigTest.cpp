@@ -166,6 +166,9 @@ TEST(Config, ABadValueFallsBackAloneAndIsNamed)
         {"provider", "azure", R"(provider was "azure"; "local" is used instead)"},
         {"fallbackProvider", "azure", R"(fallbackProvider was "azure"; "" is used instead)"},
         {"fallbackProvider", false, R"(fallbackProvider was false; "" is used instead)"},
+        {"engineThreads", -1, "engineThreads was -1; 0 is used instead"},
+        {"engineThreads", 257, "engineThreads was 257; 0 is used instead"},
+        {"fasterShortDictations", "on", R"(fasterShortDictations was "on"; false is used instead)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -258,8 +261,8 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "fallbackProvider",
-                                     "hotkey",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "engineThreads",
+                                     "fallbackProvider", "fasterShortDictations", "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",

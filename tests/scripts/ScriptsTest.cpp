@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -47,7 +48,7 @@ QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
 }
 
 ScriptRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-        const QString& workingDir = {})
+        const QString& workingDir = {}, int limitMs = 120000)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -56,7 +57,7 @@ ScriptRun run(const QString& program, const QStringList& arguments, const QProce
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     ScriptRun result;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
         process.kill();
         process.waitForFinished(5000);
         result.err = QStringLiteral("did not run to its end: ") + program;
@@ -134,6 +135,7 @@ TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgress
     const QString log = QString::fromUtf8(readFile(installLog()));
     EXPECT_TRUE(log.contains(lines.first())) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Linking C executable"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("-DGGML_OPENMP=OFF"))) << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
 
     // Run again for another ref, named in the environment: the copy is replaced.
@@ -167,6 +169,10 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
         {"unknown option", {QStringLiteral("--prefix=/usr")}, {}, 2, {QStringLiteral("error: unknown option")}},
         {"ref like an option", {QStringLiteral("--ref"), QStringLiteral("--upload-pack=touch")}, {}, 2,
          {QStringLiteral("error: --repo and --ref need a value")}},
+        {"short commit id", {QStringLiteral("--commit"), QStringLiteral("abc123")}, {}, 2,
+         {QStringLiteral("error: --commit needs a full commit id")}},
+        {"no archive", {QStringLiteral("--source"), QStringLiteral("/nonexistent/whisper.cpp.tar.gz")}, {}, 2,
+         {QStringLiteral("error: no archive at /nonexistent/whisper.cpp.tar.gz")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +185,86 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
             EXPECT_TRUE(readFile(installLog()).contains(c.says.first().toUtf8()));
         }
     }
+}
+
+QString gitIn(const QString& repo, const QStringList& arguments)
+{
+    QProcess git;
+    git.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), repo} + arguments);
+    git.waitForFinished(30000);
+    return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(InstallWhisperServer, OnlyThePinnedCommitOfATagIsBuilt)
+{
+    // A repository of its own, whose tag this test moves.
+    FakeWhisperRepository repository;
+    ASSERT_TRUE(repository.error().isEmpty()) << repository.error().toStdString();
+    const QString path = repository.url().mid(QStringLiteral("file://").size());
+    const QString pinned = gitIn(path, {QStringLiteral("rev-parse"), QStringLiteral("v9.9.9^{commit}")});
+    ASSERT_EQ(pinned.size(), 40);
+    const QStringList arguments{QStringLiteral("--repo"), repository.url(), QStringLiteral("--ref"),
+                                QStringLiteral("v9.9.9"), QStringLiteral("--commit"), pinned};
+
+    const ScriptRun first = install(arguments);
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    EXPECT_TRUE(readFile(installLog()).contains("whisper.cpp v9.9.9 is the pinned commit " + pinned.toUtf8()));
+
+    // The tag now points at another commit: refused, and the installed copy stays.
+    gitIn(path, {QStringLiteral("tag"), QStringLiteral("-f"), QStringLiteral("v9.9.9"), QStringLiteral("main")});
+    const ScriptRun moved = install(arguments);
+    EXPECT_EQ(moved.exitCode, 5) << moved.describe();
+    EXPECT_TRUE(moved.err.contains(QStringLiteral("not the pinned ") + pinned + QStringLiteral(": the tag was moved")))
+        << moved.describe();
+    EXPECT_EQ(run(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
+              QStringLiteral("fake whisper-server Release"));
+}
+
+// The release archive the engine tests build, when this checkout has it.
+QString releaseArchive()
+{
+    const QString archive = QStringLiteral(SAYVANE_WHISPER_ARCHIVE);
+    return QFileInfo::exists(archive) ? archive : QString();
+}
+
+TEST_F(InstallWhisperServer, AnArchiveThatDoesNotMatchItsChecksumIsRefused)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("whisper.cpp-1.9.3.tar.gz"));
+    ASSERT_TRUE(writeFile(archive, "not the release"));
+    ASSERT_TRUE(writeFile(archive + QStringLiteral(".sha256"),
+                          "76b31486de6ddb8c6a41c4a297c2a7c47403191046ec59ea6dafeeeae4b64c6c  whisper.cpp-1.9.3.tar.gz\n"));
+    const ScriptRun r = install({QStringLiteral("--source"), archive});
+    EXPECT_EQ(r.exitCode, 5) << r.describe();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not match ") + archive + QStringLiteral(".sha256")))
+        << r.describe();
+    EXPECT_FALSE(QFileInfo::exists(userServer()));
+}
+
+TEST_F(InstallWhisperServer, BuildsTheRealServerFromALocalReleaseArchive)
+{
+    if (releaseArchive().isEmpty())
+        GTEST_SKIP() << "no whisper.cpp release archive beside this checkout";
+    // The compiler cache, when there is one, keeps a second run short.
+    QMap<QString, QString> env{{QStringLiteral("PATH"), qEnvironmentVariable("PATH")}};
+    if (!QStandardPaths::findExecutable(QStringLiteral("ccache")).isEmpty()) {
+        env.insert(QStringLiteral("CMAKE_C_COMPILER_LAUNCHER"), QStringLiteral("ccache"));
+        env.insert(QStringLiteral("CMAKE_CXX_COMPILER_LAUNCHER"), QStringLiteral("ccache"));
+        env.insert(QStringLiteral("CCACHE_BASEDIR"), home());
+    }
+    // A whole build of the engine: minutes on a busy machine.
+    const ScriptRun r = run(kScripts + QStringLiteral("install-whisper-server.sh"),
+                            {QStringLiteral("--source"), releaseArchive()}, scriptEnvironment(env), {}, 780000);
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Fetching")));
+    const QString log = QString::fromUtf8(readFile(installLog()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Checksum of whisper.cpp-1.9.3.tar.gz matches"))) << r.describe();
+    EXPECT_TRUE(log.contains(QStringLiteral("-DGGML_OPENMP=OFF")));
+
+    // The installed program is whisper.cpp's server, with the route Sayvane needs.
+    const ScriptRun help = run(userServer(), {QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment());
+    EXPECT_TRUE((help.out + help.err).contains(QStringLiteral("--request-path"))) << help.describe();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
 }
 
 // --- run.sh ----------------------------------------------------------------------

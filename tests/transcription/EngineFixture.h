@@ -94,10 +94,13 @@ protected:
         return driveClock(clock, done, realTimeoutMs);
     }
 
+    // Ready, and the warm-up transcription that follows is answered (so it
+    // never meets what a test tells the stand-in next).
     bool startAndWaitReady()
     {
         engine->start();
-        return drive([&] { return kind() == Kind::ready; });
+        return drive([&] { return kind() == Kind::ready; })
+               && waitUntil([&] { return engine->requestsInFlight() == 0; }, 5000);
     }
 
     // Ends the held server as a crash would, and waits until the engine saw it.

@@ -47,10 +47,14 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     auto field = [&](const QByteArray& name, const QByteArray& value) {
         expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
     };
-    field("response_format", "json");
+    field("response_format", "verbose_json");
     field("temperature", "0.0");
+    field("temperature_inc", "0.2");
     field("language", "auto");  // sent also when automatic
     field("prompt", "Sayvane, Qt, \"quoted\"");
+    field("no_context", "true");
+    field("no_language_probabilities", "true");
+    field("audio_ctx", "0");
     expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
                 "Content-Type: audio/wav\r\n\r\n";
     expected += WavEncoder::wavData(samples);
@@ -59,7 +63,9 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_TRUE(outcome.onMainThread);
 
-    // Without vocabulary no prompt part; a second request has a new boundary.
+    // Every field goes with every request, so nothing of the last one is
+    // carried over: an empty prompt without vocabulary. A second request has
+    // a new boundary.
     configure([](Config& c) {
         c.language = "de";
         c.customVocabulary.clear();
@@ -69,8 +75,10 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     ASSERT_TRUE(waitUntil([&] { return second.done(); }));
     const QList<QJsonObject> again = posts();
     ASSERT_EQ(again.size(), 2);
-    EXPECT_EQ(partSummary(again[1]), (QStringList{"response_format=json", "temperature=0.0", "language=de",
-                                                  "file;audio.wav;audio/wav;64"}));
+    EXPECT_EQ(partSummary(again[1]),
+              (QStringList{"response_format=verbose_json", "temperature=0.0", "temperature_inc=0.2", "language=de",
+                           "prompt=", "no_context=true", "no_language_probabilities=true", "audio_ctx=0",
+                           "file;audio.wav;audio/wav;64"}));
     EXPECT_NE(again[1]["headers"].toObject()["content-type"].toString(), contentType);
 }
 
@@ -98,6 +106,14 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
          "whisper-server failed (HTTP 400): Invalid request"},
         {QJsonObject{{"body", "{\"error\": \"failed to read audio\"}"}, {"status", 500}}, std::nullopt,
          "whisper-server failed (HTTP 500): failed to read audio"},
+        // Older releases answer some errors with status 200, and may keep a text.
+        {QJsonObject{{"body", "{\"error\": \"failed to read audio\", \"text\": \" stale\"}"}}, std::nullopt,
+         "whisper-server failed: failed to read audio"},
+        {QJsonObject{{"body", "{\"error\": {}}"}}, std::nullopt, "whisper-server failed."},
+        // A verbose answer: its segments, not its text, are the transcript.
+        {QJsonObject{{"body", "{\"text\": \" a\\n b\\n\", \"segments\": [{\"text\": \" One.\"}, "
+                              "{\"text\": \" Two.\", \"no_speech_prob\": 0.9, \"avg_logprob\": -0.2}]}"}},
+         QString("One. Two."), {}},
         {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 307},
                      {"headers", QJsonObject{{"Location", "http://192.0.2.1:9/inference"}}}},
          std::nullopt, "whisper-server redirected the request to http://192.0.2.1:9/inference; it was not sent there."},
@@ -119,6 +135,48 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
         }
     }
     EXPECT_EQ(posts().size(), cases.size());  // one upload each, nothing followed
+}
+
+TEST_F(LocalTranscription, SilentSegmentsAreLeftOutAndNothingLeftIsNoText)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    struct Case {
+        QJsonArray segments;
+        QString text;
+    };
+    auto seg = [](const char* text, double noSpeech, double logProb) {
+        return QJsonObject{{"text", text}, {"no_speech_prob", noSpeech}, {"avg_logprob", logProb}};
+    };
+    const QList<Case> cases{
+        {{seg(" Send it.", 0.02, -0.3), seg(" Thank you.", 0.95, -1.4)}, "Send it."},
+        {{seg(" [BLANK_AUDIO]", 0.2, -0.5)}, ""},
+        {{seg(" you", 0.8, -1.2)}, ""},
+        {{seg(" First.", 0.01, -0.2), seg(" And after a pause, more.", 0.3, -0.6)}, "First. And after a pause, more."},
+    };
+    for (const Case& c : cases) {
+        standIn.control(QJsonObject{{"segments", c.segments}});
+        Outcome outcome;
+        engine->transcribe(someSamples(32000), outcome.callback());
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+        ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
+        EXPECT_EQ(outcome.result->text(), c.text);
+    }
+}
+
+TEST_F(LocalTranscription, FasterShortDictationsSizeTheEncoderWindowToTheRecording)
+{
+    ASSERT_TRUE(startAndWaitReady());
+    auto windowFor = [&](int samples) {
+        Outcome outcome;
+        engine->transcribe(someSamples(samples), outcome.callback());
+        waitUntil([&] { return outcome.done(); });
+        return partSummary(posts().last()).filter("audio_ctx=").value(0);
+    };
+    EXPECT_EQ(windowFor(16000 * 3), "audio_ctx=0");  // off: the whole window
+    configure([](Config& c) { c.fasterShortDictations = true; });
+    EXPECT_EQ(windowFor(16000 * 3), "audio_ctx=512");
+    EXPECT_EQ(windowFor(16000 * 12), "audio_ctx=700");
+    EXPECT_EQ(windowFor(16000 * 40), "audio_ctx=1500");
 }
 
 TEST_F(LocalTranscription, ATricklingAnswerEndsAtTheDeadlineThatGrowsWithTheRecording)
@@ -216,6 +274,8 @@ TEST_F(LocalTranscription, WhileStartingItWaitsThenSends)
     waitUntil([] { return false; }, 50);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(posts().size(), 1);
+    // The waiting dictation went first, instead of the warm-up.
+    EXPECT_TRUE(standIn.warmUps(engine->requestPath() + "/inference").isEmpty());
 }
 
 TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)

@@ -87,10 +87,32 @@ QList<QJsonObject> StandIn::requests(const QString& method, const QString& path)
     QList<QJsonObject> list;
     for (const QJsonObject& e : events()) {
         if (e.value("event").toString() == QLatin1String("request") && e.value("method").toString() == method
-            && e.value("path").toString() == path)
+            && e.value("path").toString() == path && !isWarmUp(e))
             list.append(e);
     }
     return list;
+}
+
+QList<QJsonObject> StandIn::warmUps(const QString& path) const
+{
+    QList<QJsonObject> list;
+    for (const QJsonObject& e : events()) {
+        if (e.value("event").toString() == QLatin1String("request") && e.value("path").toString() == path
+            && isWarmUp(e))
+            list.append(e);
+    }
+    return list;
+}
+
+bool StandIn::isWarmUp(const QJsonObject& request)
+{
+    // One silent second at 16 kHz, 16 bits: 44 bytes of header and 32000 of zeros.
+    for (const QJsonValue& v : request.value("parts").toArray()) {
+        const QJsonObject part = v.toObject();
+        if (part.value("name").toString() == QLatin1String("file"))
+            return part.value("size").toInt() == 32044 && part.value("silent").toBool();
+    }
+    return false;
 }
 
 namespace {

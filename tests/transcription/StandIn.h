@@ -27,8 +27,12 @@ public:
     QList<QJsonObject> starts() const;
     // How many stand-ins have bound their port so far.
     int listening() const;
-    // Requests with this method and path, in order.
+    // Requests with this method and path, in order, leaving out the engine's
+    // own warm-up transcriptions (see warmUps).
     QList<QJsonObject> requests(const QString& method, const QString& path) const;
+    // The warm-up transcriptions posted to `path`: one silent second each.
+    QList<QJsonObject> warmUps(const QString& path) const;
+    static bool isWarmUp(const QJsonObject& request);
 
 private:
     QTemporaryDir m_dir;

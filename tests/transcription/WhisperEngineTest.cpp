@@ -1,6 +1,8 @@
 // The engine against the stand-in whisper-server, launched as its real child.
 #include "EngineFixture.h"
 
+#include "transcription/EngineTuning.h"
+
 #include "config/Log.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
@@ -169,8 +171,12 @@ TEST_F(WhisperEngineTest, StartLaunchesTheExactCommandLineAndBecomesReady)
     ASSERT_EQ(starts.size(), 1);
     const QString secret = engine->requestPath();
     EXPECT_TRUE(QRegularExpression("^/[0-9a-f]{32}$").match(secret).hasMatch()) << secret.toStdString();
+    // The stand-in takes v1.9.3's flags: threads, flash attention off (a CPU
+    // build), no language probabilities; never --no-timestamps.
+    const QString threads = QString::number(EngineTuning::threads(0, EngineTuning::physicalCores()));
     EXPECT_EQ(argvOf(starts[0]), (QStringList{StandIn::path(), "-m", modelPath, "--host", "127.0.0.1", "--port",
-                                              QString::number(port), "--request-path", secret, "--no-timestamps"}));
+                                              QString::number(port), "--request-path", secret, "-t", threads,
+                                              "-nfa", "-nlp"}));
     // Readiness asks below the secret route only.
     EXPECT_FALSE(standIn.requests("GET", secret + "/").isEmpty());
     EXPECT_TRUE(standIn.requests("GET", "/").isEmpty());
@@ -183,7 +189,7 @@ TEST_F(WhisperEngineTest, StartLaunchesTheExactCommandLineAndBecomesReady)
     const QStringList log = logMessages();
     const QStringList expected{"engine: Loading model…",
                                "engine: launched whisper-server pid=" + QString::number(engine->processId()),
-                               "engine: Ready"};
+                               "engine: Ready", "engine: warm-up transcription of 1 s took 0 ms"};
     EXPECT_EQ(log, expected);
 }
 
@@ -197,9 +203,72 @@ TEST_F(WhisperEngineTest, WithTheVoiceActivityModelTenArguments)
     QDir::setCurrent(saved);
     ASSERT_TRUE(ready);
     const QStringList argv = argvOf(standIn.starts().value(0));
-    ASSERT_EQ(argv.size(), 13);  // the program and twelve arguments
-    EXPECT_EQ(argv.mid(9), (QStringList{"--no-timestamps", "--vad", "--vad-model",
-                                        dir.path() + "/vendor/ggml-silero-v5.1.2.bin"}));
+    ASSERT_EQ(argv.size(), 16);  // the program and fifteen arguments
+    EXPECT_EQ(argv.mid(13), (QStringList{"--vad", "--vad-model", dir.path() + "/vendor/ggml-silero-v5.1.2.bin"}));
+}
+
+TEST_F(WhisperEngineTest, OnlyTheFlagsTheServersHelpListsArePassed)
+{
+    struct Case {
+        const char* release;
+        QStringList flags;      // what the stand-in takes
+        qint64 engineThreads;   // the setting
+        QStringList expected;   // the arguments after the secret route
+    };
+    const QString automatic = QString::number(EngineTuning::threads(0, EngineTuning::physicalCores()));
+    const QList<Case> cases{
+        // Context is kept by default there: -nc; no -nfa or -nlp to pass.
+        {"v1.8.2-like", {"-t", "-nc", "--request-path", "-fa", "-nt"}, 0, {"-t", automatic, "-nc"}},
+        {"v1.9.3, three threads chosen", {"-t", "--request-path", "-nfa", "-nlp", "-fa"}, 3,
+         {"-t", "3", "-nfa", "-nlp"}},
+        {"nothing but the route", {"--request-path"}, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        standIn.control(QJsonObject{{"flags", QJsonArray::fromStringList(c.flags)}});
+        configure([&](Config& config) { config.engineThreads = c.engineThreads; });
+        ASSERT_TRUE(startAndWaitReady());
+        const QStringList argv = argvOf(standIn.starts().last());
+        EXPECT_EQ(argv.mid(9), c.expected);
+        engine->stop();
+    }
+
+    // A server without the secret route is not launched, and the message
+    // names the release it takes.
+    standIn.control(QJsonObject{{"flags", QJsonArray{"-t", "-nc"}}});
+    const qsizetype launched = standIn.starts().size();
+    engine->start();
+    EXPECT_EQ(engine->state(),
+              WhisperEngine::State::failed(Paths::withTilde(StandIn::path())
+                                           + " is too old: Sayvane needs whisper.cpp v1.9.3 or later (for "
+                                             "--request-path)."));
+    EXPECT_EQ(standIn.starts().size(), launched);
+}
+
+TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
+{
+    QList<QString> warmed;
+    QObject::connect(engine.get(), &WhisperEngine::warmedUp, engine.get(),
+                     [&](const QString& model, qint64) { warmed.append(model); });
+    ASSERT_TRUE(startAndWaitReady());
+    ASSERT_TRUE(drive([&] { return warmed.size() == 1; }));
+    const QString route = engine->requestPath() + "/inference";
+    const QList<QJsonObject> warmUps = standIn.warmUps(route);
+    ASSERT_EQ(warmUps.size(), 1);
+    EXPECT_TRUE(posts().isEmpty());
+    // It is a request like any other, with every field.
+    EXPECT_EQ(partSummary(warmUps[0]).first(), "response_format=verbose_json");
+    EXPECT_EQ(partSummary(warmUps[0]).last(), "file;audio.wav;audio/wav;32044");
+    EXPECT_EQ(warmed, QList<QString>{modelPath});
+    EXPECT_EQ(logMessages().filter("engine: warm-up transcription of 1 s took").size(), 1);
+
+    // A server that fails it is still ready; the log says why.
+    engine->stop();
+    standIn.control(QJsonObject{{"inference", QJsonObject{{"status", 500}, {"body", "{\"error\":\"boom\"}"}}}});
+    ASSERT_TRUE(startAndWaitReady());
+    ASSERT_TRUE(drive([&] { return !logMessages().filter("engine: warm-up failed").isEmpty(); }));
+    EXPECT_EQ(kind(), Kind::ready);
+    EXPECT_EQ(warmed.size(), 1);
 }
 
 TEST_F(WhisperEngineTest, StartFailuresLeaveAFailedStateWithTheirMessage)

@@ -2,10 +2,12 @@
 
 #include "core/Paths.h"
 #include "transcription/EngineControl.h"
+#include "transcription/EngineTuning.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -65,6 +67,26 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
         write([minutes](Config& c) { c.idleUnloadMinutes = minutes; });
     });
     addLabeledRow(tr("Free memory when idle for"), m_idleUnload);
+
+    // Automatic, or a count of one's own.
+    m_engineThreads = new QComboBox;
+    m_engineThreads->setObjectName(QStringLiteral("engineThreadsPicker"));
+    m_engineThreads->addItem(tr("Automatic (%n)", nullptr,
+                                EngineTuning::threads(0, EngineTuning::physicalCores())),
+                             qint64{0});
+    for (qint64 count : {1, 2, 4, 6, 8, 12, 16})
+        m_engineThreads->addItem(QString::number(count), count);
+    connect(m_engineThreads, &QComboBox::activated, this, [this](int index) {
+        const qint64 count = m_engineThreads->itemData(index).toLongLong();
+        write([count](Config& c) { c.engineThreads = count; });
+    });
+    addLabeledRow(tr("Engine threads"), m_engineThreads);
+
+    m_fasterShort = settingSwitch(tr("Faster short dictations (may be less accurate)"),
+                                  QStringLiteral("fasterShortDictations"), &Config::fasterShortDictations);
+    m_fasterShort->setToolTip(tr("Short recordings are computed with a window sized to them instead of a "
+                                 "whole 30 seconds. Some models make more mistakes this way."));
+    addRow(m_fasterShort);
 
     m_serverPort = new QLineEdit;
     m_serverPort->setObjectName(QStringLiteral("serverPort"));
@@ -161,6 +183,20 @@ void EnginePage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_idleUnload);
         m_idleUnload->setCurrentIndex(m_idleUnload->findData(config.idleUnloadMinutes));
+    }
+    {
+        const QSignalBlocker block(m_engineThreads);
+        int index = m_engineThreads->findData(config.engineThreads);
+        if (index < 0) {
+            // A count set in the file that the list does not offer.
+            m_engineThreads->addItem(QString::number(config.engineThreads), config.engineThreads);
+            index = m_engineThreads->count() - 1;
+        }
+        m_engineThreads->setCurrentIndex(index);
+    }
+    {
+        const QSignalBlocker block(m_fasterShort);
+        m_fasterShort->setChecked(config.fasterShortDictations);
     }
     bool ok = false;
     const qint64 shownPort = m_serverPort->text().toLongLong(&ok);

@@ -2,6 +2,7 @@
 
 #include "ui/settings/SettingsPage.h"
 
+class QCheckBox;
 class QComboBox;
 
 namespace sayvane {
@@ -10,7 +11,8 @@ class EngineControl;
 class WindowServices;
 
 // Engine (local engine only): its state with a coloured dot (the text
-// wraps), the idle unload, the server port and path (typed, or picked with
+// wraps), the idle unload, the engine threads, "Faster short dictations",
+// the server port and path (typed, or picked with
 // a file chooser; empty searches the usual places), and "Restart Engine".
 class EnginePage final : public SettingsPage {
     Q_OBJECT
@@ -30,6 +32,8 @@ private:
     QLabel* m_engineDot = nullptr;
     QLabel* m_engineStatus = nullptr;
     QComboBox* m_idleUnload = nullptr;
+    QComboBox* m_engineThreads = nullptr;
+    QCheckBox* m_fasterShort = nullptr;
     QLineEdit* m_serverPort = nullptr;
     QLineEdit* m_serverPath = nullptr;
 };

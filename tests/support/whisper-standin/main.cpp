@@ -33,13 +33,26 @@
 //                   kills itself with SIGKILL when such a request arrives
 //   hangOn          the same, but the process stops serving for good
 //   recordBodies    true: the record holds each request body in base64
+//   flags           the command-line flags this server takes and lists in
+//                   its --help, e.g. ["-t", "-nc", "--request-path"] for an
+//                   older release; by default those of whisper.cpp v1.9.3.
+//                   Any other flag is refused as the real server refuses it
+//                   (a message, the usage, exit code 0).
+//   segments        for a verbose_json request without an "inference" body:
+//                   the answer's segments, each {"text", "no_speech_prob",
+//                   "avg_logprob"}; by default one " hello world" segment
+//
+// A request that asks for response_format=verbose_json is answered in the
+// shape whisper-server gives it (task, language, duration, text, segments);
+// any other with {"text": ...}.
 //
 // Every event is appended as one JSON line to the file named by
 // SAYVANE_STANDIN_RECORD: {"event":"start","pid":..,"argv":[..]} at start and
 // {"event":"request","method":..,"path":..,"headers":{..},"parts":[..],
 // "receivedNs":.., "connection":..} for every request ({"event":"listening"} once the port is
 // bound), each part with "name", "filename", "contentType", "size" and (for
-// parts without a file name) "value"; "receivedNs" is when the whole request
+// parts without a file name) "value" (for file parts "silent": whether every
+// byte after a WAV header is zero); "receivedNs" is when the whole request
 // had arrived, on the monotonic clock, and "connection" numbers the
 // connections from 1.
 #include "support/http/LocalHttpServer.h"
@@ -87,6 +100,36 @@ void record(const QJsonObject& event)
 
 QByteArray g_requestPath;
 
+struct Flag {
+    const char* shortName;  // may be empty
+    const char* longName;
+    bool takesValue;
+    const char* help;
+};
+
+// whisper.cpp v1.9.3's flags that the engine may pass, and -nc of the older
+// releases.
+constexpr Flag kFlags[] = {
+    {"-t", "--threads", true, "number of threads to use during computation"},
+    {"-nc", "--no-context", false, "do not use previous audio context"},
+    {"-m", "--model", true, "model path"},
+    {"", "--host", true, "Hostname/ip-adress for the server"},
+    {"", "--port", true, "Port number for the server"},
+    {"", "--request-path", true, "Request path for all requests"},
+    {"-nt", "--no-timestamps", false, "do not print timestamps"},
+    {"-ac", "--audio-ctx", true, "audio context size (0 - all)"},
+    {"-ng", "--no-gpu", false, "do not use gpu"},
+    {"-dev", "--device", true, "GPU device ID (default: 0)"},
+    {"-fa", "--flash-attn", false, "enable flash attention"},
+    {"-nfa", "--no-flash-attn", false, "disable flash attention"},
+    {"-nlp", "--no-language-probabilities", false, "exclude language probabilities from verbose_json output"},
+    {"", "--vad", false, "enable Voice Activity Detection (VAD)"},
+    {"-vm", "--vad-model", true, "VAD model path"},
+};
+
+const QStringList kDefaultFlags{"-t", "-m", "--host", "--port", "--request-path", "-nt", "-ac", "-ng", "-dev",
+                                "-fa", "-nfa", "-nlp", "--vad", "-vm"};
+
 // "crashOn" and "hangOn" name routes without the request path.
 bool matches(const QJsonValue& which, const QByteArray& path)
 {
@@ -117,6 +160,8 @@ void recordRequest(const HttpRequest& request, bool withBody)
                               {"size", part.data.size()}};
                 if (part.filename.isEmpty())
                     p.insert("value", QString::fromUtf8(part.data));
+                else
+                    p.insert("silent", part.data.size() > 44 && part.data.mid(44).count('\0') == part.data.size() - 44);
                 list.append(p);
             }
             event.insert("parts", list);
@@ -155,6 +200,8 @@ bool isGgmlModel(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(4) == "lmgg";
 }
 
+QByteArray verboseAnswer(const QJsonObject& control, const HttpRequest& request);
+
 HttpResponse answer(const HttpRequest& request)
 {
     const QJsonObject control = readControl();
@@ -180,9 +227,11 @@ HttpResponse answer(const HttpRequest& request)
         return HttpResponse::json("{\"status\":\"ok\"}");
     if (request.path == p + "/inference" && request.method == "POST") {
         const QJsonObject inference = control.value("inference").toObject();
+        const bool verbose = partValue(request, "response_format") == "verbose_json";
+        const QByteArray standard = verbose ? verboseAnswer(control, request) : "{\"text\":\" hello world\\n\"}";
         HttpResponse r = HttpResponse::text(
             inference.value("status").toInt(200),
-            inference.value("body").toString(QStringLiteral("{\"text\":\" hello world\\n\"}")).toUtf8(),
+            inference.contains("body") ? inference.value("body").toString().toUtf8() : standard,
             inference.value("contentType").toString(QStringLiteral("application/json")).toUtf8());
         const QJsonObject headers = inference.value("headers").toObject();
         for (auto it = headers.begin(); it != headers.end(); ++it)
@@ -204,23 +253,74 @@ HttpResponse answer(const HttpRequest& request)
             std::fflush(stderr);
             ::_exit(1);
         }
-        return HttpResponse::json("{\"status\":\"load complete\"}");
+        return HttpResponse::text(200, "Load was successful!", "application/text");
     }
     return HttpResponse::text(404, "Not Found");
 }
 
-void usage(const char* program)
+// The flags this stand-in takes: the control's "flags", or v1.9.3's.
+QStringList takenFlags(const QJsonObject& control)
 {
-    std::printf("\nusage: %s [options]\n\noptions:\n"
-                "  -h,        --help              show this help message and exit\n"
-                "  -m FNAME,  --model FNAME       model path\n"
-                "  --host HOST,                   Hostname/ip-adress for the server\n"
-                "  --port PORT,                   Port number for the server\n"
-                "  --request-path PATH,           Request path for all requests\n"
-                "  -nt,       --no-timestamps     do not print timestamps\n"
-                "  --vad                          enable Voice Activity Detection\n"
-                "  -vm FNAME, --vad-model FNAME   VAD model path\n\n",
-                program);
+    if (!control.value("flags").isArray())
+        return kDefaultFlags;
+    QStringList flags;
+    for (const QJsonValue& v : control.value("flags").toArray())
+        flags.append(v.toString());
+    // A server always takes these.
+    flags << "-m" << "--host" << "--port";
+    return flags;
+}
+
+const Flag* flagFor(const QByteArray& arg, const QStringList& taken)
+{
+    for (const Flag& flag : kFlags) {
+        const bool named = (flag.shortName[0] && arg == flag.shortName) || arg == flag.longName;
+        const QString key = flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
+        if (named && taken.contains(key))
+            return &flag;
+    }
+    return nullptr;
+}
+
+void usage(const char* program, const QStringList& taken)
+{
+    std::printf("\nusage: %s [options] \n\noptions:\n", program);
+    std::printf("  -h,        --help                      [default] show this help message and exit\n");
+    for (const Flag& flag : kFlags) {
+        const QString key = flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
+        if (!taken.contains(key))
+            continue;
+        QByteArray names = flag.shortName[0] ? QByteArray(flag.shortName) + ", " : QByteArray();
+        names += QByteArray(flag.longName) + (flag.takesValue ? " N," : ",");
+        std::printf("  %-38s [       ] %s\n", names.constData(), flag.help);
+    }
+    std::printf("\n");
+}
+
+// The answer for a verbose_json request, shaped as whisper-server's.
+QByteArray verboseAnswer(const QJsonObject& control, const HttpRequest& request)
+{
+    QJsonArray segments = control.value("segments").toArray();
+    if (!control.contains("segments"))
+        segments.append(QJsonObject{{"text", " hello world"}, {"no_speech_prob", 0.01}, {"avg_logprob", -0.2}});
+    QJsonArray shaped;
+    QString text;
+    for (int i = 0; i < segments.size(); ++i) {
+        QJsonObject segment = segments[i].toObject();
+        segment.insert("id", i);
+        segment.insert("start", i * 2.0);
+        segment.insert("end", i * 2.0 + 2.0);
+        segment.insert("temperature", 0.0);
+        text += segment.value("text").toString() + "\n";
+        shaped.append(segment);
+    }
+    const std::optional<QByteArray> language = partValue(request, "language");
+    return QJsonDocument(QJsonObject{{"task", "transcribe"},
+                                     {"language", QString::fromUtf8(language.value_or("en"))},
+                                     {"duration", 1.0},
+                                     {"text", text},
+                                     {"segments", shaped}})
+        .toJson(QJsonDocument::Compact);
 }
 
 }  // namespace
@@ -230,32 +330,34 @@ int main(int argc, char** argv)
     QString model;
     QString host = QStringLiteral("127.0.0.1");
     int port = 8080;
+    const QStringList taken = takenFlags(readControl());
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= argc) {
-                usage(argv[0]);
-                std::exit(0);
-            }
-            return QString::fromLocal8Bit(argv[++i]);
-        };
-        if (arg == "-m" || arg == "--model")
-            model = value();
-        else if (arg == "--host")
-            host = value();
-        else if (arg == "--port")
-            port = value().toInt();
-        else if (arg == "--request-path")
-            g_requestPath = value().toUtf8();
-        else if (arg == "-vm" || arg == "--vad-model")
-            value();
-        else if (arg == "-nt" || arg == "--no-timestamps" || arg == "--vad")
-            continue;
-        else {
-            std::fprintf(stderr, "error: unknown argument: %s\n", argv[i]);
-            usage(argv[0]);
+        if (arg == "-h" || arg == "--help") {
+            usage(argv[0], taken);
             return 0;
         }
+        const Flag* flag = flagFor(arg, taken);
+        if (!flag) {
+            std::fprintf(stderr, "error: unknown argument: %s\n", argv[i]);
+            usage(argv[0], taken);
+            return 0;
+        }
+        if (!flag->takesValue)
+            continue;
+        if (i + 1 >= argc) {
+            usage(argv[0], taken);
+            return 0;
+        }
+        const QString value = QString::fromLocal8Bit(argv[++i]);
+        if (arg == "-m" || arg == "--model")
+            model = value;
+        else if (arg == "--host")
+            host = value;
+        else if (arg == "--port")
+            port = value.toInt();
+        else if (arg == "--request-path")
+            g_requestPath = value.toUtf8();
     }
 
     QJsonArray args;

@@ -570,6 +570,16 @@ TEST_F(SettingsViewTest, FieldsAndSwitchesWriteTheStoreOnEveryChange)
     choose(idle, 4);
     EXPECT_EQ(store.config().idleUnloadMinutes, 60);
 
+    // Engine threads: Automatic first, then fixed counts.
+    auto* threads = find<QComboBox>(QStringLiteral("engineThreadsPicker"));
+    EXPECT_TRUE(threads->itemText(0).startsWith(QStringLiteral("Automatic (")));
+    choose(threads, threads->findData(qint64{4}));
+    EXPECT_EQ(store.config().engineThreads, 4);
+    choose(threads, 0);
+    EXPECT_EQ(store.config().engineThreads, 0);
+    find<QCheckBox>(QStringLiteral("fasterShortDictations"))->click();
+    EXPECT_TRUE(store.config().fasterShortDictations);
+
     auto* path = find<QLineEdit>(QStringLiteral("whisperServerPath"));
     QTest::keyClicks(path, QStringLiteral("/opt/w"));
     EXPECT_EQ(store.config().whisperServerPath, QStringLiteral("/opt/w"));
