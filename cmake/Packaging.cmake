@@ -23,6 +23,15 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(SAYVANE_WEBSITE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SAYVANE_WEBSITE}")
 endif()
+# scripts/package.sh bundles whisper-server as /usr/libexec/sayvane/whisper-server.
+option(SAYVANE_PACKAGE_WITH_ENGINE "The package holds whisper-server (scripts/package.sh builds it)" OFF)
+if(SAYVANE_PACKAGE_WITH_ENGINE)
+  set(_engine_sentence "The package holds whisper-server, built from its release source.")
+else()
+  set(_engine_sentence "whisper-server itself is not part of this package: Sayvane's Welcome window
+builds it for the user (with git, cmake and a compiler), or set its path in
+Settings.")
+endif()
 # CPack puts the summary first and indents these lines itself.
 set(CPACK_PACKAGE_DESCRIPTION
 "Hold one key anywhere (right Alt by default), speak, and let go: Sayvane
@@ -33,9 +42,7 @@ the focused text field, then restores the clipboard.
 
 Sayvane lives in the system tray and works in X11 sessions and on Wayland
 desktops (GNOME, KDE Plasma, sway and other wlroots compositors).
-whisper-server itself is not part of this package: Sayvane's Welcome window
-builds it for the user (with git, cmake and a compiler), or set its path in
-Settings. Sayvane downloads the speech model it needs.")
+${_engine_sentence} Sayvane downloads the speech model it needs.")
 
 # The libraries the program links (Qt, libpulse, libsoxr, libcanberra, the
 # X11 libraries) are found by dpkg-shlibdeps; linking Qt Svg brings in

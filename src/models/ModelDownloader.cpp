@@ -1,6 +1,7 @@
 #include "models/ModelDownloader.h"
 
 #include "config/Config.h"
+#include "models/GgmlModelFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,7 +299,8 @@ void ModelDownloader::onStallCheck(quint64 id)
 
 QString ModelDownloader::install(Transfer& transfer)
 {
-    // A complete body of the length the server gave (see onFinished).
+    // A complete body of the length the server gave (see onFinished), or one
+    // without a length.
     QNetworkReply* reply = transfer.reply;
     if (transfer.written == 0)
         return tr("The server sent an empty file instead of the model.");
@@ -308,6 +310,13 @@ QString ModelDownloader::install(Transfer& transfer)
         return transfer.failure;
     if (!transfer.file->flush())
         return writeFailure(transfer, 1);
+    // Without a length from the server, the model's own structure says
+    // whether all of it arrived.
+    if (!reply->header(QNetworkRequest::ContentLengthHeader).isValid()) {
+        const QString problem = GgmlModelFile::problem(transfer.file->fileName());
+        if (!problem.isEmpty())
+            return problem;
+    }
 
     // The body gets a name of its own beside the destination, then replaces
     // whatever is there in one rename: an older file stays until that moment.
@@ -349,8 +358,6 @@ void ModelDownloader::onFinished(quint64 id)
         failure = transfer->failure;
     else if (status != 0 && status != 200)
         failure = tr("Download failed (HTTP %1)").arg(status);
-    else if (status == 200 && !length.isValid())
-        failure = tr("The server did not say how large the model is, so the download cannot be checked.");
     else if (status == 200 && length.toLongLong() > transfer->written)
         failure = tr("The download was cut short: %1 of %2 arrived.")
                       .arg(neededLabel(transfer->written), neededLabel(length.toLongLong()));

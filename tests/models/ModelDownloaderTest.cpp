@@ -1,5 +1,7 @@
 #include "models/ModelDownloader.h"
 
+#include "GgmlModelBytes.h"
+
 #include "DripServer.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
@@ -182,10 +184,12 @@ TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesE
 {
     HttpResponse page = HttpResponse::text(200, "<!DOCTYPE html>\n<html><body>Log in</body></html>", "text/html");
     HttpResponse empty = HttpResponse::text(200, "", "application/octet-stream");
+    // Without a length, the model's own structure tells a whole one from one cut short.
     HttpResponse unsized = HttpResponse::text(200, modelBytes(2 << 20), "application/octet-stream");
     unsized.noContentLength = true;
-    HttpResponse unsizedCut = unsized;
-    unsizedCut.sendOnlyBytes = 1 << 20;
+    HttpResponse unsizedCut = HttpResponse::text(200, test::ggmlModelBytes(), "application/octet-stream");
+    unsizedCut.noContentLength = true;
+    unsizedCut.sendOnlyBytes = unsizedCut.body.size() - 7;
     HttpResponse cut = HttpResponse::text(200, modelBytes(4'000'000), "application/octet-stream");
     cut.sendOnlyBytes = 1'000'000;
     HttpResponse unsigned_ = HttpResponse::text(200, randomBytes(300000).replace("lmgg", "xxxx"),
@@ -196,7 +200,6 @@ TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesE
     HttpResponse dropped;
     dropped.dropConnection = true;
     server.route("GET", "/dropped", dropped);
-    const QString noLength = "The server did not say how large the model is, so the download cannot be checked.";
 
     struct Case {
         const char* name;
@@ -206,8 +209,8 @@ TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesE
     const QList<Case> cases{
         {"a web page", page, "The server sent a web page instead of the model"},
         {"an empty body", empty, "The server sent an empty file instead of the model."},
-        {"no length", unsized, noLength},
-        {"no length, cut short", unsizedCut, noLength},
+        {"no length, not laid out as a model", unsized, "The model's header is damaged."},
+        {"no length, cut short", unsizedCut, "The model file ends inside its data: the download was cut short."},
         {"cut short", cut, "The download was cut short: 1 MB of 4 MB arrived."},
         {"no model signature", unsigned_, "The server sent something that is not a whisper model"},
         {"stalled", slow, "The download stalled: no progress for 1 seconds."},
@@ -228,15 +231,20 @@ TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesE
     }
     EXPECT_TRUE(installed.isEmpty());
 
-    // A complete model replaces the older file in one rename.
+    // A complete model replaces the older file in one rename, with or without a length.
     const QByteArray body = modelBytes(300000);
-    serve(HttpResponse::text(200, body, "application/octet-stream"));
-    downloader.download(model);
-    ASSERT_TRUE(test::writeFile(model.path(), "lmgg older model"));
-    ASSERT_TRUE(waitUntilIdle());
-    EXPECT_EQ(readFile(model.path()), body);
-    EXPECT_EQ(installed.size(), 1);
-    EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
+    HttpResponse whole = HttpResponse::text(200, test::ggmlModelBytes(), "application/octet-stream");
+    whole.noContentLength = true;
+    for (const HttpResponse& response : {HttpResponse::text(200, body, "application/octet-stream"), whole}) {
+        serve(response);
+        downloader.download(model);
+        ASSERT_TRUE(test::writeFile(model.path(), "lmgg older model"));
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(readFile(model.path()), response.body);
+        EXPECT_EQ(modelsFolderEntries(), QStringList{model.fileName});
+        QFile::remove(model.path());
+    }
+    EXPECT_EQ(installed.size(), 2);
 }
 
 // A models folder on a small file system of its own (root only).

@@ -16,6 +16,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <memory>
 
@@ -269,70 +273,164 @@ TEST_F(InstallWhisperServer, BuildsTheRealServerFromALocalReleaseArchive)
 
 // --- run.sh ----------------------------------------------------------------------
 
+// The pids of the programs running `program` (also after it was replaced).
+QList<qint64> runningCopies(const QString& program)
+{
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (exe == program || exe == program + QStringLiteral(" (deleted)"))
+            pids << pid;
+    }
+    return pids;
+}
+
 class RunScript : public FakeWhisperRepositoryTest {
 protected:
-    static ScriptRun runSh(const QStringList& arguments, const QString& path, QMap<QString, QString> env = {})
+    void TearDown() override
+    {
+        // What the script started runs detached from the test: end it here.
+        for (const qint64 pid : runningCopies(program()))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        m_bus.kill();
+        m_bus.waitForFinished(2000);
+    }
+
+    // run.sh without a terminal, in a session of its own (as a terminal's
+    // shell would be), on a bus of the test's own so the Sayvane it starts
+    // meets no other, and without windows on the test display.
+    ScriptRun runSh(const QStringList& arguments, QMap<QString, QString> env = {})
     {
         env.insert(QStringLiteral("SAYVANE_BUILD_DIR"), QStringLiteral(SAYVANE_BUILD_DIR));
-        env.insert(QStringLiteral("PATH"), path);
-        return run(kScripts + QStringLiteral("run.sh"), QStringList{QStringLiteral("--no-build")} + arguments,
-                   scriptEnvironment(env));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(scriptEnvironment(env));
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("setsid"), QStringList{QStringLiteral("--wait"), kScripts + QStringLiteral("run.sh")}
+                                                    + arguments);
+        ScriptRun result;
+        if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            result.err = QStringLiteral("run.sh did not run to its end");
+            return result;
+        }
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return result;
     }
-    static QString link() { return home() + QStringLiteral("/.local/bin/sayvane"); }
+
+    static QString program() { return home() + QStringLiteral("/.local/bin/sayvane"); }
+    static QString desktopEntry()
+    {
+        return home() + QStringLiteral("/.local/share/applications/" SAYVANE_APP_ID ".desktop");
+    }
+
+    QProcess m_bus;
+    QString m_busAddress = startBus();
+
+private:
+    // A dbus-daemon for this test alone, ended with the test's own process group.
+    QString startBus()
+    {
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted(3000) || !waitUntil([&] { return m_bus.canReadLine(); }, 5000))
+            return {};
+        return QString::fromUtf8(m_bus.readLine()).trimmed();
+    }
 };
 
-TEST_F(RunScript, InstallsTheCommandAndTheEngineOnTheFirstRun)
+TEST_F(RunScript, HelpPrintsItsOptionsAndDoesNothingElse)
 {
+    const ScriptRun r = runSh({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0) << r.describe();
+    for (const char* option : {"--no-engine", "--engine-source ARCHIVE", "--no-build", "-h, --help"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option << "\n" << r.describe();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("run: "))) << r.describe();
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.local"))) << "--help installed something";
+}
+
+TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdatesInPlace)
+{
+    ASSERT_FALSE(m_busAddress.isEmpty());
     if (systemServerInstalled())
         GTEST_SKIP() << "a whisper-server is installed on this machine";
-    const QString systemPath = qEnvironmentVariable("PATH");
-    const QString program = QStringLiteral(SAYVANE_BUILD_DIR "/bin/sayvane");
+    const QString archive = QStringLiteral(SAYVANE_WHISPER_ARCHIVE);
+    ASSERT_TRUE(QFileInfo::exists(archive)) << "no whisper.cpp release archive at " << archive.toStdString();
 
-    // No engine and ~/.local/bin not on PATH: both are explained, the program still starts.
-    const ScriptRun first = runSh({QStringLiteral("--version")}, systemPath);
+    const ScriptRun first = runSh({QStringLiteral("--no-build"), QStringLiteral("--engine-source"), archive});
     ASSERT_EQ(first.exitCode, 0) << first.describe();
-    EXPECT_TRUE(first.out.contains(QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"),
-                                                      QRegularExpression::MultilineOption)))
+
+    // The program, a menu entry that the desktop accepts and that names it, its icon and metadata.
+    EXPECT_TRUE(QFileInfo(program()).isExecutable() && !QFileInfo(program()).isSymLink()) << first.describe();
+    const ScriptRun validate = run(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")), {desktopEntry()}, scriptEnvironment());
+    EXPECT_EQ(validate.exitCode, 0) << validate.describe();
+    EXPECT_TRUE(readFile(desktopEntry()).contains("\nExec=\"" + program().toUtf8() + "\"\n"));
+    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/.local/share/icons/hicolor/scalable/apps/" SAYVANE_APP_ID
+                                                          ".svg")));
+    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/.local/share/metainfo/" SAYVANE_APP_ID ".metainfo.xml")));
+
+    // whisper-server built from the archive, where Sayvane finds it.
+    EXPECT_TRUE(first.out.contains(QStringLiteral("done (100%): whisper-server installed as ") + userServer()))
         << first.describe();
-    EXPECT_TRUE(first.out.contains(QStringLiteral("run: whisper-server is missing"))) << first.describe();
-    EXPECT_TRUE(first.out.contains(QStringLiteral("scripts/install-whisper-server.sh\n")));
-    EXPECT_TRUE(first.out.contains(QStringLiteral("scripts/run.sh --install-engine")));
-    EXPECT_TRUE(first.out.contains(QStringLiteral("~/.local/bin is not on your PATH")));
-    EXPECT_TRUE(QFileInfo(link()).isSymLink());
-    EXPECT_EQ(QFileInfo(link()).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
-
-    // Asked to, it builds the engine, which Sayvane then finds in the user folder.
-    const QString userPath = home() + QStringLiteral("/.local/bin:") + systemPath;
-    const ScriptRun second = runSh({QStringLiteral("--install-engine"), QStringLiteral("--version")}, userPath,
-                             {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
-                              {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("v9.9.9")}});
-    ASSERT_EQ(second.exitCode, 0) << second.describe();
-    EXPECT_TRUE(second.out.contains(QStringLiteral("done (100%): whisper-server installed as ") + userServer()))
-        << second.describe();
-    EXPECT_FALSE(second.out.contains(QStringLiteral("not on your PATH")));
-
-    // The command a user types, found on PATH.
-    QProcessEnvironment env = scriptEnvironment();
-    env.insert(QStringLiteral("PATH"), userPath);
-    const ScriptRun check = run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sayvane --check")}, env);
+    const ScriptRun check = run(program(), {QStringLiteral("--check")}, scriptEnvironment());
     EXPECT_TRUE(check.out.contains(QStringLiteral("whisper-server: ") + userServer() + QLatin1Char('\n')))
         << check.describe();
 
-    // With everything in place a run says nothing of its own.
-    const ScriptRun third = runSh({QStringLiteral("--version")}, userPath);
-    EXPECT_EQ(third.exitCode, 0);
-    EXPECT_FALSE(third.out.contains(QStringLiteral("run: "))) << third.describe();
+    // Sayvane runs in a session of its own, so the end of the shell's session does not end it.
+    EXPECT_TRUE(first.out.contains(QStringLiteral("run: Sayvane is running."))) << first.describe();
+    ASSERT_TRUE(waitUntil([&] { return runningCopies(program()).size() == 1; }, 5000));
+    const qint64 pid = runningCopies(program()).first();
+    EXPECT_NE(::getsid(static_cast<pid_t>(pid)), ::getsid(0));
+    QThread::msleep(500);
+    EXPECT_EQ(runningCopies(program()), QList<qint64>{pid}) << "Sayvane ended after its start";
+
+    // Run again: the installation is replaced in place and the running Sayvane restarted; the engine stays.
+    const ScriptRun second = runSh({QStringLiteral("--no-build")});
+    ASSERT_EQ(second.exitCode, 0) << second.describe();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("run: restarting the running Sayvane"))) << second.describe();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("whisper-server"))) << second.describe();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<qint64> now = runningCopies(program());
+        return now.size() == 1 && now.first() != pid;
+    }, 10000)) << second.describe();
 }
 
-TEST_F(RunScript, LeavesAnInstalledCopyOfItsOwnAlone)
+TEST_F(RunScript, WithoutAnEngineItSaysHowToGetOneAndStillStarts)
 {
-    // As `cmake --install build --prefix ~/.local` leaves it.
-    ASSERT_TRUE(writeFile(link(), "#!/bin/sh\necho installed copy\n", 0755));
-    const ScriptRun r = runSh({QStringLiteral("--version")}, qEnvironmentVariable("PATH"));
-    EXPECT_EQ(r.exitCode, 0) << r.describe();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("run: ~/.local/bin/sayvane is a program of its own and stays")));
-    EXPECT_FALSE(QFileInfo(link()).isSymLink());
-    EXPECT_EQ(readFile(link()), QByteArray("#!/bin/sh\necho installed copy\n"));
+    ASSERT_FALSE(m_busAddress.isEmpty());
+    if (systemServerInstalled())
+        GTEST_SKIP() << "a whisper-server is installed on this machine";
+    // An earlier version linked the command to the build; the copy replaces the link, not the build.
+    const QString built = QStringLiteral(SAYVANE_BUILD_DIR "/bin/sayvane");
+    const QByteArray builtBefore = readFile(built);
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/.local/bin")));
+    ASSERT_TRUE(QFile::link(built, program()));
+
+    const ScriptRun r = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine")});
+    ASSERT_EQ(r.exitCode, 0) << r.describe();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("run: whisper-server is missing"))) << r.describe();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("scripts/install-whisper-server.sh"))) << r.describe();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("~/.local/bin is not on your PATH"))) << r.describe();
+    EXPECT_FALSE(QFileInfo(program()).isSymLink());
+    EXPECT_EQ(readFile(built), builtBefore);
+    EXPECT_TRUE(waitUntil([&] { return runningCopies(program()).size() == 1; }, 5000)) << r.describe();
+
+    // Sayvane's own options run the installed program in the foreground.
+    const ScriptRun version = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine"),
+                                     QStringLiteral("--"), QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.describe();
+    EXPECT_TRUE(version.out.contains(QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"),
+                                                        QRegularExpression::MultilineOption)))
+        << version.describe();
 }
 
 }  // namespace
