@@ -280,7 +280,7 @@ void DictationController::transcribe(const std::vector<float>& samples)
 void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, false, std::nullopt});
+    m_places.push_back(Place{place, recordingId, false, std::nullopt, QString()});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -336,15 +336,27 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
-    answer(place, text);
+    // Replacements and the clean-up; the place in the spoken order waits.
+    QPointer<DictationController> self(this);
+    m_pipeline.process(text, m_parts.store.config(), [self, place, recordingId](const TranscriptPipeline::Output& out) {
+        if (!self)
+            return;
+        if (out.text.trimmed().isEmpty()) {
+            self->forgetRecording(recordingId);
+            self->answer(place, std::nullopt);
+            return;
+        }
+        self->answer(place, out.text, out.note);
+    });
 }
 
-void DictationController::answer(int place, std::optional<QString> text)
+void DictationController::answer(int place, std::optional<QString> text, const QString& note)
 {
     for (Place& p : m_places) {
         if (p.number == place) {
             p.answered = true;
             p.text = std::move(text);
+            p.note = note;
         }
     }
     deliverInSpokenOrder();
@@ -357,14 +369,14 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId);
+            deliver(*done.text, done.recordingId, done.note);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId)
+void DictationController::deliver(const QString& text, const QString& recordingId, const QString& note)
 {
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
+    m_parts.injector.insert(textToInsert(text), [self, recordingId, note](TextInjector::Outcome outcome) {
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
@@ -378,7 +390,9 @@ void DictationController::deliver(const QString& text, const QString& recordingI
         // While a newer recording runs, the pill belongs to it.
         if (self->m_isDictating)
             return;
-        if (outcome == TextInjector::Outcome::pasted)
+        if (outcome == TextInjector::Outcome::pasted && !note.isEmpty())
+            self->m_parts.indicator.showTransient(note);
+        else if (outcome == TextInjector::Outcome::pasted)
             self->m_parts.indicator.showTransient(tr("Inserted ✓"));
         else if (outcome == TextInjector::Outcome::notDelivered)
             self->m_parts.indicator.showTransient(tr("No clipboard here — the text is in the tray menu"));

@@ -4,6 +4,7 @@
 #include "app/DictationHistory.h"
 #include "app/Notice.h"
 #include "app/RecordingStore.h"
+#include "app/TranscriptPipeline.h"
 #include "audio/AudioFormat.h"
 #include "config/Config.h"
 #include "transcription/EngineControl.h"
@@ -124,6 +125,7 @@ private:
         QString recordingId;
         bool answered = false;
         std::optional<QString> text;
+        QString note;  // what the pill says instead of "Inserted"
     };
 
     void beginIn(ActivationMode mode);
@@ -138,9 +140,9 @@ private:
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
     void send(const std::vector<float>& samples, const QString& recordingId);
-    void answer(int place, std::optional<QString> text);
+    void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId);
+    void deliver(const QString& text, const QString& recordingId, const QString& note);
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording
@@ -173,6 +175,7 @@ private:
 
     Parts m_parts;
     Shell m_shell;
+    TranscriptPipeline m_pipeline{m_parts.clock};
     std::optional<qint64> m_pressStartedMs;
     bool m_isDictating = false;
     // The mode of the running (or last) dictation.

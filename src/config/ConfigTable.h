@@ -32,6 +32,7 @@ namespace sayvane {
 //     Text{&Config::member, "default"}                        (or a computed default)
 //     ConfigTable::choice<&Config::member, &allCases, default>()  (an enum, by its raw values)
 //     TextMap{&Config::member, secret}                        (an object of texts)
+//     Rules{&Config::member}                                  (a list of replacement rules)
 // for example
 //     {"idleUnloadMinutes", QT_TRANSLATE_NOOP("ConfigTable", "Free memory when idle for"),
 //      Integer{&Config::idleUnloadMinutes, 0, 0, kMaxIdleMinutes}},
@@ -80,7 +81,14 @@ public:
         QMap<QString, QString> Config::*member;
         bool secret;
     };
-    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap>;
+    // A list of replacement rules, stored as an array of objects
+    // {"spoken": …, "written": …, "language": …} ("language" may be left
+    // out). An entry that is not such an object, or whose spoken side is
+    // empty, costs only itself.
+    struct Rules {
+        QList<ReplacementRule> Config::*member;
+    };
+    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap, Rules>;
 
     struct Row {
         const char* key;
@@ -124,7 +132,8 @@ public:
     // Reads every row from `object` into `config`: an absent or null key
     // keeps what `config` holds; a value of the wrong type, out of its range
     // or an unknown choice is replaced by the row's default and named in the
-    // result. A map keeps its good members and leaves out the others.
+    // result. A map or a list of rules keeps its good members and leaves
+    // out the others.
     // Keys no row knows are ignored.
     static QList<ReplacedValue> read(const QJsonObject& object, Config& config);
     // Every row's value; QJsonObject keeps its keys sorted.
