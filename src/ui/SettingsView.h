@@ -54,6 +54,13 @@ class WindowServices;
 //     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue",
 //     "addSpaceAfterDictation", "keepMicrophoneReady" (with
 //     "keepMicrophoneReadyNote"), "keepListeningPicker";
+//   "replacementsSection": "spokenPunctuation", "replacementList",
+//     "replacementSpoken", "replacementWritten", "replacementLanguage",
+//     "addReplacement", "saveReplacement", "removeReplacement",
+//     "importReplacements", "exportReplacements", "replacementMessage";
+//   "cleanupSection": "cleanupEnabled", "cleanupConfirmation" (an
+//     InlineConfirmation), "cleanupPreset", "cleanupURL", "cleanupModel",
+//     "cleanupKey", "cleanupPrompt", "cleanupSeconds", "cleanupFooter";
 //   transcription: "servicePicker", "cloudConfirmation" (an
 //     InlineConfirmation), "apiKeyRow" / "apiKey", "apiModelRow" / "apiModel",
 //     "baseURLRow" / "baseURL", "transcriptionFooter";
