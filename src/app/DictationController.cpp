@@ -1,5 +1,6 @@
 #include "app/DictationController.h"
 
+#include "app/ProfileChooser.h"
 #include "app/TranscriberProblem.h"
 #include "audio/RecorderControl.h"
 #include "config/ConfigStore.h"
@@ -280,7 +281,10 @@ void DictationController::transcribe(const std::vector<float>& samples)
 void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, false, std::nullopt, QString()});
+    // The settings of this dictation: the profile of the window it goes to.
+    const QString windowClass = m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
+    const Config config = ProfileChooser::forWindow(m_parts.store.config(), windowClass);
+    m_places.push_back(Place{place, recordingId, false, std::nullopt, QString(), config});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -291,7 +295,6 @@ void DictationController::send(const std::vector<float>& samples, const QString&
         if (self)
             self->complete(result, startedMs, audioSeconds, place);
     };
-    const Config config = m_parts.store.config();
     if (config.provider == TranscriptionProvider::local)
         m_parts.engine().transcribe(samples, completion);
     else if (m_shell.transcribeRemote)
@@ -308,6 +311,7 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     const auto it =
         std::find_if(m_places.begin(), m_places.end(), [place](const Place& p) { return p.number == place; });
     const QString recordingId = it != m_places.end() ? it->recordingId : QString();
+    const Config config = it != m_places.end() ? it->config : m_parts.store.config();
 
     if (result.error) {
         Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
@@ -325,8 +329,8 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     if (text.isEmpty())
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
-    else if (m_parts.store.config().removeFillerWords)
-        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
+    else if (config.removeFillerWords)
+        text = TranscriptCleaner::removeFillerWords(text, config.language);
     if (text.isEmpty()) {
         nothingCaught(pillIsOurs);
         forgetRecording(recordingId);
@@ -338,7 +342,7 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
              + QStringLiteral("s"));
     // Replacements and the clean-up; the place in the spoken order waits.
     QPointer<DictationController> self(this);
-    m_pipeline.process(text, m_parts.store.config(), [self, place, recordingId](const TranscriptPipeline::Output& out) {
+    m_pipeline.process(text, config, [self, place, recordingId](const TranscriptPipeline::Output& out) {
         if (!self)
             return;
         if (out.text.trimmed().isEmpty()) {
@@ -369,14 +373,15 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId, done.note);
+            deliver(*done.text, done.recordingId, done.note, done.config.addSpaceAfterDictation);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId, const QString& note)
+void DictationController::deliver(const QString& text, const QString& recordingId, const QString& note,
+                                  bool addSpace)
 {
     QPointer<DictationController> self(this);
-    m_parts.injector.insert(textToInsert(text), [self, recordingId, note](TextInjector::Outcome outcome) {
+    m_parts.injector.insert(textToInsert(text, addSpace), [self, recordingId, note](TextInjector::Outcome outcome) {
         if (!self)
             return;
         // Inserted or on the clipboard: the recording has done its job.
@@ -543,9 +548,9 @@ void DictationController::nothingCaught(bool pillIsOurs)
         m_parts.indicator.showTransient(tr("Didn't catch that"));
 }
 
-QString DictationController::textToInsert(const QString& text) const
+QString DictationController::textToInsert(const QString& text, bool addSpace) const
 {
-    if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
+    if (addSpace && !text.endsWith(QLatin1Char(' ')))
         return text + QLatin1Char(' ');
     return text;
 }

@@ -73,6 +73,9 @@ public:
         std::function<void(SettingsSection)> openSettingsAt;
         // The fraction received of the model being downloaded, if one is.
         std::function<std::optional<double>()> modelDownloadProgress;
+        // The class of the window that has the keyboard focus ("instance/
+        // class" or an app id); empty when unknown. Chooses the profile.
+        std::function<QString()> focusedWindowClass;
     };
 
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
@@ -126,6 +129,7 @@ private:
         bool answered = false;
         std::optional<QString> text;
         QString note;  // what the pill says instead of "Inserted"
+        Config config;  // the settings it follows (its window's profile)
     };
 
     void beginIn(ActivationMode mode);
@@ -142,7 +146,7 @@ private:
     void send(const std::vector<float>& samples, const QString& recordingId);
     void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId, const QString& note);
+    void deliver(const QString& text, const QString& recordingId, const QString& note, bool addSpace);
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording
@@ -167,7 +171,7 @@ private:
     // An empty transcript, or one that was only filler words.
     void nothingCaught(bool pillIsOurs);
     // The text as typed into the field: with a trailing space when asked for.
-    QString textToInsert(const QString& text) const;
+    QString textToInsert(const QString& text, bool addSpace) const;
     // The recorder records from the chosen input device (the shell keeps it
     // told); a chosen one that is gone falls back to the default, said once
     // until it is back.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/AppProfile.h"
 #include "config/ReplacedValue.h"
 #include "config/ReplacementRule.h"
 
@@ -84,6 +85,9 @@ struct Config {
     // The service off this computer the user agreed to send text to (its
     // origin, "https://host:port"); empty when none was.
     QString cleanupConfirmedService;
+    // Per-application settings, the first profile matching the focused
+    // window wins; no match means the general settings.
+    QList<AppProfile> profiles;
 
     // The defaults, modelPath inside the current models folder included.
     Config();

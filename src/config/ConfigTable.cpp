@@ -31,6 +31,27 @@ using Real = ConfigTable::Real;
 using Text = ConfigTable::Text;
 using TextMap = ConfigTable::TextMap;
 using Rules = ConfigTable::Rules;
+using Profiles = ConfigTable::Profiles;
+
+QList<AppProfile> defaultProfiles() { return {AppProfile::terminalsProfile()}; }
+
+QJsonArray profilesJson(const QList<AppProfile>& profiles)
+{
+    QJsonArray entries;
+    for (const AppProfile& p : profiles)
+        entries.append(QJsonObject{
+            {QStringLiteral("name"), p.name},
+            {QStringLiteral("windowClasses"), QJsonArray::fromStringList(p.windowClasses)},
+            {QStringLiteral("terminals"), p.terminals},
+            {QStringLiteral("language"), p.language},
+            {QStringLiteral("customVocabulary"), p.customVocabulary},
+            {QStringLiteral("replacements"), p.replacements},
+            {QStringLiteral("cleanup"), rawValue(p.cleanup)},
+            {QStringLiteral("cleanupPrompt"), p.cleanupPrompt},
+            {QStringLiteral("trailingSpace"), rawValue(p.trailingSpace)},
+        });
+    return entries;
+}
 
 constexpr const char* kDefaultCleanupPrompt =
     "Fix the punctuation, the capital letters and obvious transcription mistakes in the dictated text you are "
@@ -102,6 +123,8 @@ constexpr ConfigTable::Row kRows[] = {
      Real{&Config::cleanupSeconds, 3.0, 0.5, 30.0}},
     {"cleanupConfirmedService", nullptr,
      Text{&Config::cleanupConfirmedService, ""}},
+    {"profiles", QT_TRANSLATE_NOOP("ConfigTable", "Application profiles"),
+     Profiles{&Config::profiles, &defaultProfiles}},
 };
 // clang-format on
 
@@ -136,6 +159,7 @@ QJsonValue defaultValue(const ConfigTable::Kind& kind)
                           },
                           [](const TextMap&) { return QJsonValue(QJsonObject()); },
                           [](const Rules&) { return QJsonValue(QJsonArray()); },
+                          [](const Profiles& k) { return QJsonValue(profilesJson(k.fallback())); },
                       },
                       kind);
 }
@@ -150,6 +174,7 @@ void reset(const ConfigTable::Kind& kind, Config& config)
                    [&](const ConfigTable::Choice& k) { k.reset(config); },
                    [&](const TextMap& k) { (config.*k.member).clear(); },
                    [&](const Rules& k) { (config.*k.member).clear(); },
+                   [&](const Profiles& k) { config.*k.member = k.fallback(); },
                },
                kind);
 }
@@ -190,6 +215,57 @@ std::optional<ReplacementRule> ruleFrom(const QJsonValue& value)
         || !(language.isString() || language.isUndefined() || language.isNull()))
         return std::nullopt;
     return ReplacementRule{spoken.toString(), written.toString(), language.toString()};
+}
+
+std::optional<AppProfile::Switch> switchFrom(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull())
+        return AppProfile::Switch::asDefault;
+    for (const auto option : {AppProfile::Switch::asDefault, AppProfile::Switch::on, AppProfile::Switch::off})
+        if (value.isString() && value.toString() == rawValue(option))
+            return option;
+    return std::nullopt;
+}
+
+// One profile: a named object whose members, where present, have their
+// types; an absent member keeps its default.
+std::optional<AppProfile> profileFrom(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    AppProfile profile;
+    const auto text = [&o](const char* key, QString& into) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isString())
+            into = v.toString();
+        return v.isString() || v.isUndefined() || v.isNull();
+    };
+    const auto flag = [&o](const char* key, bool& into) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isBool())
+            into = v.toBool();
+        return v.isBool() || v.isUndefined() || v.isNull();
+    };
+    bool good = text("name", profile.name) && !profile.name.trimmed().isEmpty() && text("language", profile.language)
+        && text("customVocabulary", profile.customVocabulary) && text("cleanupPrompt", profile.cleanupPrompt)
+        && flag("terminals", profile.terminals) && flag("replacements", profile.replacements);
+    const QJsonValue classes = o.value(QStringLiteral("windowClasses"));
+    if (classes.isArray()) {
+        for (const QJsonValue& c : classes.toArray()) {
+            good = good && c.isString();
+            profile.windowClasses << c.toString();
+        }
+    } else if (!classes.isUndefined() && !classes.isNull()) {
+        good = false;
+    }
+    const std::optional<AppProfile::Switch> cleanup = switchFrom(o.value(QStringLiteral("cleanup")));
+    const std::optional<AppProfile::Switch> space = switchFrom(o.value(QStringLiteral("trailingSpace")));
+    if (!good || !cleanup || !space)
+        return std::nullopt;
+    profile.cleanup = *cleanup;
+    profile.trailingSpace = *space;
+    return profile;
 }
 
 // Takes `value` into the row's member; false when it cannot be used.
@@ -255,6 +331,23 @@ bool take(const ConfigTable::Row& row, const QJsonValue& value, Config& config, 
                                                   shown(entries.at(i)), QString()});
                 }
                 config.*k.member = rules;
+                return true;
+            },
+            [&](const Profiles& k) {
+                if (!value.isArray())
+                    return false;
+                QList<AppProfile> profiles;
+                const QJsonArray entries = value.toArray();
+                for (qsizetype i = 0; i < entries.size(); ++i) {
+                    if (const std::optional<AppProfile> profile = profileFrom(entries.at(i))) {
+                        profiles.append(*profile);
+                        continue;
+                    }
+                    replaced.append(ReplacedValue{QString::fromLatin1(row.key) + QLatin1Char('[')
+                                                      + QString::number(i) + QLatin1Char(']'),
+                                                  shown(entries.at(i)), QString()});
+                }
+                config.*k.member = profiles;
                 return true;
             },
         },
@@ -335,6 +428,7 @@ QJsonObject ConfigTable::write(const Config& config)
                            }
                            object.insert(key, entries);
                        },
+                       [&](const Profiles& k) { object.insert(key, profilesJson(config.*k.member)); },
                    },
                    row.kind);
     }

@@ -33,6 +33,7 @@ namespace sayvane {
 //     ConfigTable::choice<&Config::member, &allCases, default>()  (an enum, by its raw values)
 //     TextMap{&Config::member, secret}                        (an object of texts)
 //     Rules{&Config::member}                                  (a list of replacement rules)
+//     Profiles{&Config::member, defaults}                     (a list of application profiles)
 // for example
 //     {"idleUnloadMinutes", QT_TRANSLATE_NOOP("ConfigTable", "Free memory when idle for"),
 //      Integer{&Config::idleUnloadMinutes, 0, 0, kMaxIdleMinutes}},
@@ -88,7 +89,17 @@ public:
     struct Rules {
         QList<ReplacementRule> Config::*member;
     };
-    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap, Rules>;
+    // A list of application profiles, stored as an array of objects with
+    // the members of AppProfile ("name", "windowClasses", "terminals",
+    // "language", "customVocabulary", "replacements", "cleanup",
+    // "cleanupPrompt", "trailingSpace"; the switches as "default", "on" or
+    // "off"). An entry without a name or with a member of the wrong type
+    // costs only itself.
+    struct Profiles {
+        QList<AppProfile> Config::*member;
+        QList<AppProfile> (*fallback)();
+    };
+    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap, Rules, Profiles>;
 
     struct Row {
         const char* key;

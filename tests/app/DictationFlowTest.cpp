@@ -423,6 +423,32 @@ TEST_F(DictationFlowTest, ACleanUpPastItsDeadlinePastesTheTextAsSpokenAndSaysSo)
     EXPECT_EQ(pillText(), QStringLiteral("Clean-up took too long — pasted as spoken"));
 }
 
+TEST_F(DictationFlowTest, EachWindowGetsTheTextItsProfileAsksFor)
+{
+    Config c = Config::defaults();
+    c.replacements = {{"vmx", "VMX", ""}};
+    c.addSpaceAfterDictation = true;
+    AppProfile plain;
+    plain.name = "Plain";
+    plain.windowClasses = {"notes"};
+    plain.replacements = false;
+    c.profiles.prepend(plain);
+    writeConfig(c);
+    launch();
+    const auto dictateInto = [&](const QString& windowClass) {
+        platform.input->focus.windowClass = windowClass;
+        dictate();
+        engine->requests.back().second({std::nullopt, QStringLiteral("vmx works.")});
+        clock.advance(std::chrono::seconds(11));
+    };
+    dictateInto(QStringLiteral("notes/Notes"));
+    dictateInto(QStringLiteral("xterm/XTerm"));
+    dictateInto(QStringLiteral("kate/kate"));
+    dictateInto(QString());
+    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("vmx works. "), QStringLiteral("VMX works."),
+                                       QStringLiteral("VMX works. "), QStringLiteral("VMX works. ")}));
+}
+
 TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)
 {
     Config c = Config::defaults();

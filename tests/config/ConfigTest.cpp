@@ -128,6 +128,16 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.cleanupPrompt = "Fix the commas only.";
     expected.cleanupSeconds = 2.5;
     expected.cleanupConfirmedService = "https://llm.example.net:443";
+    AppProfile mail;
+    mail.name = "Mail";
+    mail.windowClasses = {"thunderbird", "Mail/Evolution"};
+    mail.language = "pt";
+    mail.customVocabulary = "Ana, Orvanel";
+    mail.replacements = false;
+    mail.cleanup = AppProfile::Switch::on;
+    mail.cleanupPrompt = "Write like a mail.";
+    mail.trailingSpace = AppProfile::Switch::off;
+    expected.profiles = {mail};
     EXPECT_EQ(*c, expected);
     // Every field differs from its default, so none is kept by accident.
     const QJsonObject written = QJsonDocument::fromJson(release).object();
@@ -272,6 +282,38 @@ TEST(Config, ABadReplacementRuleCostsOnlyItself)
     EXPECT_EQ(replaced[0].sentence(), R"(replacements was {"spoken":"a"}; [] is used instead)");
 }
 
+TEST(Config, TerminalsAreAReadyMadeProfileAndABadProfileCostsOnlyItself)
+{
+    ASSERT_EQ(Config::defaults().profiles.size(), 1);
+    const AppProfile terminals = Config::defaults().profiles[0];
+    EXPECT_TRUE(terminals.terminals);
+    EXPECT_EQ(terminals.cleanup, AppProfile::Switch::off);
+    EXPECT_EQ(terminals.trailingSpace, AppProfile::Switch::off);
+
+    QList<ReplacedValue> replaced;
+    const auto c = Config::fromJson(R"({"profiles": [
+        {"name": "Editor", "windowClasses": ["code"]},
+        {"windowClasses": ["nameless"]},
+        {"name": "Bad switch", "cleanup": "maybe"},
+        {"name": "Bad classes", "windowClasses": "code"},
+        {"name": "Bad class", "windowClasses": ["code", 3]},
+        {"name": "Chat", "trailingSpace": "on", "replacements": false}]})", &replaced);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->profiles.size(), 2);
+    EXPECT_EQ(c->profiles[0].windowClasses, QStringList{"code"});
+    EXPECT_EQ(c->profiles[0].cleanup, AppProfile::Switch::asDefault);
+    EXPECT_TRUE(c->profiles[0].replacements);
+    EXPECT_EQ(c->profiles[1].trailingSpace, AppProfile::Switch::on);
+    EXPECT_FALSE(c->profiles[1].replacements);
+    QStringList keys;
+    for (const ReplacedValue& value : replaced)
+        keys << value.key;
+    EXPECT_EQ(keys, (QStringList{"profiles[1]", "profiles[2]", "profiles[3]", "profiles[4]"}));
+    // Written and read back the same; an empty list stays empty.
+    EXPECT_EQ(Config::fromJson(c->toJson()), c);
+    EXPECT_TRUE(Config::fromJson(R"({"profiles": []})")->profiles.isEmpty());
+}
+
 TEST(Config, OnlyWhatIsNotAJsonObjectFailsTheRead)
 {
     for (const char* json : {R"([])", R"({"language": "en")", "", "null", R"("text")"})
@@ -299,7 +341,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                                      "customBaseURL", "customVocabulary", "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
-                                     "minHoldSeconds", "modelPath", "playSoundCues", "provider",
+                                     "minHoldSeconds", "modelPath", "playSoundCues", "profiles", "provider",
                                      "removeFillerWords", "replacements", "serverPort", "spokenPunctuation",
                                      "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
