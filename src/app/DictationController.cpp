@@ -7,6 +7,7 @@
 #include "config/Log.h"
 #include "core/Clock.h"
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "system/HotkeyMonitor.h"
 #include "system/TextInjector.h"
 #include "transcription/TranscriptCleaner.h"
@@ -283,6 +284,7 @@ void DictationController::send(const std::vector<float>& samples, const QString&
     const int place = m_nextPlace++;
     // The settings of this dictation: the profile of the window it goes to.
     const QString windowClass = m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
+    RecentWindows::note(windowClass);
     const Config config = ProfileChooser::forWindow(m_parts.store.config(), windowClass);
     m_places.push_back(Place{place, recordingId, false, std::nullopt, QString(), config});
     if (!recordingId.isEmpty())

@@ -8,6 +8,7 @@
 #include "ui/settings/GeneralPage.h"
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/PermissionsPage.h"
+#include "ui/settings/ProfilesPage.h"
 #include "ui/settings/ReplacementsPage.h"
 #include "ui/settings/TranscriptionPage.h"
 #include "ui/settings/WheelGuard.h"
@@ -55,7 +56,9 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     m_general = new GeneralPage(store);
     auto* replacements = new ReplacementsPage(store);
     auto* cleanup = new CleanupPage(store);
-    m_pages = {m_permissions, m_dictation, replacements, cleanup, m_transcription, m_model, m_engine, m_general};
+    auto* profiles = new ProfilesPage(store);
+    m_pages = {m_permissions, m_dictation, replacements, cleanup, profiles,
+               m_transcription, m_model, m_engine, m_general};
     for (SettingsPage* page : std::as_const(m_pages))
         layout->addWidget(page);
     layout->addStretch(1);

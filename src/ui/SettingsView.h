@@ -61,6 +61,11 @@ class WindowServices;
 //   "cleanupSection": "cleanupEnabled", "cleanupConfirmation" (an
 //     InlineConfirmation), "cleanupPreset", "cleanupURL", "cleanupModel",
 //     "cleanupKey", "cleanupPrompt", "cleanupSeconds", "cleanupFooter";
+//   "profilesSection": "profileList", "profileName", "profileWindows",
+//     "profileRecentWindows", "profileTerminals", "profileLanguage",
+//     "profileVocabulary", "profileReplacements", "profileCleanup",
+//     "profilePrompt", "profileTrailingSpace", "addProfile", "saveProfile",
+//     "removeProfile", "profilesFooter";
 //   transcription: "servicePicker", "cloudConfirmation" (an
 //     InlineConfirmation), "apiKeyRow" / "apiKey", "apiModelRow" / "apiModel",
 //     "baseURLRow" / "baseURL", "transcriptionFooter";

@@ -4,6 +4,7 @@
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "support/http/LocalHttpServer.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
@@ -1024,15 +1025,16 @@ TEST_F(SettingsViewTest, TheWordSectionsAreReachableWithTheKeyboardAndNameEveryC
         c.replacements = {{"vmx", "VMX", ""}};
     });
     open();
-    // A rule selected: its buttons are enabled.
+    // A rule and a profile selected: their buttons are enabled.
     find<QListWidget>(QStringLiteral("replacementList"))->setCurrentRow(0);
+    find<QListWidget>(QStringLiteral("profileList"))->setCurrentRow(0);
     // The form's Tab order, as QWidget::focusNextChild walks it.
     QSet<QWidget*> reachable;
     QWidget* start = view->findChild<QWidget*>(QStringLiteral("settingsForm"));
     for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
         if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
             reachable.insert(w);
-    for (const char* section : {"replacementsSection", "cleanupSection"}) {
+    for (const char* section : {"replacementsSection", "cleanupSection", "profilesSection"}) {
         int controls = 0;
         for (QWidget* w : find(QString::fromLatin1(section))->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
@@ -1052,6 +1054,45 @@ TEST_F(SettingsViewTest, TheWordSectionsAreReachableWithTheKeyboardAndNameEveryC
         }
         EXPECT_GT(controls, 4) << section;
     }
+}
+
+// ---------------------------------------------------------------- profiles
+
+TEST_F(SettingsViewTest, AProfileIsMadeForARecentWindowAndTerminalsAreReadyMade)
+{
+    RecentWindows::note(QStringLiteral("thunderbird/Thunderbird"));
+    open();
+    auto* list = find<QListWidget>(QStringLiteral("profileList"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Terminals")));
+
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("profileName")), QStringLiteral("Mail"));
+    auto* recent = find<QComboBox>(QStringLiteral("profileRecentWindows"));
+    const int seen = recent->findData(QStringLiteral("thunderbird/Thunderbird"));
+    ASSERT_GT(seen, 0);
+    choose(recent, seen);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("profileWindows"))->text(), QStringLiteral("thunderbird/Thunderbird"));
+    choose(find<QComboBox>(QStringLiteral("profileCleanup")), 1);
+    choose(find<QComboBox>(QStringLiteral("profileTrailingSpace")), 2);
+    find<QCheckBox>(QStringLiteral("profileReplacements"))->click();
+    find<QPushButton>(QStringLiteral("addProfile"))->click();
+
+    ASSERT_EQ(store.config().profiles.size(), 2);
+    const AppProfile mail = store.config().profiles[1];
+    EXPECT_EQ(mail.name, QStringLiteral("Mail"));
+    EXPECT_EQ(mail.windowClasses, QStringList{QStringLiteral("thunderbird/Thunderbird")});
+    EXPECT_EQ(mail.cleanup, AppProfile::Switch::on);
+    EXPECT_EQ(mail.trailingSpace, AppProfile::Switch::off);
+    EXPECT_FALSE(mail.replacements);
+    EXPECT_FALSE(mail.terminals);
+
+    // The terminals' profile, selected, shows what it does; removed, it goes.
+    list->setCurrentRow(0);
+    EXPECT_TRUE(find<QCheckBox>(QStringLiteral("profileTerminals"))->isChecked());
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("profileCleanup"))->currentIndex(), 2);
+    find<QPushButton>(QStringLiteral("removeProfile"))->click();
+    ASSERT_EQ(store.config().profiles.size(), 1);
+    EXPECT_EQ(store.config().profiles[0].name, QStringLiteral("Mail"));
 }
 
 }  // namespace
