@@ -348,6 +348,8 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
         if (!self)
             return;
         if (out.text.trimmed().isEmpty()) {
+            // Rules that wrote nothing for every word.
+            self->nothingCaught(!self->m_isDictating);
             self->forgetRecording(recordingId);
             self->answer(place, std::nullopt);
             return;

@@ -401,6 +401,19 @@ TEST_F(DictationFlowTest, TheTextIsCleanedThenReplacedThenCleanedUpBeforeItIsPas
     EXPECT_FALSE(logLines().join(' ').contains(QStringLiteral("rvanel")));
 }
 
+TEST_F(DictationFlowTest, ATextTheReplacementsLeaveEmptyIsNotPastedAndThePillSaysSo)
+{
+    Config c = Config::defaults();
+    c.replacements = {{"testing", "", ""}};
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("Testing  testing")});
+    EXPECT_TRUE(inserted().isEmpty());
+    EXPECT_EQ(pillText(), QStringLiteral("Didn't catch that"));
+    EXPECT_TRUE(app->history().texts().isEmpty());
+}
+
 TEST_F(DictationFlowTest, ACleanUpPastItsDeadlinePastesTheTextAsSpokenAndSaysSo)
 {
     LocalHttpServer chat;
