@@ -79,6 +79,7 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); 
 
 }  // namespace
 
+// Words that are as often plain words ("a period of time") are left out.
 const QList<ReplacementRule>& spokenPunctuation()
 {
     static const QList<ReplacementRule> rules = [] {
@@ -86,11 +87,9 @@ const QList<ReplacementRule>& spokenPunctuation()
         return QList<ReplacementRule>{
             {QStringLiteral("comma"), QStringLiteral(","), en},
             {QStringLiteral("full stop"), QStringLiteral("."), en},
-            {QStringLiteral("period"), QStringLiteral("."), en},
             {QStringLiteral("question mark"), QStringLiteral("?"), en},
             {QStringLiteral("exclamation mark"), QStringLiteral("!"), en},
             {QStringLiteral("exclamation point"), QStringLiteral("!"), en},
-            {QStringLiteral("colon"), QStringLiteral(":"), en},
             {QStringLiteral("semicolon"), QStringLiteral(";"), en},
             {QStringLiteral("new line"), QStringLiteral("\n"), en},
             {QStringLiteral("new paragraph"), QStringLiteral("\n\n"), en},

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"auto", true, "yes exclamation mark", "yes!"},
         Case{"de", true, "Komma comma", "Komma comma"},
         Case{"en", false, "Hello comma world", "Hello comma world"},
-        Case{"en", true, "a commander", "a commander"}));
+        Case{"en", true, "a commander", "a commander"},
+        Case{"en", true, "a period of time", "a period of time"}));
 
 TEST(Replacements, UserRulesComeBeforeSpokenPunctuationAndNoRulesLeaveTheText)
 {
