@@ -86,6 +86,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this](bool recording) { m_tray->setIcon(recording); },
             [this](SettingsSection section) { m_windows->openSettingsAt(section); },
             [this] { return modelDownloadProgress(); },
+            [input = platform.input.get()] {
+                return input->capabilities().queryFocus ? input->focusedWindow().windowClass : QString();
+            },
         });
     reportFailedDownloads();
     keepRecordings();

@@ -1,5 +1,6 @@
 #include "app/DictationController.h"
 
+#include "app/ProfileChooser.h"
 #include "app/TranscriberProblem.h"
 #include "app/WaitTimes.h"
 #include "audio/RecorderControl.h"
@@ -7,6 +8,7 @@
 #include "config/Log.h"
 #include "core/Clock.h"
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "system/HotkeyMonitor.h"
 #include "transcription/FallbackTranscriber.h"
 #include "transcription/TranscriptCleaner.h"
@@ -333,7 +335,11 @@ void DictationController::tellLowFreeSpace()
 void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}});
+    // The settings of this dictation: the profile of the window it goes to.
+    const QString windowClass = m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
+    RecentWindows::note(windowClass);
+    const Config config = ProfileChooser::forWindow(m_parts.store.config(), windowClass);
+    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}, QString(), config});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -363,7 +369,7 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
         else if (self->m_shell.transcribeRemote)
             self->m_shell.transcribeRemote(clip, config, std::move(done));
     };
-    FallbackTranscriber::transcribe(m_parts.store.config(), attempt, completion);
+    FallbackTranscriber::transcribe(config, attempt, completion);
 }
 
 void DictationController::complete(const EngineControl::Result& result, qint64 startedMs, double audioSeconds,
@@ -380,6 +386,7 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
         it->answeredBy = result.answeredBy;
     if (!result.answeredBy.isEmpty())
         Log::log(QStringLiteral("dictation: answered by the second service, ") + result.answeredBy);
+    const Config config = it != m_places.end() ? it->config : m_parts.store.config();
 
     if (result.error) {
         Log::log(QStringLiteral("dictation: failed after ") + oneDecimal(elapsed) + QStringLiteral("s — ")
@@ -397,8 +404,8 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     if (text.isEmpty())
         Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → empty in ")
                  + oneDecimal(elapsed) + QStringLiteral("s"));
-    else if (m_parts.store.config().removeFillerWords)
-        text = TranscriptCleaner::removeFillerWords(text, m_parts.store.config().language);
+    else if (config.removeFillerWords)
+        text = TranscriptCleaner::removeFillerWords(text, config.language);
     if (text.isEmpty()) {
         nothingCaught(pillIsOurs);
         forgetRecording(recordingId);
@@ -408,15 +415,29 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
-    answer(place, text);
+    // Replacements and the clean-up; the place in the spoken order waits.
+    QPointer<DictationController> self(this);
+    m_pipeline.process(text, config, [self, place, recordingId](const TranscriptPipeline::Output& out) {
+        if (!self)
+            return;
+        if (out.text.trimmed().isEmpty()) {
+            // Rules that wrote nothing for every word.
+            self->nothingCaught(!self->m_isDictating);
+            self->forgetRecording(recordingId);
+            self->answer(place, std::nullopt);
+            return;
+        }
+        self->answer(place, out.text, out.note);
+    });
 }
 
-void DictationController::answer(int place, std::optional<QString> text)
+void DictationController::answer(int place, std::optional<QString> text, const QString& note)
 {
     for (Place& p : m_places) {
         if (p.number == place) {
             p.answered = true;
             p.text = std::move(text);
+            p.note = note;
         }
     }
     deliverInSpokenOrder();
@@ -429,19 +450,20 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId, done.target, done.answeredBy);
+            deliver(*done.text, done.recordingId, done.target, done.answeredBy, done.note,
+                    done.config.addSpaceAfterDictation);
     }
 }
 
 void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target,
-                                  const QString& answeredBy)
+                                  const QString& answeredBy, const QString& note, bool addSpace)
 {
     // Listed before the outcome is known, which may be at once.
     const int entry = m_parts.history.add(text);
     QPointer<DictationController> self(this);
     m_parts.injector.insert(
-        textToInsert(text),
-        [self, recordingId, entry, answeredBy](TextInjector::Outcome outcome) {
+        textToInsert(text, addSpace),
+        [self, recordingId, entry, answeredBy, note](TextInjector::Outcome outcome) {
             if (!self)
                 return;
             if (outcome == TextInjector::Outcome::focusMoved)
@@ -456,12 +478,13 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             else
                 self->forgetRecording(recordingId);
             const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
-            self->tellOutcome(outcome, keysFailed, answeredBy);
+            self->tellOutcome(outcome, keysFailed, answeredBy, note);
         },
         target);
 }
 
-void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy)
+void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy,
+                                      const QString& note)
 {
     using Outcome = TextInjector::Outcome;
     if (outcome == Outcome::focusMoved) {
@@ -477,7 +500,7 @@ void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFa
         m_parts.indicator.showTransient(answeredBy.isEmpty() ? message : tr("%1 · by %2").arg(message, answeredBy));
     };
     switch (outcome) {
-    case Outcome::pasted: show(tr("Inserted ✓")); return;
+    case Outcome::pasted: show(note.isEmpty() ? tr("Inserted ✓") : note); return;
     case Outcome::notDelivered: show(tr("No clipboard here — the text is in the tray menu")); return;
     case Outcome::keyHeld: show(tr("A key was still held — text copied to the clipboard")); return;
     case Outcome::focusMoved: show(tr("Copied to clipboard — the window changed")); return;
@@ -650,9 +673,9 @@ void DictationController::nothingCaught(bool pillIsOurs)
         m_parts.indicator.showTransient(tr("Didn't catch that"));
 }
 
-QString DictationController::textToInsert(const QString& text) const
+QString DictationController::textToInsert(const QString& text, bool addSpace) const
 {
-    if (m_parts.store.config().addSpaceAfterDictation && !text.endsWith(QLatin1Char(' ')))
+    if (addSpace && !text.endsWith(QLatin1Char(' ')))
         return text + QLatin1Char(' ');
     return text;
 }

@@ -4,6 +4,7 @@
 #include "app/DictationHistory.h"
 #include "app/Notice.h"
 #include "app/RecordingStore.h"
+#include "app/TranscriptPipeline.h"
 #include "audio/AudioFormat.h"
 #include "config/Config.h"
 #include "system/TextInjector.h"
@@ -72,6 +73,9 @@ public:
         std::function<void(SettingsSection)> openSettingsAt;
         // The fraction received of the model being downloaded, if one is.
         std::function<std::optional<double>()> modelDownloadProgress;
+        // The class of the window that has the keyboard focus ("instance/
+        // class" or an app id); empty when unknown. Chooses the profile.
+        std::function<QString()> focusedWindowClass;
     };
 
     DictationController(Parts parts, Shell shell, QObject* parent = nullptr);
@@ -134,6 +138,8 @@ private:
         bool answered = false;
         std::optional<QString> text;
         QString answeredBy;  // the second service, when it answered instead
+        QString note;  // what the pill says instead of "Inserted"
+        Config config;  // the settings it follows (its window's profile)
     };
 
     void beginIn(ActivationMode mode);
@@ -149,13 +155,13 @@ private:
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
     void send(const AudioClip& clip, const QString& recordingId, const QString& target = {});
-    void answer(int place, std::optional<QString> text);
+    void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId, const QString& target,
-                 const QString& answeredBy = {});
+    void deliver(const QString& text, const QString& recordingId, const QString& target, const QString& answeredBy,
+                 const QString& note, bool addSpace);
     // What the pill says about a delivered text; `answeredBy` names the
-    // second service when it answered instead.
-    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy);
+    // second service when it answered instead, `note` replaces "Inserted".
+    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy, const QString& note);
     // A dictation is recording, or a released one is taking its tail:
     // Escape, the pill's cancel, a wake and a device change end it.
     bool isListening() const { return m_isDictating || m_pendingFinish.has_value(); }
@@ -185,7 +191,7 @@ private:
     // An empty transcript, or one that was only filler words.
     void nothingCaught(bool pillIsOurs);
     // The text as typed into the field: with a trailing space when asked for.
-    QString textToInsert(const QString& text) const;
+    QString textToInsert(const QString& text, bool addSpace) const;
     // The recorder records from the chosen input device (the shell keeps it
     // told); a chosen one that is gone falls back to the default, said once
     // until it is back.
@@ -193,6 +199,7 @@ private:
 
     Parts m_parts;
     Shell m_shell;
+    TranscriptPipeline m_pipeline{m_parts.clock};
     std::optional<qint64> m_pressStartedMs;
     // When the key was last released, until the request it leads to is sent.
     std::optional<qint64> m_releasedMs;

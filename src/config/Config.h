@@ -1,6 +1,8 @@
 #pragma once
 
+#include "config/AppProfile.h"
 #include "config/ReplacedValue.h"
+#include "config/ReplacementRule.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,7 +48,9 @@ struct Config {
     HotkeyChoice hotkey{};
     ActivationMode activationMode{};
     TranscriptionProvider provider{};
-    QMap<QString, QString> apiKeys;  // keyed by the provider's raw value
+    // Keyed by the provider's raw value; the clean-up service's key is
+    // kCleanupKeyName.
+    QMap<QString, QString> apiKeys;
     QString apiModelOverride;
     QString customBaseURL;
     QString customVocabulary;
@@ -76,6 +80,25 @@ struct Config {
     // Short recordings are encoded with a window sized to them (faster, but
     // possibly less accurate) instead of the whole 30 s.
     bool fasterShortDictations{};
+    // "When I say … write …" rules, applied to every transcript after
+    // cleaning, in the dictation language.
+    QList<ReplacementRule> replacements;
+    // The spoken punctuation rules for English ("comma", "full stop", …).
+    bool spokenPunctuation{};
+    // A pass of the text through an OpenAI-compatible chat service (its base
+    // URL, ending in /v1), with the model, instructions and the seconds it
+    // may take from the text's arrival.
+    bool cleanupEnabled{};
+    QString cleanupURL;
+    QString cleanupModel;
+    QString cleanupPrompt;
+    double cleanupSeconds{};
+    // The service off this computer the user agreed to send text to (its
+    // origin, "https://host:port"); empty when none was.
+    QString cleanupConfirmedService;
+    // Per-application settings, the first profile matching the focused
+    // window wins; no match means the general settings.
+    QList<AppProfile> profiles;
 
     // The defaults, modelPath inside the current models folder included.
     Config();
@@ -133,6 +156,10 @@ struct Config {
     // place that looks a key up.
     QString apiKey() const { return apiKeys.value(rawValue(provider)); }
     void setApiKey(const QString& key) { apiKeys.insert(rawValue(provider), key); }
+
+    static constexpr const char* kCleanupKeyName = "cleanup";
+    QString cleanupKey() const { return apiKeys.value(QLatin1String(kCleanupKeyName)); }
+    void setCleanupKey(const QString& key) { apiKeys.insert(QLatin1String(kCleanupKeyName), key); }
 
     bool operator==(const Config& other) const = default;
 };

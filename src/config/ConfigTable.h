@@ -33,6 +33,8 @@ namespace sayvane {
 //     ConfigTable::choice<&Config::member, &allCases, default>()  (an enum, by its raw values)
 //     ConfigTable::optionalChoice<&Config::member, &allCases>()   (the same, or "" for none)
 //     TextMap{&Config::member, secret}                        (an object of texts)
+//     Rules{&Config::member}                                  (a list of replacement rules)
+//     Profiles{&Config::member, defaults}                     (a list of application profiles)
 // for example
 //     {"idleUnloadMinutes", QT_TRANSLATE_NOOP("ConfigTable", "Free memory when idle for"),
 //      Integer{&Config::idleUnloadMinutes, 0, 0, kMaxIdleMinutes}},
@@ -81,7 +83,24 @@ public:
         QMap<QString, QString> Config::*member;
         bool secret;
     };
-    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap>;
+    // A list of replacement rules, stored as an array of objects
+    // {"spoken": …, "written": …, "language": …} ("language" may be left
+    // out). An entry that is not such an object, or whose spoken side is
+    // empty, costs only itself.
+    struct Rules {
+        QList<ReplacementRule> Config::*member;
+    };
+    // A list of application profiles, stored as an array of objects with
+    // the members of AppProfile ("name", "windowClasses", "terminals",
+    // "language", "customVocabulary", "replacements", "cleanup",
+    // "cleanupPrompt", "trailingSpace"; the switches as "default", "on" or
+    // "off"). An entry without a name or with a member of the wrong type
+    // costs only itself.
+    struct Profiles {
+        QList<AppProfile> Config::*member;
+        QList<AppProfile> (*fallback)();
+    };
+    using Kind = std::variant<Boolean, Integer, Real, Text, Choice, TextMap, Rules, Profiles>;
 
     struct Row {
         const char* key;
@@ -154,7 +173,8 @@ public:
     // Reads every row from `object` into `config`: an absent or null key
     // keeps what `config` holds; a value of the wrong type, out of its range
     // or an unknown choice is replaced by the row's default and named in the
-    // result. A map keeps its good members and leaves out the others.
+    // result. A map or a list of rules keeps its good members and leaves
+    // out the others.
     // Keys no row knows are ignored.
     static QList<ReplacedValue> read(const QJsonObject& object, Config& config);
     // Every row's value; QJsonObject keeps its keys sorted.

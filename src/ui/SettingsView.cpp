@@ -2,11 +2,14 @@
 
 #include "config/ConfigStore.h"
 #include "models/WhisperModel.h"
+#include "ui/settings/CleanupPage.h"
 #include "ui/settings/DictationPage.h"
 #include "ui/settings/EnginePage.h"
 #include "ui/settings/GeneralPage.h"
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/PermissionsPage.h"
+#include "ui/settings/ProfilesPage.h"
+#include "ui/settings/ReplacementsPage.h"
 #include "ui/settings/TranscriptionPage.h"
 #include "ui/settings/WheelGuard.h"
 #include "ui/settings/WindowServices.h"
@@ -51,7 +54,11 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     m_model = new ModelPage(store, downloader, services);
     m_engine = new EnginePage(store, engine, services);
     m_general = new GeneralPage(store);
-    m_pages = {m_permissions, m_dictation, m_transcription, m_model, m_engine, m_general};
+    auto* replacements = new ReplacementsPage(store);
+    auto* cleanup = new CleanupPage(store);
+    auto* profiles = new ProfilesPage(store);
+    m_pages = {m_permissions, m_dictation, replacements, cleanup, profiles,
+               m_transcription, m_model, m_engine, m_general};
     for (SettingsPage* page : std::as_const(m_pages))
         layout->addWidget(page);
     layout->addStretch(1);

@@ -52,6 +52,18 @@ class WindowServices;
 //     "maxDictationRow" / "maxDictationSlider" / "maxDictationValue",
 //     "addSpaceAfterDictation", "keepMicrophoneReady" (with
 //     "keepMicrophoneReadyNote"), "keepListeningPicker";
+//   "replacementsSection": "spokenPunctuation", "replacementList",
+//     "replacementSpoken", "replacementWritten", "replacementLanguage",
+//     "addReplacement", "saveReplacement", "removeReplacement",
+//     "importReplacements", "exportReplacements", "replacementMessage";
+//   "cleanupSection": "cleanupEnabled", "cleanupConfirmation" (an
+//     InlineConfirmation), "cleanupPreset", "cleanupURL", "cleanupModel",
+//     "cleanupKey", "cleanupPrompt", "cleanupSeconds", "cleanupFooter";
+//   "profilesSection": "profileList", "profileName", "profileWindows",
+//     "profileRecentWindows", "profileTerminals", "profileLanguage",
+//     "profileVocabulary", "profileReplacements", "profileCleanup",
+//     "profilePrompt", "profileTrailingSpace", "addProfile", "saveProfile",
+//     "removeProfile", "profilesFooter";
 //   transcription: "servicePicker", "cloudConfirmation" (an
 //     InlineConfirmation), "apiKeyRow" / "apiKey", "apiModelRow" / "apiModel",
 //     "baseURLRow" / "baseURL", "transcriptionFooter";

@@ -12,6 +12,9 @@ target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/ReplacementsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/ReplacementsPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/CleanupPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/CleanupPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/ProfilesPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/ProfilesPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/ModelPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/ModelPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.h ${CMAKE_CURRENT_LIST_DIR}/settings/EnginePage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/GeneralPage.cpp

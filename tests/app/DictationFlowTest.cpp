@@ -6,9 +6,13 @@
 #include "models/WhisperModel.h"
 #include "core/PlatformTexts.h"
 #include "support/TestFiles.h"
+#include "support/http/LocalHttpServer.h"
 #include "support/http/StallingServer.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 using namespace std::chrono_literals;
@@ -377,6 +381,111 @@ TEST_F(DictationFlowTest, FillerRemovalFollowsTheDictationLanguage)
     dictate();
     engine->requests.back().second({std::nullopt, QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("Er sagt, er kommt um 8 Uhr.")});
+}
+
+// A chat service on this computer that answers with the user's text, its
+// first letter in capitals and a full stop, after `delayMs`.
+void serveCleanUp(LocalHttpServer& server, int delayMs = 0)
+{
+    server.route("POST", "/v1/chat/completions", [delayMs](const HttpRequest& request) {
+        const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value("messages").toArray();
+        QString text = messages.last().toObject().value("content").toString();
+        text = text.left(1).toUpper() + text.mid(1) + '.';
+        const QJsonObject message{{"role", "assistant"}, {"content", text}};
+        HttpResponse response = HttpResponse::json(
+            QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}}).toJson());
+        response.delayMs = delayMs;
+        return response;
+    });
+}
+
+TEST_F(DictationFlowTest, TheTextIsCleanedThenReplacedThenCleanedUpBeforeItIsPasted)
+{
+    LocalHttpServer chat;
+    ASSERT_TRUE(chat.listen());
+    serveCleanUp(chat);
+    Config c = Config::defaults();
+    c.removeFillerWords = true;
+    c.replacements = {{"orvanel", "Orvanel", ""}, {"gruss", "Gruß", "de"}};
+    c.spokenPunctuation = true;
+    c.cleanupEnabled = true;
+    c.cleanupURL = chat.baseUrl() + "/v1";
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("um, ask orvanel comma gruss")});
+    ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty(); }));
+    ASSERT_EQ(chat.requestCount(), 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(chat.requests()[0].body).toJson().contains("\"Ask Orvanel, gruss\""));
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("Ask Orvanel, gruss.")});
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+    // Each step by its name and lengths; the words never reach the log.
+    const QStringList lines = logLinesStartingWith(QStringLiteral("dictation: "));
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("dictation: replacements 23 → 18 chars"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("dictation: clean-up 18 → 19 chars in "))) << lines[2].toStdString();
+    EXPECT_FALSE(logLines().join(' ').contains(QStringLiteral("rvanel")));
+}
+
+TEST_F(DictationFlowTest, ATextTheReplacementsLeaveEmptyIsNotPastedAndThePillSaysSo)
+{
+    Config c = Config::defaults();
+    c.replacements = {{"testing", "", ""}};
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("Testing  testing")});
+    EXPECT_TRUE(inserted().isEmpty());
+    EXPECT_EQ(pillText(), QStringLiteral("Didn't catch that"));
+    EXPECT_TRUE(historyTexts().isEmpty());
+}
+
+TEST_F(DictationFlowTest, ACleanUpPastItsDeadlinePastesTheTextAsSpokenAndSaysSo)
+{
+    LocalHttpServer chat;
+    ASSERT_TRUE(chat.listen());
+    serveCleanUp(chat, 1500);
+    Config c = Config::defaults();
+    c.cleanupEnabled = true;
+    c.cleanupURL = chat.baseUrl() + "/v1";
+    writeConfig(c);
+    launch();
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("hello world")});
+    ASSERT_TRUE(chat.waitForRequests(1));
+    EXPECT_TRUE(inserted().isEmpty()) << "the text waits for the clean-up";
+    clock.advance(2900ms);
+    EXPECT_TRUE(inserted().isEmpty());
+    clock.advance(200ms);
+    ASSERT_TRUE(waitUntil([&] { return !inserted().isEmpty(); }, 1000));
+    EXPECT_EQ(inserted(), QStringList{QStringLiteral("hello world")});
+    EXPECT_EQ(pillText(), QStringLiteral("Clean-up took too long — pasted as spoken"));
+}
+
+TEST_F(DictationFlowTest, EachWindowGetsTheTextItsProfileAsksFor)
+{
+    Config c = Config::defaults();
+    c.replacements = {{"vmx", "VMX", ""}};
+    c.addSpaceAfterDictation = true;
+    AppProfile plain;
+    plain.name = "Plain";
+    plain.windowClasses = {"notes"};
+    plain.replacements = false;
+    c.profiles.prepend(plain);
+    writeConfig(c);
+    launch();
+    const auto dictateInto = [&](const QString& windowClass) {
+        platform.input->focus.windowClass = windowClass;
+        dictate();
+        engine->requests.back().second({std::nullopt, QStringLiteral("vmx works.")});
+        clock.advance(std::chrono::seconds(11));
+    };
+    dictateInto(QStringLiteral("notes/Notes"));
+    dictateInto(QStringLiteral("xterm/XTerm"));
+    dictateInto(QStringLiteral("kate/kate"));
+    dictateInto(QString());
+    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("vmx works. "), QStringLiteral("VMX works."),
+                                       QStringLiteral("VMX works. "), QStringLiteral("VMX works. ")}));
 }
 
 TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)

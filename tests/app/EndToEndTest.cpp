@@ -40,6 +40,41 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
     EXPECT_TRUE(QDir(Paths::recordingsDir()).entryList(QDir::Files).isEmpty()) << "delivered: nothing kept";
 }
 
+// The same words into two windows: the one its profile names gets them
+// without the replacements, the other (no profile) with them.
+TEST_F(EndToEndTest, EachWindowClassGetsTheTextOfItsProfile)
+{
+    config.replacements = {{QStringLiteral("hello"), QStringLiteral("Howdy"), QString()}};
+    AppProfile plain;
+    plain.name = QStringLiteral("Plain");
+    plain.windowClasses = {QStringLiteral("sayvane-plain-field")};
+    plain.replacements = false;
+    config.profiles.prepend(plain);
+    launch();
+    answerTranscriptions();
+    FakeKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+    const auto dictate = [&] {
+        keyboard.press(kRightAlt);
+        waitMs(150);
+        speak();
+        keyboard.release(kRightAlt);
+    };
+
+    TextField plainField;
+    ASSERT_TRUE(plainField.open({QStringLiteral("--app-id"), QStringLiteral("sayvane-plain-field")}));
+    dictate();
+    EXPECT_TRUE(plainField.waitForText(kTranscript, 10000)) << plainField.text().toStdString();
+    plainField.stop();
+
+    TextField otherField;
+    ASSERT_TRUE(otherField.open());
+    waitMs(1300);  // the first paste's clipboard is back
+    dictate();
+    const QString replaced = QString(kTranscript).replace(QStringLiteral("Hello"), QStringLiteral("Howdy"));
+    EXPECT_TRUE(otherField.waitForText(replaced, 10000)) << otherField.text().toStdString();
+}
+
 // A paste chord would put in what another program copied.
 TEST_F(EndToEndTest, WithTheClipboardTurnedOffNothingIsPastedAndTheRecordingStays)
 {

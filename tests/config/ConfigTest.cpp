@@ -43,6 +43,13 @@ TEST(Config, DefaultsMatchTheDocumentedRecord)
     EXPECT_FALSE(c.keepMicrophoneReady);
     EXPECT_EQ(c.keepListeningSeconds, 0.0);
     EXPECT_EQ(c.fallbackProvider, std::nullopt);
+    EXPECT_TRUE(c.replacements.isEmpty());
+    EXPECT_FALSE(c.spokenPunctuation);
+    EXPECT_FALSE(c.cleanupEnabled);
+    EXPECT_EQ(c.cleanupURL, "http://127.0.0.1:8080/v1");
+    EXPECT_EQ(c.cleanupSeconds, 3.0);
+    EXPECT_TRUE(c.cleanupPrompt.contains("never summarise"));
+    EXPECT_TRUE(c.cleanupConfirmedService.isEmpty());
 }
 
 TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
@@ -101,7 +108,8 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.hotkey = HotkeyChoice::rightCtrl;
     expected.activationMode = ActivationMode::toggle;
     expected.provider = TranscriptionProvider::groq;
-    expected.apiKeys = {{"openai", "sk-proj-ana-1"}, {"groq", "gsk_ana_2"}, {"custom", "c-ana-3"}};
+    expected.apiKeys = {{"openai", "sk-proj-ana-1"}, {"groq", "gsk_ana_2"}, {"custom", "c-ana-3"},
+                        {"cleanup", "sk-clean-4"}};
     expected.apiModelOverride = "whisper-large-v3";
     expected.customBaseURL = "http://127.0.0.1:8080/v1";
     expected.customVocabulary = QString::fromUtf8("Orvanel, Sayvane, VMX \"quoted\" / \u00fc");
@@ -113,6 +121,24 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.addSpaceAfterDictation = true;
     expected.keepMicrophoneReady = true;
     expected.keepListeningSeconds = 0.5;
+    expected.replacements = {{"new paragraph", "\n\n", ""}, {"strasse", QString::fromUtf8("Stra\u00dfe"), "de"}};
+    expected.spokenPunctuation = true;
+    expected.cleanupEnabled = true;
+    expected.cleanupURL = "https://llm.example.net/v1";
+    expected.cleanupModel = "qwen2.5:3b";
+    expected.cleanupPrompt = "Fix the commas only.";
+    expected.cleanupSeconds = 2.5;
+    expected.cleanupConfirmedService = "https://llm.example.net:443";
+    AppProfile mail;
+    mail.name = "Mail";
+    mail.windowClasses = {"thunderbird", "Mail/Evolution"};
+    mail.language = "pt";
+    mail.customVocabulary = "Ana, Orvanel";
+    mail.replacements = false;
+    mail.cleanup = AppProfile::Switch::on;
+    mail.cleanupPrompt = "Write like a mail.";
+    mail.trailingSpace = AppProfile::Switch::off;
+    expected.profiles = {mail};
     EXPECT_EQ(*c, expected);
     // Every field the release knew differs from its default, so none is kept
     // by accident; settings added since keep their defaults.
@@ -240,6 +266,68 @@ TEST(Config, SeveralBadValuesAreEachNamedAndNoKeyIsShown)
     EXPECT_TRUE(replaced[0].was.endsWith(QChar(0x2026)));
 }
 
+TEST(Config, ABadReplacementRuleCostsOnlyItself)
+{
+    QList<ReplacedValue> replaced;
+    const auto c = Config::fromJson(R"({"replacements": [
+        {"spoken": "orvanel", "written": "Orvanel"},
+        "orvanel => Orvanel",
+        {"spoken": "  ", "written": "x"},
+        {"spoken": "vmx", "written": 3},
+        {"spoken": "strasse", "written": "Straße", "language": "de"},
+        {"spoken": "a", "written": "b", "language": 7}],
+        "cleanupSeconds": 0.1, "cleanupEnabled": true})", &replaced);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->replacements, (QList<ReplacementRule>{{"orvanel", "Orvanel", ""}, {"strasse", "Straße", "de"}}));
+    EXPECT_TRUE(c->cleanupEnabled);
+    QStringList keys;
+    for (const ReplacedValue& value : replaced)
+        keys << value.key;
+    EXPECT_EQ(keys, (QStringList{"replacements[1]", "replacements[2]", "replacements[3]", "replacements[5]",
+                                 "cleanupSeconds"}));
+    EXPECT_EQ(c->cleanupSeconds, 3.0);
+
+    // Not a list at all: no rules, said once.
+    replaced.clear();
+    const auto notAList = Config::fromJson(R"({"replacements": {"spoken": "a"}})", &replaced);
+    ASSERT_TRUE(notAList);
+    EXPECT_TRUE(notAList->replacements.isEmpty());
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0].sentence(), R"(replacements was {"spoken":"a"}; [] is used instead)");
+}
+
+TEST(Config, TerminalsAreAReadyMadeProfileAndABadProfileCostsOnlyItself)
+{
+    ASSERT_EQ(Config::defaults().profiles.size(), 1);
+    const AppProfile terminals = Config::defaults().profiles[0];
+    EXPECT_TRUE(terminals.terminals);
+    EXPECT_EQ(terminals.cleanup, AppProfile::Switch::off);
+    EXPECT_EQ(terminals.trailingSpace, AppProfile::Switch::off);
+
+    QList<ReplacedValue> replaced;
+    const auto c = Config::fromJson(R"({"profiles": [
+        {"name": "Editor", "windowClasses": ["code"]},
+        {"windowClasses": ["nameless"]},
+        {"name": "Bad switch", "cleanup": "maybe"},
+        {"name": "Bad classes", "windowClasses": "code"},
+        {"name": "Bad class", "windowClasses": ["code", 3]},
+        {"name": "Chat", "trailingSpace": "on", "replacements": false}]})", &replaced);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->profiles.size(), 2);
+    EXPECT_EQ(c->profiles[0].windowClasses, QStringList{"code"});
+    EXPECT_EQ(c->profiles[0].cleanup, AppProfile::Switch::asDefault);
+    EXPECT_TRUE(c->profiles[0].replacements);
+    EXPECT_EQ(c->profiles[1].trailingSpace, AppProfile::Switch::on);
+    EXPECT_FALSE(c->profiles[1].replacements);
+    QStringList keys;
+    for (const ReplacedValue& value : replaced)
+        keys << value.key;
+    EXPECT_EQ(keys, (QStringList{"profiles[1]", "profiles[2]", "profiles[3]", "profiles[4]"}));
+    // Written and read back the same; an empty list stays empty.
+    EXPECT_EQ(Config::fromJson(c->toJson()), c);
+    EXPECT_TRUE(Config::fromJson(R"({"profiles": []})")->profiles.isEmpty());
+}
+
 TEST(Config, OnlyWhatIsNotAJsonObjectFailsTheRead)
 {
     for (const char* json : {R"([])", R"({"language": "en")", "", "null", R"("text")"})
@@ -257,16 +345,21 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     c.keepMicrophoneReady = true;
     c.keepListeningSeconds = 0.25;
     c.fallbackProvider = TranscriptionProvider::local;
+    c.replacements = {{"new paragraph", "\n\n", ""}, {"strasse", "Straße", "de"}};
+    c.setCleanupKey("sk-clean");
     const QByteArray json = c.toJson();
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "engineThreads",
+                                     "checkForUpdates", "cleanupConfirmedService", "cleanupEnabled",
+                                     "cleanupModel", "cleanupPrompt", "cleanupSeconds", "cleanupURL",
+                                     "customBaseURL", "customVocabulary", "engineThreads",
                                      "fallbackProvider", "fasterShortDictations", "hotkey",
                                      "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
-                                     "minHoldSeconds", "modelPath", "playSoundCues", "provider",
-                                     "removeFillerWords", "serverPort", "whisperServerPath"}));
+                                     "minHoldSeconds", "modelPath", "playSoundCues", "profiles", "provider",
+                                     "removeFillerWords", "replacements", "serverPort", "spokenPunctuation",
+                                     "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
     EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));
     EXPECT_LT(json.indexOf("\"custom\""), json.indexOf("\"openai\""));

@@ -158,8 +158,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     });
     vocabularyColumn->addWidget(m_vocabulary);
     vocabularyColumn->addWidget(FormStyle::footnote(
-        tr("Names and jargon Whisper should recognize, e.g. \u201COrvanel, Sayvane, VMX\u201D. "
-                       "Comma-separated."),
+        tr("Helps the engine spell these words: names and jargon, e.g. \u201COrvanel, Sayvane, VMX\u201D. "
+           "Comma-separated."),
         vocabularyBox));
     addRow(vocabularyBox);
 

@@ -200,9 +200,9 @@ QString HelperProcess::waitForLine(const QString& prefix, int timeoutMs, int fro
     return found;
 }
 
-bool TextField::open()
+bool TextField::open(const QStringList& arguments)
 {
-    if (!start(helperPath(QStringLiteral("sayvane-textfield"))))
+    if (!start(helperPath(QStringLiteral("sayvane-textfield")), arguments))
         return false;
     const QString window = waitForLine(QStringLiteral("WINDOW "));
     m_window = window.mid(7).toULong();

@@ -81,8 +81,9 @@ private:
 // The text field program: a focused Qt line edit in its own process.
 class TextField : public HelperProcess {
 public:
-    // Starts it and waits until it holds the keyboard focus.
-    bool open();
+    // Starts it (with `arguments`, such as "--app-id NAME" for its window
+    // class) and waits until it holds the keyboard focus.
+    bool open(const QStringList& arguments = {});
     // The field's text as last reported.
     QString text() const;
     bool waitForText(const QString& expected, int timeoutMs = 5000);

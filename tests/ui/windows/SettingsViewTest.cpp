@@ -4,6 +4,7 @@
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/http/ServiceStandIn.h"
 #include "models/ModelDownloader.h"
@@ -20,10 +21,15 @@
 #include "ui/settings/EnginePage.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/InlineConfirmation.h"
+#include "ui/settings/ReplacementsPage.h"
+#include "config/ReplacementFile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace sayvane::test {
 namespace {
@@ -950,6 +958,205 @@ TEST_F(SettingsViewTest, LaunchAtLoginSnapsBackWhenTheEntryCannotBeWritten)
     EXPECT_FALSE(launch->isChecked());
     EXPECT_FALSE(view->launchAtLogin());
     EXPECT_FALSE(QFileInfo(Paths::autostartFile()).exists());
+}
+
+}  // namespace
+}  // namespace sayvane::test
+
+// ------------------------------------------------------------ replacements
+
+namespace sayvane::test {
+namespace {
+
+TEST_F(SettingsViewTest, ReplacementsAreAddedEditedAndRemovedInTheForm)
+{
+    open();
+    auto* spoken = find<QLineEdit>(QStringLiteral("replacementSpoken"));
+    auto* written = find<QPlainTextEdit>(QStringLiteral("replacementWritten"));
+    auto* language = find<QComboBox>(QStringLiteral("replacementLanguage"));
+    auto* list = find<QListWidget>(QStringLiteral("replacementList"));
+    auto* add = find<QPushButton>(QStringLiteral("addReplacement"));
+    EXPECT_FALSE(add->isEnabled()) << "nothing said yet";
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("removeReplacement"))->isEnabled());
+
+    QTest::keyClicks(spoken, QStringLiteral("new  paragraph "));
+    written->setPlainText(QStringLiteral("\n\n"));
+    add->click();
+    QTest::keyClicks(spoken, QStringLiteral("x"));
+    spoken->setText(QStringLiteral("strasse"));
+    written->setPlainText(QStringLiteral("Straße"));
+    choose(language, language->findData(QStringLiteral("de")));
+    add->click();
+    EXPECT_EQ(store.config().replacements,
+              (QList<ReplacementRule>{{"new paragraph", "\n\n", ""}, {"strasse", "Straße", "de"}}));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("new paragraph  →  ↵↵"));
+
+    // Selecting a rule puts it in the editor; "Save Changes" writes it back.
+    list->setCurrentRow(0);
+    EXPECT_EQ(spoken->text(), QStringLiteral("new paragraph"));
+    EXPECT_EQ(language->currentData().toString(), QString());
+    written->setPlainText(QStringLiteral("\n"));
+    find<QPushButton>(QStringLiteral("saveReplacement"))->click();
+    EXPECT_EQ(store.config().replacements[0].written, QStringLiteral("\n"));
+    find<QPushButton>(QStringLiteral("removeReplacement"))->click();
+    EXPECT_EQ(store.config().replacements, (QList<ReplacementRule>{{"strasse", "Straße", "de"}}));
+
+    find<QCheckBox>(QStringLiteral("spokenPunctuation"))->click();
+    EXPECT_TRUE(store.config().spokenPunctuation);
+}
+
+TEST_F(SettingsViewTest, ReplacementsImportNamesTheBadLinesAndExportReadsBack)
+{
+    configure([](Config& c) { c.replacements = {{"vmx", "vmx", ""}}; });
+    open();
+    auto* page = find<ReplacementsPage>(QStringLiteral("replacementsSection"));
+    const QString dir = QDir::tempPath() + QStringLiteral("/sayvane-replacements-") + QString::number(getpid());
+    QDir().mkpath(dir);
+    const QString in = dir + QStringLiteral("/in.txt");
+    writeFile(in, "# mine\nVMX => VMX\nno arrow\norvanel => Orvanel\n => x\n");
+    page->importFrom(in);
+    EXPECT_EQ(store.config().replacements,
+              (QList<ReplacementRule>{{"VMX", "VMX", ""}, {"orvanel", "Orvanel", ""}}))
+        << "a rule for the same words replaces the one listed";
+    const QString message = text(QStringLiteral("replacementMessage"));
+    EXPECT_TRUE(message.contains(QStringLiteral("Line 3: "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Line 5: "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Line 2")));
+
+    const QString out = dir + QStringLiteral("/out.txt");
+    ASSERT_TRUE(page->exportTo(out));
+    EXPECT_EQ(ReplacementFile::parse(QString::fromUtf8(readFile(out))).rules, store.config().replacements);
+    // A folder is not read, and a file that cannot be written is said.
+    page->importFrom(dir);
+    EXPECT_TRUE(text(QStringLiteral("replacementMessage")).contains(QStringLiteral("not a file")));
+    EXPECT_FALSE(page->exportTo(dir + QStringLiteral("/missing/out.txt")));
+    EXPECT_TRUE(text(QStringLiteral("replacementMessage")).contains(QStringLiteral("could not be written")));
+    QDir(dir).removeRecursively();
+}
+
+// ---------------------------------------------------------------- clean-up
+
+TEST_F(SettingsViewTest, TextGoesToACleanUpServiceOffTheComputerOnlyOnceConfirmed)
+{
+    open();
+    auto* enabled = find<QCheckBox>(QStringLiteral("cleanupEnabled"));
+    auto* confirmation = find<InlineConfirmation>(QStringLiteral("cleanupConfirmation"));
+    auto* url = find<QLineEdit>(QStringLiteral("cleanupURL"));
+    EXPECT_FALSE(visible(QStringLiteral("cleanupURL")));
+
+    // On this computer nothing is asked; the presets fill in the address.
+    enabled->click();
+    EXPECT_TRUE(store.config().cleanupEnabled);
+    EXPECT_FALSE(shown(confirmation, view.get()));
+    EXPECT_TRUE(visible(QStringLiteral("cleanupURL")));
+    choose(find<QComboBox>(QStringLiteral("cleanupPreset")), 1);
+    EXPECT_EQ(store.config().cleanupURL, QStringLiteral("http://127.0.0.1:11434/v1"));
+    EXPECT_FALSE(shown(confirmation, view.get()));
+
+    // Another host: asked, naming it; "Cancel" switches the clean-up off.
+    url->selectAll();
+    QTest::keyClicks(url, QStringLiteral("https://llm.example.net/v1"));
+    QTest::keyClick(url, Qt::Key_Return);
+    EXPECT_EQ(store.config().cleanupURL, QStringLiteral("https://llm.example.net/v1"));
+    ASSERT_TRUE(shown(confirmation, view.get()));
+    EXPECT_TRUE(confirmation->findChild<QLabel*>(QStringLiteral("question"))->text().contains("llm.example.net"));
+    EXPECT_TRUE(text(QStringLiteral("cleanupFooter")).contains(QStringLiteral("Nothing is sent")));
+    confirmation->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_FALSE(store.config().cleanupEnabled);
+    EXPECT_TRUE(store.config().cleanupConfirmedService.isEmpty());
+
+    // On again: asked again; confirmed for that service alone.
+    enabled->click();
+    ASSERT_TRUE(shown(confirmation, view.get()));
+    confirmation->findChild<QPushButton*>(QStringLiteral("confirm"))->click();
+    EXPECT_EQ(store.config().cleanupConfirmedService, QStringLiteral("https://llm.example.net:443"));
+    EXPECT_TRUE(store.config().cleanupEnabled);
+    EXPECT_TRUE(text(QStringLiteral("cleanupFooter")).contains(QStringLiteral("is sent to llm.example.net")));
+
+    // The key is masked and kept with the others.
+    auto* key = find<QLineEdit>(QStringLiteral("cleanupKey"));
+    EXPECT_EQ(key->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(key, QStringLiteral("sk-c"));
+    EXPECT_EQ(store.config().cleanupKey(), QStringLiteral("sk-c"));
+    EXPECT_EQ(store.config().apiKey(), QString()) << "the transcription key is another";
+}
+
+TEST_F(SettingsViewTest, TheWordSectionsAreReachableWithTheKeyboardAndNameEveryControl)
+{
+    configure([](Config& c) {
+        c.cleanupEnabled = true;
+        c.replacements = {{"vmx", "VMX", ""}};
+    });
+    open();
+    // A rule and a profile selected: their buttons are enabled.
+    find<QListWidget>(QStringLiteral("replacementList"))->setCurrentRow(0);
+    find<QListWidget>(QStringLiteral("profileList"))->setCurrentRow(0);
+    // The form's Tab order, as QWidget::focusNextChild walks it.
+    QSet<QWidget*> reachable;
+    QWidget* start = view->findChild<QWidget*>(QStringLiteral("settingsForm"));
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            reachable.insert(w);
+    for (const char* section : {"replacementsSection", "cleanupSection", "profilesSection"}) {
+        int controls = 0;
+        for (QWidget* w : find(QString::fromLatin1(section))->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)
+                || qobject_cast<QAbstractItemView*>(w) || qobject_cast<QAbstractSpinBox*>(w);
+            QWidget* holder = w->parentWidget();
+            if (!control || !shown(w, view.get()) || !w->isEnabled() || qobject_cast<QAbstractSpinBox*>(holder)
+                || qobject_cast<QComboBox*>(holder))
+                continue;
+            ++controls;
+            SCOPED_TRACE(w->objectName().toStdString() + " in " + section);
+            EXPECT_TRUE(reachable.contains(w)) << "not in the Tab order";
+            const QString name = w->accessibleName().isEmpty() && qobject_cast<QAbstractButton*>(w)
+                ? qobject_cast<QAbstractButton*>(w)->text()
+                : w->accessibleName();
+            EXPECT_FALSE(name.trimmed().isEmpty()) << "no accessible name";
+        }
+        EXPECT_GT(controls, 4) << section;
+    }
+}
+
+// ---------------------------------------------------------------- profiles
+
+TEST_F(SettingsViewTest, AProfileIsMadeForARecentWindowAndTerminalsAreReadyMade)
+{
+    RecentWindows::note(QStringLiteral("thunderbird/Thunderbird"));
+    open();
+    auto* list = find<QListWidget>(QStringLiteral("profileList"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Terminals")));
+
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("profileName")), QStringLiteral("Mail"));
+    auto* recent = find<QComboBox>(QStringLiteral("profileRecentWindows"));
+    const int seen = recent->findData(QStringLiteral("thunderbird/Thunderbird"));
+    ASSERT_GT(seen, 0);
+    choose(recent, seen);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("profileWindows"))->text(), QStringLiteral("thunderbird/Thunderbird"));
+    choose(find<QComboBox>(QStringLiteral("profileCleanup")), 1);
+    choose(find<QComboBox>(QStringLiteral("profileTrailingSpace")), 2);
+    find<QCheckBox>(QStringLiteral("profileReplacements"))->click();
+    find<QPushButton>(QStringLiteral("addProfile"))->click();
+
+    ASSERT_EQ(store.config().profiles.size(), 2);
+    const AppProfile mail = store.config().profiles[1];
+    EXPECT_EQ(mail.name, QStringLiteral("Mail"));
+    EXPECT_EQ(mail.windowClasses, QStringList{QStringLiteral("thunderbird/Thunderbird")});
+    EXPECT_EQ(mail.cleanup, AppProfile::Switch::on);
+    EXPECT_EQ(mail.trailingSpace, AppProfile::Switch::off);
+    EXPECT_FALSE(mail.replacements);
+    EXPECT_FALSE(mail.terminals);
+
+    // The terminals' profile, selected, shows what it does; removed, it goes.
+    list->setCurrentRow(0);
+    EXPECT_TRUE(find<QCheckBox>(QStringLiteral("profileTerminals"))->isChecked());
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("profileCleanup"))->currentIndex(), 2);
+    find<QPushButton>(QStringLiteral("removeProfile"))->click();
+    ASSERT_EQ(store.config().profiles.size(), 1);
+    EXPECT_EQ(store.config().profiles[0].name, QStringLiteral("Mail"));
 }
 
 }  // namespace
