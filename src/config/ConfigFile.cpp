@@ -1,5 +1,7 @@
 #include "config/ConfigFile.h"
 
+#include "config/PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,38 +64,7 @@ Read read(const QString& path, qint64 maxBytes)
             return Read{};
         return unreadable(errno == EACCES ? "not readable" : "cannot be opened");
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return unreadable("not a regular file");
-    }
-    if (info.st_size > maxBytes) {
-        ::close(fd);
-        return unreadable("larger than 1 MB");
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return unreadable("cannot be read");
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > maxBytes) {  // it grew while being read
-            ::close(fd);
-            return unreadable("larger than 1 MB");
-        }
-    }
-    ::close(fd);
-    Read r;
-    r.outcome = Read::Outcome::read;
-    r.bytes = bytes;
-    return r;
+    return PrivateFile::readOpened(fd, maxBytes, QStringLiteral("larger than 1 MB"));
 }
 
 QString writeTarget(const QString& path)

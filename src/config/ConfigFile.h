@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/PrivateFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,12 +21,8 @@ namespace ConfigFile {
 // Larger files are not settings.
 constexpr qint64 kMaxBytes = 1 << 20;
 
-struct Read {
-    enum class Outcome { missing, read, unreadable };
-    Outcome outcome = Outcome::missing;
-    QByteArray bytes;  // when read
-    QString problem;   // when unreadable, for the log: "not a regular file", …
-};
+// The same record as a private file's read.
+using Read = PrivateFile::Read;
 
 // The file at `path`, following symbolic links.
 Read read(const QString& path, qint64 maxBytes = kMaxBytes);

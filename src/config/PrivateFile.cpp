@@ -83,6 +83,11 @@ Read read(const QString& path, qint64 maxBytes)
             return Read{};
         return unreadable(errno == EACCES ? QStringLiteral("not readable") : QStringLiteral("cannot be opened"));
     }
+    return readOpened(fd, maxBytes, QStringLiteral("too large"));
+}
+
+Read readOpened(int fd, qint64 maxBytes, const QString& tooLarge)
+{
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -90,7 +95,7 @@ Read read(const QString& path, qint64 maxBytes)
     }
     if (info.st_size > maxBytes) {
         ::close(fd);
-        return unreadable(QStringLiteral("too large"));
+        return unreadable(tooLarge);
     }
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
@@ -108,7 +113,7 @@ Read read(const QString& path, qint64 maxBytes)
         bytes.append(buffer, n);
         if (bytes.size() > maxBytes) {  // it grew while being read
             ::close(fd);
-            return unreadable(QStringLiteral("too large"));
+            return unreadable(tooLarge);
         }
     }
     ::close(fd);

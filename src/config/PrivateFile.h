@@ -27,6 +27,11 @@ struct Read {
 // is removed (logged) and counts as missing.
 Read read(const QString& path, qint64 maxBytes);
 
+// What the file opened as `fd` (non-blocking) holds, when it is a regular
+// file of at most `maxBytes`; `fd` is closed. `tooLarge` is the problem a
+// larger one is said to have.
+Read readOpened(int fd, qint64 maxBytes, const QString& tooLarge);
+
 // Writes `bytes` as the file at `path`, mode 0600, through a temporary file
 // beside it renamed into place; a symbolic link at `path` is replaced, not
 // followed (logged). Returns whether it worked.

@@ -153,8 +153,9 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     for (const QString& key : written.keys())
         EXPECT_EQ(rewritten.value(key), written.value(key)) << key.toStdString();
     for (const QString& key : rewritten.keys()) {
-        if (!written.contains(key))
+        if (!written.contains(key)) {
             EXPECT_EQ(rewritten.value(key), defaults.value(key)) << key.toStdString();
+        }
     }
 }
 
