@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DictationController.h"
+#include "app/HistoryKeeper.h"
 #include "app/RecordingStore.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
@@ -70,6 +71,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this] { m_windows->openAbout(); },
             [] { AppDelegate::terminate(); },
             [this](SettingsSection section) { m_windows->openSettingsAt(section); },
+            [this] { m_historyKeeper->openWindow(); },
         });
     m_dictation = std::make_unique<DictationController>(
         DictationController::Parts{*m_store, *m_hotkey, *m_recorder, *m_indicator, *m_injector, m_history, m_clock,
@@ -86,6 +88,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         });
     reportFailedDownloads();
     keepRecordings();
+    m_historyKeeper = std::make_unique<HistoryKeeper>(HistoryKeeper::Parts{
+        *m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard, *m_indicator,
+        [this](const Notice& notice) { notify(notice); }});
+    m_historyKeeper->follow(*m_dictation);
 }
 
 void AppDelegate::keepRecordings()
@@ -132,6 +138,7 @@ void AppDelegate::launch()
     startEngine();                  // 9
     logLaunch();                    // 10
     m_dictation->noteLeftoverRecordings();
+    m_historyKeeper->start();
     watchSleep();                   // 11
     watchInputDevice();             // 12
     startHotkeyOnceKeyboardAccessIsGranted(); // 13

@@ -17,6 +17,7 @@ namespace sayvane {
 
 class DictationController;
 class EngineInstaller;
+class HistoryKeeper;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
@@ -101,6 +102,7 @@ public:
     WindowKeeper& windows() { return *m_windows; }
     RecordingStore& recordings() { return *m_recordings; }
     const DictationHistory& history() const { return m_history; }
+    HistoryKeeper& historyKeeper() { return *m_historyKeeper; }
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
     // Number of times the engine observer stopped and restarted the engine.
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;
+    std::unique_ptr<HistoryKeeper> m_historyKeeper;
     std::optional<EngineKey> m_runningEngineKey;
     std::vector<std::unique_ptr<SignalBridge>> m_signalSources;
     qint64 m_failedKeyboardAccessChecks = 0;

@@ -11,6 +11,7 @@
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -336,6 +337,14 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
+    if (it != m_places.end()) {
+        it->entry.engineText = result.text;
+        it->entry.seconds = audioSeconds;
+        const Config& config = m_parts.store.config();
+        it->entry.engine = config.provider == TranscriptionProvider::local
+                               ? QStringLiteral("local: ") + QFileInfo(config.modelPath).fileName()
+                               : rawValue(config.provider) + QStringLiteral(": ") + config.effectiveRemoteModel();
+    }
     answer(place, text);
 }
 
@@ -357,11 +366,11 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId);
+            deliver(*done.text, done.recordingId, done.entry);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId)
+void DictationController::deliver(const QString& text, const QString& recordingId, HistoryEntry entry)
 {
     QPointer<DictationController> self(this);
     m_parts.injector.insert(textToInsert(text), [self, recordingId](TextInjector::Outcome outcome) {
@@ -388,6 +397,8 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             self->m_parts.indicator.showTransient(tr("No text field — copied to clipboard"));
     });
     m_parts.history.add(text);
+    entry.text = text;
+    emit delivered(entry);
 }
 
 void DictationController::dropInterruptedHold()

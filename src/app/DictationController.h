@@ -2,6 +2,7 @@
 
 #include "app/CuePlayer.h"
 #include "app/DictationHistory.h"
+#include "app/HistoryStore.h"
 #include "app/Notice.h"
 #include "app/RecordingStore.h"
 #include "audio/AudioFormat.h"
@@ -102,6 +103,12 @@ public:
 
     bool isDictating() const { return m_isDictating; }
 
+signals:
+    // A text has been handed to the injector: the entry has the text, the
+    // engine's own text, the engine and the recording's length.
+    void delivered(const sayvane::HistoryEntry& entry);
+
+public:
     // Where recordings are kept until their text is delivered (without a
     // store they are not kept and no Retry is offered).
     void keepRecordingsIn(RecordingStore* store) { m_recordings = store; }
@@ -124,6 +131,8 @@ private:
         QString recordingId;
         bool answered = false;
         std::optional<QString> text;
+        // What the history keeps besides the text.
+        HistoryEntry entry;
     };
 
     void beginIn(ActivationMode mode);
@@ -140,7 +149,7 @@ private:
     void send(const std::vector<float>& samples, const QString& recordingId);
     void answer(int place, std::optional<QString> text);
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId);
+    void deliver(const QString& text, const QString& recordingId, HistoryEntry entry);
     void forgetRecording(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording

@@ -18,6 +18,11 @@ public:
             m_texts.removeLast();
     }
     void clear() { m_texts.clear(); }
+    void removeAt(qsizetype index)
+    {
+        if (index >= 0 && index < m_texts.size())
+            m_texts.removeAt(index);
+    }
     const QStringList& texts() const { return m_texts; }
     bool isEmpty() const { return m_texts.isEmpty(); }
 

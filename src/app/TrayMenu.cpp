@@ -74,6 +74,8 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
+    QAction* history = m_menu->addAction(tr("History…"));
+    connect(history, &QAction::triggered, this, run(m_commands.openHistory));
     addRecordingsEntries();
     m_menu->addSeparator();
 
@@ -231,8 +233,17 @@ void TrayMenu::rebuildHistoryMenu()
     if (!m_historyMenu)
         return;
     m_historyMenu->clear();
+    const auto addHistoryWindowItem = [this] {
+        QAction* open = m_historyMenu->addAction(tr("History…"));
+        connect(open, &QAction::triggered, this, [this] {
+            if (m_commands.openHistory)
+                m_commands.openHistory();
+        });
+    };
     if (m_parts.history.isEmpty()) {
         m_historyMenu->addAction(tr("No dictations yet"))->setEnabled(false);
+        m_historyMenu->addSeparator();
+        addHistoryWindowItem();
         return;
     }
     // Without a clipboard an entry cannot be copied: its tooltip shows the
@@ -249,6 +260,7 @@ void TrayMenu::rebuildHistoryMenu()
     m_historyMenu->addSeparator();
     QAction* clear = m_historyMenu->addAction(tr("Clear History"));
     connect(clear, &QAction::triggered, this, [this] { clearHistory(); });
+    addHistoryWindowItem();
 }
 
 void TrayMenu::copyHistoryItem(QAction* sender)

@@ -51,6 +51,8 @@ public:
         std::function<void()> quit;
         // Settings at a given section (the status line's problem).
         std::function<void(SettingsSection)> openSettingsAt;
+        // The History window.
+        std::function<void()> openHistory;
     };
     struct Parts {
         ConfigStore& store;

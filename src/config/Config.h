@@ -65,6 +65,11 @@ struct Config {
     bool keepMicrophoneReady{};
     // Seconds a recording goes on after the key is released (0, 0.25, 0.5).
     double keepListeningSeconds{};
+    // Each delivered dictation is also written to the history file, kept
+    // for historyMaxDays and at most historyMaxEntries entries.
+    bool keepHistory{};
+    qint64 historyMaxDays{};
+    qint64 historyMaxEntries{};
 
     // The defaults, modelPath inside the current models folder included.
     Config();

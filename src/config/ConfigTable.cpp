@@ -22,6 +22,8 @@ struct Overloaded : Kinds... {
 
 constexpr double kMaxSeconds = 24 * 3600.0;         // no hold or dictation lasts beyond a day
 constexpr qint64 kMaxIdleMinutes = 365 * 24 * 60;  // a year
+constexpr qint64 kMaxHistoryDays = 10 * 365;
+constexpr qint64 kMaxHistoryEntries = 1000000;
 // A value shown in a notice is cut to this many characters.
 constexpr qsizetype kShownLength = 40;
 
@@ -80,6 +82,12 @@ constexpr ConfigTable::Row kRows[] = {
      Boolean{&Config::keepMicrophoneReady, false}},
     {"keepListeningSeconds", QT_TRANSLATE_NOOP("ConfigTable", "Keep listening after release"),
      Real{&Config::keepListeningSeconds, 0.0, 0.0, kMaxSeconds}},
+    {"keepHistory", QT_TRANSLATE_NOOP("ConfigTable", "Keep a history of dictations"),
+     Boolean{&Config::keepHistory, false}},
+    {"historyMaxDays", QT_TRANSLATE_NOOP("ConfigTable", "Keep dictations for (days)"),
+     Integer{&Config::historyMaxDays, 30, 1, kMaxHistoryDays}},
+    {"historyMaxEntries", QT_TRANSLATE_NOOP("ConfigTable", "Keep at most (dictations)"),
+     Integer{&Config::historyMaxEntries, 5000, 1, kMaxHistoryEntries}},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "AppShellFixture.h"
 
+#include "app/HistoryKeeper.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
@@ -37,7 +38,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         QMenu* menu = app->tray().statusMenu();
         ASSERT_NE(menu, nullptr);
         QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
+                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "History…",
                              "Retry last recording", "Failed Recordings", "---",
                              "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                              "Quit Sayvane"};
@@ -51,7 +52,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         EXPECT_NE(app->tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
         EXPECT_FALSE(app->tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
         EXPECT_FALSE(app->tray().recordingsMenu()->menuAction()->isVisible());
-        EXPECT_EQ(menu->actions()[11]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_EQ(menu->actions()[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         app.reset();
     }
@@ -151,7 +152,8 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     launch();
     app->tray().aboutToShow();
     EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
-    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    const QStringList empty{QStringLiteral("No dictations yet"), QStringLiteral("---"), QStringLiteral("History…")};
+    EXPECT_EQ(titles(app->tray().historyMenu()), empty);
     EXPECT_FALSE(app->tray().historyMenu()->actions()[0]->isEnabled());
 
     recorder->deviceName = std::nullopt;
@@ -165,7 +167,7 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     EXPECT_EQ(app->tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
     EXPECT_EQ(titles(app->tray().historyMenu()),
               (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
-                           QStringLiteral("---"), QStringLiteral("Clear History")}));
+                           QStringLiteral("---"), QStringLiteral("Clear History"), QStringLiteral("History…")}));
     QAction* newest = app->tray().historyMenu()->actions()[0];
     EXPECT_EQ(newest->toolTip(), QStringLiteral("Click to copy the full text"));
 
@@ -173,10 +175,16 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     EXPECT_EQ(platform.clipboard->text(), fiftyOne);
     EXPECT_EQ(pillText(), QStringLiteral("Copied ✓"));
 
-    app->tray().historyMenu()->actions().last()->trigger();  // Clear History
+    QList<QAction*> items = app->tray().historyMenu()->actions();
+    items[items.size() - 2]->trigger();  // Clear History
     EXPECT_TRUE(app->history().texts().isEmpty());
     app->tray().aboutToShow();
-    EXPECT_EQ(titles(app->tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    EXPECT_EQ(titles(app->tray().historyMenu()), empty);
+
+    // The last item opens the History window.
+    app->tray().historyMenu()->actions().last()->trigger();
+    ASSERT_NE(app->historyKeeper().window(), nullptr);
+    EXPECT_TRUE(app->historyKeeper().window()->isVisible());
 }
 
 TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)

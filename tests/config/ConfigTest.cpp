@@ -112,6 +112,9 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.addSpaceAfterDictation = true;
     expected.keepMicrophoneReady = true;
     expected.keepListeningSeconds = 0.5;
+    expected.keepHistory = true;
+    expected.historyMaxDays = 90;
+    expected.historyMaxEntries = 200;
     EXPECT_EQ(*c, expected);
     // Every field differs from its default, so none is kept by accident.
     const QJsonObject written = QJsonDocument::fromJson(release).object();
@@ -246,8 +249,9 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "customBaseURL", "customVocabulary", "hotkey",
-                                     "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
+                                     "checkForUpdates", "customBaseURL", "customVocabulary", "historyMaxDays",
+                                     "historyMaxEntries", "hotkey", "idleUnloadMinutes", "inputSource",
+                                     "keepHistory", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",
                                      "removeFillerWords", "serverPort", "whisperServerPath"}));
