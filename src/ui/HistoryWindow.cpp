@@ -59,7 +59,7 @@ HistoryWindow::HistoryWindow(Source source, QWidget* parent) : QWidget(parent), 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("historyList"));
     m_list->setAccessibleName(tr("Dictations, newest first"));
-    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_list, 1);
@@ -105,7 +105,8 @@ HistoryWindow::HistoryWindow(Source source, QWidget* parent) : QWidget(parent), 
     auto* closeKey = new QShortcut(QKeySequence::Close, this);
     connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 
-    reload();
+    // The entries are read when the window opens.
+    applySearch();
 }
 
 void HistoryWindow::open()
@@ -128,10 +129,11 @@ void HistoryWindow::reload()
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     const QLocale locale;
+    const QString timeFormat = locale.dateTimeFormat(QLocale::ShortFormat);
     QListWidgetItem* current = nullptr;
     for (const Item& entry : items) {
         QString line = shownText(entry.text);
-        QString when = entry.time.isValid() ? locale.toString(entry.time, QLocale::ShortFormat) : QString();
+        QString when = entry.time.isValid() ? locale.toString(entry.time, timeFormat) : QString();
         if (!entry.application.isEmpty())
             when = when.isEmpty() ? entry.application : when + QStringLiteral(" · ") + entry.application;
         auto* item = new QListWidgetItem(when.isEmpty() ? line : when + QLatin1Char('\n') + line);
@@ -163,7 +165,8 @@ void HistoryWindow::applySearch()
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem* item = m_list->item(row);
         const bool shown = matches(item->data(kTextRole).toString(), query);
-        item->setHidden(!shown);
+        if (item->isHidden() == shown)
+            item->setHidden(!shown);
         if (shown && !firstShown)
             firstShown = item;
     }

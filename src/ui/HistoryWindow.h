@@ -46,6 +46,7 @@ public:
         std::function<void(const QString& text)> insert;
     };
 
+    // Empty until opened.
     explicit HistoryWindow(Source source, QWidget* parent = nullptr);
 
     // Reads the entries again (keeping the search) and shows the window in
