@@ -200,9 +200,10 @@ QString HelperProcess::waitForLine(const QString& prefix, int timeoutMs, int fro
     return found;
 }
 
-bool TextField::open()
+bool TextField::open(bool multiline)
 {
-    if (!start(helperPath(QStringLiteral("sayvane-textfield"))))
+    const QStringList arguments = multiline ? QStringList{QStringLiteral("--multiline")} : QStringList{};
+    if (!start(helperPath(QStringLiteral("sayvane-textfield")), arguments))
         return false;
     const QString window = waitForLine(QStringLiteral("WINDOW "));
     m_window = window.mid(7).toULong();

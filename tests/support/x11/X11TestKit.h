@@ -81,8 +81,9 @@ private:
 // The text field program: a focused Qt line edit in its own process.
 class TextField : public HelperProcess {
 public:
-    // Starts it and waits until it holds the keyboard focus.
-    bool open();
+    // Starts it and waits until it holds the keyboard focus; a multi-line
+    // field takes line breaks.
+    bool open(bool multiline = false);
     // The field's text as last reported.
     QString text() const;
     bool waitForText(const QString& expected, int timeoutMs = 5000);
