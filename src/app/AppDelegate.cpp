@@ -46,6 +46,18 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
     // The jobs of the shell.
     m_injector = std::make_unique<TextInjector>(*platform.clipboard, *platform.input, m_clock);
+    m_injector->setTyping(platform.typer, [this] {
+        const Config& config = m_store->config();
+        return TextInjector::Typing{config.typeText, config.typeWhenPasteFails};
+    });
+    connect(m_injector.get(), &TextInjector::typingStopped, this, [this](qsizetype typed, qsizetype total) {
+        notify(Notice{tr("Typing stopped"),
+                      tr("%1 of %2 characters were typed before a key was pressed or the focus moved. The whole "
+                         "text is in Recent Dictations.")
+                          .arg(typed)
+                          .arg(total),
+                      {}});
+    });
     const auto engine = [this]() -> EngineControl& { return this->engine(); };
     m_windows = std::make_unique<WindowKeeper>(WindowKeeper::Views{
         [this]() -> QWidget* {

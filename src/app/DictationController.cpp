@@ -281,7 +281,7 @@ void DictationController::transcribe(const std::vector<float>& samples)
 void DictationController::send(const std::vector<float>& samples, const QString& recordingId)
 {
     const int place = m_nextPlace++;
-    m_places.push_back(Place{place, recordingId, false, std::nullopt});
+    m_places.push_back(Place{place, recordingId, false, std::nullopt, {}});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 

@@ -70,6 +70,10 @@ struct Config {
     bool keepHistory{};
     qint64 historyMaxDays{};
     qint64 historyMaxEntries{};
+    // Texts are typed key by key instead of pasted (the clipboard is left
+    // alone); or only where no paste can work.
+    bool typeText{};
+    bool typeWhenPasteFails{};
 
     // The defaults, modelPath inside the current models folder included.
     Config();

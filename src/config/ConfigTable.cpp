@@ -88,6 +88,10 @@ constexpr ConfigTable::Row kRows[] = {
      Integer{&Config::historyMaxDays, 30, 1, kMaxHistoryDays}},
     {"historyMaxEntries", QT_TRANSLATE_NOOP("ConfigTable", "Keep at most (dictations)"),
      Integer{&Config::historyMaxEntries, 5000, 1, kMaxHistoryEntries}},
+    {"typeText", QT_TRANSLATE_NOOP("ConfigTable", "Type the text"),
+     Boolean{&Config::typeText, false}},
+    {"typeWhenPasteFails", QT_TRANSLATE_NOOP("ConfigTable", "Type the text when pasting is not possible"),
+     Boolean{&Config::typeWhenPasteFails, false}},
 };
 // clang-format on
 

@@ -12,6 +12,7 @@
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11InputInjector.h"
+#include "system/x11/X11TextTyper.h"
 #endif
 #ifdef SAYVANE_HAVE_WAYLAND
 #include "system/wayland/ToplevelWatcher.h"
@@ -124,6 +125,16 @@ std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
             return injector;
     }
     return std::make_shared<null::NullInputInjector>(choice.fallback(offer.noDisplay));
+}
+
+std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
+{
+#ifdef SAYVANE_HAVE_X11
+    if (offer.session.kind != Session::Kind::wayland && offer.xReachable && offer.xtest)
+        return std::make_shared<x11::X11TextTyper>(offer.clock);
+#endif
+    (void)offer;
+    return nullptr;
 }
 
 }  // namespace sayvane

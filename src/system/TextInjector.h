@@ -2,6 +2,7 @@
 
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
+#include "system/TextTyper.h"
 
 #include <QList>
 #include <QObject>
@@ -61,7 +62,22 @@ public:
     // drive a terminal; CR LF and lone CRs become line feeds.
     static QString pasteable(const QString& text);
 
+    // When texts are typed instead of pasted: always, or only where no
+    // paste can work (no paste keys, no clipboard).
+    struct Typing {
+        bool always = false;
+        bool whenPasteFails = false;
+    };
+    // Types through `typer` as `choice` says at each text (never into a
+    // window of our own, and never without a focused window, where the
+    // paste's rules apply); the clipboard is left alone then. A typer that
+    // cannot type at all hands the text back to the paste.
+    void setTyping(std::shared_ptr<TextTyper> typer, std::function<Typing()> choice);
+
 signals:
+    // Typing ended before the whole text went out: the user pressed a key,
+    // the focus moved, or the keys could not be sent.
+    void typingStopped(qsizetype typed, qsizetype total);
     // The paste keys could not be sent (the text stayed on the clipboard,
     // where there is one); `advice` says how to make that possible on this
     // desktop.
@@ -71,6 +87,7 @@ private:
     struct Job {
         QString text;
         OutcomeHandler done;
+        bool typingTried = false;
     };
     // A selection to give back: the user's contents and the state of ours
     // that must still hold for the restore to run.
@@ -83,6 +100,8 @@ private:
 
     void startNext();
     void run(Job job);
+    // Types the job's text when that is asked for and can be done here.
+    bool typeInstead(Job& job, const InputInjector::Capabilities& can);
     void leaveOnClipboard(Job job, const QString& why, bool sendChord);
     void takeSnapshots(std::shared_ptr<Paste> paste);
     void write(std::shared_ptr<Paste> paste);
@@ -106,6 +125,8 @@ private:
     // What the last paste gives back, and when.
     QList<Earlier> m_earlier;
     std::unique_ptr<Timer> m_restoreTimer;
+    std::shared_ptr<TextTyper> m_typer;
+    std::function<Typing()> m_typing;
 };
 
 }  // namespace sayvane

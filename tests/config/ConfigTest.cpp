@@ -115,6 +115,8 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.keepHistory = true;
     expected.historyMaxDays = 90;
     expected.historyMaxEntries = 200;
+    expected.typeText = true;
+    expected.typeWhenPasteFails = true;
     EXPECT_EQ(*c, expected);
     // Every field differs from its default, so none is kept by accident.
     const QJsonObject written = QJsonDocument::fromJson(release).object();
@@ -254,7 +256,8 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                                      "keepHistory", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "provider",
-                                     "removeFillerWords", "serverPort", "whisperServerPath"}));
+                                     "removeFillerWords", "serverPort", "typeText", "typeWhenPasteFails",
+                                     "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
     EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));
     EXPECT_LT(json.indexOf("\"custom\""), json.indexOf("\"openai\""));

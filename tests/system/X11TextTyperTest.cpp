@@ -5,9 +5,14 @@
 // the typing at once, saying how much went out.
 #include "system/x11/X11TextTyper.h"
 #include "core/Clock.h"
+#include "core/ManualClock.h"
 #include "support/QtPrinters.h"
+#include "support/doubles/RecordingInputInjector.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
+#include "system/TextInjector.h"
+#include "system/x11/X11Clipboard.h"
+#include "system/x11/X11InputInjector.h"
 
 #include <QList>
 
@@ -75,7 +80,8 @@ TEST_F(X11TextTyperTest, EveryCharacterArrivesExactlyAndTheMappingAndClipboardSt
     EXPECT_EQ(result->typed, text.toUcs4().size());
     EXPECT_TRUE(field.waitForText(text)) << field.text().toStdString();
 
-    EXPECT_EQ(keyboardMapping(), mappingBefore) << "the spare keys are empty again";
+    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == mappingBefore; }, 3000))
+        << "the spare keys are empty again a moment later";
     EXPECT_EQ(readSelection(), clipboardBefore);
 }
 
@@ -108,7 +114,55 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         if (c.end == End::keyPressed) {
             EXPECT_TRUE(field.waitForText(QString(result->typed, QLatin1Char('x'))));
         }
-        EXPECT_EQ(keyboardMapping(), mappingBefore);
+        EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == mappingBefore; }, 3000));
+    }
+}
+
+TEST_F(X11TextTyperTest, TheInjectorTypesAsToldAndNeverIntoOurOwnWindow)
+{
+    // Typing always; typing only where no paste keys can be sent; and a
+    // window of our own, which gets nothing typed.
+    const struct {
+        const char* name;
+        TextInjector::Typing typing;
+        bool chordsWork;
+        bool ours;
+        bool typed;
+    } cases[] = {
+        {"always", {true, false}, true, false, true},
+        {"as the fallback", {false, true}, false, false, true},
+        {"no fallback asked for", {false, false}, false, false, false},
+        {"our own window", {true, false}, true, true, false},
+    };
+    x11::X11Clipboard clipboard;
+    ManualClock clock;
+    auto typer = std::make_shared<x11::X11TextTyper>(Clock::system());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionOwner owner;
+        ASSERT_TRUE(owner.own({{"UTF8_STRING", "kept"}}));
+        TextField field;
+        ASSERT_TRUE(field.open());
+        RecordingInputInjector input;
+        input.focus.exists = true;
+        input.focus.isOurs = c.ours;
+        input.canSend = c.chordsWork;
+        TextInjector injector(clipboard, input, clock);
+        injector.setTyping(typer, [&c] { return c.typing; });
+
+        std::optional<TextInjector::Outcome> outcome;
+        injector.insert(QStringLiteral("typed ü €"), [&](TextInjector::Outcome o) { outcome = o; });
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 5000));
+        EXPECT_EQ(*outcome == TextInjector::Outcome::pasted, c.typed);
+        if (c.typed) {
+            EXPECT_TRUE(field.waitForText(QStringLiteral("typed ü €"))) << field.text().toStdString();
+            EXPECT_EQ(readSelection(), (SelectionData{{"UTF8_STRING", "kept"}})) << "the clipboard is left alone";
+        } else {
+            waitUntil([] { return false; }, 200);
+            EXPECT_EQ(field.text(), QString());
+        }
+        EXPECT_TRUE(input.chords.isEmpty());
+        clock.advance(std::chrono::seconds(11));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "config/Log.h"
 #include "core/Clock.h"
 
+#include <QSet>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -28,15 +30,17 @@ KeySym keysymOf(unsigned int codePoint)
 }  // namespace
 
 X11TextTyper::X11TextTyper(Clock& clock, QByteArray displayName)
-    : m_clock(clock), m_display(std::move(displayName)), m_timer(clock.createTimer())
+    : m_clock(clock), m_display(std::move(displayName)), m_timer(clock.createTimer()),
+      m_restoreTimer(clock.createTimer())
 {
     m_timer->setCallback([this] { tick(); });
+    m_restoreTimer->setSingleShot(true);
+    m_restoreTimer->setCallback([this] { restoreSpares(); });
 }
 
 X11TextTyper::~X11TextTyper()
 {
-    if (m_running)
-        restoreSpares();
+    restoreSpares();
 }
 
 BackendInfo X11TextTyper::backendInfo() const
@@ -56,10 +60,15 @@ bool X11TextTyper::ensureOpen()
 
 void X11TextTyper::readMapping()
 {
+    // Spare keys still holding the last typing's characters stay as they
+    // are (a client may not have read them yet) and count as spare.
+    m_restoreTimer->stop();
+    QSet<unsigned char> ours;
+    for (const unsigned char code : std::as_const(m_onSpare))
+        ours.insert(code);
     Display* display = m_display.get();
     m_keys.clear();
     m_spares.clear();
-    m_onSpare.clear();
     m_nextSpare = 0;
     int low = 0, high = 0;
     XDisplayKeycodes(display, &low, &high);
@@ -70,6 +79,10 @@ void X11TextTyper::readMapping()
     m_symsPerCode = perCode;
     for (int code = low; code <= high; ++code) {
         const KeySym* syms = map + (code - low) * perCode;
+        if (ours.contains(static_cast<unsigned char>(code))) {
+            m_spares.append(static_cast<unsigned char>(code));
+            continue;
+        }
         bool empty = true;
         for (int level = 0; level < perCode; ++level)
             empty = empty && syms[level] == NoSymbol;
@@ -222,7 +235,8 @@ void X11TextTyper::restoreSpares()
 void X11TextTyper::end(Result::End how)
 {
     m_timer->stop();
-    restoreSpares();
+    if (!m_onSpare.isEmpty())
+        m_restoreTimer->start(std::chrono::milliseconds(kRestoreDelayMs));
     m_running = false;
     const Result result{how, m_next, m_codePoints.size()};
     if (how != Result::End::finished)

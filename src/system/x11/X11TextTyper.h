@@ -22,13 +22,17 @@ namespace sayvane::x11 {
 // is given back its empty mapping when the typing ends. A few characters go
 // out every few milliseconds, well above 200 per second; between them a key
 // held down on the keyboard or a change of the focused window ends the
-// typing at once. Main thread only.
+// typing at once. The spare keys are emptied a moment after the typing
+// ends (kRestoreDelayMs): a client reads the keyboard mapping afresh when it
+// is told of a change, and must still find the characters on them then.
+// Main thread only.
 class X11TextTyper final : public TextTyper {
 public:
     static constexpr int kCharsPerTick = 4;
     static constexpr int kTickMs = 5;
     // How long a key still held at the start (the dictation key) is waited for.
     static constexpr int kReleaseWaitMs = 2000;
+    static constexpr int kRestoreDelayMs = 500;
 
     explicit X11TextTyper(Clock& clock, QByteArray displayName = QByteArray());
     ~X11TextTyper() override;
@@ -56,6 +60,7 @@ private:
     X11Display m_display;
     bool m_hasXTest = false;
     std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<Timer> m_restoreTimer;
 
     // The typing under way.
     QList<unsigned int> m_codePoints;

@@ -204,6 +204,14 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
                                &Config::addSpaceAfterDictation);
     addRow(m_addSpace);
 
+    m_typeText = settingSwitch(tr("Type the text instead of pasting it"), QStringLiteral("typeText"),
+                               &Config::typeText);
+    m_typeText->setToolTip(tr("For programs that refuse or mangle a paste. The clipboard is left alone."));
+    addRow(m_typeText);
+    m_typeWhenPasteFails = settingSwitch(tr("Type the text when pasting is not possible"),
+                                         QStringLiteral("typeWhenPasteFails"), &Config::typeWhenPasteFails);
+    addRow(m_typeWhenPasteFails);
+
     addCaptureRows();
     addHistoryRows();
 }
@@ -341,6 +349,13 @@ void DictationPage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_keepMicrophoneReady);
         m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);
+    }
+    {
+        const QSignalBlocker blockType(m_typeText);
+        const QSignalBlocker blockFallback(m_typeWhenPasteFails);
+        m_typeText->setChecked(config.typeText);
+        m_typeWhenPasteFails->setChecked(config.typeWhenPasteFails);
+        m_typeWhenPasteFails->setEnabled(!config.typeText);
     }
     {
         const QSignalBlocker blockSwitch(m_keepHistory);

@@ -78,6 +78,8 @@ private:
     QCheckBox* m_keepHistory = nullptr;
     QSpinBox* m_historyDays = nullptr;
     QSpinBox* m_historyEntries = nullptr;
+    QCheckBox* m_typeText = nullptr;
+    QCheckBox* m_typeWhenPasteFails = nullptr;
 
     void addCaptureRows();
     void addHistoryRows();
