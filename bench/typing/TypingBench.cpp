@@ -3,7 +3,7 @@
 // from the start until the field shows all of it. The target is at least
 // 200 characters per second.
 // SAYVANE_TEST_HELPERS must name the build tree's tests/support folder:
-//   SAYVANE_TEST_HELPERS=build/tests/support scripts/test-session.sh \
+//   SAYVANE_TEST_HELPERS=build/tests/support scripts/test-session.sh
 //       build/bench/typing/sayvane_typing_bench [characters]
 #include "core/Clock.h"
 #include "support/TestHome.h"

@@ -18,6 +18,7 @@
 #include "system/wayland/ToplevelWatcher.h"
 #include "system/wayland/WaylandConnection.h"
 #include "system/wayland/WtypeChordSender.h"
+#include "system/wayland/WtypeTextTyper.h"
 #endif
 
 namespace sayvane {
@@ -132,6 +133,15 @@ std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
 #ifdef SAYVANE_HAVE_X11
     if (offer.session.kind != Session::Kind::wayland && offer.xReachable && offer.xtest)
         return std::make_shared<x11::X11TextTyper>(offer.clock);
+#endif
+#ifdef SAYVANE_HAVE_WAYLAND
+    // wlroots: the virtual keyboard the chord goes through.
+    if (offer.session.kind == Session::Kind::wayland && offer.compositor
+        && wayland::WtypeChordSender::isOffered(*offer.compositor)) {
+        const QString program = wayland::WtypeChordSender::findProgram();
+        if (!program.isEmpty())
+            return std::make_shared<wayland::WtypeTextTyper>(program, true, offer.clock);
+    }
 #endif
     (void)offer;
     return nullptr;

@@ -19,8 +19,8 @@ class PasteChooser final {
 
 public:
     static std::shared_ptr<InputInjector> choose(const SessionOffer& offer);
-    // What types a text key by key: XTest in an X11 session with XTEST;
-    // null elsewhere.
+    // What types a text key by key: XTest in an X11 session with XTEST,
+    // wtype where the compositor offers a virtual keyboard; null elsewhere.
     static std::shared_ptr<TextTyper> typer(const SessionOffer& offer);
 
 private:
