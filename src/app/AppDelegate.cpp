@@ -102,7 +102,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     keepRecordings();
     m_historyKeeper = std::make_unique<HistoryKeeper>(HistoryKeeper::Parts{
         *m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard, *m_indicator,
-        [this](const Notice& notice) { notify(notice); }});
+        [this](const Notice& notice) { notify(notice); }},
+        QString(), this);
     m_historyKeeper->follow(*m_dictation);
 }
 

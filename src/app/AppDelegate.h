@@ -102,7 +102,6 @@ public:
     WindowKeeper& windows() { return *m_windows; }
     RecordingStore& recordings() { return *m_recordings; }
     const DictationHistory& history() const { return m_history; }
-    HistoryKeeper& historyKeeper() { return *m_historyKeeper; }
     const std::optional<EngineKey>& runningEngineKey() const { return m_runningEngineKey; }
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
     // Number of times the engine observer stopped and restarted the engine.

@@ -29,11 +29,6 @@ HistoryKeeper::~HistoryKeeper()
     delete m_window.data();
 }
 
-QWidget* HistoryKeeper::window() const
-{
-    return m_window.data();
-}
-
 void HistoryKeeper::follow(DictationController& dictation)
 {
     connect(&dictation, &DictationController::delivered, this, [this](const HistoryEntry& entry) { record(entry); });

@@ -61,9 +61,6 @@ public:
     // Opens the History window (made on its first opening).
     void openWindow();
 
-    HistoryStore& store() { return m_history; }
-    QWidget* window() const;
-
 private:
     void record(HistoryEntry entry);
     void insert(const QString& text);

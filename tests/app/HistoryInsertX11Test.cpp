@@ -12,6 +12,7 @@
 #include "system/x11/X11InputInjector.h"
 #include "ui/RecordingIndicator.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -40,7 +41,10 @@ TEST(HistoryInsertX11, InsertPastesIntoTheWindowFocusedBeforeTheHistoryWindowOpe
     keeper.start();
 
     keeper.openWindow();
-    QWidget* window = keeper.window();
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("historyWindow"))
+            window = widget;
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "the History window takes the focus";
     ASSERT_NE(keyboard.focusedWindow(), field.window());

@@ -25,10 +25,24 @@ protected:
         clock.advance(11s);  // the clipboard restored, the injector free
     }
 
+    HistoryKeeper& keeper() { return *app->findChild<HistoryKeeper*>(); }
+    // The history file, as another reader of it sees it.
+    QList<HistoryEntry> onDisk()
+    {
+        ConfigStore settings(ConfigStore::Access::readOnly);
+        return HistoryStore(settings, clock).entries();
+    }
+    static HistoryWindow* historyWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("historyWindow"))
+                return qobject_cast<HistoryWindow*>(widget);
+        return nullptr;
+    }
     HistoryWindow* open()
     {
-        app->historyKeeper().openWindow();
-        return qobject_cast<HistoryWindow*>(app->historyKeeper().window());
+        keeper().openWindow();
+        return historyWindow();
     }
 
     static QListWidget* list(QWidget* window) { return window->findChild<QListWidget*>("historyList"); }
@@ -57,7 +71,7 @@ TEST_F(HistoryWindowTest, ADeliveredDictationIsKeptWithWhereItWentAndWhatMadeIt)
     platform.input->focus.windowClass = QStringLiteral("gedit/Gedit");
     say(QStringLiteral("um hello there"));
 
-    const QList<HistoryEntry> entries = app->historyKeeper().store().entries();
+    const QList<HistoryEntry> entries = onDisk();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].text, QStringLiteral("Hello there"));
     EXPECT_EQ(entries[0].engineText, QStringLiteral("um hello there"));
@@ -100,10 +114,10 @@ TEST_F(HistoryWindowTest, SearchFindsEveryWordIgnoringCaseAndDeleteRemovesFromTh
     list(window)->setFocus();
     QTest::keyClick(list(window), Qt::Key_Delete);
     EXPECT_EQ(shownTexts(window), QStringList{"a brown dog"});
-    QStringList onDisk;
-    for (const HistoryEntry& e : app->historyKeeper().store().entries())
-        onDisk << e.text;
-    EXPECT_EQ(onDisk, (QStringList{"The lazy DOG", "a brown dog"}));
+    QStringList kept;
+    for (const HistoryEntry& e : onDisk())
+        kept << e.text;
+    EXPECT_EQ(kept, (QStringList{"The lazy DOG", "a brown dog"}));
 
     // Delete all asks first; Cancel keeps everything, "Delete All" takes it.
     for (const bool confirm : {false, true}) {
@@ -115,7 +129,7 @@ TEST_F(HistoryWindowTest, SearchFindsEveryWordIgnoringCaseAndDeleteRemovesFromTh
                     b->click();
         });
         button(window, "historyDeleteAll")->click();
-        EXPECT_EQ(app->historyKeeper().store().exists(), !confirm);
+        EXPECT_EQ(QFileInfo::exists(HistoryStore::defaultFile()), !confirm);
     }
     search->clear();
     EXPECT_TRUE(shownTexts(window).isEmpty());
@@ -130,7 +144,7 @@ TEST_F(HistoryWindowTest, CopyAndInsertGiveTheTextOutAndInsertWaitsForTheFocusTo
     // Without the setting: this session's dictations, and how to keep them.
     EXPECT_TRUE(window->findChild<QLabel*>("historySessionNote")->isVisible());
     EXPECT_EQ(shownTexts(window), QStringList{"session text"});
-    EXPECT_FALSE(app->historyKeeper().store().exists());
+    EXPECT_FALSE(QFileInfo::exists(HistoryStore::defaultFile()));
 
     button(window, "historyCopy")->click();
     EXPECT_EQ(platform.clipboard->text(), QStringLiteral("session text"));
@@ -164,7 +178,7 @@ TEST_F(HistoryWindowTest, SwitchingTheHistoryOffOffersToDeleteTheFile)
     launch();
     setConfig([](Config& c) { c.keepHistory = true; });
     say(QStringLiteral("kept"));
-    ASSERT_TRUE(app->historyKeeper().store().exists());
+    ASSERT_TRUE(QFileInfo::exists(HistoryStore::defaultFile()));
     alerts.clear();
 
     setConfig([](Config& c) { c.keepHistory = false; });
@@ -172,9 +186,9 @@ TEST_F(HistoryWindowTest, SwitchingTheHistoryOffOffersToDeleteTheFile)
     EXPECT_EQ(alerts[0].message, QStringLiteral("The history of dictations is no longer kept"));
     ASSERT_EQ(alerts[0].actions.size(), 1);
     EXPECT_EQ(alerts[0].actions[0].label, QStringLiteral("Delete History"));
-    EXPECT_TRUE(app->historyKeeper().store().exists()) << "only when asked";
+    EXPECT_TRUE(QFileInfo::exists(HistoryStore::defaultFile())) << "only when asked";
     alerts[0].actions[0].run();
-    EXPECT_FALSE(app->historyKeeper().store().exists());
+    EXPECT_FALSE(QFileInfo::exists(HistoryStore::defaultFile()));
 }
 
 }  // namespace

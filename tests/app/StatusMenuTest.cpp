@@ -1,12 +1,12 @@
 #include "AppShellFixture.h"
 
-#include "app/HistoryKeeper.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 #include <QStandardPaths>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 #include <optional>
@@ -183,8 +183,12 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
 
     // The last item opens the History window.
     app->tray().historyMenu()->actions().last()->trigger();
-    ASSERT_NE(app->historyKeeper().window(), nullptr);
-    EXPECT_TRUE(app->historyKeeper().window()->isVisible());
+    QWidget* history = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("historyWindow"))
+            history = widget;
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
 }
 
 TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)

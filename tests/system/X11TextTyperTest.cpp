@@ -18,32 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <optional>
 
 namespace sayvane::test {
 namespace {
 
 using End = TextTyper::Result::End;
-
-// Every key code's symbols, as a client reads them.
-QList<unsigned long> keyboardMapping()
-{
-    QList<unsigned long> all;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return all;
-    int low = 0, high = 0, perCode = 0;
-    XDisplayKeycodes(display, &low, &high);
-    KeySym* map = XGetKeyboardMapping(display, KeyCode(low), high - low + 1, &perCode);
-    for (int i = 0; map && i < (high - low + 1) * perCode; ++i)
-        all.append(map[i]);
-    if (map)
-        XFree(map);
-    XCloseDisplay(display);
-    return all;
-}
 
 class X11TextTyperTest : public ::testing::Test {
 protected:
@@ -70,7 +50,7 @@ TEST_F(X11TextTyperTest, EveryCharacterArrivesExactlyAndTheMappingAndClipboardSt
     const SelectionData clipboardBefore = readSelection();
     TextField field;
     ASSERT_TRUE(field.open(true));
-    const QList<unsigned long> mappingBefore = keyboardMapping();
+    const QList<unsigned long> mappingBefore = keyboard.keyboardMapping();
 
     const QString text = QStringLiteral("Plain ASCII: Hello, World! 1+2=3 (ok) ~_|\n"
                                         "é ü ß € — “quotes”\tand ✓ twice: €€");
@@ -80,7 +60,7 @@ TEST_F(X11TextTyperTest, EveryCharacterArrivesExactlyAndTheMappingAndClipboardSt
     EXPECT_EQ(result->typed, text.toUcs4().size());
     EXPECT_TRUE(field.waitForText(text)) << field.text().toStdString();
 
-    EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == mappingBefore; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return keyboard.keyboardMapping() == mappingBefore; }, 3000))
         << "the spare keys are empty again a moment later";
     EXPECT_EQ(readSelection(), clipboardBefore);
 }
@@ -95,7 +75,7 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         SCOPED_TRACE(c.name);
         TextField field;
         ASSERT_TRUE(field.open());
-        const QList<unsigned long> mappingBefore = keyboardMapping();
+        const QList<unsigned long> mappingBefore = keyboard.keyboardMapping();
         const QString text = QString(3000, QLatin1Char('x')) + QStringLiteral("€");
         const std::optional<TextTyper::Result> result = type(text, [&] {
             ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 5000));
@@ -114,7 +94,7 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         if (c.end == End::keyPressed) {
             EXPECT_TRUE(field.waitForText(QString(result->typed, QLatin1Char('x'))));
         }
-        EXPECT_TRUE(waitUntil([&] { return keyboardMapping() == mappingBefore; }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return keyboard.keyboardMapping() == mappingBefore; }, 3000));
     }
 }
 
