@@ -153,6 +153,8 @@ protected:
     // Whether the desktop shows tray icons.
     bool trayShown = true;
     std::unique_ptr<AppDelegate> app;
+    // Where texts are typed instead of pasted: none unless a test sets one.
+    std::shared_ptr<TextTyper> typer;
 
     RecordingKeyEventSource* keys() const { return platform.keys; }
     const QStringList& inserted() const { return platform.clipboard->writes; }
@@ -179,6 +181,7 @@ protected:
             return made;
         };
         env.platform = platform.services();
+        env.platform.typer = typer;
         env.transcribeRemote = [this](const std::vector<float>& samples, const Config&,
                                       EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.

@@ -191,5 +191,49 @@ TEST_F(HistoryWindowTest, SwitchingTheHistoryOffOffersToDeleteTheFile)
     EXPECT_FALSE(QFileInfo::exists(HistoryStore::defaultFile()));
 }
 
+// A typer that records what it is given and ends as the test says.
+class ScriptedTyper final : public TextTyper {
+public:
+    BackendInfo backendInfo() const override { return {QStringLiteral("scripted"), {}}; }
+    void type(const QString& text, Done done) override
+    {
+        texts << text;
+        pending = std::move(done);
+    }
+    QStringList texts;
+    Done pending;
+};
+
+TEST_F(HistoryWindowTest, TypingInsteadOfPastingLeavesTheClipboardAloneAndSaysWhereItStopped)
+{
+    auto scripted = std::make_shared<ScriptedTyper>();
+    typer = scripted;
+    launch();
+    setConfig([](Config& c) { c.typeText = true; });
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("typed, not pasted")});
+    ASSERT_EQ(scripted->texts, QStringList{"typed, not pasted"});
+    alerts.clear();
+    scripted->pending({TextTyper::Result::End::keyPressed, 5, 17});
+    EXPECT_TRUE(platform.clipboard->writes.isEmpty()) << "nothing went through the clipboard";
+    EXPECT_TRUE(platform.input->chords.isEmpty());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Typing stopped"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("5 of 17 characters were typed")));
+    EXPECT_EQ(app->history().texts(), QStringList{"typed, not pasted"}) << "the whole text stays at hand";
+
+    // Typing only as the fallback: with working paste keys, the paste.
+    setConfig([](Config& c) {
+        c.typeText = false;
+        c.typeWhenPasteFails = true;
+    });
+    clock.advance(11s);
+    dictate();
+    engine->requests.back().second({std::nullopt, QStringLiteral("pasted")});
+    clock.advance(100ms);
+    EXPECT_EQ(scripted->texts.size(), 1);
+    EXPECT_EQ(platform.clipboard->writes, QStringList{"pasted"});
+}
+
 }  // namespace
 }  // namespace sayvane::test
