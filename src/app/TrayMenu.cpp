@@ -75,6 +75,7 @@ void TrayMenu::setup()
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
     QAction* history = m_menu->addAction(tr("History…"));
+    history->setObjectName(QStringLiteral("trayHistoryWindow"));
     connect(history, &QAction::triggered, this, run(m_commands.openHistory));
     addRecordingsEntries();
     m_menu->addSeparator();
@@ -235,6 +236,7 @@ void TrayMenu::rebuildHistoryMenu()
     m_historyMenu->clear();
     const auto addHistoryWindowItem = [this] {
         QAction* open = m_historyMenu->addAction(tr("History…"));
+        open->setObjectName(QStringLiteral("trayRecentHistoryWindow"));
         connect(open, &QAction::triggered, this, [this] {
             if (m_commands.openHistory)
                 m_commands.openHistory();
