@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/DictationController.h"
+#include "app/HistoryKeeper.h"
 #include "app/RecordingStore.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
@@ -45,6 +46,18 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
     // The jobs of the shell.
     m_injector = std::make_unique<TextInjector>(*platform.clipboard, *platform.input, m_clock);
+    m_injector->setTyping(platform.typer, [this] {
+        const Config& config = m_store->config();
+        return TextInjector::Typing{config.typeText, config.typeWhenPasteFails};
+    });
+    connect(m_injector.get(), &TextInjector::typingStopped, this, [this](qsizetype typed, qsizetype total) {
+        notify(Notice{tr("Typing stopped"),
+                      tr("%1 of %2 characters were typed before a key was pressed or the focus moved. The whole "
+                         "text is in Recent Dictations.")
+                          .arg(typed)
+                          .arg(total),
+                      {}});
+    });
     const auto engine = [this]() -> EngineControl& { return this->engine(); };
     m_windows = std::make_unique<WindowKeeper>(WindowKeeper::Views{
         [this]() -> QWidget* {
@@ -72,6 +85,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [] { AppDelegate::terminate(); },
             [this](SettingsSection section) { m_windows->openSettingsAt(section); },
             [this] { m_injector->restoreKeptClipboard(); },
+            [this] { m_historyKeeper->openWindow(); },
         });
     connect(m_injector.get(), &TextInjector::keptClipboardChanged, m_tray.get(), &TrayMenu::offerEarlierClipboard);
     m_dictation = std::make_unique<DictationController>(
@@ -92,6 +106,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         });
     reportFailedDownloads();
     keepRecordings();
+    m_historyKeeper = std::make_unique<HistoryKeeper>(HistoryKeeper::Parts{
+        *m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard, *m_indicator,
+        [this](const Notice& notice) { notify(notice); }},
+        QString(), this);
+    m_historyKeeper->follow(*m_dictation);
 
     // The components are the shell's children in the object tree, where
     // they can be found (QObject::findChild, dumpObjectTree); each is still
@@ -152,6 +171,7 @@ void AppDelegate::launch()
     startEngine();                  // 9
     logLaunch();                    // 10
     m_dictation->noteLeftoverRecordings();
+    m_historyKeeper->start();
     watchSleep();                   // 11
     watchInputDevice();             // 12
     startHotkeyOnceKeyboardAccessIsGranted(); // 13

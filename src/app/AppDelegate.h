@@ -17,6 +17,7 @@ namespace sayvane {
 
 class DictationController;
 class EngineInstaller;
+class HistoryKeeper;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;
+    std::unique_ptr<HistoryKeeper> m_historyKeeper;
     std::optional<EngineKey> m_runningEngineKey;
     std::vector<std::unique_ptr<SignalBridge>> m_signalSources;
     qint64 m_failedKeyboardAccessChecks = 0;

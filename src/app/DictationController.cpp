@@ -15,6 +15,7 @@
 #include "ui/RecordingIndicator.h"
 
 #include <QLocale>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -339,7 +340,7 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
     const QString windowClass = m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
     RecentWindows::note(windowClass);
     const Config config = ProfileChooser::forWindow(m_parts.store.config(), windowClass);
-    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}, QString(), config});
+    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}, QString(), config, {}});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -415,6 +416,13 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
     Log::log(QStringLiteral("dictation: ") + oneDecimal(audioSeconds) + QStringLiteral("s audio → ")
              + QString::number(graphemeCount(text)) + QStringLiteral(" chars in ") + oneDecimal(elapsed)
              + QStringLiteral("s"));
+    if (it != m_places.end()) {
+        it->entry.engineText = result.text;
+        it->entry.seconds = audioSeconds;
+        it->entry.engine = config.provider == TranscriptionProvider::local
+                               ? QStringLiteral("local: ") + QFileInfo(config.modelPath).fileName()
+                               : rawValue(config.provider) + QStringLiteral(": ") + config.effectiveRemoteModel();
+    }
     // Replacements and the clean-up; the place in the spoken order waits.
     QPointer<DictationController> self(this);
     m_pipeline.process(text, config, [self, place, recordingId](const TranscriptPipeline::Output& out) {
@@ -451,12 +459,12 @@ void DictationController::deliverInSpokenOrder()
         m_places.pop_front();
         if (done.text)
             deliver(*done.text, done.recordingId, done.target, done.answeredBy, done.note,
-                    done.config.addSpaceAfterDictation);
+                    done.config.addSpaceAfterDictation, done.entry);
     }
 }
 
 void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target,
-                                  const QString& answeredBy, const QString& note, bool addSpace)
+                                  const QString& answeredBy, const QString& note, bool addSpace, HistoryEntry kept)
 {
     // Listed before the outcome is known, which may be at once.
     const int entry = m_parts.history.add(text);
@@ -481,6 +489,8 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             self->tellOutcome(outcome, keysFailed, answeredBy, note);
         },
         target);
+    kept.text = text;
+    emit delivered(kept);
 }
 
 void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy,

@@ -2,6 +2,7 @@
 
 #include "app/CuePlayer.h"
 #include "app/DictationHistory.h"
+#include "app/HistoryStore.h"
 #include "app/Notice.h"
 #include "app/RecordingStore.h"
 #include "app/TranscriptPipeline.h"
@@ -110,6 +111,12 @@ public:
 
     bool isDictating() const { return m_isDictating; }
 
+signals:
+    // A text has been handed to the injector: the entry has the text, the
+    // engine's own text, the engine and the recording's length.
+    void delivered(const sayvane::HistoryEntry& entry);
+
+public:
     // Where recordings are kept until their text is delivered (without a
     // store they are not kept and no Retry is offered).
     void keepRecordingsIn(RecordingStore* store) { m_recordings = store; }
@@ -140,6 +147,8 @@ private:
         QString answeredBy;  // the second service, when it answered instead
         QString note;  // what the pill says instead of "Inserted"
         Config config;  // the settings it follows (its window's profile)
+        // What the history keeps besides the text.
+        HistoryEntry entry;
     };
 
     void beginIn(ActivationMode mode);
@@ -158,7 +167,7 @@ private:
     void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
     void deliver(const QString& text, const QString& recordingId, const QString& target, const QString& answeredBy,
-                 const QString& note, bool addSpace);
+                 const QString& note, bool addSpace, HistoryEntry entry);
     // What the pill says about a delivered text; `answeredBy` names the
     // second service when it answered instead, `note` replaces "Inserted".
     void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy, const QString& note);

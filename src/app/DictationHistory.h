@@ -39,6 +39,14 @@ public:
         m_ids.clear();
         m_notes.clear();
     }
+    void removeAt(qsizetype index)
+    {
+        if (index < 0 || index >= m_texts.size())
+            return;
+        m_texts.removeAt(index);
+        m_ids.removeAt(index);
+        m_notes.removeAt(index);
+    }
     const QStringList& texts() const { return m_texts; }
     // The note of the entry at `index` of texts(); empty when it has none.
     QString noteAt(qsizetype index) const { return m_notes.value(index); }

@@ -88,6 +88,9 @@ void TrayMenu::setup()
     m_restoreClipboardItem->setObjectName(QStringLiteral("restoreEarlierClipboard"));
     m_restoreClipboardItem->setVisible(false);
     connect(m_restoreClipboardItem, &QAction::triggered, this, run(m_commands.restoreEarlierClipboard));
+    QAction* history = m_menu->addAction(tr("History…"));
+    history->setObjectName(QStringLiteral("trayHistoryWindow"));
+    connect(history, &QAction::triggered, this, run(m_commands.openHistory));
     addRecordingsEntries();
     m_menu->addSeparator();
 
@@ -253,8 +256,18 @@ void TrayMenu::rebuildHistoryMenu()
     if (!m_historyMenu)
         return;
     m_historyMenu->clear();
+    const auto addHistoryWindowItem = [this] {
+        QAction* open = m_historyMenu->addAction(tr("History…"));
+        open->setObjectName(QStringLiteral("trayRecentHistoryWindow"));
+        connect(open, &QAction::triggered, this, [this] {
+            if (m_commands.openHistory)
+                m_commands.openHistory();
+        });
+    };
     if (m_parts.history.isEmpty()) {
         m_historyMenu->addAction(tr("No dictations yet"))->setEnabled(false);
+        m_historyMenu->addSeparator();
+        addHistoryWindowItem();
         return;
     }
     // Without a clipboard an entry cannot be copied: its tooltip shows the
@@ -275,6 +288,7 @@ void TrayMenu::rebuildHistoryMenu()
     m_historyMenu->addSeparator();
     QAction* clear = m_historyMenu->addAction(tr("Clear History"));
     connect(clear, &QAction::triggered, this, [this] { clearHistory(); });
+    addHistoryWindowItem();
 }
 
 void TrayMenu::copyHistoryItem(QAction* sender)

@@ -53,6 +53,8 @@ public:
         std::function<void(SettingsSection)> openSettingsAt;
         // Puts back the clipboard kept from a paste target that had not read.
         std::function<void()> restoreEarlierClipboard;
+        // The History window.
+        std::function<void()> openHistory;
     };
     struct Parts {
         ConfigStore& store;

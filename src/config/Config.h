@@ -99,6 +99,15 @@ struct Config {
     // Per-application settings, the first profile matching the focused
     // window wins; no match means the general settings.
     QList<AppProfile> profiles;
+    // Each delivered dictation is also written to the history file, kept
+    // for historyMaxDays and at most historyMaxEntries entries.
+    bool keepHistory{};
+    qint64 historyMaxDays{};
+    qint64 historyMaxEntries{};
+    // Texts are typed key by key instead of pasted (the clipboard is left
+    // alone); or only where no paste can work.
+    bool typeText{};
+    bool typeWhenPasteFails{};
 
     // The defaults, modelPath inside the current models folder included.
     Config();

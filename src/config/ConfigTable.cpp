@@ -22,6 +22,8 @@ struct Overloaded : Kinds... {
 
 constexpr double kMaxSeconds = 24 * 3600.0;         // no hold or dictation lasts beyond a day
 constexpr qint64 kMaxIdleMinutes = 365 * 24 * 60;  // a year
+constexpr qint64 kMaxHistoryDays = 10 * 365;
+constexpr qint64 kMaxHistoryEntries = 1000000;
 // A value shown in a notice is cut to this many characters.
 constexpr qsizetype kShownLength = 40;
 
@@ -131,6 +133,16 @@ constexpr ConfigTable::Row kRows[] = {
      Text{&Config::cleanupConfirmedService, ""}},
     {"profiles", QT_TRANSLATE_NOOP("ConfigTable", "Application profiles"),
      Profiles{&Config::profiles, &defaultProfiles}},
+    {"keepHistory", QT_TRANSLATE_NOOP("ConfigTable", "Keep a history of dictations"),
+     Boolean{&Config::keepHistory, false}},
+    {"historyMaxDays", QT_TRANSLATE_NOOP("ConfigTable", "Keep dictations for"),
+     Integer{&Config::historyMaxDays, 30, 1, kMaxHistoryDays}},
+    {"historyMaxEntries", QT_TRANSLATE_NOOP("ConfigTable", "Keep at most"),
+     Integer{&Config::historyMaxEntries, 5000, 1, kMaxHistoryEntries}},
+    {"typeText", QT_TRANSLATE_NOOP("ConfigTable", "Type the text instead of pasting it"),
+     Boolean{&Config::typeText, false}},
+    {"typeWhenPasteFails", QT_TRANSLATE_NOOP("ConfigTable", "Type the text when pasting is not possible"),
+     Boolean{&Config::typeWhenPasteFails, false}},
 };
 // clang-format on
 

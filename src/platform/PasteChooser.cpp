@@ -12,11 +12,13 @@
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11InputInjector.h"
+#include "system/x11/X11TextTyper.h"
 #endif
 #ifdef SAYVANE_HAVE_WAYLAND
 #include "system/wayland/ToplevelWatcher.h"
 #include "system/wayland/WaylandConnection.h"
 #include "system/wayland/WtypeChordSender.h"
+#include "system/wayland/WtypeTextTyper.h"
 #endif
 
 namespace sayvane {
@@ -124,6 +126,25 @@ std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
             return injector;
     }
     return std::make_shared<null::NullInputInjector>(choice.fallback(offer.noDisplay));
+}
+
+std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
+{
+#ifdef SAYVANE_HAVE_X11
+    if (offer.session.kind != Session::Kind::wayland && offer.xReachable && offer.xtest)
+        return std::make_shared<x11::X11TextTyper>(offer.clock);
+#endif
+#ifdef SAYVANE_HAVE_WAYLAND
+    // wlroots: the virtual keyboard the chord goes through.
+    if (offer.session.kind == Session::Kind::wayland && offer.compositor
+        && wayland::WtypeChordSender::isOffered(*offer.compositor)) {
+        const QString program = wayland::WtypeChordSender::findProgram();
+        if (!program.isEmpty())
+            return std::make_shared<wayland::WtypeTextTyper>(program, true, offer.clock);
+    }
+#endif
+    (void)offer;
+    return nullptr;
 }
 
 }  // namespace sayvane

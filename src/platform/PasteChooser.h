@@ -8,6 +8,7 @@ namespace sayvane {
 
 class InputInjector;
 class ServiceChoice;
+class TextTyper;
 class SessionOffer;
 
 // The paste chord, the focus and the modifier state: XTest in an X11
@@ -18,6 +19,9 @@ class PasteChooser final {
 
 public:
     static std::shared_ptr<InputInjector> choose(const SessionOffer& offer);
+    // What types a text key by key: XTest in an X11 session with XTEST,
+    // wtype where the compositor offers a virtual keyboard; null elsewhere.
+    static std::shared_ptr<TextTyper> typer(const SessionOffer& offer);
 
 private:
     // The injector of a Wayland session: the chord senders that can work

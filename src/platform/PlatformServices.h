@@ -8,6 +8,7 @@
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
 #include "system/SleepWatcher.h"
+#include "system/TextTyper.h"
 #include "system/Session.h"
 
 #include <QStringList>
@@ -31,6 +32,8 @@ struct PlatformServices {
     BackendInfo keys;
 
     std::shared_ptr<InputInjector> input;
+    // Typing a text key by key instead of pasting it; null where it cannot.
+    std::shared_ptr<TextTyper> typer;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<PillPlacement> pill;
     std::shared_ptr<PermissionProbe> permissions;

@@ -104,10 +104,52 @@ void TextInjector::startNext()
     run(std::move(job));
 }
 
+void TextInjector::setTyping(std::shared_ptr<TextTyper> typer, std::function<Typing()> choice)
+{
+    m_typer = std::move(typer);
+    m_typing = std::move(choice);
+}
+
+bool TextInjector::typeInstead(Job& job, const InputInjector::Capabilities& can)
+{
+    if (job.typingTried || !m_typer || !m_typing || !m_typer->backendInfo().isAvailable())
+        return false;
+    const Typing typing = m_typing();
+    const bool pasteFails = !can.sendChord || !m_clipboard.backendInfo().isAvailable();
+    if (!typing.always && !(typing.whenPasteFails && pasteFails))
+        return false;
+    if (can.queryFocus) {
+        const InputInjector::Focus focus = m_input.focusedWindow();
+        if (!focus.exists || focus.isOurs)
+            return false;
+    }
+    job.typingTried = true;
+    QPointer<TextInjector> self(this);
+    auto pending = std::make_shared<Job>(std::move(job));
+    m_typer->type(pending->text, [self, pending](const TextTyper::Result& result) {
+        if (!self)
+            return;
+        if (result.end == TextTyper::Result::End::failed && result.typed == 0) {
+            Log::log(QStringLiteral("insert: the text could not be typed — pasting it instead"));
+            self->run(std::move(*pending));
+            return;
+        }
+        if (result.end == TextTyper::Result::End::finished)
+            Log::log(QStringLiteral("insert: typed %1 characters").arg(result.total));
+        else
+            emit self->typingStopped(result.typed, result.total);
+        report(pending->done, Outcome::pasted);
+        self->finishJob();
+    });
+    return true;
+}
+
 void TextInjector::run(Job job)
 {
     // Asked once: an injector may have to look at every keyboard to answer.
     const InputInjector::Capabilities can = m_input.capabilities();
+    if (typeInstead(job, can))
+        return;
     const BackendInfo clipboard = m_clipboard.backendInfo();
     if (!clipboard.isAvailable()) {
         // A chord would paste whatever another program copied: nothing is

@@ -2,6 +2,7 @@
 
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
+#include "system/TextTyper.h"
 
 #include <QList>
 #include <QObject>
@@ -102,10 +103,25 @@ public:
     // as it is; CR LF and lone CRs become line feeds.
     static QString pasteable(const QString& text);
 
+    // When texts are typed instead of pasted: always, or only where no
+    // paste can work (no paste keys, no clipboard).
+    struct Typing {
+        bool always = false;
+        bool whenPasteFails = false;
+    };
+    // Types through `typer` as `choice` says at each text (never into a
+    // window of our own, and never without a focused window, where the
+    // paste's rules apply); the clipboard is left alone then. A typer that
+    // cannot type at all hands the text back to the paste.
+    void setTyping(std::shared_ptr<TextTyper> typer, std::function<Typing()> choice);
+
 signals:
     // Formats of the user's clipboard too large to be kept while the text
     // is pasted: they do not come back.
     void clipboardNotKept(const QStringList& formats);
+    // Typing ended before the whole text went out: the user pressed a key,
+    // the focus moved, or the keys could not be sent.
+    void typingStopped(qsizetype typed, qsizetype total);
     // The paste keys could not be sent (the text stayed on the clipboard,
     // where there is one); `advice` says how to make that possible on this
     // desktop.
@@ -120,6 +136,7 @@ private:
         QString text;
         OutcomeHandler done;
         QString target;
+        bool typingTried = false;
     };
     // A selection to give back: the user's contents and the state of ours
     // that must still hold for the restore to run.
@@ -132,6 +149,8 @@ private:
 
     void startNext();
     void run(Job job);
+    // Types the job's text when that is asked for and can be done here.
+    bool typeInstead(Job& job, const InputInjector::Capabilities& can);
     void leaveOnClipboard(Job job, const QString& why, bool sendChord, Outcome outcome = Outcome::copiedToClipboard);
     void takeSnapshots(std::shared_ptr<Paste> paste);
     void write(std::shared_ptr<Paste> paste);
@@ -171,6 +190,8 @@ private:
     QList<Earlier> m_keptBack;
     std::shared_ptr<Paste> m_keptPaste;
     std::unique_ptr<Timer> m_keptTimer;
+    std::shared_ptr<TextTyper> m_typer;
+    std::function<Typing()> m_typing;
 };
 
 }  // namespace sayvane

@@ -267,6 +267,8 @@ protected:
                 texts << item->data().toString();
         return texts;
     }
+    // Where texts are typed instead of pasted: none unless a test sets one.
+    std::shared_ptr<TextTyper> typer;
 
     RecordingKeyEventSource* keys() const { return platform.keys; }
     const QStringList& inserted() const { return platform.clipboard->writes; }
@@ -294,6 +296,7 @@ protected:
             return made;
         };
         env.platform = platform.services();
+        env.platform.typer = typer;
         env.transcribeRemote = [this](const AudioClip& clip, const Config&, EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.
             app->engine();

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 #include <optional>
@@ -38,7 +39,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         QMenu* menu = tray().statusMenu();
         ASSERT_NE(menu, nullptr);
         QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations",
+                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "History…",
                              "Restore earlier clipboard", "Retry last recording", "Failed Recordings", "---",
                              "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
                              "Quit Sayvane"};
@@ -53,7 +54,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         EXPECT_FALSE(tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
         EXPECT_FALSE(tray().recordingsMenu()->menuAction()->isVisible());
         EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"))->isVisible());
-        EXPECT_EQ(menu->actions()[12]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_EQ(menu->actions()[13]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         app.reset();
     }
@@ -172,7 +173,8 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     launch();
     tray().aboutToShow();
     EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: Virtual Microphone"));
-    EXPECT_EQ(titles(tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    const QStringList empty{QStringLiteral("No dictations yet"), QStringLiteral("---"), QStringLiteral("History…")};
+    EXPECT_EQ(titles(tray().historyMenu()), empty);
     EXPECT_FALSE(tray().historyMenu()->actions()[0]->isEnabled());
 
     recorder->deviceName = std::nullopt;
@@ -186,7 +188,7 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     EXPECT_EQ(tray().micMenuItem()->text(), QStringLiteral("Mic: no input device"));
     EXPECT_EQ(titles(tray().historyMenu()),
               (QStringList{QStringLiteral("b") + QString(49, QLatin1Char('a')) + QStringLiteral("…"), fifty,
-                           QStringLiteral("---"), QStringLiteral("Clear History")}));
+                           QStringLiteral("---"), QStringLiteral("Clear History"), QStringLiteral("History…")}));
     QAction* newest = tray().historyMenu()->actions()[0];
     EXPECT_EQ(newest->toolTip(), QStringLiteral("Click to copy the full text"));
 
@@ -194,10 +196,20 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)
     EXPECT_EQ(platform.clipboard->text(), fiftyOne);
     EXPECT_EQ(pillText(), QStringLiteral("Copied ✓"));
 
-    tray().historyMenu()->actions().last()->trigger();  // Clear History
+    QList<QAction*> items = tray().historyMenu()->actions();
+    items[items.size() - 2]->trigger();  // Clear History
     EXPECT_TRUE(historyTexts().isEmpty());
     tray().aboutToShow();
-    EXPECT_EQ(titles(tray().historyMenu()), QStringList{QStringLiteral("No dictations yet")});
+    EXPECT_EQ(titles(tray().historyMenu()), empty);
+
+    // The last item opens the History window.
+    tray().historyMenu()->actions().last()->trigger();
+    QWidget* history = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("historyWindow"))
+            history = widget;
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
 }
 
 TEST_F(StatusMenuTest, HistoryTitlesCountUserPerceivedCharacters)

@@ -139,6 +139,11 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     mail.cleanupPrompt = "Write like a mail.";
     mail.trailingSpace = AppProfile::Switch::off;
     expected.profiles = {mail};
+    expected.keepHistory = true;
+    expected.historyMaxDays = 90;
+    expected.historyMaxEntries = 200;
+    expected.typeText = true;
+    expected.typeWhenPasteFails = true;
     EXPECT_EQ(*c, expected);
     // Every field the release knew differs from its default, so none is kept
     // by accident; settings added since keep their defaults.
@@ -355,11 +360,13 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                                      "checkForUpdates", "cleanupConfirmedService", "cleanupEnabled",
                                      "cleanupModel", "cleanupPrompt", "cleanupSeconds", "cleanupURL",
                                      "customBaseURL", "customVocabulary", "engineThreads",
-                                     "fallbackProvider", "fasterShortDictations", "hotkey",
-                                     "idleUnloadMinutes", "inputSource", "keepListeningSeconds",
+                                     "fallbackProvider", "fasterShortDictations", "historyMaxDays",
+                                     "historyMaxEntries", "hotkey", "idleUnloadMinutes", "inputSource",
+                                     "keepHistory", "keepListeningSeconds",
                                      "keepMicrophoneReady", "language", "maxDictationSeconds",
                                      "minHoldSeconds", "modelPath", "playSoundCues", "profiles", "provider",
                                      "removeFillerWords", "replacements", "serverPort", "spokenPunctuation",
+                                     "typeText", "typeWhenPasteFails",
                                      "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
     EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));

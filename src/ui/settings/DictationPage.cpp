@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -203,7 +204,39 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
                                &Config::addSpaceAfterDictation);
     addRow(m_addSpace);
 
+    m_typeText = settingSwitch(tr("Type the text instead of pasting it"), QStringLiteral("typeText"),
+                               &Config::typeText);
+    m_typeText->setToolTip(tr("For programs that refuse or mangle a paste. The clipboard is left alone."));
+    addRow(m_typeText);
+    m_typeWhenPasteFails = settingSwitch(tr("Type the text when pasting is not possible"),
+                                         QStringLiteral("typeWhenPasteFails"), &Config::typeWhenPasteFails);
+    addRow(m_typeWhenPasteFails);
+
     addCaptureRows();
+    addHistoryRows();
+}
+
+void DictationPage::addHistoryRows()
+{
+    m_keepHistory = settingSwitch(tr("Keep a history of dictations"), QStringLiteral("keepHistory"),
+                                  &Config::keepHistory);
+    addRow(m_keepHistory);
+    const auto limitBox = [this](const QString& name, int maximum, const QString& suffix,
+                                 qint64 Config::*setting) {
+        auto* box = new QSpinBox;
+        box->setObjectName(name);
+        box->setRange(1, maximum);
+        box->setSuffix(suffix);
+        connect(box, &QSpinBox::valueChanged, this,
+                [this, setting](int value) { write([value, setting](Config& c) { c.*setting = value; }); });
+        return box;
+    };
+    m_historyDays = limitBox(QStringLiteral("historyMaxDays"), 3650, tr(" days"), &Config::historyMaxDays);
+    m_historyDays->setAccessibleName(tr("Keep dictations for"));
+    addLabeledRow(tr("Keep dictations for"), m_historyDays);
+    m_historyEntries = limitBox(QStringLiteral("historyMaxEntries"), 1000000, QString(), &Config::historyMaxEntries);
+    m_historyEntries->setAccessibleName(tr("Keep at most this many dictations"));
+    addLabeledRow(tr("Keep at most"), m_historyEntries);
 }
 
 void DictationPage::setKeyAvailability(const std::function<bool(HotkeyChoice)>& canSee)
@@ -316,6 +349,23 @@ void DictationPage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_keepMicrophoneReady);
         m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);
+    }
+    {
+        const QSignalBlocker blockType(m_typeText);
+        const QSignalBlocker blockFallback(m_typeWhenPasteFails);
+        m_typeText->setChecked(config.typeText);
+        m_typeWhenPasteFails->setChecked(config.typeWhenPasteFails);
+        m_typeWhenPasteFails->setEnabled(!config.typeText);
+    }
+    {
+        const QSignalBlocker blockSwitch(m_keepHistory);
+        const QSignalBlocker blockDays(m_historyDays);
+        const QSignalBlocker blockEntries(m_historyEntries);
+        m_keepHistory->setChecked(config.keepHistory);
+        m_historyDays->setValue(int(config.historyMaxDays));
+        m_historyEntries->setValue(int(config.historyMaxEntries));
+        m_historyDays->setEnabled(config.keepHistory);
+        m_historyEntries->setEnabled(config.keepHistory);
     }
     {
         // The nearest choice for a value set by hand in the file.

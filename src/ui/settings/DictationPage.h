@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QSlider;
+class QSpinBox;
 
 namespace sayvane {
 
@@ -74,8 +75,14 @@ private:
     bool m_fnSeen = true;
     QCheckBox* m_keepMicrophoneReady = nullptr;
     QComboBox* m_keepListening = nullptr;
+    QCheckBox* m_keepHistory = nullptr;
+    QSpinBox* m_historyDays = nullptr;
+    QSpinBox* m_historyEntries = nullptr;
+    QCheckBox* m_typeText = nullptr;
+    QCheckBox* m_typeWhenPasteFails = nullptr;
 
     void addCaptureRows();
+    void addHistoryRows();
 };
 
 }  // namespace sayvane

@@ -4,10 +4,14 @@
 
 namespace sayvane::test {
 
-bool WaylandTextField::open(const WaylandSession& session, WaylandSession::Platform platform, const QString& appId)
+bool WaylandTextField::open(const WaylandSession& session, WaylandSession::Platform platform, const QString& appId,
+                            bool multiline)
 {
     session.prepare(process(), platform);
-    if (!start(helperPath(QStringLiteral("sayvane-textfield")), {QStringLiteral("--app-id"), appId}))
+    QStringList arguments{QStringLiteral("--app-id"), appId};
+    if (multiline)
+        arguments << QStringLiteral("--multiline");
+    if (!start(helperPath(QStringLiteral("sayvane-textfield")), arguments))
         return false;
     return waitForFocus(0, 10000);
 }

@@ -14,9 +14,10 @@ namespace sayvane::test {
 // window class (X11) is `appId`, which sway's tree shows.
 class WaylandTextField : public TextField {
 public:
-    // Starts it and waits until its field holds the keyboard focus.
+    // Starts it and waits until its field holds the keyboard focus; a
+    // multi-line field takes line breaks.
     bool open(const WaylandSession& session, WaylandSession::Platform platform,
-              const QString& appId = QStringLiteral("sayvane-textfield"));
+              const QString& appId = QStringLiteral("sayvane-textfield"), bool multiline = false);
     // Puts these types and contents on the clipboard from inside the
     // program (a real application's copy); waits for its "OFFERED" line.
     bool offer(const QMap<QString, QByteArray>& contents);

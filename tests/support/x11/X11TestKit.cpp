@@ -90,6 +90,19 @@ bool FakeKeyboard::isDown(int keycode)
     return keys[keycode / 8] & (1 << (keycode % 8));
 }
 
+QList<unsigned long> FakeKeyboard::keyboardMapping()
+{
+    QList<unsigned long> all;
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(m_display, &low, &high);
+    KeySym* map = XGetKeyboardMapping(m_display, KeyCode(low), high - low + 1, &perCode);
+    for (int i = 0; map && i < (high - low + 1) * perCode; ++i)
+        all.append(map[i]);
+    if (map)
+        XFree(map);
+    return all;
+}
+
 void FakeKeyboard::repeatRate(int* delayMs, int* intervalMs)
 {
     unsigned int delay = 0, interval = 0;

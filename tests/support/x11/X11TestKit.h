@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,8 @@ public:
     unsigned long focusedWindow();
     // Key codes currently down on the server (XQueryKeymap).
     bool isDown(int keycode);
+    // Every key code's symbols, as a client reads them now.
+    QList<unsigned long> keyboardMapping();
     // The keyboard's auto-repeat delay and interval in milliseconds.
     void repeatRate(int* delayMs, int* intervalMs);
     // `window` when the focus is on it or inside it, otherwise the focused

@@ -10,13 +10,15 @@
 //   OFFERED                   after an "offer" command took effect
 // and reads commands on standard input, one a line:
 //   offer TYPE=BASE64 ...     puts these types and contents on the clipboard
-// --app-id NAME names it (Wayland app id, X11 window class).
+// --app-id NAME names it (Wayland app id, X11 window class); --multiline
+// makes the field a plain text editor, which takes line breaks.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -61,6 +63,9 @@ protected:
 
 int main(int argc, char** argv)
 {
+    bool multiline = false;
+    for (int i = 1; i < argc; ++i)
+        multiline = multiline || qstrcmp(argv[i], "--multiline") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--app-id") == 0) {
             QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[i + 1]));
@@ -74,12 +79,22 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("sayvane-textfield"));
     auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit;
+    QWidget* field = nullptr;
+    if (multiline) {
+        auto* editor = new QPlainTextEdit;
+        QObject::connect(editor, &QPlainTextEdit::textChanged, [editor] {
+            say(QStringLiteral("TEXT ") + QString::fromLatin1(editor->toPlainText().toUtf8().toBase64()));
+        });
+        field = editor;
+    } else {
+        auto* line = new QLineEdit;
+        QObject::connect(line, &QLineEdit::textChanged, [](const QString& text) {
+            say(QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toBase64()));
+        });
+        field = line;
+    }
     layout->addWidget(field);
-    window.resize(400, 80);
-    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
-        say(QStringLiteral("TEXT ") + QString::fromLatin1(text.toUtf8().toBase64()));
-    });
+    window.resize(400, multiline ? 160 : 80);
     QObject::connect(&app, &QApplication::focusChanged, [field](QWidget*, QWidget* now) {
         if (now == field && field->window()->isActiveWindow())
             say(QStringLiteral("FOCUS"));
