@@ -302,13 +302,20 @@ protected:
     }
 
     // run.sh without a terminal, in a session of its own (as a terminal's
-    // shell would be), on a bus of the test's own so the Sayvane it starts
-    // meets no other, and without windows on the test display.
+    // shell would be), on a bus and in a runtime folder of the test's own so
+    // the Sayvane it starts meets no other, and without windows on the test
+    // display.
     ScriptRun runSh(const QStringList& arguments, QMap<QString, QString> env = {})
     {
         env.insert(QStringLiteral("SAYVANE_BUILD_DIR"), QStringLiteral(SAYVANE_BUILD_DIR));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Its own runtime folder, so the one-Sayvane-per-display lock is not
+        // another test's Sayvane's.
+        const QString runtime = home() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         QProcess process;
         process.setProcessEnvironment(scriptEnvironment(env));
         process.setStandardInputFile(QProcess::nullDevice());
