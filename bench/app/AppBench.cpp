@@ -61,9 +61,9 @@ QString logText()
 bool trayIconVisible(qint64 pid)
 {
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(pid)});
+    search.start(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
     search.waitForFinished(2000);
     return !search.readAllStandardOutput().trimmed().isEmpty();
 }
@@ -106,12 +106,12 @@ public:
     {
         QFile control(controlPath);
         control.open(QIODevice::WriteOnly);
-        control.write(QJsonDocument(QJsonObject{
-                                        {"inference",
-                                         QJsonObject{{"status", 200},
-                                                     {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
-                                                     {"contentType", "application/json"}}}})
-                          .toJson());
+        control.write(
+            QJsonDocument(QJsonObject{{"inference",
+                                       QJsonObject{{"status", 200},
+                                                   {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
+                                                   {"contentType", "application/json"}}}})
+                .toJson());
         control.close();
         QDir().mkpath(Config::modelsDir());
         const QString model = QDir(Config::modelsDir()).filePath(QStringLiteral("ggml-standin.bin"));
@@ -200,8 +200,8 @@ public:
         keyboard.press(FakeKeyboard::kRightAlt);
         waitMs(100);
         QProcess play;
-        play.start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"),
-                                              QStringLiteral("--device=vsink"), wav});
+        play.start(QStringLiteral("paplay"),
+                   {QStringLiteral("--latency-msec=20"), QStringLiteral("--device=vsink"), wav});
         waitUntil([&] { return play.state() == QProcess::NotRunning; }, 60000);
         QElapsedTimer timer;
         keyboard.release(FakeKeyboard::kRightAlt);
@@ -224,11 +224,11 @@ public:
 QString tone(const QTemporaryDir& dir, int seconds)
 {
     const QString path = dir.filePath(QStringLiteral("tone-%1.wav").arg(seconds));
-    runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
-                                       QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                                       QStringLiteral("16"), path, QStringLiteral("synth"),
-                                       QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
-                                       QStringLiteral("vol"), QStringLiteral("0.3")});
+    runProgram(QStringLiteral("sox"),
+               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+                QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                QStringLiteral("0.3")});
     return path;
 }
 
@@ -283,8 +283,7 @@ int main(int argc, char** argv)
     waitMs(idleSeconds * 1000);
     const ProcStat after = procStat(pid);
     std::printf("idle %d s: CPU %.2f s (%.3f %%), RSS %lld KiB at start, %lld KiB at end\n", idleSeconds,
-                after.cpuSeconds - before.cpuSeconds,
-                100.0 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds,
+                after.cpuSeconds - before.cpuSeconds, 100.0 * (after.cpuSeconds - before.cpuSeconds) / idleSeconds,
                 static_cast<long long>(before.rssKiB), static_cast<long long>(after.rssKiB));
     bench.stop();
     return 0;

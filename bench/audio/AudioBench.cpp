@@ -23,13 +23,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
-#include <mutex>
-#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -182,8 +182,10 @@ void latency()
             runEventsUntil([&] { return recorder.sampleCount() > 0; });
             QProcess player;
             const auto t0 = Clock::now();
-            player.start("sh", {"-c", "head -c 16000 /dev/urandom | pacat --device=" + sink
-                                          + " --format=s16le --rate=16000 --channels=1 --latency-msec=20"});
+            player.start("sh",
+                         {"-c",
+                          "head -c 16000 /dev/urandom | pacat --device=" + sink
+                              + " --format=s16le --rate=16000 --channels=1 --latency-msec=20"});
             if (runEventsUntil([&] { return recorder.sessionPeak() > 0.01f; }))
                 delays.push_back(ms(Clock::now() - t0));
             player.waitForFinished(3000);
@@ -364,9 +366,11 @@ void recordingEdges()
 {
     constexpr int kPresses = 10;
     for (const int rate : {16000, 44100, 48000}) {
-        const QString fifo = QDir::temp().filePath(QStringLiteral("sayvane-edges-%1-%2.fifo").arg(::getpid()).arg(rate));
-        const QString module = pactl({"load-module", "module-pipe-source", QStringLiteral("source_name=edges%1").arg(rate),
-                                      "file=" + fifo, "format=s16le", QStringLiteral("rate=%1").arg(rate), "channels=1"});
+        const QString fifo =
+            QDir::temp().filePath(QStringLiteral("sayvane-edges-%1-%2.fifo").arg(::getpid()).arg(rate));
+        const QString module =
+            pactl({"load-module", "module-pipe-source", QStringLiteral("source_name=edges%1").arg(rate), "file=" + fifo,
+                   "format=s16le", QStringLiteral("rate=%1").arg(rate), "channels=1"});
         pactl({"set-default-source", QStringLiteral("edges%1").arg(rate)});
         {
             RealTimeSource source(fifo, rate);
@@ -375,8 +379,9 @@ void recordingEdges()
             // microphone goes on capturing whether we listen or not.
             QProcess listener;
             listener.setStandardOutputFile(QProcess::nullDevice());
-            listener.start("pacat", {"--record", QStringLiteral("--device=edges%1").arg(rate), "--format=s16le",
-                                     QStringLiteral("--rate=%1").arg(rate), "--channels=1", "--latency-msec=10"});
+            listener.start("pacat",
+                           {"--record", QStringLiteral("--device=edges%1").arg(rate), "--format=s16le",
+                            QStringLiteral("--rate=%1").arg(rate), "--channels=1", "--latency-msec=10"});
             listener.waitForStarted(3000);
             pauseWithEvents(300);
             for (const bool ready : {false, true}) {

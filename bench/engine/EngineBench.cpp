@@ -213,11 +213,16 @@ int main(int argc, char** argv)
             return 1;
         for (int s : kSeconds) {
             table["c floor"][s] = measure(
-                [&](const auto& x) { return floor.post(x, {{"response_format", "json"}, {"language", "en"}}); }, s);
+                [&](const auto& x) {
+                    return floor.post(x, {{"response_format", "json"}, {"language", "en"}});
+                },
+                s);
             table["c floor, sized"][s] = measure(
                 [&](const auto& x) {
-                    return floor.post(x, {{"response_format", "json"}, {"language", "en"},
-                                          {"audio_ctx", QString::number(EngineTuning::audioContext(x.size()))}});
+                    return floor.post(x,
+                                      {{"response_format", "json"},
+                                       {"language", "en"},
+                                       {"audio_ctx", QString::number(EngineTuning::audioContext(x.size()))}});
                 },
                 s);
         }

@@ -87,13 +87,12 @@ bool writeAll(int fd, const char* data, size_t size)
         }
         const qint64 size = request.find("ggml-base.en.bin") != std::string::npos ? kWarmUpBytes : bytes;
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                                 + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
+            + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
         bool ok = writeAll(fd, head.data(), head.size());
         for (qint64 left = size; ok && left > 0; left -= static_cast<qint64>(sizeof buffer))
             ok = writeAll(fd, buffer, static_cast<size_t>(std::min<qint64>(left, sizeof buffer)));
         ::shutdown(fd, SHUT_WR);
-        while (::read(fd, chunk, sizeof chunk) > 0) {
-        }
+        while (::read(fd, chunk, sizeof chunk) > 0) {}
         ::close(fd);
     }
     _exit(0);
@@ -105,11 +104,10 @@ bool fetch(sayvane::ModelDownloader& downloader, const sayvane::WhisperModel& mo
     const auto installedConnection = QObject::connect(&downloader, &sayvane::ModelDownloader::modelInstalled,
                                                       [&](const sayvane::WhisperModel&) { installed = true; });
     QEventLoop loop;
-    const auto connection = QObject::connect(&downloader, &sayvane::ModelDownloader::progressChanged, &loop,
-                                             [&] {
-                                                 if (downloader.progress().isEmpty())
-                                                     loop.quit();
-                                             });
+    const auto connection = QObject::connect(&downloader, &sayvane::ModelDownloader::progressChanged, &loop, [&] {
+        if (downloader.progress().isEmpty())
+            loop.quit();
+    });
     downloader.download(model);
     if (!downloader.progress().isEmpty())
         loop.exec();

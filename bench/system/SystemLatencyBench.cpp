@@ -12,6 +12,7 @@
 //
 //   scripts/test-session.sh build/bench/system/bench_system_latency [--presses N] [--inserts N] [--restores N]
 
+#include "core/Clock.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 #include "system/HotkeyMonitor.h"
@@ -19,7 +20,6 @@
 #include "system/x11/X11Clipboard.h"
 #include "system/x11/X11InputInjector.h"
 #include "system/x11/X11KeyEventSource.h"
-#include "core/Clock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,14 +44,15 @@ void report(const char* name, std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    std::printf("%s: n=%zu median %.3f ms, p95 %.3f ms, max %.3f ms\n", name, ms.size(), median,
-                p95, ms.back());
+    std::printf("%s: n=%zu median %.3f ms, p95 %.3f ms, max %.3f ms\n", name, ms.size(), median, p95, ms.back());
 }
 
 // The clipboard, with the moment of each restore noted.
 class TimedClipboard final : public Clipboard {
 public:
-    TimedClipboard(Clipboard& inner, std::function<void()> onRestore) : m_inner(inner), m_onRestore(std::move(onRestore)) {}
+    TimedClipboard(Clipboard& inner, std::function<void()> onRestore)
+        : m_inner(inner), m_onRestore(std::move(onRestore))
+    {}
     BackendInfo backendInfo() const override { return m_inner.backendInfo(); }
     void snapshot(Selection selection, SnapshotDone done) override { m_inner.snapshot(selection, std::move(done)); }
     Mark setText(const QString& text, Selection selection, ReadHandler onRead) override
@@ -96,9 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    HotkeyMonitor monitor(sayvane::Clock::system(), [] {
-        return std::make_unique<sayvane::x11::X11KeyEventSource>(sayvane::Clock::system());
-    });
+    HotkeyMonitor monitor(sayvane::Clock::system(),
+                          [] { return std::make_unique<sayvane::x11::X11KeyEventSource>(sayvane::Clock::system()); });
     QElapsedTimer clock;
     double pressedAt = 0;
     std::vector<double> keyMs;

@@ -48,8 +48,8 @@ int main(int argc, char** argv)
             ms.push_back(elapsed);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("local request, 10 s of audio (320 KB WAV), %d runs: median %.2f ms, p90 %.2f ms, min %.2f ms\n",
-                runs, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front());
+    std::printf("local request, 10 s of audio (320 KB WAV), %d runs: median %.2f ms, p90 %.2f ms, min %.2f ms\n", runs,
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.front());
     engine.shutdown();
     return 0;
 }

@@ -69,8 +69,8 @@ double tink(double t)
 {
     constexpr double duration = 0.11;
     const double tone = std::sin(2.0 * kPi * 2637.0 * t) * std::exp(-t / 0.028)
-                      + 0.45 * std::sin(2.0 * kPi * 3951.0 * t) * std::exp(-t / 0.016)
-                      + 0.25 * std::sin(2.0 * kPi * 5274.0 * t) * std::exp(-t / 0.01);
+        + 0.45 * std::sin(2.0 * kPi * 3951.0 * t) * std::exp(-t / 0.016)
+        + 0.25 * std::sin(2.0 * kPi * 5274.0 * t) * std::exp(-t / 0.01);
     return 0.18 * tone * edges(t, duration, 0.0025, 0.03);
 }
 
@@ -97,10 +97,7 @@ void put32(std::vector<unsigned char>& out, std::uint32_t v)
         out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xff));
 }
 
-void putTag(std::vector<unsigned char>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
+void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples)
 {

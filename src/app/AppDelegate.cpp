@@ -65,8 +65,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         },
         [this](std::function<void()> onDone) -> QWidget* {
             QWidget* view = m_env.makeWelcomeView
-                                ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
-                                : nullptr;
+                ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
+                : nullptr;
             if (auto* welcome = qobject_cast<WelcomeView*>(view))
                 reportEngineInstalls(welcome->engineInstaller());
             return view;
@@ -106,18 +106,18 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         });
     reportFailedDownloads();
     keepRecordings();
-    m_historyKeeper = std::make_unique<HistoryKeeper>(HistoryKeeper::Parts{
-        *m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard, *m_indicator,
-        [this](const Notice& notice) { notify(notice); }},
+    m_historyKeeper = std::make_unique<HistoryKeeper>(
+        HistoryKeeper::Parts{*m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard,
+                             *m_indicator, [this](const Notice& notice) { notify(notice); }},
         QString(), this);
     m_historyKeeper->follow(*m_dictation);
 
     // The components are the shell's children in the object tree, where
     // they can be found (QObject::findChild, dumpObjectTree); each is still
     // owned, and deleted before the shell, by its unique_ptr.
-    for (QObject* component : std::initializer_list<QObject*>{m_store.get(), m_hotkey.get(), m_downloader.get(),
-                                                              m_indicator.get(), m_updateChecker.get(),
-                                                              m_injector.get(), m_dictation.get(), m_tray.get()})
+    for (QObject* component :
+         std::initializer_list<QObject*>{m_store.get(), m_hotkey.get(), m_downloader.get(), m_indicator.get(),
+                                         m_updateChecker.get(), m_injector.get(), m_dictation.get(), m_tray.get()})
         component->setParent(this);
 }
 
@@ -161,24 +161,24 @@ EngineControl& AppDelegate::engine()
 
 void AppDelegate::launch()
 {
-    turnSignalsIntoTermination();   // 1, 2
-    m_tray->setup();                // 3
-    observeConfigChanges();         // 4
-    refreshStatusOnEngineChanges(); // 5
-    listenForConfiguredKey();       // 6
-    cancelOnPillButton();           // 7
-    adoptInstalledModels();         // 8
-    startEngine();                  // 9
-    logLaunch();                    // 10
+    turnSignalsIntoTermination();    // 1, 2
+    m_tray->setup();                 // 3
+    observeConfigChanges();          // 4
+    refreshStatusOnEngineChanges();  // 5
+    listenForConfiguredKey();        // 6
+    cancelOnPillButton();            // 7
+    adoptInstalledModels();          // 8
+    startEngine();                   // 9
+    logLaunch();                     // 10
     m_dictation->noteLeftoverRecordings();
     m_historyKeeper->start();
-    watchSleep();                   // 11
-    watchInputDevice();             // 12
-    startHotkeyOnceKeyboardAccessIsGranted(); // 13
-    runFirstLaunchFlowIfNeeded();   // 14
-    showUpdatesWhenFound();         // 15
-    scheduleUpdateCheck();          // 16
-    scheduleFirstRunWindowRule();   // 17
+    watchSleep();                              // 11
+    watchInputDevice();                        // 12
+    startHotkeyOnceKeyboardAccessIsGranted();  // 13
+    runFirstLaunchFlowIfNeeded();              // 14
+    showUpdatesWhenFound();                    // 15
+    scheduleUpdateCheck();                     // 16
+    scheduleFirstRunWindowRule();              // 17
     reportAMissingTray();
     reportAnUnreadableConfig();
     reportFailedSaves();
@@ -280,12 +280,10 @@ void AppDelegate::reportAnUnreadableConfig()
     if (problem.isEmpty())
         return;
     QPointer<AppDelegate> self(this);
-    notify(Notice{m_store->loadProblemTitle(),
-                  problem,
-                  {{tr("Open Settings"), [self] {
-                        if (self)
-                            self->m_windows->openSettings();
-                    }}}});
+    notify(Notice{m_store->loadProblemTitle(), problem, {{tr("Open Settings"), [self] {
+                                                              if (self)
+                                                                  self->m_windows->openSettings();
+                                                          }}}});
 }
 
 void AppDelegate::reportFailedSaves()
@@ -296,12 +294,10 @@ void AppDelegate::reportFailedSaves()
         if (problem.isEmpty())
             return;
         QPointer<AppDelegate> self(this);
-        notify(Notice{tr("Sayvane could not save your settings"),
-                      problem,
-                      {{tr("Open Settings"), [self] {
-                            if (self)
-                                self->m_windows->openSettings();
-                        }}}});
+        notify(Notice{tr("Sayvane could not save your settings"), problem, {{tr("Open Settings"), [self] {
+                                                                                 if (self)
+                                                                                     self->m_windows->openSettings();
+                                                                             }}}});
     };
     connect(m_store.get(), &ConfigStore::saveProblemChanged, this, tell);
     tell();
@@ -525,12 +521,11 @@ void AppDelegate::reportEngineInstalls(EngineInstaller& installer)
         if (welcome && welcome->isVisible())
             return;
         QPointer<AppDelegate> self(this);
-        notify(Notice{tr("whisper-server was not installed"),
-                      installer.errorText(),
-                      {{tr("Open Welcome"), [self] {
-                            if (self)
-                                self->m_windows->openWelcome();
-                        }}}});
+        notify(Notice{
+            tr("whisper-server was not installed"), installer.errorText(), {{tr("Open Welcome"), [self] {
+                                                                                 if (self)
+                                                                                     self->m_windows->openWelcome();
+                                                                             }}}});
     });
 }
 
@@ -556,10 +551,10 @@ void AppDelegate::checkForUpdatesNow()
     if (!m_store->config().checkForUpdates) {
         const QString site = ServiceSettings::website();
         const QString text = site.isEmpty()
-                                 ? tr("Enable “Check for updates automatically” in Settings.")
-                                 : tr("Enable “Check for updates automatically” in Settings, or download the "
-                                      "latest version from %1.")
-                                       .arg(site);
+            ? tr("Enable “Check for updates automatically” in Settings.")
+            : tr("Enable “Check for updates automatically” in Settings, or download the "
+                 "latest version from %1.")
+                  .arg(site);
         alert(tr("Update checks are turned off"), text);
         return;
     }
@@ -577,17 +572,15 @@ void AppDelegate::checkForUpdatesNow()
             QObject::disconnect(connection);
     };
     UpdateChecker* checker = m_updateChecker.get();
-    *connections << connect(checker, &UpdateChecker::availableChanged, this, done)
-                 << connect(checker, &UpdateChecker::upToDate, this,
-                            [this, done] {
-                                done();
-                                alert(tr("You're up to date"),
-                                      tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
-                            })
-                 << connect(checker, &UpdateChecker::checkFailed, this, [this, done](const QString& reason) {
-                        done();
-                        alert(tr("Couldn't check for updates"), reason);
-                    });
+    *connections << connect(
+        checker, &UpdateChecker::availableChanged, this,
+        done) << connect(checker, &UpdateChecker::upToDate, this, [this, done] {
+        done();
+        alert(tr("You're up to date"), tr("Sayvane %1 is the latest version.").arg(AppInfo::version()));
+    }) << connect(checker, &UpdateChecker::checkFailed, this, [this, done](const QString& reason) {
+        done();
+        alert(tr("Couldn't check for updates"), reason);
+    });
     m_updateChecker->checkIfDue(true, true);
 }
 

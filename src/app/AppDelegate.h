@@ -98,7 +98,6 @@ public:
     // the probe.
     qint64 failedKeyboardAccessChecks() const { return m_failedKeyboardAccessChecks; }
 
-
 private:
     // The steps of the launch sequence, in their order.
     void turnSignalsIntoTermination();

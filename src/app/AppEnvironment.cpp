@@ -70,8 +70,7 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     };
     env.openUrl = [](const QUrl& url) {
         const QString scheme = url.scheme();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-            || scheme == QLatin1String("file"))
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file"))
             QDesktopServices::openUrl(url);
     };
     const bool offscreen = env.platform.session.qtOffscreen();

@@ -23,29 +23,29 @@ constexpr TriggerOption kTriggers[] = {
 };
 
 // Options QGuiApplication reads itself, with a value, and the one without.
-constexpr const char* kQtValueOptions[] = {"platform",   "platformpluginpath", "platformtheme",   "plugin",
-                                           "style",      "stylesheet",         "session",         "display",
-                                           "name",       "qwindowgeometry",    "qwindowtitle",    "qwindowicon"};
+constexpr const char* kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "style",    "stylesheet",         "session",       "display",
+                                           "name",     "qwindowgeometry",    "qwindowtitle",  "qwindowicon"};
 constexpr const char* kQtFlagOptions[] = {"reverse"};
 
 void describe(QCommandLineParser& parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(CommandLine::tr(
-        "Push-to-talk dictation: hold the dictation key, speak, and the text is typed where you are "
-        "writing. Without options, Sayvane starts (or, when it already runs, opens its Settings)."));
+    parser.setApplicationDescription(
+        CommandLine::tr("Push-to-talk dictation: hold the dictation key, speak, and the text is typed where you are "
+                        "writing. Without options, Sayvane starts (or, when it already runs, opens its Settings)."));
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, CommandLine::tr("Show this help and exit.")});
     parser.addOption({QStringLiteral("version"), CommandLine::tr("Show the version and exit.")});
-    parser.addOption({QStringLiteral("check"),
-                      CommandLine::tr("Say what dictation needs on this desktop, and whether it has it.")});
-    parser.addOption({QStringLiteral("press"),
-                      CommandLine::tr("Tell the running Sayvane that the dictation key went down.")});
-    parser.addOption({QStringLiteral("release"),
-                      CommandLine::tr("Tell the running Sayvane that the dictation key went up.")});
+    parser.addOption(
+        {QStringLiteral("check"), CommandLine::tr("Say what dictation needs on this desktop, and whether it has it.")});
+    parser.addOption(
+        {QStringLiteral("press"), CommandLine::tr("Tell the running Sayvane that the dictation key went down.")});
+    parser.addOption(
+        {QStringLiteral("release"), CommandLine::tr("Tell the running Sayvane that the dictation key went up.")});
     parser.addOption({QStringLiteral("toggle"),
                       CommandLine::tr("Start a dictation in the running Sayvane, or end the one running.")});
-    parser.addOption({QStringLiteral("cancel"),
-                      CommandLine::tr("Cancel the running Sayvane's dictation, as Escape does.")});
+    parser.addOption(
+        {QStringLiteral("cancel"), CommandLine::tr("Cancel the running Sayvane's dictation, as Escape does.")});
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);

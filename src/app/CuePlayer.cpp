@@ -23,9 +23,12 @@ QString CuePlayer::dataDir() { return Paths::programDataDir(); }
 QString CuePlayer::soundName(Cue cue)
 {
     switch (cue) {
-    case Cue::start: return QStringLiteral("Pop");
-    case Cue::stop: return QStringLiteral("Tink");
-    case Cue::cancel: return QStringLiteral("Bottle");
+    case Cue::start:
+        return QStringLiteral("Pop");
+    case Cue::stop:
+        return QStringLiteral("Tink");
+    case Cue::cancel:
+        return QStringLiteral("Bottle");
     }
     return {};
 }
@@ -46,8 +49,8 @@ bool CuePlayer::ensureContext()
         m_failed = true;
         return false;
     }
-    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Sayvane",
-                            CA_PROP_APPLICATION_ID, "app.sayvane.Sayvane", nullptr);
+    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Sayvane", CA_PROP_APPLICATION_ID,
+                            "app.sayvane.Sayvane", nullptr);
     return true;
 }
 
@@ -59,8 +62,7 @@ void CuePlayer::play(Cue cue)
         return;
     const QByteArray path = QFile::encodeName(file);
     const QByteArray id = name.toUtf8();
-    ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, path.constData(),
-                    CA_PROP_EVENT_DESCRIPTION, id.constData(),
+    ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, path.constData(), CA_PROP_EVENT_DESCRIPTION, id.constData(),
                     CA_PROP_CANBERRA_CACHE_CONTROL, "volatile", nullptr);
 }
 
@@ -68,8 +70,7 @@ void CuePlayer::beep()
 {
     if (!ensureContext())
         return;
-    ca_context_play(m_context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
-                    "Sayvane alert", nullptr);
+    ca_context_play(m_context, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Sayvane alert", nullptr);
 }
 
 }  // namespace sayvane

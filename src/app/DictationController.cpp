@@ -14,8 +14,8 @@
 #include "transcription/TranscriptCleaner.h"
 #include "ui/RecordingIndicator.h"
 
-#include <QLocale>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 
@@ -70,9 +70,8 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     });
     // Our own paste keys are not the user's: not a key pressed early in a
     // hold, not Escape, not the dictation key.
-    connect(&m_parts.injector, &TextInjector::sendingChord, this, [this](InputInjector::Chord chord) {
-        m_parts.hotkey.expectOwnKeys(InputInjector::evdevCodesOf(chord));
-    });
+    connect(&m_parts.injector, &TextInjector::sendingChord, this,
+            [this](InputInjector::Chord chord) { m_parts.hotkey.expectOwnKeys(InputInjector::evdevCodesOf(chord)); });
     // The dictation key held for the next dictation holds a ready text back
     // until its release; it is not a stuck modifier.
     // The user's clipboard comes back after the last text of a run.
@@ -165,9 +164,8 @@ void DictationController::beginIn(ActivationMode mode)
     reportMissingSource();
 
     QPointer<DictationController> self(this);
-    m_parts.indicator.show(RecordingIndicator::Mode::Listening, [self]() -> float {
-        return self ? self->m_parts.recorder.currentLevel() : 0.0f;
-    });
+    m_parts.indicator.show(RecordingIndicator::Mode::Listening,
+                           [self]() -> float { return self ? self->m_parts.recorder.currentLevel() : 0.0f; });
     setRecordingIcon(true);
     m_parts.hotkey.escapeEnabled = true;
     playCue(CuePlayer::Cue::start);
@@ -420,8 +418,8 @@ void DictationController::complete(const EngineControl::Result& result, qint64 s
         it->entry.engineText = result.text;
         it->entry.seconds = audioSeconds;
         it->entry.engine = config.provider == TranscriptionProvider::local
-                               ? QStringLiteral("local: ") + QFileInfo(config.modelPath).fileName()
-                               : rawValue(config.provider) + QStringLiteral(": ") + config.effectiveRemoteModel();
+            ? QStringLiteral("local: ") + QFileInfo(config.modelPath).fileName()
+            : rawValue(config.provider) + QStringLiteral(": ") + config.effectiveRemoteModel();
     }
     // Replacements and the clean-up; the place in the spoken order waits.
     QPointer<DictationController> self(this);
@@ -510,10 +508,18 @@ void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFa
         m_parts.indicator.showTransient(answeredBy.isEmpty() ? message : tr("%1 · by %2").arg(message, answeredBy));
     };
     switch (outcome) {
-    case Outcome::pasted: show(note.isEmpty() ? tr("Inserted ✓") : note); return;
-    case Outcome::notDelivered: show(tr("No clipboard here — the text is in the tray menu")); return;
-    case Outcome::keyHeld: show(tr("A key was still held — text copied to the clipboard")); return;
-    case Outcome::focusMoved: show(tr("Copied to clipboard — the window changed")); return;
+    case Outcome::pasted:
+        show(note.isEmpty() ? tr("Inserted ✓") : note);
+        return;
+    case Outcome::notDelivered:
+        show(tr("No clipboard here — the text is in the tray menu"));
+        return;
+    case Outcome::keyHeld:
+        show(tr("A key was still held — text copied to the clipboard"));
+        return;
+    case Outcome::focusMoved:
+        show(tr("Copied to clipboard — the window changed"));
+        return;
     case Outcome::clipboardTaken:
         show(tr("The clipboard changed — nothing pasted, the text is in the tray menu"));
         return;
@@ -645,8 +651,7 @@ void DictationController::playCue(CuePlayer::Cue cue)
         m_shell.playCue(cue);
 }
 
-void DictationController::alert(const QString& message, const QString& informative,
-                                QList<Notice::Action> actions)
+void DictationController::alert(const QString& message, const QString& informative, QList<Notice::Action> actions)
 {
     if (m_shell.alert)
         m_shell.alert(Notice{message, informative, std::move(actions)});
@@ -700,7 +705,8 @@ void DictationController::reportMissingSource()
     if (m_missingSourceNoticed == chosen)
         return;
     m_missingSourceNoticed = chosen;
-    Log::log(QStringLiteral("audio: input ") + chosen + QStringLiteral(" is not connected; recording from the default"));
+    Log::log(QStringLiteral("audio: input ") + chosen
+             + QStringLiteral(" is not connected; recording from the default"));
     alert(tr("Recording from the default microphone"),
           tr("The input chosen in Settings (%1) is not connected, so Sayvane records from the system default "
              "until it is back.")

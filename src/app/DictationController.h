@@ -145,8 +145,8 @@ private:
         bool answered = false;
         std::optional<QString> text;
         QString answeredBy;  // the second service, when it answered instead
-        QString note;  // what the pill says instead of "Inserted"
-        Config config;  // the settings it follows (its window's profile)
+        QString note;        // what the pill says instead of "Inserted"
+        Config config;       // the settings it follows (its window's profile)
         // What the history keeps besides the text.
         HistoryEntry entry;
     };
@@ -220,7 +220,7 @@ private:
 
     RecordingStore* m_recordings = nullptr;
     std::optional<int> m_microphoneStoppedFinish;  // the finish its microphone's loss made
-    std::optional<int> m_pendingFinish;  // a finish waiting for the recorder
+    std::optional<int> m_pendingFinish;            // a finish waiting for the recorder
     int m_finishes = 0;
     std::deque<Place> m_places;  // oldest first
     int m_nextPlace = 0;

@@ -21,13 +21,9 @@ const QString kSessionPrefix = QStringLiteral("session-");
 
 HistoryKeeper::HistoryKeeper(Parts parts, QString file, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_history(m_parts.store, m_parts.clock, std::move(file))
-{
-}
+{}
 
-HistoryKeeper::~HistoryKeeper()
-{
-    delete m_window.data();
-}
+HistoryKeeper::~HistoryKeeper() { delete m_window.data(); }
 
 void HistoryKeeper::follow(DictationController& dictation)
 {

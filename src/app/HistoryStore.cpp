@@ -27,10 +27,7 @@ namespace {
 // A history larger than this is not read (it would be far beyond any limit).
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -109,15 +106,11 @@ std::optional<HistoryEntry> entryOf(const QByteArray& line)
 
 HistoryStore::HistoryStore(ConfigStore& store, Clock& clock, QString file, QObject* parent)
     : QObject(parent), m_store(store), m_clock(clock), m_file(file.isEmpty() ? defaultFile() : std::move(file))
-{
-}
+{}
 
 HistoryStore::~HistoryStore() = default;
 
-QString HistoryStore::defaultFile()
-{
-    return QDir(Paths::logDir()).filePath(QStringLiteral("history.jsonl"));
-}
+QString HistoryStore::defaultFile() { return QDir(Paths::logDir()).filePath(QStringLiteral("history.jsonl")); }
 
 void HistoryStore::start()
 {

@@ -24,8 +24,8 @@ QString fileNameOf(const QString& display)
     QString name;
     for (const QChar c : display)
         name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('-') || c == QLatin1Char('.')
-                    ? c
-                    : QLatin1Char('_');
+            ? c
+            : QLatin1Char('_');
     return name.isEmpty() ? QStringLiteral("none") : name;
 }
 

@@ -62,11 +62,9 @@ bool isRegularFile(const QString& path)
 }  // namespace
 
 RecordingStore::RecordingStore(Clock& clock, QString folder, qint64 lowSpaceBytes)
-    : m_clock(clock),
-      m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder)),
+    : m_clock(clock), m_folder(folder.isEmpty() ? Paths::recordingsDir() : std::move(folder)),
       m_lowSpaceBytes(lowSpaceBytes)
-{
-}
+{}
 
 std::optional<qint64> RecordingStore::lowFreeSpace() const
 {

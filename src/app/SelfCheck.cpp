@@ -25,8 +25,7 @@ QString SelfCheck::versionLine()
     const QString version = AppInfo::version();
     const QString build = AppInfo::buildNumber();
     return AppInfo::name() + QLatin1Char(' ') + (version.isEmpty() ? QStringLiteral("dev") : version)
-           + QStringLiteral(" (build ") + (build.isEmpty() ? QStringLiteral("–") : build)
-           + QLatin1Char(')');
+        + QStringLiteral(" (build ") + (build.isEmpty() ? QStringLiteral("–") : build) + QLatin1Char(')');
 }
 
 SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
@@ -59,7 +58,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
             replacedTitles << shown;
     }
     report.lines << QStringLiteral("log: ")
-                        + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
+            + Paths::withTilde(QDir(Log::dir()).filePath(QStringLiteral("sayvane.log")));
     // What the last dictations cost the user, as the log has them.
     constexpr int kWaitsShown = 5;
     report.lines << WaitTimes::checkLine(
@@ -71,15 +70,14 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
             report.lines << QStringLiteral("whisper-server: ") + *server;
         } else {
             report.lines << QStringLiteral("whisper-server: ")
-                                + tr("none — %1 (looked at %2)")
-                                      .arg(PlatformTexts::serverNotFound(),
-                                           WhisperServerLocator::serverPathCandidates(config.whisperServerPath)
-                                               .join(QStringLiteral(", ")));
+                    + tr("none — %1 (looked at %2)")
+                          .arg(PlatformTexts::serverNotFound(),
+                               WhisperServerLocator::serverPathCandidates(config.whisperServerPath)
+                                   .join(QStringLiteral(", ")));
         }
         const bool modelExists = QFileInfo(config.modelPath).isFile();
         report.lines << QStringLiteral("model: ")
-                            + (modelExists ? tr("%1 (present)") : tr("%1 (missing)"))
-                                  .arg(Paths::withTilde(config.modelPath));
+                + (modelExists ? tr("%1 (present)") : tr("%1 (missing)")).arg(Paths::withTilde(config.modelPath));
         transcriberOk = server.has_value() && modelExists;
     } else {
         const bool hasKey = !config.apiKey().isEmpty();
@@ -101,16 +99,14 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
         const BackendInfo probe = platform.permissions->backendInfo();
         keysReason = probe.isAvailable() ? platform.permissions->howToGrant() : probe.unavailableReason;
     }
-    report.lines << QStringLiteral("global keys: ")
-                        + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));
+    report.lines << QStringLiteral("global keys: ") + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));
     // The backend of each platform service, with the reason where one
     // cannot work here.
     report.lines << platform.describe();
 
     const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
     report.lines << QStringLiteral("tray: ")
-                        + (tray ? tr("present")
-                                : tr("absent — %1").arg(PlatformTexts::noTrayHost(platform.session.isGnome())));
+            + (tray ? tr("present") : tr("absent — %1").arg(PlatformTexts::noTrayHost(platform.session.isGnome())));
 
     // Without keyboard access a desktop shortcut bound to the trigger still
     // dictates.

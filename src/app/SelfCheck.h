@@ -36,9 +36,9 @@ public:
 private:
     // What became of the settings file.
     struct SettingsFile {
-        bool unread = false;          // the defaults stand in for all of it
-        QStringList replacedTitles;   // the settings whose values were replaced
-        bool cannotSave = false;      // a change would not be kept
+        bool unread = false;         // the defaults stand in for all of it
+        QStringList replacedTitles;  // the settings whose values were replaced
+        bool cannotSave = false;     // a change would not be kept
     };
     // What to do next, one line per missing piece, in the order to do it.
     static QStringList nextSteps(const Config& config, const SettingsFile& file, bool audioInput, bool keys,

@@ -67,14 +67,18 @@ std::optional<TranscriberProblem> TranscriberProblem::of(const Config& config, c
 QString TranscriberProblem::pillText(std::optional<double> downloadFraction) const
 {
     switch (kind) {
-    case Kind::serverMissing: return tr("whisper-server not found");
+    case Kind::serverMissing:
+        return tr("whisper-server not found");
     case Kind::modelMissing:
         if (downloadFraction)
             return tr("No model yet \u2014 downloading (%1 %)").arg(qint64(qBound(0.0, *downloadFraction, 1.0) * 100));
         return tr("No model yet \u2014 download one in Settings");
-    case Kind::engineStopped: return tr("Engine stopped");
-    case Kind::apiKeyMissing: return tr("Add your %1 API key").arg(detail);
-    case Kind::engineFailed: break;
+    case Kind::engineStopped:
+        return tr("Engine stopped");
+    case Kind::apiKeyMissing:
+        return tr("Add your %1 API key").arg(detail);
+    case Kind::engineFailed:
+        break;
     }
     return detail.isEmpty() ? tr("Engine problem") : detail;
 }
@@ -82,11 +86,16 @@ QString TranscriberProblem::pillText(std::optional<double> downloadFraction) con
 QString TranscriberProblem::menuText() const
 {
     switch (kind) {
-    case Kind::serverMissing: return tr("Engine: whisper-server not found");
-    case Kind::modelMissing: return tr("Engine: no model yet");
-    case Kind::engineStopped: return tr("Engine stopped");
-    case Kind::apiKeyMissing: return tr("%1: add API key in Settings").arg(detail);
-    case Kind::engineFailed: break;
+    case Kind::serverMissing:
+        return tr("Engine: whisper-server not found");
+    case Kind::modelMissing:
+        return tr("Engine: no model yet");
+    case Kind::engineStopped:
+        return tr("Engine stopped");
+    case Kind::apiKeyMissing:
+        return tr("%1: add API key in Settings").arg(detail);
+    case Kind::engineFailed:
+        break;
     }
     return tr("Engine: %1").arg(detail.isEmpty() ? tr("problem") : detail);
 }

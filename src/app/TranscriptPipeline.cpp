@@ -52,11 +52,18 @@ void TranscriptPipeline::process(const QString& text, const Config& config, std:
                      + QStringLiteral(" chars pasted as spoken"));
             QString note;
             switch (result.outcome) {
-            case Outcome::tooSlow: note = tr("Clean-up took too long \u2014 pasted as spoken"); break;
-            case Outcome::notConfirmed: note = tr("Clean-up service not confirmed in Settings \u2014 pasted as spoken"); break;
+            case Outcome::tooSlow:
+                note = tr("Clean-up took too long \u2014 pasted as spoken");
+                break;
+            case Outcome::notConfirmed:
+                note = tr("Clean-up service not confirmed in Settings \u2014 pasted as spoken");
+                break;
             case Outcome::failed:
-            case Outcome::rejected: note = tr("Clean-up failed \u2014 pasted as spoken"); break;
-            case Outcome::cleaned: break;
+            case Outcome::rejected:
+                note = tr("Clean-up failed \u2014 pasted as spoken");
+                break;
+            case Outcome::cleaned:
+                break;
             }
             done(Output{replaced, note});
         });

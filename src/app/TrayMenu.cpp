@@ -26,8 +26,7 @@ namespace sayvane {
 
 TrayMenu::TrayMenu(Parts parts, Commands commands, QObject* parent)
     : QObject(parent), m_parts(std::move(parts)), m_commands(std::move(commands))
-{
-}
+{}
 
 TrayMenu::~TrayMenu()
 {
@@ -147,9 +146,12 @@ QString TrayMenu::statusText(const Config& config, const std::optional<Transcrib
     if (config.provider == TranscriptionProvider::local) {
         const QString file = QFileInfo(config.modelPath).fileName();
         switch (m_parts.engine().state()) {
-        case EngineControl::State::starting: return tr("Loading model (%1)…").arg(file);
-        case EngineControl::State::ready: return tr("Ready — %1").arg(file);
-        case EngineControl::State::idle: return tr("Idle — wakes on dictation");
+        case EngineControl::State::starting:
+            return tr("Loading model (%1)…").arg(file);
+        case EngineControl::State::ready:
+            return tr("Ready — %1").arg(file);
+        case EngineControl::State::idle:
+            return tr("Idle — wakes on dictation");
         case EngineControl::State::stopped:
         case EngineControl::State::failed:
             // Without a problem to name, the engine is being started again
@@ -333,10 +335,9 @@ void TrayMenu::addRecordingsEntries()
 QString TrayMenu::recordingTitle(const RecordingStore::Entry& entry, const QDateTime& now)
 {
     const QString time = entry.recordedAt.time().toString(QStringLiteral("HH:mm"));
-    const QString when =
-        entry.recordedAt.date() == now.date()
-            ? time
-            : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+    const QString when = entry.recordedAt.date() == now.date()
+        ? time
+        : QLocale().toString(entry.recordedAt.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
     return tr("%1 — %2 s").arg(when, QString::number(entry.seconds, 'f', 1));
 }
 
@@ -369,9 +370,9 @@ void TrayMenu::rebuildRecordingsMenu()
     for (const RecordingStore::Entry& entry : failed)
         bytes += entry.bytes;
     const QString size = QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-    QAction* space = m_recordingsMenu->addAction(failed.size() == 1
-                                                     ? tr("1 recording, %1 on disk").arg(size)
-                                                     : tr("%1 recordings, %2 on disk").arg(failed.size()).arg(size));
+    QAction* space =
+        m_recordingsMenu->addAction(failed.size() == 1 ? tr("1 recording, %1 on disk").arg(size)
+                                                       : tr("%1 recordings, %2 on disk").arg(failed.size()).arg(size));
     space->setEnabled(false);
     QAction* open = m_recordingsMenu->addAction(tr("Open Recordings Folder"));
     connect(open, &QAction::triggered, this, [this] {

@@ -139,12 +139,14 @@ bool TriggerService::admitCall()
         return true;
     const QString sender = message().service();
     switch (m_limit.admit(sender)) {
-    case SenderRateLimit::Verdict::admitted: return true;
+    case SenderRateLimit::Verdict::admitted:
+        return true;
     case SenderRateLimit::Verdict::firstRefusal:
-        Log::log(QStringLiteral("app: calls from %1 on the session bus come too fast — refusing them for now")
-                     .arg(sender));
+        Log::log(
+            QStringLiteral("app: calls from %1 on the session bus come too fast — refusing them for now").arg(sender));
         break;
-    case SenderRateLimit::Verdict::refused: break;
+    case SenderRateLimit::Verdict::refused:
+        break;
     }
     refuseCall(QDBusError::LimitsExceeded, QStringLiteral("too many calls; try again in a moment"));
     return false;
@@ -175,10 +177,14 @@ bool TriggerService::activateAction(const QString& name)
 const char* TriggerService::methodOf(KeyEventSource::Activation activation)
 {
     switch (activation) {
-    case Activation::press: return "Press";
-    case Activation::release: return "Release";
-    case Activation::toggle: return "Toggle";
-    case Activation::cancel: return "Cancel";
+    case Activation::press:
+        return "Press";
+    case Activation::release:
+        return "Release";
+    case Activation::toggle:
+        return "Toggle";
+    case Activation::cancel:
+        return "Cancel";
     }
     return "";
 }

@@ -55,15 +55,13 @@ QString WaitTimes::checkLine(const QList<Entry>& entries)
         return QStringLiteral("waited: ") + tr("no dictation logged yet");
     QStringList each;
     for (const Entry& e : entries) {
-        each << (e.engineMs ? tr("%1 ms (engine %2 ms, Sayvane %3 ms)")
-                                  .arg(e.releaseToTextMs)
-                                  .arg(*e.engineMs)
-                                  .arg(e.ownMs())
-                            : tr("%1 ms").arg(e.releaseToTextMs));
+        each << (e.engineMs
+                     ? tr("%1 ms (engine %2 ms, Sayvane %3 ms)").arg(e.releaseToTextMs).arg(*e.engineMs).arg(e.ownMs())
+                     : tr("%1 ms").arg(e.releaseToTextMs));
     }
     const int count = static_cast<int>(entries.size());
     return QStringLiteral("waited: ") + tr("release to text, last %n dictation(s): ", nullptr, count)
-           + each.join(QStringLiteral("; "));
+        + each.join(QStringLiteral("; "));
 }
 
 }  // namespace sayvane

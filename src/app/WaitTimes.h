@@ -23,10 +23,7 @@ public:
         std::optional<qint64> engineMs;
 
         // The rest of the wait: never below zero.
-        qint64 ownMs() const
-        {
-            return engineMs ? std::max<qint64>(0, releaseToTextMs - *engineMs) : releaseToTextMs;
-        }
+        qint64 ownMs() const { return engineMs ? std::max<qint64>(0, releaseToTextMs - *engineMs) : releaseToTextMs; }
         bool operator==(const Entry&) const = default;
     };
 

@@ -24,8 +24,8 @@ QWidget* WindowKeeper::open(QPointer<QWidget>& field, const QString& name, const
                             const std::function<QWidget*()>& makeView, bool closesByKey)
 {
     if (!field) {
-        auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                                | Qt::WindowCloseButtonHint);
+        auto* window = new QWidget(
+            nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         window->setObjectName(name);
         window->setWindowTitle(title);
         window->setWindowIcon(AppIcons::application());
@@ -76,6 +76,9 @@ void WindowKeeper::openWelcome()
     });
 }
 
-void WindowKeeper::openAbout() { open(m_about, QStringLiteral("aboutWindow"), tr("About Sayvane"), m_views.about, true); }
+void WindowKeeper::openAbout()
+{
+    open(m_about, QStringLiteral("aboutWindow"), tr("About Sayvane"), m_views.about, true);
+}
 
 }  // namespace sayvane

@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QLocale>
-#include <QTranslator>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -53,8 +53,12 @@ int answerWithoutWindows(int argc, char* argv[], const sayvane::CommandLine::Par
     installTranslation(translator);
 
     switch (command.action) {
-    case Action::help: printLine(sayvane::CommandLine::usage()); return 0;
-    case Action::version: printLine(sayvane::SelfCheck::versionLine()); return 0;
+    case Action::help:
+        printLine(sayvane::CommandLine::usage());
+        return 0;
+    case Action::version:
+        printLine(sayvane::SelfCheck::versionLine());
+        return 0;
     case Action::trigger: {
         const auto result = sayvane::TriggerClient::send(QDBusConnection::sessionBus(), command.activation);
         if (result.done)
@@ -62,7 +66,8 @@ int answerWithoutWindows(int argc, char* argv[], const sayvane::CommandLine::Par
         printLine(result.message, stderr);
         return 1;
     }
-    default: break;
+    default:
+        break;
     }
     printLine(command.error, stderr);
     printLine(sayvane::CommandLine::usage(), stderr);
@@ -79,9 +84,8 @@ int answerTheRunningOne(const sayvane::InstanceLock& lock)
         return 0;
     }
     const QString running = lock.holderPid() > 0
-                                ? QCoreApplication::translate("main", "Sayvane is already running (process %1).")
-                                      .arg(lock.holderPid())
-                                : QCoreApplication::translate("main", "Sayvane is already running.");
+        ? QCoreApplication::translate("main", "Sayvane is already running (process %1).").arg(lock.holderPid())
+        : QCoreApplication::translate("main", "Sayvane is already running.");
     printLine(running + QLatin1Char(' ') + result.message);
     return 0;
 }
@@ -89,7 +93,9 @@ int answerTheRunningOne(const sayvane::InstanceLock& lock)
 // Core dumps are off: one would hold the API keys and what was last said.
 void turnCoreDumpsOff()
 {
-    const struct rlimit none {0, 0};
+    const struct rlimit none {
+        0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &none);
 }
 
@@ -156,7 +162,8 @@ int main(int argc, char* argv[])
     QString busNameTaken;  // what the user is told when another program has it
     sayvane::TriggerService trigger(QDBusConnection::sessionBus());
     switch (trigger.registerOnBus()) {
-    case sayvane::TriggerService::Registration::registered: break;
+    case sayvane::TriggerService::Registration::registered:
+        break;
     case sayvane::TriggerService::Registration::nameTaken: {
         if (locked == sayvane::InstanceLock::Outcome::unavailable)
             return answerTheRunningOne(lock);

@@ -9,12 +9,12 @@ namespace sayvane {
 // How one sample of a capture device is stored: interleaved frames in the
 // machine's own byte order.
 enum class SampleType {
-    UInt8,     // unsigned 8-bit, 128 is silence
-    Int16,     // signed 16-bit
-    Int24,     // signed 24-bit packed in 3 bytes
-    Int24In32, // signed 24-bit in the low bits of 4 bytes
-    Int32,     // signed 32-bit
-    Float32,   // 32-bit float, nominal range -1...1
+    UInt8,      // unsigned 8-bit, 128 is silence
+    Int16,      // signed 16-bit
+    Int24,      // signed 24-bit packed in 3 bytes
+    Int24In32,  // signed 24-bit in the low bits of 4 bytes
+    Int32,      // signed 32-bit
+    Float32,    // 32-bit float, nominal range -1...1
 };
 
 // Bytes of one sample of `type`.

@@ -81,20 +81,19 @@ std::optional<Error> AudioRecorder::openCapture()
     // (with none chosen) on the default.
     if (m_session && !m_sessionLost) {
         const QString on = m_session->sourceId();
-        if (m_preferredSource.isEmpty() ? m_backend->defaultSourceId() == std::optional(on)
-                                        : on == m_preferredSource)
+        if (m_preferredSource.isEmpty() ? m_backend->defaultSourceId() == std::optional(on) : on == m_preferredSource)
             return std::nullopt;
     }
     closeCapture();
 
     // A fresh capture attaches to the chosen source, or to whatever device is
     // the default now.
-    m_session = m_preferredSource.isEmpty() ? m_backend->createSession()
-                                            : m_backend->createSessionOn(m_preferredSource);
+    m_session =
+        m_preferredSource.isEmpty() ? m_backend->createSession() : m_backend->createSessionOn(m_preferredSource);
     ++m_generation;
     const InputFormat format = m_session->inputFormat();
-    m_preferredSourceMissing = !m_preferredSource.isEmpty() && format.sampleRate > 0
-                               && m_session->sourceId() != m_preferredSource;
+    m_preferredSourceMissing =
+        !m_preferredSource.isEmpty() && format.sampleRate > 0 && m_session->sourceId() != m_preferredSource;
     if (!(format.sampleRate > 0)) {
         m_session.reset();  // nothing was started on it
         return Error::sayvane(kErrorNoInputDevice,
@@ -113,7 +112,8 @@ std::optional<Error> AudioRecorder::openCapture()
     std::optional<Error> error = m_session->start(
         format, kCaptureBufferFrames, [this](const InputBuffer& buffer) { processBuffer(buffer); },
         [this, generation] {
-            QMetaObject::invokeMethod(this, [this, generation] { handleLost(generation); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, generation] { handleLost(generation); }, Qt::QueuedConnection);
         });
     if (error) {
         m_session.reset();
@@ -150,7 +150,8 @@ void AudioRecorder::processBuffer(const InputBuffer& buffer)
     if (m_received >= m_takeEnd && !m_endPosted) {
         m_endPosted = true;
         const int take = m_take;
-        QMetaObject::invokeMethod(this, [this, take] { completeFinish(take); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, take] { completeFinish(take); }, Qt::QueuedConnection);
     }
 }
 
@@ -350,13 +351,11 @@ void AudioRecorder::notifyDeviceChanged()
 void AudioRecorder::startDeviceChangeMonitoring()
 {
     m_watches.push_back(m_backend->watchDefaultInput([this] {
-        QMetaObject::invokeMethod(this, [this] { notifyDeviceChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { notifyDeviceChanged(); }, Qt::QueuedConnection);
     }));
 }
 
-QByteArray AudioRecorder::wavData(std::span<const float> samples)
-{
-    return WavEncoder::wavData(samples);
-}
+QByteArray AudioRecorder::wavData(std::span<const float> samples) { return WavEncoder::wavData(samples); }
 
 }  // namespace sayvane

@@ -158,15 +158,15 @@ private:
     // Shared with the capture thread ("sayvane.audio.samples"); held only
     // for short steps.
     mutable std::mutex m_lock;
-    InputFormat m_format;               // of the open capture
-    std::uint64_t m_received = 0;       // frames it has delivered
-    bool m_keepRing = false;            // the ready microphone keeps ...
-    FrameRing m_ring;                   // ... the newest frames here
-    int m_take = 0;                     // tells recordings apart
-    bool m_taking = false;              // the recording takes the frames that arrive ...
-    std::uint64_t m_takeEnd = kNoEnd;   // ... up to this one (once finishing)
+    InputFormat m_format;              // of the open capture
+    std::uint64_t m_received = 0;      // frames it has delivered
+    bool m_keepRing = false;           // the ready microphone keeps ...
+    FrameRing m_ring;                  // ... the newest frames here
+    int m_take = 0;                    // tells recordings apart
+    bool m_taking = false;             // the recording takes the frames that arrive ...
+    std::uint64_t m_takeEnd = kNoEnd;  // ... up to this one (once finishing)
     bool m_endPosted = false;
-    std::uint64_t m_lastTakeEnd = 0;    // where the previous recording of this capture ended
+    std::uint64_t m_lastTakeEnd = 0;  // where the previous recording of this capture ended
     std::unique_ptr<SampleConverter> m_converter;
     SampleBuffer m_samples;
     std::vector<float> m_chunk;

@@ -6,45 +6,26 @@ namespace sayvane {
 
 AudioRecorderControl::AudioRecorderControl(std::shared_ptr<AudioBackend> backend)
     : m_recorder(std::make_unique<AudioRecorder>(std::move(backend)))
-{
-}
+{}
 
 AudioRecorderControl::~AudioRecorderControl() = default;
 
-std::optional<Error> AudioRecorderControl::start()
-{
-    return m_recorder->start();
-}
+std::optional<Error> AudioRecorderControl::start() { return m_recorder->start(); }
 
-std::vector<float> AudioRecorderControl::stop()
-{
-    return m_recorder->stop();
-}
+std::vector<float> AudioRecorderControl::stop() { return m_recorder->stop(); }
 
 void AudioRecorderControl::finish(double tailSeconds, std::function<void(RecordedAudio)> done)
 {
     m_recorder->finish(tailSeconds, std::move(done));
 }
 
-void AudioRecorderControl::setKeepReady(bool on)
-{
-    m_recorder->setKeepReady(on);
-}
+void AudioRecorderControl::setKeepReady(bool on) { m_recorder->setKeepReady(on); }
 
-float AudioRecorderControl::currentLevel() const
-{
-    return m_recorder->currentLevel();
-}
+float AudioRecorderControl::currentLevel() const { return m_recorder->currentLevel(); }
 
-float AudioRecorderControl::sessionPeak() const
-{
-    return m_recorder->sessionPeak();
-}
+float AudioRecorderControl::sessionPeak() const { return m_recorder->sessionPeak(); }
 
-std::optional<QString> AudioRecorderControl::defaultInputDeviceName()
-{
-    return m_recorder->defaultInputDeviceName();
-}
+std::optional<QString> AudioRecorderControl::defaultInputDeviceName() { return m_recorder->defaultInputDeviceName(); }
 
 void AudioRecorderControl::startDeviceChangeMonitoring(std::function<void()> onInputDeviceChanged)
 {

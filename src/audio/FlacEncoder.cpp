@@ -16,8 +16,8 @@ namespace {
 constexpr qsizetype kWavHeaderBytes = 44;
 constexpr unsigned kBlock = 4096;
 
-FLAC__StreamEncoderWriteStatus append(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-                                      uint32_t, uint32_t, void* clientData)
+FLAC__StreamEncoderWriteStatus append(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t,
+                                      uint32_t, void* clientData)
 {
     static_cast<QByteArray*>(clientData)->append(reinterpret_cast<const char*>(buffer), qsizetype(bytes));
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;

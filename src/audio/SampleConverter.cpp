@@ -11,12 +11,16 @@ namespace sayvane {
 std::size_t bytesPerSample(SampleType type)
 {
     switch (type) {
-    case SampleType::UInt8: return 1;
-    case SampleType::Int16: return 2;
-    case SampleType::Int24: return 3;
+    case SampleType::UInt8:
+        return 1;
+    case SampleType::Int16:
+        return 2;
+    case SampleType::Int24:
+        return 3;
     case SampleType::Int24In32:
     case SampleType::Int32:
-    case SampleType::Float32: return 4;
+    case SampleType::Float32:
+        return 4;
     }
     return 0;
 }
@@ -33,8 +37,8 @@ T load(const unsigned char* p)
 
 // Averages the channels of each frame into `mono`, as floats in -1...1.
 template <typename Decode>
-void mixDown(const unsigned char* in, std::uint32_t frames, int channels, std::size_t sampleBytes,
-             float* mono, Decode decode)
+void mixDown(const unsigned char* in, std::uint32_t frames, int channels, std::size_t sampleBytes, float* mono,
+             Decode decode)
 {
     const float scale = 1.0f / static_cast<float>(channels);
     for (std::uint32_t f = 0; f < frames; ++f) {
@@ -140,7 +144,8 @@ bool SampleConverter::convert(const InputBuffer& buffer, std::vector<float>& out
     out.resize(capacity);
     std::size_t used = 0;
     std::size_t produced = 0;
-    const soxr_error_t error = soxr_process(m_soxr, m_mono.data(), buffer.frames, &used, out.data(), capacity, &produced);
+    const soxr_error_t error =
+        soxr_process(m_soxr, m_mono.data(), buffer.frames, &used, out.data(), capacity, &produced);
     if (error) {
         out.clear();
         return false;
@@ -152,8 +157,8 @@ bool SampleConverter::convert(const InputBuffer& buffer, std::vector<float>& out
         out.resize(produced + capacity);
         std::size_t moreUsed = 0;
         std::size_t moreProduced = 0;
-        if (soxr_process(m_soxr, m_mono.data() + used, buffer.frames - used, &moreUsed, out.data() + produced,
-                         capacity, &moreProduced))
+        if (soxr_process(m_soxr, m_mono.data() + used, buffer.frames - used, &moreUsed, out.data() + produced, capacity,
+                         &moreProduced))
             break;
         used += moreUsed;
         produced += moreProduced;

@@ -64,8 +64,8 @@ QByteArray wavData(std::span<const float> samples)
     put16(out, 1);  // mono
     put32(out, kRate);
     put32(out, kRate * 2);  // byte rate
-    put16(out, 2);                // block align
-    put16(out, 16);               // bits per sample
+    put16(out, 2);          // block align
+    put16(out, 16);         // bits per sample
     putTag(out, "data");
     put32(out, dataSize);
 

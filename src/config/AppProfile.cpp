@@ -17,9 +17,12 @@ AppProfile AppProfile::terminalsProfile()
 QString rawValue(AppProfile::Switch value)
 {
     switch (value) {
-    case AppProfile::Switch::on: return QStringLiteral("on");
-    case AppProfile::Switch::off: return QStringLiteral("off");
-    case AppProfile::Switch::asDefault: break;
+    case AppProfile::Switch::on:
+        return QStringLiteral("on");
+    case AppProfile::Switch::off:
+        return QStringLiteral("off");
+    case AppProfile::Switch::asDefault:
+        break;
     }
     return QStringLiteral("default");
 }

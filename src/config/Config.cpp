@@ -25,7 +25,6 @@ namespace sayvane {
 
 namespace {
 
-
 struct HotkeyRow {
     HotkeyChoice value;
     const char* raw;
@@ -55,10 +54,14 @@ QString rawValue(ActivationMode value)
 QString rawValue(TranscriptionProvider value)
 {
     switch (value) {
-    case TranscriptionProvider::local: return QStringLiteral("local");
-    case TranscriptionProvider::openai: return QStringLiteral("openai");
-    case TranscriptionProvider::groq: return QStringLiteral("groq");
-    case TranscriptionProvider::custom: return QStringLiteral("custom");
+    case TranscriptionProvider::local:
+        return QStringLiteral("local");
+    case TranscriptionProvider::openai:
+        return QStringLiteral("openai");
+    case TranscriptionProvider::groq:
+        return QStringLiteral("groq");
+    case TranscriptionProvider::custom:
+        return QStringLiteral("custom");
     }
     return {};
 }
@@ -66,10 +69,14 @@ QString rawValue(TranscriptionProvider value)
 QString title(HotkeyChoice value)
 {
     switch (value) {
-    case HotkeyChoice::rightAlt: return QCoreApplication::translate("Config", "Right Alt");
-    case HotkeyChoice::rightSuper: return QCoreApplication::translate("Config", "Right Super");
-    case HotkeyChoice::rightCtrl: return QCoreApplication::translate("Config", "Right Ctrl");
-    case HotkeyChoice::fn: return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
+    case HotkeyChoice::rightAlt:
+        return QCoreApplication::translate("Config", "Right Alt");
+    case HotkeyChoice::rightSuper:
+        return QCoreApplication::translate("Config", "Right Super");
+    case HotkeyChoice::rightCtrl:
+        return QCoreApplication::translate("Config", "Right Ctrl");
+    case HotkeyChoice::fn:
+        return QCoreApplication::translate("Config", "Fn (if your keyboard reports it)");
     }
     return {};
 }
@@ -85,8 +92,10 @@ QString title(TranscriptionProvider value)
     switch (value) {
     case TranscriptionProvider::local:
         return QCoreApplication::translate("Config", "On-device (private)");
-    case TranscriptionProvider::openai: return QCoreApplication::translate("Config", "OpenAI");
-    case TranscriptionProvider::groq: return QCoreApplication::translate("Config", "Groq");
+    case TranscriptionProvider::openai:
+        return QCoreApplication::translate("Config", "OpenAI");
+    case TranscriptionProvider::groq:
+        return QCoreApplication::translate("Config", "Groq");
     case TranscriptionProvider::custom:
         return QCoreApplication::translate("Config", "Custom (OpenAI-compatible)");
     }
@@ -119,8 +128,8 @@ std::optional<TranscriptionProvider> transcriptionProviderFromRaw(const QString&
 
 const QList<HotkeyChoice>& allHotkeyChoices()
 {
-    static const QList<HotkeyChoice> all{HotkeyChoice::rightAlt, HotkeyChoice::rightSuper,
-                                         HotkeyChoice::rightCtrl, HotkeyChoice::fn};
+    static const QList<HotkeyChoice> all{HotkeyChoice::rightAlt, HotkeyChoice::rightSuper, HotkeyChoice::rightCtrl,
+                                         HotkeyChoice::fn};
     return all;
 }
 
@@ -132,9 +141,8 @@ const QList<ActivationMode>& allActivationModes()
 
 const QList<TranscriptionProvider>& allTranscriptionProviders()
 {
-    static const QList<TranscriptionProvider> all{
-        TranscriptionProvider::local, TranscriptionProvider::openai, TranscriptionProvider::groq,
-        TranscriptionProvider::custom};
+    static const QList<TranscriptionProvider> all{TranscriptionProvider::local, TranscriptionProvider::openai,
+                                                  TranscriptionProvider::groq, TranscriptionProvider::custom};
     return all;
 }
 
@@ -179,10 +187,14 @@ QString Config::effectiveRemoteModel() const
     if (!apiModelOverride.isEmpty())
         return apiModelOverride;
     switch (provider) {
-    case TranscriptionProvider::local: return QString();
-    case TranscriptionProvider::openai: return QStringLiteral("whisper-1");
-    case TranscriptionProvider::groq: return QStringLiteral("whisper-large-v3-turbo");
-    case TranscriptionProvider::custom: return QStringLiteral("whisper-1");
+    case TranscriptionProvider::local:
+        return QString();
+    case TranscriptionProvider::openai:
+        return QStringLiteral("whisper-1");
+    case TranscriptionProvider::groq:
+        return QStringLiteral("whisper-large-v3-turbo");
+    case TranscriptionProvider::custom:
+        return QStringLiteral("whisper-1");
     }
     return QString();
 }
@@ -191,10 +203,7 @@ QString Config::effectiveRemoteModel() const
 
 namespace {
 
-void systemLog(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-}
+void systemLog(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
 
 // When the file at `path` (through links) was last written; a name that
 // leads to nothing counts as older than anything.
@@ -241,9 +250,9 @@ bool moveSettingsFile(const QString& from, const QString& to, QStringList& notes
     const QByteArray toName = QFile::encodeName(to);
     const QString target = linkTarget(from);
     if (!target.isEmpty()) {
-        const QString resolved =
-            QDir::isAbsolutePath(target) ? target
-                                         : QDir::cleanPath(QFileInfo(from).absolutePath() + QLatin1Char('/') + target);
+        const QString resolved = QDir::isAbsolutePath(target)
+            ? target
+            : QDir::cleanPath(QFileInfo(from).absolutePath() + QLatin1Char('/') + target);
         const QString repointed =
             QDir::isAbsolutePath(target) ? target : QDir(QFileInfo(to).absolutePath()).relativeFilePath(resolved);
         if (::symlink(QFile::encodeName(repointed).constData(), toName.constData()) == 0) {
@@ -257,8 +266,8 @@ bool moveSettingsFile(const QString& from, const QString& to, QStringList& notes
         if (read.outcome != ConfigFile::Read::Outcome::read || !ConfigFile::write(to, read.bytes))
             return false;
         ::unlink(fromName.constData());  // the link only: its target stays as it is
-        Log::log(QStringLiteral("app: could not make a link at ") + Paths::withTilde(to) + QStringLiteral(" (")
-                 + why + QStringLiteral("); copied the settings from ") + Paths::withTilde(resolved));
+        Log::log(QStringLiteral("app: could not make a link at ") + Paths::withTilde(to) + QStringLiteral(" (") + why
+                 + QStringLiteral("); copied the settings from ") + Paths::withTilde(resolved));
         notes << QCoreApplication::translate("Config",
                                              "Your settings file was a link to %1, which could not be made again "
                                              "in the new place; its settings were copied to %2, so changes no "
@@ -313,10 +322,11 @@ bool moveConfigToConfigFolder(QStringList& notes)
     const QString used = oldIsNewer ? from : to;
     Log::log(QStringLiteral("app: found config.json in ") + Paths::withTilde(Paths::appFolder())
              + QStringLiteral(" and in ") + Paths::withTilde(Paths::configFolder())
-             + QStringLiteral("; using the newer, from ")
-             + Paths::withTilde(used) + QStringLiteral(", and keeping the other as ") + Paths::withTilde(aside));
-    notes << QCoreApplication::translate("Config", "Two settings files were found; the newer one, from %1, is in use, "
-                                                   "and the other was kept as %2")
+             + QStringLiteral("; using the newer, from ") + Paths::withTilde(used)
+             + QStringLiteral(", and keeping the other as ") + Paths::withTilde(aside));
+    notes << QCoreApplication::translate("Config",
+                                         "Two settings files were found; the newer one, from %1, is in use, "
+                                         "and the other was kept as %2")
                  .arg(Paths::withTilde(used), Paths::withTilde(aside));
     return oldIsNewer;
 }

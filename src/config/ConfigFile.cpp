@@ -81,8 +81,8 @@ QString writeTarget(const QString& path)
             return current;
         const QString target = QFile::decodeName(QByteArray(buffer, n));
         current = QDir::isAbsolutePath(target)
-                      ? target
-                      : QDir::cleanPath(QFileInfo(current).absolutePath() + QLatin1Char('/') + target);
+            ? target
+            : QDir::cleanPath(QFileInfo(current).absolutePath() + QLatin1Char('/') + target);
     }
     return current;
 }
@@ -99,10 +99,9 @@ QString refusal(const QString& path, const QString& target)
     if (::lstat(QFile::encodeName(target).constData(), &info) != 0 || S_ISREG(info.st_mode))
         return {};
     const QString name = QFileInfo(path).fileName();
-    return target == path
-               ? QCoreApplication::translate("ConfigFile", "%1 is not a regular file").arg(name)
-               : QCoreApplication::translate("ConfigFile", "%1 is a link to %2, which is not a regular file")
-                     .arg(name, target);
+    return target == path ? QCoreApplication::translate("ConfigFile", "%1 is not a regular file").arg(name)
+                          : QCoreApplication::translate("ConfigFile", "%1 is a link to %2, which is not a regular file")
+                                .arg(name, target);
 }
 
 // Writes `bytes` into a new temporary file beside `target`, owner-only from
@@ -178,8 +177,7 @@ std::optional<unsigned> tightenToOwnerOnly(const QString& path)
         return std::nullopt;
     std::optional<unsigned> earlier;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0177) != 0
-        && ::fchmod(fd, 0600) == 0)
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0177) != 0 && ::fchmod(fd, 0600) == 0)
         earlier = info.st_mode & 07777;
     ::close(fd);
     return earlier;

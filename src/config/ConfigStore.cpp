@@ -12,8 +12,7 @@
 
 namespace sayvane {
 
-ConfigStore::ConfigStore(Access access, QObject* parent)
-    : QObject(parent), m_withholdSaves(access == Access::readOnly)
+ConfigStore::ConfigStore(Access access, QObject* parent) : QObject(parent), m_withholdSaves(access == Access::readOnly)
 {
     const QStringList moved = Config::migrateLegacyDataIfNeeded();
     for (const QString& note : moved)
@@ -80,8 +79,8 @@ void ConfigStore::leaveInPlace(const QString& path, const QString& why)
     Log::log(QStringLiteral("app: config.json could not be read (") + why
              + QStringLiteral("); left in place for the next start"));
     tell(tr("Your settings file could not be read; it is left as it is at %1, and the next start keeps "
-                       "it aside and uses the defaults")
-                        .arg(Paths::withTilde(path)));
+            "it aside and uses the defaults")
+             .arg(Paths::withTilde(path)));
 }
 
 void ConfigStore::setAside(const QString& path, const QString& why)
@@ -89,7 +88,7 @@ void ConfigStore::setAside(const QString& path, const QString& why)
     // The file may hold the user's API keys: it is kept whole under another
     // name, and the defaults are saved in its place from the next change on.
     const QString aside = path + QStringLiteral(".unreadable-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
         Log::log(QStringLiteral("app: config.json could not be read (") + why + QStringLiteral("); kept it as ")
                  + aside);
@@ -132,8 +131,7 @@ bool ConfigStore::setConfig(const Config& config)
     return true;
 }
 
-QMetaObject::Connection ConfigStore::subscribe(QObject* receiver,
-                                               std::function<void(const Config&)> observer)
+QMetaObject::Connection ConfigStore::subscribe(QObject* receiver, std::function<void(const Config&)> observer)
 {
     observer(m_config);
     return connect(this, &ConfigStore::willChange, receiver,

@@ -43,8 +43,7 @@ public:
 
     // Calls `observer` at once with the current value and then with every
     // newly assigned value, until `receiver` is destroyed.
-    QMetaObject::Connection subscribe(QObject* receiver,
-                                      std::function<void(const Config&)> observer);
+    QMetaObject::Connection subscribe(QObject* receiver, std::function<void(const Config&)> observer);
 
     // The sentence to show the user (once, in a notification and in the
     // Settings window) when the settings file could not be read at start:

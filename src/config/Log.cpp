@@ -139,8 +139,7 @@ Worker& worker()
 
 void log(const QString& message)
 {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     Record record;
     record.folder = QFile::encodeName(dir());
     record.line = (stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8();

@@ -11,8 +11,7 @@ struct BackendInfo {
     BackendInfo() = default;
     BackendInfo(QString name, QString unavailableReason = {}, QString note = {})
         : name(std::move(name)), unavailableReason(std::move(unavailableReason)), note(std::move(note))
-    {
-    }
+    {}
 
     QString name;
     QString unavailableReason;

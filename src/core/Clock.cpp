@@ -59,8 +59,7 @@ class SingleShotHolder final : public QObject {
 public:
     SingleShotHolder(std::unique_ptr<Timer> timer, QObject* context)
         : m_timer(std::move(timer)), m_context(context), m_hasContext(context != nullptr)
-    {
-    }
+    {}
 
     void arm(std::chrono::milliseconds delay, std::function<void()> callback)
     {
@@ -82,8 +81,7 @@ private:
 
 }  // namespace
 
-void Clock::singleShot(std::chrono::milliseconds delay, QObject* context,
-                       std::function<void()> callback)
+void Clock::singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback)
 {
     auto* holder = new SingleShotHolder(createTimer(), context);
     if (context) {
@@ -93,10 +91,7 @@ void Clock::singleShot(std::chrono::milliseconds delay, QObject* context,
     holder->arm(delay, std::move(callback));
 }
 
-double Clock::secondsSinceEpoch() const
-{
-    return static_cast<double>(now().toMSecsSinceEpoch()) / 1000.0;
-}
+double Clock::secondsSinceEpoch() const { return static_cast<double>(now().toMSecsSinceEpoch()) / 1000.0; }
 
 Clock& Clock::system()
 {

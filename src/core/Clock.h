@@ -49,8 +49,7 @@ public:
 
     // Runs `callback` once after `delay` on this thread, unless `context`
     // has been destroyed by then. `context` may be null.
-    void singleShot(std::chrono::milliseconds delay, QObject* context,
-                    std::function<void()> callback);
+    void singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback);
 
     // Seconds since the Unix epoch, with fractions, from now().
     double secondsSinceEpoch() const;

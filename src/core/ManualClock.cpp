@@ -79,8 +79,8 @@ void ManualClock::setWallClock(const QDateTime& wall) { m_wallStart = wall.addMS
 
 int ManualClock::activeTimerCount() const
 {
-    return static_cast<int>(std::count_if(m_timers.begin(), m_timers.end(),
-                                          [](const ManualTimer* t) { return t->m_active; }));
+    return static_cast<int>(
+        std::count_if(m_timers.begin(), m_timers.end(), [](const ManualTimer* t) { return t->m_active; }));
 }
 
 }  // namespace sayvane

@@ -51,8 +51,7 @@ QString userServerFile() { return home() + QStringLiteral("/.local/lib/sayvane/w
 
 QString autostartFile()
 {
-    return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId()
-           + QStringLiteral(".desktop");
+    return configHome() + QStringLiteral("/autostart/") + AppInfo::applicationId() + QStringLiteral(".desktop");
 }
 
 QString programDataDir()

@@ -11,17 +11,11 @@ namespace {
 
 // The INI file is tiny and read rarely, so opening it on every call keeps the
 // place in step with the environment without any caching.
-QSettings open()
-{
-    return QSettings(Paths::defaultsFile(), QSettings::IniFormat);
-}
+QSettings open() { return QSettings(Paths::defaultsFile(), QSettings::IniFormat); }
 
 }  // namespace
 
-bool boolValue(const QString& key, bool fallback)
-{
-    return open().value(key, fallback).toBool();
-}
+bool boolValue(const QString& key, bool fallback) { return open().value(key, fallback).toBool(); }
 
 double doubleValue(const QString& key, double fallback)
 {
@@ -30,10 +24,7 @@ double doubleValue(const QString& key, double fallback)
     return ok ? value : fallback;
 }
 
-QString stringValue(const QString& key, const QString& fallback)
-{
-    return open().value(key, fallback).toString();
-}
+QString stringValue(const QString& key, const QString& fallback) { return open().value(key, fallback).toString(); }
 
 bool contains(const QString& key) { return open().contains(key); }
 

@@ -29,22 +29,38 @@ struct TypeSize {
 std::optional<TypeSize> typeSize(qint32 type)
 {
     switch (type) {
-    case 0: return TypeSize{4, 1};      // F32
-    case 1: return TypeSize{2, 1};      // F16
-    case 2: return TypeSize{18, 32};    // Q4_0
-    case 3: return TypeSize{20, 32};    // Q4_1
-    case 6: return TypeSize{22, 32};    // Q5_0
-    case 7: return TypeSize{24, 32};    // Q5_1
-    case 8: return TypeSize{34, 32};    // Q8_0
-    case 9: return TypeSize{36, 32};    // Q8_1
-    case 10: return TypeSize{84, 256};  // Q2_K
-    case 11: return TypeSize{110, 256}; // Q3_K
-    case 12: return TypeSize{144, 256}; // Q4_K
-    case 13: return TypeSize{176, 256}; // Q5_K
-    case 14: return TypeSize{210, 256}; // Q6_K
-    case 15: return TypeSize{292, 256}; // Q8_K
-    case 30: return TypeSize{2, 1};     // BF16
-    default: return std::nullopt;
+    case 0:
+        return TypeSize{4, 1};  // F32
+    case 1:
+        return TypeSize{2, 1};  // F16
+    case 2:
+        return TypeSize{18, 32};  // Q4_0
+    case 3:
+        return TypeSize{20, 32};  // Q4_1
+    case 6:
+        return TypeSize{22, 32};  // Q5_0
+    case 7:
+        return TypeSize{24, 32};  // Q5_1
+    case 8:
+        return TypeSize{34, 32};  // Q8_0
+    case 9:
+        return TypeSize{36, 32};  // Q8_1
+    case 10:
+        return TypeSize{84, 256};  // Q2_K
+    case 11:
+        return TypeSize{110, 256};  // Q3_K
+    case 12:
+        return TypeSize{144, 256};  // Q4_K
+    case 13:
+        return TypeSize{176, 256};  // Q5_K
+    case 14:
+        return TypeSize{210, 256};  // Q6_K
+    case 15:
+        return TypeSize{292, 256};  // Q8_K
+    case 30:
+        return TypeSize{2, 1};  // BF16
+    default:
+        return std::nullopt;
     }
 }
 

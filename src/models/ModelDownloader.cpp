@@ -258,7 +258,7 @@ QString ModelDownloader::writeFailure(const Transfer& transfer, qint64 wanted)
     // Qt reports a full disk (ENOSPC) as a resource error; a write the disk
     // could take only part of comes back short, with no error at all.
     const bool full = transfer.file->error() == QFileDevice::ResourceError
-                      || freeBytes(QFileInfo(transfer.file->fileName()).absolutePath()) < wanted;
+        || freeBytes(QFileInfo(transfer.file->fileName()).absolutePath()) < wanted;
     if (!full)
         return transfer.file->errorString();
     const qint64 length = transfer.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -322,8 +322,7 @@ QString ModelDownloader::install(Transfer& transfer)
     // whatever is there in one rename: an older file stays until that moment.
     const QString destination = transfer.model.path();
     const QString staging = QFileInfo(destination).absolutePath() + QStringLiteral("/.") + transfer.model.fileName
-                            + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128)
-                            + QStringLiteral(".download");
+        + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".download");
     if (!transfer.file->rename(staging))
         return transfer.file->errorString();
     transfer.file->setAutoRemove(false);

@@ -55,7 +55,6 @@ public:
     // fails (60 s unless changed).
     void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
 
-
     // The first bytes of every ggml model file.
     static const QByteArray& modelSignature();
     // Free bytes for a new file in `folder` (or the nearest folder above it

@@ -30,8 +30,7 @@ UpdateChecker::Build UpdateChecker::Build::running() { return {AppInfo::version(
 
 UpdateChecker::UpdateChecker(Clock& clock, Build running, QObject* parent)
     : QObject(parent), m_clock(clock), m_version(std::move(running.version)), m_build(std::move(running.number))
-{
-}
+{}
 
 UpdateChecker::~UpdateChecker() = default;
 
@@ -84,8 +83,8 @@ void UpdateChecker::checkIfDue(bool enabled, bool force)
         return;
     const double now = m_clock.secondsSinceEpoch();
     if (!force) {
-        const double last = UserDefaults::doubleValue(QString::fromLatin1(lastCheckKey),
-                                                      std::numeric_limits<double>::quiet_NaN());
+        const double last =
+            UserDefaults::doubleValue(QString::fromLatin1(lastCheckKey), std::numeric_limits<double>::quiet_NaN());
         // A future time (the clock was set back) holds off checks too.
         if (std::isfinite(last) && now - last < minInterval)
             return;

@@ -57,10 +57,7 @@ bool WhisperModel::isInUse(const QString& fileName, const Config& config)
     return config.modelPath == pathFor(fileName);
 }
 
-QString WhisperModel::rowDetail() const
-{
-    return detail + QStringLiteral(" \u00B7 ") + sizeLabel(sizeMB);
-}
+QString WhisperModel::rowDetail() const { return detail + QStringLiteral(" \u00B7 ") + sizeLabel(sizeMB); }
 
 QUrl WhisperModel::downloadURL() const
 {
@@ -120,7 +117,8 @@ QString sizeLabel(qint64 sizeMB)
 {
     if (sizeMB < 1000)
         return QCoreApplication::translate("WhisperModel", "%1 MB").arg(sizeMB);
-    return QCoreApplication::translate("WhisperModel", "%1 GB").arg(QString::asprintf("%.1f", static_cast<double>(sizeMB) / 1000.0));
+    return QCoreApplication::translate("WhisperModel", "%1 GB")
+        .arg(QString::asprintf("%.1f", static_cast<double>(sizeMB) / 1000.0));
 }
 
 QUrl modelRepositoryListingURL()

@@ -13,8 +13,8 @@ namespace sayvane {
 // the models folder and in the model repository, and is what lists key on.
 struct WhisperModel {
     QString fileName;
-    QString title;   // English-only models say "(English)"
-    QString detail;  // one line
+    QString title;      // English-only models say "(English)"
+    QString detail;     // one line
     qint64 sizeMB = 0;  // approximate download size, for display only
 
     // The five downloadable models, in the order the Settings window lists them.

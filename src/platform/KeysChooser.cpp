@@ -23,16 +23,18 @@ KeysChooser::Result evdevKeys()
     };
     const evdev::EvdevDevice::Survey found = evdev::EvdevDevice::survey(folder);
     if (found.readableKeyboards > 0) {
-        result.info = {QStringLiteral("evdev"), {},
+        result.info = {QStringLiteral("evdev"),
+                       {},
                        found.readableKeyboards == 1
                            ? KeysChooser::tr("1 keyboard in %1").arg(folder)
                            : KeysChooser::tr("%1 keyboards in %2").arg(found.readableKeyboards).arg(folder)};
         return result;
     }
     const QString missing = found.unreadableNodes > 0
-                                ? KeysChooser::tr("no keyboard in %1 may be read by this user").arg(folder)
-                                : KeysChooser::tr("no keyboard found in %1").arg(folder);
-    result.info = {QStringLiteral("trigger"), {},
+        ? KeysChooser::tr("no keyboard in %1 may be read by this user").arg(folder)
+        : KeysChooser::tr("no keyboard found in %1").arg(folder);
+    result.info = {QStringLiteral("trigger"),
+                   {},
                    KeysChooser::tr("%1: the dictation key works only through “sayvane --press” and "
                                    "“--release” bound to a key in the desktop's shortcuts")
                        .arg(missing)};

@@ -16,8 +16,8 @@ std::shared_ptr<Notifier> NoticesChooser::choose(const SessionOffer& offer, cons
     const QString noScreen = tr("no screen to show notices on");
     std::shared_ptr<Notifier> window;
     if (!offer.session.qtOffscreen() && offer.session.kind != Session::Kind::none)
-        window = std::make_shared<window::WindowNotifier>(pill.bypassWindowManager(),
-                                                          offer.session.qtPlatform.startsWith(QLatin1String("wayland")));
+        window = std::make_shared<window::WindowNotifier>(
+            pill.bypassWindowManager(), offer.session.qtPlatform.startsWith(QLatin1String("wayland")));
     if (choice.open() && choice.wants("freedesktop")) {
         if (QDBusConnection::sessionBus().isConnected())
             return std::make_shared<freedesktop::FreedesktopNotifier>(QDBusConnection::sessionBus(), window);

@@ -104,13 +104,14 @@ std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
     ServiceChoice choice = offer.choice(QStringLiteral("paste"));
     const bool wayland = offer.session.kind == Session::Kind::wayland;
     const bool sender = choice.wanted == QLatin1String("wtype") || choice.wanted == QLatin1String("portal")
-                        || choice.wanted == QLatin1String("uinput");
+        || choice.wanted == QLatin1String("uinput");
 #ifdef SAYVANE_HAVE_X11
     if (choice.open() && (choice.wanted == QLatin1String("x11") || (choice.automatic() && !wayland))) {
         if (!offer.xReachable)
             choice.reason = offer.noDisplay;
         else if (!offer.xtest)
-            choice.reason = tr("the X display offers no XTEST, so no paste can be sent; the text stays on the clipboard");
+            choice.reason =
+                tr("the X display offers no XTEST, so no paste can be sent; the text stays on the clipboard");
         else
             return std::make_shared<x11::X11InputInjector>();
     }

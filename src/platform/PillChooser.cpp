@@ -21,8 +21,7 @@ std::shared_ptr<PillPlacement> PillChooser::choose(const SessionOffer& offer)
     // the focus (and Qt has no layer shell here).
     if (choice.automatic() && session.kind == Session::Kind::wayland && !session.qtOnX11() && !session.qtOffscreen())
         choice.reason = tr("without XWayland the pill cannot float above other windows here");
-    if (choice.open()
-        && (choice.wanted == QLatin1String("standard") || (choice.automatic() && !session.qtOffscreen())))
+    if (choice.open() && (choice.wanted == QLatin1String("standard") || (choice.automatic() && !session.qtOffscreen())))
         return std::shared_ptr<PillPlacement>(&PillPlacement::standard(), [](PillPlacement*) {});
     return std::make_shared<null::NullPillPlacement>(choice.fallback(tr("no screen to show the pill on")));
 }

@@ -7,9 +7,9 @@
 #include "system/Notifier.h"
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
+#include "system/Session.h"
 #include "system/SleepWatcher.h"
 #include "system/TextTyper.h"
-#include "system/Session.h"
 
 #include <QStringList>
 

@@ -24,8 +24,8 @@ SessionOffer::SessionOffer(const Session& detected, Clock& time, QMap<QString, Q
         xtest = offer.xtest;
     }
     noDisplay = session.kind == Session::Kind::wayland
-                    ? tr("this Wayland session has no X server (XWayland) to work through")
-                    : tr("no X display here; log in to an X11 session");
+        ? tr("this Wayland session has no X server (XWayland) to work through")
+        : tr("no X display here; log in to an X11 session");
 #else
     noDisplay = tr("this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON");
 #endif

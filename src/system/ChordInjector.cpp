@@ -9,10 +9,12 @@ ChordSender::~ChordSender() = default;
 QStringList ChordSender::keysOf(InputInjector::Chord chord)
 {
     switch (chord) {
-    case InputInjector::Chord::ctrlV: return {QStringLiteral("Control_L"), QStringLiteral("v")};
+    case InputInjector::Chord::ctrlV:
+        return {QStringLiteral("Control_L"), QStringLiteral("v")};
     case InputInjector::Chord::ctrlShiftV:
         return {QStringLiteral("Control_L"), QStringLiteral("Shift_L"), QStringLiteral("v")};
-    case InputInjector::Chord::shiftInsert: return {QStringLiteral("Shift_L"), QStringLiteral("Insert")};
+    case InputInjector::Chord::shiftInsert:
+        return {QStringLiteral("Shift_L"), QStringLiteral("Insert")};
     }
     return {};
 }
@@ -58,10 +60,7 @@ InputInjector::Focus ChordInjector::focusedWindow()
     return *focus;
 }
 
-bool ChordInjector::anyModifierHeld()
-{
-    return m_parts.modifiers && m_parts.modifiers().value_or(false);
-}
+bool ChordInjector::anyModifierHeld() { return m_parts.modifiers && m_parts.modifiers().value_or(false); }
 
 void ChordInjector::sendChord(Chord chord) { sendFrom(0, chord, {}); }
 
@@ -88,18 +87,19 @@ void ChordInjector::sendFrom(size_t index, Chord chord, ChordSent sent)
     }
     ChordSender& sender = *m_parts.senders[index];
     std::weak_ptr<bool> alive = m_alive;
-    sender.send(chord, [this, alive, index, chord, sent = std::move(sent),
-                        name = sender.backendInfo().name](bool done) mutable {
-        if (alive.expired())
-            return;
-        if (done) {
-            if (sent)
-                sent(true);
-            return;
-        }
-        Log::log(QStringLiteral("insert: the paste keys could not be sent through ") + name);
-        sendFrom(index + 1, chord, std::move(sent));
-    });
+    sender.send(
+        chord,
+        [this, alive, index, chord, sent = std::move(sent), name = sender.backendInfo().name](bool done) mutable {
+            if (alive.expired())
+                return;
+            if (done) {
+                if (sent)
+                    sent(true);
+                return;
+            }
+            Log::log(QStringLiteral("insert: the paste keys could not be sent through ") + name);
+            sendFrom(index + 1, chord, std::move(sent));
+        });
 }
 
 }  // namespace sayvane

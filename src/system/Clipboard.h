@@ -1,7 +1,7 @@
 #pragma once
 
-#include "system/ClipboardSnapshot.h"
 #include "core/BackendInfo.h"
+#include "system/ClipboardSnapshot.h"
 
 #include <QString>
 
@@ -40,8 +40,7 @@ public:
     // new state; a target asking for it from now on gets it. `onRead` runs
     // when a target has read the text (each time), for backends that can
     // tell; others never call it.
-    virtual Mark setText(const QString& text, Selection selection = Selection::clipboard,
-                         ReadHandler onRead = {}) = 0;
+    virtual Mark setText(const QString& text, Selection selection = Selection::clipboard, ReadHandler onRead = {}) = 0;
     // Whether anyone has written to the selection since `mark` (this
     // process or another) or it has changed hands. A clipboard manager's copy
     // of exactly the text we offered may count as ours (data-control).

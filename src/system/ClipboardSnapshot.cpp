@@ -17,8 +17,8 @@ ClipboardSnapshot ClipboardSnapshot::ofText(const QString& text)
 bool ClipboardSnapshot::isTransferTarget(const QString& format)
 {
     static const QStringList names = {
-        QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"),         QStringLiteral("TIMESTAMP"),
-        QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("TARGETS"),         QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+        QStringLiteral("SAVE_TARGETS"),    QStringLiteral("DELETE"),   QStringLiteral("INSERT_SELECTION"),
         QStringLiteral("INSERT_PROPERTY"),
     };
     return names.contains(format);

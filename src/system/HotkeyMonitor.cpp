@@ -6,18 +6,21 @@ namespace sayvane {
 
 HotkeyMonitor::HotkeyMonitor(Clock& clock, SourceFactory factory, QObject* parent)
     : QObject(parent), m_clock(clock), m_factory(std::move(factory))
-{
-}
+{}
 
 HotkeyMonitor::~HotkeyMonitor() { stop(); }
 
 int HotkeyMonitor::evdevCode(HotkeyChoice choice)
 {
     switch (choice) {
-    case HotkeyChoice::rightAlt: return 100;    // KEY_RIGHTALT
-    case HotkeyChoice::rightSuper: return 126;  // KEY_RIGHTMETA
-    case HotkeyChoice::rightCtrl: return 97;    // KEY_RIGHTCTRL
-    case HotkeyChoice::fn: return 464;          // KEY_FN
+    case HotkeyChoice::rightAlt:
+        return 100;  // KEY_RIGHTALT
+    case HotkeyChoice::rightSuper:
+        return 126;  // KEY_RIGHTMETA
+    case HotkeyChoice::rightCtrl:
+        return 97;  // KEY_RIGHTCTRL
+    case HotkeyChoice::fn:
+        return 464;  // KEY_FN
     }
     return -1;
 }
@@ -73,8 +76,12 @@ void HotkeyMonitor::handle(const KeyEventSource::Event& event)
 void HotkeyMonitor::activate(KeyEventSource::Activation activation)
 {
     switch (activation) {
-    case KeyEventSource::Activation::press: keyWent(true); break;
-    case KeyEventSource::Activation::release: keyWent(false); break;
+    case KeyEventSource::Activation::press:
+        keyWent(true);
+        break;
+    case KeyEventSource::Activation::release:
+        keyWent(false);
+        break;
     case KeyEventSource::Activation::toggle: {
         // Measured from the last toggle seen, so a whole burst of repeats
         // counts as one.
@@ -110,7 +117,8 @@ void HotkeyMonitor::queue(void (HotkeyMonitor::*report)())
 {
     // Queued with this object as context: nothing is emitted once it is
     // gone, and a receiver connected meanwhile hears it.
-    QMetaObject::invokeMethod(this, [this, report] { emit(this->*report)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, report] { emit(this->*report)(); }, Qt::QueuedConnection);
 }
 
 void HotkeyMonitor::startWatchdog()

@@ -20,9 +20,12 @@ QList<int> InputInjector::evdevCodesOf(Chord chord)
 {
     constexpr int leftCtrl = 29, leftShift = 42, v = 47, insert = 110;
     switch (chord) {
-    case Chord::ctrlV: return {leftCtrl, v};
-    case Chord::ctrlShiftV: return {leftCtrl, leftShift, v};
-    case Chord::shiftInsert: return {leftShift, insert};
+    case Chord::ctrlV:
+        return {leftCtrl, v};
+    case Chord::ctrlShiftV:
+        return {leftCtrl, leftShift, v};
+    case Chord::shiftInsert:
+        return {leftShift, insert};
     }
     return {};
 }
@@ -35,29 +38,49 @@ InputInjector::Chord pasteChordFor(const QString& instanceName, const QString& c
         QStringLiteral("rxvt"),  QStringLiteral("rxvt-unicode"), QStringLiteral("urxvtc"),
     };
     static const QSet<QString> ctrlShiftV = {
-        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("konsole"),        QStringLiteral("kitty"),
-        QStringLiteral("alacritty"),      QStringLiteral("foot"),
-        QStringLiteral("footclient"),     QStringLiteral("wezterm"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("konsole"),
+        QStringLiteral("kitty"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("wezterm"),
         QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("tilix"),          QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"),
-        QStringLiteral("st"),             QStringLiteral("st-256color"),
-        QStringLiteral("mate-terminal"),  QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal"),      QStringLiteral("terminology"),
-        QStringLiteral("sakura"),         QStringLiteral("guake"),
-        QStringLiteral("tilda"),          QStringLiteral("yakuake"),
-        QStringLiteral("eterm"),          QStringLiteral("kgx"),
-        QStringLiteral("org.gnome.console"), QStringLiteral("org.gnome.ptyxis"),
-        QStringLiteral("ghostty"),        QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("cool-retro-term"), QStringLiteral("deepin-terminal"),
+        QStringLiteral("tilix"),
+        QStringLiteral("com.gexperts.tilix"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
+        QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"),
+        QStringLiteral("qterminal"),
+        QStringLiteral("terminology"),
+        QStringLiteral("sakura"),
+        QStringLiteral("guake"),
+        QStringLiteral("tilda"),
+        QStringLiteral("yakuake"),
+        QStringLiteral("eterm"),
+        QStringLiteral("kgx"),
+        QStringLiteral("org.gnome.console"),
+        QStringLiteral("org.gnome.ptyxis"),
+        QStringLiteral("ghostty"),
+        QStringLiteral("com.mitchellh.ghostty"),
+        QStringLiteral("cool-retro-term"),
+        QStringLiteral("deepin-terminal"),
         QStringLiteral("x-terminal-emulator"),
         // Wayland app ids, where they differ from the names above.
-        QStringLiteral("org.gnome.terminal"), QStringLiteral("org.kde.konsole"),
-        QStringLiteral("org.kde.yakuake"), QStringLiteral("io.elementary.terminal"),
-        QStringLiteral("com.raggesilver.blackbox"), QStringLiteral("org.xfce.terminal"),
-        QStringLiteral("org.codeberg.dnkl.foot"), QStringLiteral("foot-server"),
-        QStringLiteral("contour"), QStringLiteral("rio"),
+        QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("org.kde.konsole"),
+        QStringLiteral("org.kde.yakuake"),
+        QStringLiteral("io.elementary.terminal"),
+        QStringLiteral("com.raggesilver.blackbox"),
+        QStringLiteral("org.xfce.terminal"),
+        QStringLiteral("org.codeberg.dnkl.foot"),
+        QStringLiteral("foot-server"),
+        QStringLiteral("contour"),
+        QStringLiteral("rio"),
     };
     const QString instance = instanceName.toLower();
     const QString name = className.toLower();

@@ -4,8 +4,8 @@
 #include "system/Notifier.h"
 #include "system/PermissionProbe.h"
 #include "system/PillPlacement.h"
-#include "system/SleepWatcher.h"
 #include "system/Session.h"
+#include "system/SleepWatcher.h"
 
 namespace sayvane {
 

@@ -7,9 +7,12 @@ namespace sayvane {
 QString Session::describe() const
 {
     switch (kind) {
-    case Kind::x11: return QStringLiteral("x11");
-    case Kind::wayland: return xwayland ? QStringLiteral("wayland (XWayland)") : QStringLiteral("wayland");
-    case Kind::none: break;
+    case Kind::x11:
+        return QStringLiteral("x11");
+    case Kind::wayland:
+        return xwayland ? QStringLiteral("wayland (XWayland)") : QStringLiteral("wayland");
+    case Kind::none:
+        break;
     }
     return QStringLiteral("none");
 }
@@ -33,8 +36,7 @@ Session Session::classify(const QString& sessionType, const QString& waylandDisp
 Session Session::detect()
 {
     Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
-                               qEnvironmentVariable("DISPLAY"),
-                               qGuiApp ? QGuiApplication::platformName() : QString());
+                               qEnvironmentVariable("DISPLAY"), qGuiApp ? QGuiApplication::platformName() : QString());
     session.desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
     return session;
 }
@@ -43,8 +45,8 @@ QByteArray Session::windowPlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return {};
-    const Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"),
-                                     qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), {});
+    const Session session = classify(qEnvironmentVariable("XDG_SESSION_TYPE"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                     qEnvironmentVariable("DISPLAY"), {});
     if (session.kind != Kind::wayland)
         return {};
     // Without XWayland, native windows (Qt would try the X server on GNOME).

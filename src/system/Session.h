@@ -25,12 +25,18 @@ struct Session {
     // The Qt platform draws into real windows of the X display.
     bool qtOnX11() const { return qtPlatform == QLatin1String("xcb"); }
     // The Qt platform only renders into memory (tests, --check without a display).
-    bool qtOffscreen() const { return qtPlatform == QLatin1String("offscreen") || qtPlatform == QLatin1String("minimal"); }
+    bool qtOffscreen() const
+    {
+        return qtPlatform == QLatin1String("offscreen") || qtPlatform == QLatin1String("minimal");
+    }
     // An X display is there to talk to (an X11 session, or XWayland).
     bool hasX11Display() const { return kind == Kind::x11 || xwayland; }
 
     // The desktop is GNOME (or a flavour of it).
-    bool isGnome() const { return desktop.split(QLatin1Char(':')).contains(QLatin1String("GNOME"), Qt::CaseInsensitive); }
+    bool isGnome() const
+    {
+        return desktop.split(QLatin1Char(':')).contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    }
 
     // "x11", "wayland", "wayland (XWayland)" or "none".
     QString describe() const;
@@ -46,8 +52,8 @@ struct Session {
     // From the environment of this process and Qt's platform name.
     static Session detect();
     // The rules of detect() over given values.
-    static Session classify(const QString& sessionType, const QString& waylandDisplay,
-                            const QString& display, const QString& qtPlatform);
+    static Session classify(const QString& sessionType, const QString& waylandDisplay, const QString& display,
+                            const QString& qtPlatform);
 };
 
 }  // namespace sayvane

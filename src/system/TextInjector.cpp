@@ -173,7 +173,8 @@ void TextInjector::run(Job job)
         // Said before the outcome, so the outcome's reader knows why.
         emit pasteUnavailable(adviceWhenUnsent());
         leaveOnClipboard(std::move(job),
-                         QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"), false);
+                         QStringLiteral("insert: the paste keys cannot be sent here — left transcript on clipboard"),
+                         false);
         return;
     }
     if (!focus.exists) {
@@ -182,9 +183,10 @@ void TextInjector::run(Job job)
         return;
     }
     if (focus.isOurs) {
-        leaveOnClipboard(std::move(job),
-                         QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
-                         false, Outcome::ownWindowFocused);
+        leaveOnClipboard(
+            std::move(job),
+            QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"), false,
+            Outcome::ownWindowFocused);
         return;
     }
     if (!job.target.isEmpty() && !focus.window.isEmpty() && focus.window != job.target) {
@@ -292,7 +294,8 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
 
     whenModifiersReleased(m_clock.monotonicMs() + kModifierWaitLimit.count(), [this, paste](bool released) {
         if (!released) {
-            keepOnClipboard(paste, QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"),
+            keepOnClipboard(paste,
+                            QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"),
                             Outcome::keyHeld);
             return;
         }

@@ -48,7 +48,15 @@ public:
     // `ownWindowFocused`: a window of ours has the focus, the text is on the
     // clipboard. `notDelivered`: neither pasted nor copied, for want of a
     // clipboard.
-    enum class Outcome { pasted, copiedToClipboard, notDelivered, keyHeld, focusMoved, clipboardTaken, ownWindowFocused };
+    enum class Outcome {
+        pasted,
+        copiedToClipboard,
+        notDelivered,
+        keyHeld,
+        focusMoved,
+        clipboardTaken,
+        ownWindowFocused
+    };
     using OutcomeHandler = std::function<void(Outcome)>;
 
     // The earliest restore after the chord.

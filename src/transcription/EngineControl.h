@@ -28,8 +28,7 @@ public:
         Result() = default;
         Result(std::optional<Error> e, QString t, bool o = false, QString by = {})
             : error(std::move(e)), text(std::move(t)), outage(o), answeredBy(std::move(by))
-        {
-        }
+        {}
 
         std::optional<Error> error;
         QString text;

@@ -34,29 +34,30 @@ void transcribe(const Config& config, const Attempt& attempt, EngineControl::Com
         return;
     }
     const TranscriptionProvider first = config.provider;
-    attempt(config, [first, second = *second, attempt, completion = std::move(completion)](
-                        const EngineControl::Result& result) {
-        if (result.partial || !triesElsewhere(first, result)) {
-            completion(result);
-            return;
-        }
-        const Error firstError = *result.error;
-        attempt(second, [second, firstError, completion](const EngineControl::Result& other) {
-            EngineControl::Result answer = other;
-            if (other.partial) {
-                answer.answeredBy = title(second.provider);
-            } else if (!other.error) {
-                answer.answeredBy = title(second.provider);
-            } else {
-                Error both = firstError;
-                both.message += QLatin1Char(' ')
-                                + QCoreApplication::translate("FallbackTranscriber", "%1 could not take over: %2")
-                                      .arg(title(second.provider), other.error->message);
-                answer.error = both;
+    attempt(
+        config,
+        [first, second = *second, attempt, completion = std::move(completion)](const EngineControl::Result& result) {
+            if (result.partial || !triesElsewhere(first, result)) {
+                completion(result);
+                return;
             }
-            completion(answer);
+            const Error firstError = *result.error;
+            attempt(second, [second, firstError, completion](const EngineControl::Result& other) {
+                EngineControl::Result answer = other;
+                if (other.partial) {
+                    answer.answeredBy = title(second.provider);
+                } else if (!other.error) {
+                    answer.answeredBy = title(second.provider);
+                } else {
+                    Error both = firstError;
+                    both.message += QLatin1Char(' ')
+                        + QCoreApplication::translate("FallbackTranscriber", "%1 could not take over: %2")
+                              .arg(title(second.provider), other.error->message);
+                    answer.error = both;
+                }
+                completion(answer);
+            });
         });
-    });
 }
 
 }  // namespace sayvane::FallbackTranscriber

@@ -5,10 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringList>
 
 #include <memory>
 
@@ -40,8 +40,7 @@ HttpAnswer HttpAnswer::read(QNetworkReply* reply)
     // connection even when a status line came first.
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && (!answer.hasResponse || error < 200))
-        answer.transportError = Error{QStringLiteral("QNetworkReply"), static_cast<int>(error),
-                                      reply->errorString()};
+        answer.transportError = Error{QStringLiteral("QNetworkReply"), static_cast<int>(error), reply->errorString()};
     return answer;
 }
 

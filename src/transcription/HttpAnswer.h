@@ -27,10 +27,7 @@ struct HttpLimits {
     // A transcript answer is a few lines of JSON; anything bigger is not one.
     static constexpr qint64 kMaxTranscriptBytes = 4 << 20;
     // A limit in whole seconds, rounded up, as messages name it.
-    static int wholeSeconds(std::chrono::milliseconds limit)
-    {
-        return static_cast<int>((limit.count() + 999) / 1000);
-    }
+    static int wholeSeconds(std::chrono::milliseconds limit) { return static_cast<int>((limit.count() + 999) / 1000); }
 };
 
 // What came back for one finished request, read the way both transcription
@@ -45,8 +42,8 @@ struct HttpAnswer {
     bool hasResponse = false;  // an HTTP status line arrived
     int status = 0;            // 0 without a response
     QByteArray body;
-    QByteArray contentType;    // the answer's Content-Type header, as sent
-    QUrl redirectTarget;       // where a 3xx answer pointed, made absolute
+    QByteArray contentType;  // the answer's Content-Type header, as sent
+    QUrl redirectTarget;     // where a 3xx answer pointed, made absolute
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     bool isRedirect() const { return status >= 300 && status < 400; }

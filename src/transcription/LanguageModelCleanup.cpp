@@ -48,7 +48,11 @@ QString contentOf(const QByteArray& body)
 bool hasContent(const QByteArray& body)
 {
     const QJsonArray choices = QJsonDocument::fromJson(body).object().value(QStringLiteral("choices")).toArray();
-    return choices.first().toObject().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"))
+    return choices.first()
+        .toObject()
+        .value(QStringLiteral("message"))
+        .toObject()
+        .value(QStringLiteral("content"))
         .isString();
 }
 
@@ -156,30 +160,30 @@ void run(const QString& text, const Config& config, std::chrono::milliseconds bu
     const QString key = config.cleanupKey();
     if (!key.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    HttpExchange::post(network(isOnThisComputer(*url)), request, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                       HttpLimits{budget, budget, kMaxAnswerBytes}, clock,
-                       [text, done = std::move(done)](const HttpAnswer& answer) {
-                           Result result{Outcome::failed, text, {}};
-                           if (answer.cut == HttpAnswer::Cut::deadline || answer.cut == HttpAnswer::Cut::stall) {
-                               result.outcome = Outcome::tooSlow;
-                               result.reason = QStringLiteral("cut at the deadline");
-                           } else if (answer.cut == HttpAnswer::Cut::tooLarge) {
-                               result.reason = QStringLiteral("answer too large");
-                           } else if (answer.transportError) {
-                               result.reason = QStringLiteral("no answer");
-                           } else if (answer.isRedirect()) {
-                               result.reason = QStringLiteral("redirected (HTTP %1), not followed").arg(answer.status);
-                           } else if (!answer.isSuccess() || !hasContent(answer.body)) {
-                               result.reason = QStringLiteral("HTTP %1 without a chat answer").arg(answer.status);
-                           } else if (const std::optional<QString> cleaned = acceptedAnswer(text, contentOf(answer.body))) {
-                               result.outcome = Outcome::cleaned;
-                               result.text = *cleaned;
-                           } else {
-                               result.outcome = Outcome::rejected;
-                               result.reason = QStringLiteral("answer rejected (empty, too long or fenced)");
-                           }
-                           done(result);
-                       });
+    HttpExchange::post(
+        network(isOnThisComputer(*url)), request, QJsonDocument(body).toJson(QJsonDocument::Compact),
+        HttpLimits{budget, budget, kMaxAnswerBytes}, clock, [text, done = std::move(done)](const HttpAnswer& answer) {
+            Result result{Outcome::failed, text, {}};
+            if (answer.cut == HttpAnswer::Cut::deadline || answer.cut == HttpAnswer::Cut::stall) {
+                result.outcome = Outcome::tooSlow;
+                result.reason = QStringLiteral("cut at the deadline");
+            } else if (answer.cut == HttpAnswer::Cut::tooLarge) {
+                result.reason = QStringLiteral("answer too large");
+            } else if (answer.transportError) {
+                result.reason = QStringLiteral("no answer");
+            } else if (answer.isRedirect()) {
+                result.reason = QStringLiteral("redirected (HTTP %1), not followed").arg(answer.status);
+            } else if (!answer.isSuccess() || !hasContent(answer.body)) {
+                result.reason = QStringLiteral("HTTP %1 without a chat answer").arg(answer.status);
+            } else if (const std::optional<QString> cleaned = acceptedAnswer(text, contentOf(answer.body))) {
+                result.outcome = Outcome::cleaned;
+                result.text = *cleaned;
+            } else {
+                result.outcome = Outcome::rejected;
+                result.reason = QStringLiteral("answer rejected (empty, too long or fenced)");
+            }
+            done(result);
+        });
 }
 
 }  // namespace sayvane::LanguageModelCleanup

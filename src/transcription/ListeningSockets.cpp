@@ -21,8 +21,7 @@ bool acceptsLoopback(const QByteArray& address)
     static const QByteArray v6MappedLoopback = "0000000000000000FFFF00000100007F";
     static const QByteArray v6MappedAny = "0000000000000000FFFF000000000000";
     const QByteArray upper = address.toUpper();
-    return upper == v4Any || upper == v4Loopback || upper == v6Any || upper == v6MappedLoopback
-           || upper == v6MappedAny;
+    return upper == v4Any || upper == v4Loopback || upper == v6Any || upper == v6MappedLoopback || upper == v6MappedAny;
 }
 
 // The target of a symbolic link exactly as stored, or empty.

@@ -22,13 +22,8 @@ class LoopbackHttpClient::Exchange final : public QObject {
 public:
     Exchange(LoopbackHttpClient& client, QUrl url, QByteArray request, HttpLimits limits,
              std::function<void(const HttpAnswer&)> done)
-        : m_client(client),
-          m_url(std::move(url)),
-          m_request(std::move(request)),
-          m_limits(limits),
-          m_done(std::move(done)),
-          m_deadline(client.m_clock.createTimer()),
-          m_stall(client.m_clock.createTimer())
+        : m_client(client), m_url(std::move(url)), m_request(std::move(request)), m_limits(limits),
+          m_done(std::move(done)), m_deadline(client.m_clock.createTimer()), m_stall(client.m_clock.createTimer())
     {
         m_deadline->setSingleShot(true);
         m_deadline->setCallback([this] { end(cutAnswer(HttpAnswer::Cut::deadline), false); });
@@ -121,8 +116,8 @@ private:
             return;
         }
         HttpAnswer answer;
-        answer.transportError = Error{QStringLiteral("QAbstractSocket"), static_cast<int>(m_socket->error()),
-                                      m_socket->errorString()};
+        answer.transportError =
+            Error{QStringLiteral("QAbstractSocket"), static_cast<int>(m_socket->error()), m_socket->errorString()};
         end(answer, false);
     }
 
@@ -168,13 +163,11 @@ private:
             if (name == "content-length") {
                 const qint64 length = value.toLongLong(&ok);
                 m_length = ok && length >= 0 ? length : -1;
-            }
-            else if (name == "transfer-encoding" && value.toLower() != "identity") {
+            } else if (name == "transfer-encoding" && value.toLower() != "identity") {
                 // whisper-server sends every answer with its length.
                 fail(LoopbackHttpClient::tr("The answer's transfer encoding is not supported."));
                 return false;
-            }
-            else if (name == "connection")
+            } else if (name == "connection")
                 m_keepAlive = m_keepAlive ? !value.toLower().contains("close") : value.toLower().contains("keep-alive");
             else if (name == "location")
                 m_answer.redirectTarget = m_url.resolved(QUrl::fromEncoded(value));
@@ -200,8 +193,8 @@ private:
     void fail(const QString& message)
     {
         HttpAnswer answer;
-        answer.transportError = Error{QStringLiteral("QAbstractSocket"),
-                                      static_cast<int>(QAbstractSocket::UnknownSocketError), message};
+        answer.transportError =
+            Error{QStringLiteral("QAbstractSocket"), static_cast<int>(QAbstractSocket::UnknownSocketError), message};
         end(answer, false);
     }
 
@@ -260,8 +253,8 @@ LoopbackHttpClient::~LoopbackHttpClient()
         socket->abort();
 }
 
-void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QByteArray& body,
-                              const HttpLimits& limits, std::function<void(const HttpAnswer&)> done)
+void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QByteArray& body, const HttpLimits& limits,
+                              std::function<void(const HttpAnswer&)> done)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -269,7 +262,7 @@ void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QBy
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + ':'
-                         + QByteArray::number(url.port(80)) + "\r\n";
+        + QByteArray::number(url.port(80)) + "\r\n";
     for (const auto& [name, value] : headers)
         request += name + ": " + value + "\r\n";
     request += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n";
@@ -291,8 +284,8 @@ void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QBy
 
 void LoopbackHttpClient::finished(Exchange* exchange, bool keepConnection)
 {
-    const auto it = std::find_if(m_running.begin(), m_running.end(),
-                                 [exchange](const auto& e) { return e.get() == exchange; });
+    const auto it =
+        std::find_if(m_running.begin(), m_running.end(), [exchange](const auto& e) { return e.get() == exchange; });
     if (it == m_running.end())
         return;
     if (keepConnection) {

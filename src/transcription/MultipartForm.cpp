@@ -17,10 +17,7 @@ QByteArray MultipartForm::newBoundary()
     return "sayvane-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
 }
 
-QByteArray MultipartForm::contentType() const
-{
-    return "multipart/form-data; boundary=" + m_boundary;
-}
+QByteArray MultipartForm::contentType() const { return "multipart/form-data; boundary=" + m_boundary; }
 
 void MultipartForm::addField(const QString& name, const QString& value)
 {
@@ -36,8 +33,8 @@ void MultipartForm::addFile(const QString& name, const QString& filename, const 
 {
     m_body.reserve(m_body.size() + data.size() + 256);
     m_body += "--" + m_boundary + kCrlf;
-    m_body += "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"; filename=\""
-              + filename.toUtf8() + '"' + kCrlf;
+    m_body +=
+        "Content-Disposition: form-data; name=\"" + name.toUtf8() + "\"; filename=\"" + filename.toUtf8() + '"' + kCrlf;
     m_body += "Content-Type: " + contentType + kCrlf;
     m_body += kCrlf;
     m_body += data;

@@ -23,8 +23,7 @@ public:
 
     void addField(const QString& name, const QString& value);
     // Appends the file part; its bytes follow its headers unchanged.
-    void addFile(const QString& name, const QString& filename, const QByteArray& contentType,
-                 const QByteArray& data);
+    void addFile(const QString& name, const QString& filename, const QByteArray& contentType, const QByteArray& data);
 
     // The body so far followed by the closing delimiter.
     QByteArray finished() const;

@@ -33,7 +33,7 @@ QString healthNote(const Findings& f)
     if (f.health->isSuccess())
         return QLatin1Char(' ') + QCoreApplication::translate("RemoteProbe", "Its health check says it is well.");
     return QLatin1Char(' ')
-           + QCoreApplication::translate("RemoteProbe", "Its health check fails (HTTP %1).").arg(f.health->status);
+        + QCoreApplication::translate("RemoteProbe", "Its health check fails (HTTP %1).").arg(f.health->status);
 }
 
 Report reportOf(const Findings& f)
@@ -62,18 +62,17 @@ Report reportOf(const Findings& f)
     if (a.status == 401 || a.status == 403) {
         report.needsKey = true;
         const QString message = RemoteService::withoutKey(a.serviceMessage(), f.key);
-        report.summary =
-            f.key.isEmpty()
-                ? QCoreApplication::translate("RemoteProbe", "%1 is reachable and needs an API key.").arg(f.title)
-                : QCoreApplication::translate("RemoteProbe", "%1 is reachable but did not accept the API key%2")
-                      .arg(f.title, message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message);
+        report.summary = f.key.isEmpty()
+            ? QCoreApplication::translate("RemoteProbe", "%1 is reachable and needs an API key.").arg(f.title)
+            : QCoreApplication::translate("RemoteProbe", "%1 is reachable but did not accept the API key%2")
+                  .arg(f.title, message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message);
         return report;
     }
     if (f.ids) {
         report.models = *f.ids;
-        const QString keyNote =
-            f.key.isEmpty() ? QLatin1Char(' ') + QCoreApplication::translate("RemoteProbe", "No API key is needed.")
-                            : QString();
+        const QString keyNote = f.key.isEmpty()
+            ? QLatin1Char(' ') + QCoreApplication::translate("RemoteProbe", "No API key is needed.")
+            : QString();
         report.summary =
             (report.models.isEmpty()
                  ? QCoreApplication::translate("RemoteProbe", "%1 is reachable; it lists no models.").arg(f.title)
@@ -95,7 +94,7 @@ Report reportOf(const Findings& f)
                          .arg(f.title)
                          .arg(a.status)
                          .arg(message.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + message)
-                     + health;
+        + health;
     return report;
 }
 

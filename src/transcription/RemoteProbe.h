@@ -19,10 +19,10 @@ class Clock;
 namespace RemoteProbe {
 
 struct Report {
-    bool reachable = false;   // an HTTP answer came back
-    bool needsKey = false;    // the service refused the request for want of a (valid) key
-    QStringList models;       // the models it offers, in its order; empty when it lists none
-    QString summary;          // what was found, in a sentence or two
+    bool reachable = false;  // an HTTP answer came back
+    bool needsKey = false;   // the service refused the request for want of a (valid) key
+    QStringList models;      // the models it offers, in its order; empty when it lists none
+    QString summary;         // what was found, in a sentence or two
 };
 
 // Calls `done` exactly once on the main thread, within `within` (plus a

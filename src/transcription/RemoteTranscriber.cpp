@@ -14,9 +14,9 @@
 #include "transcription/WhisperEngine.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
@@ -96,7 +96,8 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
 {
     const auto outage = [](const QString& message) { return TranscriptionResult::outage(err(message)); };
     switch (answer.cut) {
-    case HttpAnswer::Cut::none: break;
+    case HttpAnswer::Cut::none:
+        break;
     case HttpAnswer::Cut::deadline:
         return outage(
             QCoreApplication::translate("RemoteTranscriber", "The transcription by %1 took longer than %2 seconds.")
@@ -179,10 +180,14 @@ std::chrono::milliseconds deadlineFor(size_t sampleCount, const Limits& limits)
 QString baseURL(const Config& config)
 {
     switch (config.provider) {
-    case TranscriptionProvider::openai: return ServiceSettings::openAIBaseURL();
-    case TranscriptionProvider::groq: return ServiceSettings::groqBaseURL();
-    case TranscriptionProvider::custom: return config.customBaseURL;
-    case TranscriptionProvider::local: return {};
+    case TranscriptionProvider::openai:
+        return ServiceSettings::openAIBaseURL();
+    case TranscriptionProvider::groq:
+        return ServiceSettings::groqBaseURL();
+    case TranscriptionProvider::custom:
+        return config.customBaseURL;
+    case TranscriptionProvider::local:
+        return {};
     }
     return {};
 }
@@ -193,9 +198,11 @@ std::optional<qint64> uploadLimit(TranscriptionProvider provider)
 {
     switch (provider) {
     case TranscriptionProvider::openai:
-    case TranscriptionProvider::groq: return kBuiltInUploadLimit;
+    case TranscriptionProvider::groq:
+        return kBuiltInUploadLimit;
     case TranscriptionProvider::custom:
-    case TranscriptionProvider::local: break;
+    case TranscriptionProvider::local:
+        break;
     }
     return std::nullopt;
 }
@@ -204,17 +211,19 @@ bool streamsAnswers(const Config& config)
 {
     switch (config.provider) {
     // OpenAI streams with its gpt-4o transcription models and refuses to for whisper-1.
-    case TranscriptionProvider::openai: return config.effectiveRemoteModel().startsWith(QLatin1String("gpt-4o"));
+    case TranscriptionProvider::openai:
+        return config.effectiveRemoteModel().startsWith(QLatin1String("gpt-4o"));
     // Servers that do not stream ignore the field and answer as usual.
-    case TranscriptionProvider::custom: return true;
+    case TranscriptionProvider::custom:
+        return true;
     case TranscriptionProvider::groq:
-    case TranscriptionProvider::local: break;
+    case TranscriptionProvider::local:
+        break;
     }
     return false;
 }
 
-void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion,
-                const Context& context)
+void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion, const Context& context)
 {
     const QString title = sayvane::title(config.provider);
     const QString base = baseURL(config);
@@ -228,8 +237,8 @@ void transcribe(const AudioClip& clip, const Config& config, TranscriptionComple
     }
     const QString key = config.apiKey();
     if (key.isEmpty()) {
-        completion(unusable(
-            QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title)));
+        completion(
+            unusable(QCoreApplication::translate("RemoteTranscriber", "Add your %1 API key in Settings.").arg(title)));
         return;
     }
     // A recording too large as WAV goes as FLAC, which keeps every sample in
@@ -290,7 +299,7 @@ void transcribe(const AudioClip& clip, const Config& config, TranscriptionComple
                                if (std::exchange(*delivered, true))
                                    return;
                                const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
-                                                          && !answer.transportError && !inference;
+                                   && !answer.transportError && !inference;
                                const std::optional<QUrl> models = RemoteEndpoint::modelsURL(base);
                                if (!plainNotFound || !models) {
                                    completion(readAnswer(answer, r));

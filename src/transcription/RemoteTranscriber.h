@@ -19,7 +19,6 @@ namespace sayvane {
 // Stateless; called on the main thread.
 namespace RemoteTranscriber {
 
-
 // The provider's base URL: the built-in one for openai and groq (see
 // ServiceSettings), customBaseURL for custom, empty for local.
 QString baseURL(const Config& config);

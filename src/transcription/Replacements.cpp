@@ -28,18 +28,15 @@ bool unspacedScript(char32_t c)
     }
 }
 
-bool wordCharacter(char32_t c)
-{
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_';
-}
+bool wordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'_'; }
 
 // The phrase as a pattern: its words (case-insensitive through the whole
 // expression) separated by any white space, bounded as a whole word where
 // its first and last characters belong to a spaced script.
 QString patternOf(const QString& spoken)
 {
-    const QStringList words = spoken.normalized(QString::NormalizationForm_C).split(
-        QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList words = spoken.normalized(QString::NormalizationForm_C)
+                                  .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return {};
     QStringList escaped;

@@ -10,8 +10,7 @@ namespace {
 // Unicode-aware: \s is any Unicode white space, (?i) folds Unicode case.
 QRegularExpression pattern(const char* text)
 {
-    return QRegularExpression(QString::fromUtf8(text),
-                              QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(QString::fromUtf8(text), QRegularExpression::UseUnicodePropertiesOption);
 }
 
 // Phrases speech models put out for silence or noise, lower case, without
@@ -129,8 +128,8 @@ QString removeFillerWords(const QString& text, const QString& language)
 
     if (!result.isEmpty()) {
         const char32_t first = result.at(0).isHighSurrogate() && result.size() > 1
-                                   ? QChar::surrogateToUcs4(result.at(0), result.at(1))
-                                   : result.at(0).unicode();
+            ? QChar::surrogateToUcs4(result.at(0), result.at(1))
+            : result.at(0).unicode();
         if (QChar::isLower(first)) {
             const qsizetype width = QChar::requiresSurrogates(first) ? 2 : 1;
             result.replace(0, width, result.left(width).toUpper());

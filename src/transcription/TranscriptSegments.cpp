@@ -51,9 +51,6 @@ QString join(const QStringList& segments)
     return joined;
 }
 
-QString joinLines(const QString& text)
-{
-    return join(text.split(u'\n'));
-}
+QString joinLines(const QString& text) { return join(text.split(u'\n')); }
 
 }  // namespace sayvane::TranscriptSegments

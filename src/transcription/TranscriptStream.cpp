@@ -12,7 +12,7 @@ namespace sayvane::TranscriptStream {
 bool isEventStream(const QByteArray& contentType, const QByteArray& body)
 {
     return contentType.toLower().startsWith("text/event-stream") || body.startsWith("data:")
-           || body.startsWith("event:");
+        || body.startsWith("event:");
 }
 
 Reading read(const QByteArray& body, bool whole)
@@ -66,8 +66,7 @@ Reading read(const QByteArray& body, bool whole)
         const QString type = event.value(QStringLiteral("type")).toString();
         const QJsonValue error = event.value(QStringLiteral("error"));
         if (type == QLatin1String("error") || !error.isUndefined()) {
-            const QJsonValue message =
-                error.isString() ? error : error.toObject().value(QStringLiteral("message"));
+            const QJsonValue message = error.isString() ? error : error.toObject().value(QStringLiteral("message"));
             reading.error = message.isString() ? message.toString() : QString::fromUtf8(data);
             reading.done = true;
             break;

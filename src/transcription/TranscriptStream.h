@@ -15,10 +15,10 @@ namespace sayvane {
 namespace TranscriptStream {
 
 struct Reading {
-    QString text;                 // the text so far, or the final text once done
-    bool done = false;            // the final event has arrived
-    std::optional<QString> error; // an error event's message
-    int events = 0;               // events read
+    QString text;                  // the text so far, or the final text once done
+    bool done = false;             // the final event has arrived
+    std::optional<QString> error;  // an error event's message
+    int events = 0;                // events read
 };
 
 // Whether an answer is an event stream, by its content type or its start.

@@ -76,22 +76,23 @@ QString newRequestPath(QSet<QString>& used)
 QString WhisperEngine::State::displayText() const
 {
     switch (m_kind) {
-    case Kind::failed: return m_message;
-    case Kind::stopped: return WhisperEngine::tr("Stopped");
-    case Kind::starting: return WhisperEngine::tr("Loading model…");
-    case Kind::ready: return WhisperEngine::tr("Ready");
-    case Kind::idle: return WhisperEngine::tr("Idle — model unloaded (wakes on use)");
+    case Kind::failed:
+        return m_message;
+    case Kind::stopped:
+        return WhisperEngine::tr("Stopped");
+    case Kind::starting:
+        return WhisperEngine::tr("Loading model…");
+    case Kind::ready:
+        return WhisperEngine::tr("Ready");
+    case Kind::idle:
+        return WhisperEngine::tr("Idle — model unloaded (wakes on use)");
     }
     return {};
 }
 
 WhisperEngine::WhisperEngine(ConfigStore& store, Clock& clock, QObject* parent)
-    : QObject(parent),
-      m_store(store),
-      m_clock(clock),
-      m_lastActivity(clock.now()),
-      m_lastActivityMs(clock.monotonicMs()),
-      m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_store(store), m_clock(clock), m_lastActivity(clock.now()),
+      m_lastActivityMs(clock.monotonicMs()), m_network(new QNetworkAccessManager(this)),
       m_http(new LoopbackHttpClient(clock, this))
 {
     m_idleTimer = m_clock.createTimer();
@@ -143,10 +144,14 @@ QStringList WhisperEngine::launchArguments(const Config& config, const WhisperSe
 {
     // No --no-timestamps: with it the decoder skips the rest of a 30 s window
     // whenever a segment ends, and words after a pause are lost.
-    QStringList arguments{QStringLiteral("-m"), config.modelPath,
-                          QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("--port"), QString::number(config.serverPort),
-                          QStringLiteral("--request-path"), requestPath};
+    QStringList arguments{QStringLiteral("-m"),
+                          config.modelPath,
+                          QStringLiteral("--host"),
+                          QStringLiteral("127.0.0.1"),
+                          QStringLiteral("--port"),
+                          QString::number(config.serverPort),
+                          QStringLiteral("--request-path"),
+                          requestPath};
     if (features.threads)
         arguments << QStringLiteral("-t")
                   << QString::number(EngineTuning::threads(config.engineThreads, physicalCores));
@@ -205,9 +210,8 @@ void WhisperEngine::start()
 
     m_requestPath = newRequestPath(m_usedRequestPaths);
     m_launchedModel = config.modelPath;
-    const QStringList arguments = launchArguments(config, m_features, m_requestPath,
-                                                  WhisperServerLocator::bundledVADModelPath(),
-                                                  EngineTuning::physicalCores());
+    const QStringList arguments = launchArguments(
+        config, m_features, m_requestPath, WhisperServerLocator::bundledVADModelPath(), EngineTuning::physicalCores());
 
     auto* process = new QProcess(this);
     process->setProgram(*executable);
@@ -321,15 +325,9 @@ QUrl WhisperEngine::baseURL() const
     return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(m_activePort));
 }
 
-QUrl WhisperEngine::routeURL(const QString& route) const
-{
-    return QUrl(baseURL().toString() + m_requestPath + route);
-}
+QUrl WhisperEngine::routeURL(const QString& route) const { return QUrl(baseURL().toString() + m_requestPath + route); }
 
-QString WhisperEngine::serverLogPath() const
-{
-    return Log::dir() + QStringLiteral("/whisper-server.log");
-}
+QString WhisperEngine::serverLogPath() const { return Log::dir() + QStringLiteral("/whisper-server.log"); }
 
 void WhisperEngine::setHttpTimeouts(std::chrono::milliseconds readinessPoll, std::chrono::milliseconds inferenceBase)
 {
@@ -418,8 +416,8 @@ void WhisperEngine::confirmReady()
 
 void WhisperEngine::failPortInUse()
 {
-    setState(State::failed(tr("Port %1 is in use by another program — choose another port in Settings")
-                               .arg(m_activePort)));
+    setState(
+        State::failed(tr("Port %1 is in use by another program — choose another port in Settings").arg(m_activePort)));
 }
 
 void WhisperEngine::handleUnexpectedExit(int status)
@@ -450,9 +448,8 @@ void WhisperEngine::handleUnexpectedExit(int status)
                      .arg(Paths::withTilde(serverLogPath())));
     }
     m_restartPending = true;
-    setState(State::failed(m_keepsCrashingTold
-                               ? PlatformTexts::serverKeepsCrashing(Paths::withTilde(serverLogPath()))
-                               : tr("whisper-server crashed — restarting…")));
+    setState(State::failed(m_keepsCrashingTold ? PlatformTexts::serverKeepsCrashing(Paths::withTilde(serverLogPath()))
+                                               : tr("whisper-server crashed — restarting…")));
     m_clock.singleShot(delay, this, [this] {
         if (m_state.kind() == State::Kind::failed && m_restartPending)
             start();
@@ -509,8 +506,8 @@ void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completio
 void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion)
 {
     m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion] {
-        const bool waiting = m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle
-                             || isRestarting();
+        const bool waiting =
+            m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle || isRestarting();
         if (waiting && m_clock.monotonicMs() < deadlineMs) {
             waitThenTranscribe(clip, deadlineMs, completion);
             return;
@@ -591,12 +588,13 @@ void WhisperEngine::loadModel(const QString& modelPath, std::function<void(std::
                      const std::optional<QString> reported =
                          json.isObject() ? InferenceAnswer::error(json.object()) : std::nullopt;
                      if (answer.transportError || answer.cut != HttpAnswer::Cut::none)
-                         error = Error::sayvane(14, tr("whisper-server could not load %1.")
-                                                        .arg(QFileInfo(modelPath).fileName()));
+                         error = Error::sayvane(
+                             14, tr("whisper-server could not load %1.").arg(QFileInfo(modelPath).fileName()));
                      else if (!answer.isSuccess() || reported)
-                         error = Error::sayvane(14, tr("whisper-server could not load %1: %2")
-                                                        .arg(QFileInfo(modelPath).fileName(),
-                                                             reported.value_or(answer.serviceMessage())));
+                         error = Error::sayvane(
+                             14,
+                             tr("whisper-server could not load %1: %2")
+                                 .arg(QFileInfo(modelPath).fileName(), reported.value_or(answer.serviceMessage())));
                      if (!error && launch == m_launch) {
                          m_loadedModel = modelPath;
                          Log::log(QStringLiteral("engine: loaded ") + Paths::withTilde(modelPath));
@@ -644,13 +642,15 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
     if (answer.transportError)
         return TranscriptionResult::failure(*answer.transportError);
     if (answer.isRedirect())
-        return fail(11, tr("whisper-server redirected the request to %1; it was not sent there.")
-                            .arg(answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
+        return fail(11,
+                    tr("whisper-server redirected the request to %1; it was not sent there.")
+                        .arg(answer.redirectTarget.toDisplayString(QUrl::RemoveUserInfo)));
     // The status comes first: an error answer is a failure whatever its body holds.
     if (!answer.isSuccess()) {
         const QString message = answer.serviceMessage();
-        return fail(11, message.isEmpty() ? tr("whisper-server failed (HTTP %1).").arg(answer.status)
-                                          : tr("whisper-server failed (HTTP %1): %2").arg(answer.status).arg(message));
+        return fail(11,
+                    message.isEmpty() ? tr("whisper-server failed (HTTP %1).").arg(answer.status)
+                                      : tr("whisper-server failed (HTTP %1): %2").arg(answer.status).arg(message));
     }
     const QJsonDocument json = QJsonDocument::fromJson(answer.body);
     if (!json.isObject())

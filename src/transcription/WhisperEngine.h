@@ -46,11 +46,9 @@ class WhisperEngine final : public QObject {
 public:
     // The pause before the automatic restart after the first, second, ...
     // crash of a chain; every later one waits as long as the last.
-    static constexpr std::chrono::milliseconds kRestartDelays[] = {std::chrono::milliseconds{1000},
-                                                                   std::chrono::milliseconds{2000},
-                                                                   std::chrono::milliseconds{5000},
-                                                                   std::chrono::milliseconds{15000},
-                                                                   std::chrono::milliseconds{30000}};
+    static constexpr std::chrono::milliseconds kRestartDelays[] = {
+        std::chrono::milliseconds{1000}, std::chrono::milliseconds{2000}, std::chrono::milliseconds{5000},
+        std::chrono::milliseconds{15000}, std::chrono::milliseconds{30000}};
     // The longest the engine takes to have a server ready: the longest pause
     // before a restart after a crash and every readiness poll (about two and
     // a half minutes). A request that finds it loading, unloaded or
@@ -221,7 +219,7 @@ private:
     QString m_loadedModel;
     qint64 m_warmUpMs = 0;
 
-    quint64 m_launch = 0;  // counts launches, so a poll of an earlier one is ignored
+    quint64 m_launch = 0;              // counts launches, so a poll of an earlier one is ignored
     QNetworkAccessManager* m_network;  // readiness polls
     LoopbackHttpClient* m_http;        // transcription requests
     QList<QPointer<QProcess>> m_retiring;

@@ -40,25 +40,16 @@ EngineControl::State WhisperEngineControl::state() const
     return State::stopped;
 }
 
-void WhisperEngineControl::start()
-{
-    m_engine->start();
-}
+void WhisperEngineControl::start() { m_engine->start(); }
 
-void WhisperEngineControl::stop()
-{
-    m_engine->stop();
-}
+void WhisperEngineControl::stop() { m_engine->stop(); }
 
-void WhisperEngineControl::shutdown()
-{
-    m_engine->shutdown(std::chrono::milliseconds(800));
-}
+void WhisperEngineControl::shutdown() { m_engine->shutdown(std::chrono::milliseconds(800)); }
 
 EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& result)
 {
-    Result r = result.isSuccess() ? Result{std::nullopt, result.text()}
-                                  : Result{result.error(), QString(), result.isOutage()};
+    Result r =
+        result.isSuccess() ? Result{std::nullopt, result.text()} : Result{result.error(), QString(), result.isOutage()};
     r.partial = result.isPartial();
     r.engineMs = result.engineMs();
     return r;

@@ -10,15 +10,15 @@ namespace sayvane {
 // own --help (the flags differ between whisper.cpp releases), and whether it
 // was built with a GPU backend.
 struct WhisperServerFeatures {
-    bool requestPath = false;     // --request-path: answers only below a secret route
-    bool noContext = false;       // -nc: the previous request's text is not used as context (older releases)
-    bool threads = false;         // -t N
-    bool noFlashAttention = false;  // -nfa (flash attention is on by default where this exists)
+    bool requestPath = false;              // --request-path: answers only below a secret route
+    bool noContext = false;                // -nc: the previous request's text is not used as context (older releases)
+    bool threads = false;                  // -t N
+    bool noFlashAttention = false;         // -nfa (flash attention is on by default where this exists)
     bool noLanguageProbabilities = false;  // -nlp: no language-probability pass for verbose_json
-    bool device = false;          // -dev N
-    bool noGpu = false;           // -ng
-    bool audioContext = false;    // -ac N (also a request field of the same releases)
-    bool gpuBuild = false;        // the executable holds a Vulkan, CUDA or HIP backend
+    bool device = false;                   // -dev N
+    bool noGpu = false;                    // -ng
+    bool audioContext = false;             // -ac N (also a request field of the same releases)
+    bool gpuBuild = false;                 // the executable holds a Vulkan, CUDA or HIP backend
     // Whether a help text could be read at all. A server whose help is
     // unknown is given only the flags every supported release takes.
     bool known = false;

@@ -52,9 +52,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, bool secondary, QWidge
 
 }  // namespace
 
-AboutView::AboutView(QWidget* parent) : AboutView(AppInfo::version(), AppInfo::buildNumber(), parent)
-{
-}
+AboutView::AboutView(QWidget* parent) : AboutView(AppInfo::version(), AppInfo::buildNumber(), parent) {}
 
 AboutView::AboutView(const QString& version, const QString& build, QWidget* parent)
     : QWidget(parent), m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); })
@@ -72,10 +70,10 @@ QString AboutView::versionText(const QString& version, const QString& build)
 QString AboutView::descriptionText(TranscriptionProvider provider)
 {
     const QString privacy = provider == TranscriptionProvider::local
-                                ? tr("no audio leaves your machine.")
-                                : tr("your audio is sent to %1 to be transcribed.").arg(title(provider));
+        ? tr("no audio leaves your machine.")
+        : tr("your audio is sent to %1 to be transcribed.").arg(title(provider));
     return PlatformTexts::aboutTagline() + QLatin1Char('\n') + tr("Hold a key, speak, and your words appear \u2014")
-           + QLatin1Char('\n') + privacy;
+        + QLatin1Char('\n') + privacy;
 }
 
 void AboutView::followService(ConfigStore& store)
@@ -120,8 +118,7 @@ void AboutView::build(const QString& version, const QString& build)
     icon->setScaledContents(true);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    layout->addWidget(makeLabel(AppInfo::name(), scaledFont(22.0 / 13.0, true), false, this), 0,
-                      Qt::AlignHCenter);
+    layout->addWidget(makeLabel(AppInfo::name(), scaledFont(22.0 / 13.0, true), false, this), 0, Qt::AlignHCenter);
 
     m_versionLabel = makeLabel(versionText(version, build), scaledFont(12.0 / 13.0), true, this);
     layout->addWidget(m_versionLabel, 0, Qt::AlignHCenter);
@@ -135,13 +132,12 @@ void AboutView::build(const QString& version, const QString& build)
 
     auto* credits = new QVBoxLayout;
     credits->setSpacing(4);
-    auto* credit = makeLabel(tr("Made by <b>the Sayvane maintainers</b>"),
-                             QApplication::font(), false, this);
+    auto* credit = makeLabel(tr("Made by <b>the Sayvane maintainers</b>"), QApplication::font(), false, this);
     credit->setTextFormat(Qt::RichText);
     credits->addWidget(credit, 0, Qt::AlignHCenter);
-    credits->addWidget(makeLabel(tr("\u00A9 2026 the Sayvane maintainers. All rights reserved."),
-                                 scaledFont(10.0 / 13.0), true, this),
-                       0, Qt::AlignHCenter);
+    credits->addWidget(
+        makeLabel(tr("\u00A9 2026 the Sayvane maintainers. All rights reserved."), scaledFont(10.0 / 13.0), true, this),
+        0, Qt::AlignHCenter);
     m_licenceLabel = makeLabel(tr("Licensed under the GNU GPL v3 or later"), scaledFont(10.0 / 13.0), true, this);
     credits->addWidget(m_licenceLabel, 0, Qt::AlignHCenter);
     layout->addLayout(credits);

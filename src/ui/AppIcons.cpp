@@ -83,7 +83,7 @@ bool panelIsDark(const QPalette& palette, const QString& iconTheme, const QStrin
     // "GNOME" or "ubuntu:GNOME"; GNOME Classic and Flashback have light panels.
     const QStringList desktops = desktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const bool classic = desktop.contains(QLatin1String("Classic"), Qt::CaseInsensitive)
-                         || desktop.contains(QLatin1String("Flashback"), Qt::CaseInsensitive);
+        || desktop.contains(QLatin1String("Flashback"), Qt::CaseInsensitive);
     if (desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive) && !classic)
         return true;
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
@@ -91,8 +91,7 @@ bool panelIsDark(const QPalette& palette, const QString& iconTheme, const QStrin
 
 bool panelIsDark()
 {
-    return panelIsDark(QGuiApplication::palette(), QIcon::themeName(),
-                       qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    return panelIsDark(QGuiApplication::palette(), QIcon::themeName(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 
 QIcon tray(bool recording, bool darkPanel)

@@ -84,8 +84,7 @@ QRectF GradientEQView::barRect(int index, double height, double smoothedLevel, d
 {
     const double x = index * kBarPitch;
     const double wave = 0.5 + 0.5 * std::sin(phase * kSpeeds[index] + kPhaseOffsets[index]);
-    const double barHeight =
-        std::max(kMinBarHeight, height * (0.18 + 0.82 * smoothedLevel) * wave);
+    const double barHeight = std::max(kMinBarHeight, height * (0.18 + 0.82 * smoothedLevel) * wave);
     return QRectF(x, (height - barHeight) / 2.0, kBarWidth, barHeight);
 }
 

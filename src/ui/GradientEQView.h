@@ -30,10 +30,8 @@ public:
     static constexpr double kRelease = 0.12;
     static constexpr std::chrono::milliseconds kTickInterval{33};  // 1/30 s
 
-    static constexpr std::array<double, kBarCount> kPhaseOffsets{0.0, 2.1, 4.3, 1.2,
-                                                                 3.4, 5.1, 2.8, 0.7};
-    static constexpr std::array<double, kBarCount> kSpeeds{1.0, 1.25, 0.85, 1.4,
-                                                           1.1, 0.95, 1.3, 1.05};
+    static constexpr std::array<double, kBarCount> kPhaseOffsets{0.0, 2.1, 4.3, 1.2, 3.4, 5.1, 2.8, 0.7};
+    static constexpr std::array<double, kBarCount> kSpeeds{1.0, 1.25, 0.85, 1.4, 1.1, 0.95, 1.3, 1.05};
 
     explicit GradientEQView(QWidget* parent = nullptr, Clock& clock = Clock::system());
     ~GradientEQView() override;

@@ -11,8 +11,8 @@ namespace sayvane {
 IndicatorPanel::IndicatorPanel(const QColor& background, const QColor& border, const PillPlacement& placement)
     : QWidget(nullptr), m_background(background), m_border(border), m_placement(placement)
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+        | Qt::NoDropShadowWindowHint;
     // Without a window manager in the way, nothing can decide to focus or
     // decorate the pill.
     if (placement.bypassWindowManager())
@@ -62,8 +62,7 @@ void IndicatorPanel::paintEvent(QPaintEvent*)
     // A one-point border drawn just inside the outline.
     painter.setPen(QPen(m_border, 1.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5,
-                            kCornerRadius - 0.5);
+    painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5, kCornerRadius - 0.5);
 }
 
 }  // namespace sayvane

@@ -1,10 +1,10 @@
 #include "ui/RecordingIndicator.h"
 
+#include "system/PillPlacement.h"
 #include "ui/GradientEQView.h"
 #include "ui/IndicatorCancelButton.h"
 #include "ui/IndicatorDot.h"
 #include "ui/IndicatorPanel.h"
-#include "system/PillPlacement.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -47,8 +47,8 @@ QFont messageFont(const QString& message)
 {
     for (int size = kLabelPixelSize; size > kSmallestMessagePixelSize; --size) {
         const QFont font = systemFont(size, QFont::DemiBold);
-        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, kMessageFrame.width(), 10000),
-                                                              Qt::TextWordWrap, message);
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(0, 0, kMessageFrame.width(), 10000), Qt::TextWordWrap, message);
         if (needed.width() <= kMessageFrame.width() && needed.height() <= kMessageFrame.height())
             return font;
     }
@@ -89,13 +89,9 @@ const QColor& RecordingIndicator::cyan()
 }
 
 RecordingIndicator::RecordingIndicator(Clock& clock, PillPlacement* placement, QObject* parent)
-    : QObject(parent),
-      m_clock(clock),
-      m_placement(placement ? *placement : PillPlacement::standard()),
-      m_transientToken(QUuid::createUuid()),
-      m_clockStartedMs(clock.monotonicMs())
-{
-}
+    : QObject(parent), m_clock(clock), m_placement(placement ? *placement : PillPlacement::standard()),
+      m_transientToken(QUuid::createUuid()), m_clockStartedMs(clock.monotonicMs())
+{}
 
 RecordingIndicator::~RecordingIndicator()
 {
@@ -154,8 +150,7 @@ void RecordingIndicator::buildPanel()
     QPointer<RecordingIndicator> self(this);
     m_pulseTimer->setCallback([self] {
         if (self && self->m_dotView)
-            self->m_dotView->setOpacity(
-                pulseOpacity(self->m_clock.monotonicMs() - self->m_pulseStartedMs));
+            self->m_dotView->setOpacity(pulseOpacity(self->m_clock.monotonicMs() - self->m_pulseStartedMs));
     });
 
     m_panel->ensurePolished();
@@ -300,8 +295,7 @@ QString RecordingIndicator::clockText(qint64 elapsedMs)
     const qint64 elapsed = std::max<qint64>(0, elapsedMs) / 1000;
     const qint64 minutes = elapsed / 60;
     const qint64 seconds = elapsed - minutes * 60;
-    return QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes),
-                             static_cast<long long>(seconds));
+    return QString::asprintf("%02lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
 }
 
 void RecordingIndicator::restartClock()

@@ -57,8 +57,8 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     auto* replacements = new ReplacementsPage(store);
     auto* cleanup = new CleanupPage(store);
     auto* profiles = new ProfilesPage(store);
-    m_pages = {m_permissions, m_dictation, replacements, cleanup, profiles,
-               m_transcription, m_model, m_engine, m_general};
+    m_pages = {m_permissions,   m_dictation, replacements, cleanup,  profiles,
+               m_transcription, m_model,     m_engine,     m_general};
     for (SettingsPage* page : std::as_const(m_pages))
         layout->addWidget(page);
     layout->addStretch(1);
@@ -133,12 +133,18 @@ QSize SettingsView::sizeHint() const
 QWidget* SettingsView::sectionPage(SettingsSection section) const
 {
     switch (section) {
-    case SettingsSection::permissions: return m_permissions;
-    case SettingsSection::dictation: return m_dictation;
-    case SettingsSection::transcription: return m_transcription;
-    case SettingsSection::model: return m_model;
-    case SettingsSection::engine: return m_engine;
-    case SettingsSection::general: return m_general;
+    case SettingsSection::permissions:
+        return m_permissions;
+    case SettingsSection::dictation:
+        return m_dictation;
+    case SettingsSection::transcription:
+        return m_transcription;
+    case SettingsSection::model:
+        return m_model;
+    case SettingsSection::engine:
+        return m_engine;
+    case SettingsSection::general:
+        return m_general;
     }
     return m_permissions;
 }

@@ -9,8 +9,8 @@
 #include "transcription/WhisperServerLocator.h"
 #include "ui/AppIcons.h"
 #include "ui/EngineInstaller.h"
-#include "ui/settings/ModelPage.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/ModelPage.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/WindowServices.h"
 
@@ -85,10 +85,9 @@ struct WelcomeView::StepRow {
     }
     void showIcon(bool done, const QColor& secondary)
     {
-        icon->setPixmap(done ? FormStyle::symbol(FormStyle::Symbol::checkmarkCircleFill, FormStyle::green(),
-                                                 kStepSymbolSize)
-                             : FormStyle::symbol(FormStyle::Symbol::numberCircle, secondary, kStepSymbolSize,
-                                                 number));
+        icon->setPixmap(
+            done ? FormStyle::symbol(FormStyle::Symbol::checkmarkCircleFill, FormStyle::green(), kStepSymbolSize)
+                 : FormStyle::symbol(FormStyle::Symbol::numberCircle, secondary, kStepSymbolSize, number));
         icon->setProperty("done", done);
         icon->setProperty("number", number);
     }
@@ -101,18 +100,11 @@ struct WelcomeView::StepRow {
 
 WelcomeView::WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
                          WindowServices& services, std::function<void()> onDone, Clock& clock, QWidget* parent)
-    : QWidget(parent),
-      m_store(store),
-      m_engine(engine),
-      m_downloader(downloader),
-      m_onDone(std::move(onDone)),
-      m_services(services),
-      m_keyboardAccess(m_services.keyboardAccess()),
+    : QWidget(parent), m_store(store), m_engine(engine), m_downloader(downloader), m_onDone(std::move(onDone)),
+      m_services(services), m_keyboardAccess(m_services.keyboardAccess()),
       m_keyboardStepShown(m_services.keyboardAccessCanChange() || !m_keyboardAccess),
-      m_installer(new EngineInstaller(this)),
-      m_keyboardStep(std::make_unique<StepRow>()),
-      m_modelStep(std::make_unique<StepRow>()),
-      m_engineStep(std::make_unique<StepRow>())
+      m_installer(new EngineInstaller(this)), m_keyboardStep(std::make_unique<StepRow>()),
+      m_modelStep(std::make_unique<StepRow>()), m_engineStep(std::make_unique<StepRow>())
 {
     build();
 
@@ -216,8 +208,8 @@ void WelcomeView::build()
     steps->setSpacing(12);
     // Keyboard access is granted outside Sayvane (a group, a session), so
     // its step has nothing to click: its line under it says what to do.
-    steps->addWidget(
-        stepRow(*m_keyboardStep, QStringLiteral("keyboardStep"), tr("Keyboard access (for the dictation key)"), nullptr));
+    steps->addWidget(stepRow(*m_keyboardStep, QStringLiteral("keyboardStep"),
+                             tr("Keyboard access (for the dictation key)"), nullptr));
     FormStyle::setSecondary(m_keyboardStep->detail);
     steps->addWidget(stepRow(*m_modelStep, QStringLiteral("modelStep"), tr("Get the speech model"), modelActions));
     steps->addWidget(stepRow(*m_engineStep, QStringLiteral("engineStep"),
@@ -382,9 +374,8 @@ void WelcomeView::refresh()
     }
     // A failed download says so, with "Download" offered again.
     const QString downloadError = m_downloader.errors().value(first.fileName);
-    m_modelStep->showDetail(model || downloading || downloadError.isEmpty()
-                               ? QString()
-                               : tr("The download failed: %1").arg(downloadError));
+    m_modelStep->showDetail(
+        model || downloading || downloadError.isEmpty() ? QString() : tr("The download failed: %1").arg(downloadError));
 
     m_engineStep->show(found, secondary);
     const bool installing = m_installer->phase() == EngineInstaller::Phase::running;
@@ -403,12 +394,18 @@ void WelcomeView::refresh()
     for (; m_logLines < log.size(); ++m_logLines)
         m_installLog->appendPlainText(log[m_logLines]);
     m_engineStep->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
-                                            : QString());
+                                              : QString());
 
     switch (shownSteps) {
-    case 1: m_tagline->setText(tr("Fast, private dictation. One quick step and you're talking.")); break;
-    case 2: m_tagline->setText(tr("Fast, private dictation. Two quick steps and you're talking.")); break;
-    default: m_tagline->setText(tr("Fast, private dictation. Three quick steps and you're talking.")); break;
+    case 1:
+        m_tagline->setText(tr("Fast, private dictation. One quick step and you're talking."));
+        break;
+    case 2:
+        m_tagline->setText(tr("Fast, private dictation. Two quick steps and you're talking."));
+        break;
+    default:
+        m_tagline->setText(tr("Fast, private dictation. Three quick steps and you're talking."));
+        break;
     }
 
     const bool finished = allDone();

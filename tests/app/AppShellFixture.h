@@ -8,33 +8,32 @@
 #include "app/DictationController.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
-#include "models/ModelDownloader.h"
-#include "models/UpdateChecker.h"
-#include "ui/AppIcons.h"
-#include "system/HotkeyMonitor.h"
 #include "config/Log.h"
 #include "core/ManualClock.h"
-#include "support/doubles/RecordingPlatform.h"
-#include "system/TextInjector.h"
+#include "models/ModelDownloader.h"
+#include "models/UpdateChecker.h"
+#include "support/PillParts.h"
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
+#include "support/doubles/RecordingPlatform.h"
+#include "system/HotkeyMonitor.h"
+#include "system/TextInjector.h"
+#include "ui/AppIcons.h"
 #include "ui/RecordingIndicator.h"
-#include "support/PillParts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMenu>
-#include <QSystemTrayIcon>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QSystemTrayIcon>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <utility>
-
 
 namespace sayvane::test {
 
@@ -128,10 +127,7 @@ public:
     float currentLevel() const override { return recording ? 0.5f : 0.0f; }
     float sessionPeak() const override { return peak; }
     std::optional<QString> defaultInputDeviceName() override { return deviceName; }
-    void startDeviceChangeMonitoring(std::function<void()> callback) override
-    {
-        onDeviceChanged = std::move(callback);
-    }
+    void startDeviceChangeMonitoring(std::function<void()> callback) override { onDeviceChanged = std::move(callback); }
     // The recording's device goes away: finish() hands over what it has.
     std::function<void()> onCaptureLost;
     void setCaptureLostHandler(std::function<void()> callback) override { onCaptureLost = std::move(callback); }

@@ -17,10 +17,11 @@ protected:
     // Every transcription from now on answers `text` after `delayMs`.
     void answer(const QString& text, int delayMs)
     {
-        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
-                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(text)},
-                                                         {"contentType", "application/json"},
-                                                         {"delayMs", delayMs}}}});
+        setControl(QJsonObject{{"inference",
+                                QJsonObject{{"status", 200},
+                                            {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(text)},
+                                            {"contentType", "application/json"},
+                                            {"delayMs", delayMs}}}});
     }
     bool waitForRequests(int count, int timeoutMs = 10000)
     {
@@ -183,8 +184,8 @@ TEST_F(BackToBackTest, AHeldShiftIsTheReasonGivenAndNothingIsPastedAfterItsRelea
     dictate(keyboard);
     constexpr int kLeftShift = 50;
     keyboard.press(kLeftShift);
-    ASSERT_TRUE(waitForLog(QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"),
-                           10000))
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"), 10000))
         << logText().toStdString();
     keyboard.release(kLeftShift);
     waitMs(800);
@@ -208,8 +209,8 @@ TEST_F(BackToBackTest, AForeignCopyDuringTheModifierWaitIsNeverPasted)
     SelectionOwner other;
     ASSERT_TRUE(other.own({{"UTF8_STRING", "another program's copy"}}));
     keyboard.release(kLeftShift);
-    ASSERT_TRUE(waitForLog(QStringLiteral("insert: another program took the clipboard before the paste — nothing pasted"),
-                           5000))
+    ASSERT_TRUE(waitForLog(
+        QStringLiteral("insert: another program took the clipboard before the paste — nothing pasted"), 5000))
         << logText().toStdString();
     waitMs(500);
     EXPECT_TRUE(field.text().isEmpty()) << field.text().toStdString();
@@ -232,8 +233,8 @@ TEST_F(BackToBackTest, AFrozenTargetGetsTheTranscriptNeverTheEarlierClipboard)
         << logText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !frozen.pasted().isEmpty(); }, 10000));
     EXPECT_EQ(frozen.pasted(), QStringList{kFirst});
-    ASSERT_TRUE(waitForLog(QStringLiteral("insert: the target read the text late — the earlier clipboard goes back"),
-                           3000));
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("insert: the target read the text late — the earlier clipboard goes back"), 3000));
     EXPECT_TRUE(waitUntil([&] { return clipboardText(clipboard) == QStringLiteral("a password"); }, 3000));
 }
 

@@ -2,9 +2,9 @@
 
 #include <QMenu>
 
+#include "core/PlatformTexts.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
-#include "core/PlatformTexts.h"
 #include "support/TestFiles.h"
 #include "support/http/LocalHttpServer.h"
 #include "support/http/StallingServer.h"
@@ -95,8 +95,8 @@ TEST_F(DictationFlowTest, RecordingsAreRejectedInOrder)
         size_t samples;
         float peak;
         bool sent;
-        const char* alert;     // or null
-        const char* transient; // pill text left, or null when hidden
+        const char* alert;      // or null
+        const char* transient;  // pill text left, or null when hidden
     };
     const Case cases[] = {
         {"tap shorter than minHoldSeconds", 200, 16000, 0.2f, false, nullptr, nullptr},
@@ -256,19 +256,35 @@ TEST_F(DictationFlowTest, EveryReasonADictationCannotStartIsSaidAndLeadsToItsSet
         bool opensSettings;
     };
     const Case cases[] = {
-        {"no whisper-server", [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); },
-         {}, "whisper-server not found", "Engine: whisper-server not found", SettingsSection::engine, false},
-        {"no model, one downloading", [&](Config& c) { c.whisperServerPath = server; }, {},
-         "No model yet \u2014 downloading (42 %)", "Engine: no model yet", SettingsSection::model, false},
+        {"no whisper-server",
+         [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); },
+         {},
+         "whisper-server not found",
+         "Engine: whisper-server not found",
+         SettingsSection::engine,
+         false},
+        {"no model, one downloading",
+         [&](Config& c) { c.whisperServerPath = server; },
+         {},
+         "No model yet \u2014 downloading (42 %)",
+         "Engine: no model yet",
+         SettingsSection::model,
+         false},
         {"the engine's own failure",
          [&](Config& c) {
              c.whisperServerPath = server;
              c.modelPath = model;
          },
-         "whisper-server keeps crashing \u2014 see ~/log. Restart it.", "whisper-server keeps crashing \u2014 see ~/log",
-         "Engine: whisper-server keeps crashing \u2014 see ~/log", SettingsSection::engine, false},
-        {"no API key", [](Config& c) { c.provider = TranscriptionProvider::groq; }, {}, "Add your Groq API key",
-         "Groq: add API key in Settings", SettingsSection::transcription, true},
+         "whisper-server keeps crashing \u2014 see ~/log. Restart it.",
+         "whisper-server keeps crashing \u2014 see ~/log", "Engine: whisper-server keeps crashing \u2014 see ~/log",
+         SettingsSection::engine, false},
+        {"no API key",
+         [](Config& c) { c.provider = TranscriptionProvider::groq; },
+         {},
+         "Add your Groq API key",
+         "Groq: add API key in Settings",
+         SettingsSection::transcription,
+         true},
     };
     ASSERT_TRUE(writeFile(model, {}));
     launch();
@@ -334,8 +350,8 @@ TEST_F(DictationFlowTest, ARecorderThatCannotStartIsReported)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Could not start recording"));
     EXPECT_EQ(alerts[0].informative, QStringLiteral("No audio input device available."));
-    EXPECT_TRUE(logLines().contains(
-        QStringLiteral("audio: recording failed to start — No audio input device available.")));
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("audio: recording failed to start — No audio input device available.")));
 }
 
 TEST_F(DictationFlowTest, CompletionsFailEmptyOrFillerOnly)
@@ -484,8 +500,9 @@ TEST_F(DictationFlowTest, EachWindowGetsTheTextItsProfileAsksFor)
     dictateInto(QStringLiteral("xterm/XTerm"));
     dictateInto(QStringLiteral("kate/kate"));
     dictateInto(QString());
-    EXPECT_EQ(inserted(), (QStringList{QStringLiteral("vmx works. "), QStringLiteral("VMX works."),
-                                       QStringLiteral("VMX works. "), QStringLiteral("VMX works. ")}));
+    EXPECT_EQ(inserted(),
+              (QStringList{QStringLiteral("vmx works. "), QStringLiteral("VMX works."), QStringLiteral("VMX works. "),
+                           QStringLiteral("VMX works. ")}));
 }
 
 TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)

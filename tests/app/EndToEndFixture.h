@@ -6,12 +6,12 @@
 // gave), the sounds it played, and the program run to its end with some
 // arguments.
 #include "support/Processes.h"
+#include "support/TestHome.h"
 #include "support/evdev/PipeKeyboard.h"
 #include "support/wayland/SessionClipboard.h"
 #include "support/wayland/SessionKeyboard.h"
 #include "support/wayland/WaylandSession.h"
 #include "support/wayland/WaylandTextField.h"
-#include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 
 #include "config/Config.h"
@@ -156,9 +156,10 @@ protected:
     // every one.
     void answerTranscriptions()
     {
-        setControl(QJsonObject{{"inference", QJsonObject{{"status", 200},
-                                                         {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
-                                                         {"contentType", "application/json"}}}});
+        setControl(QJsonObject{{"inference",
+                                QJsonObject{{"status", 200},
+                                            {"body", QStringLiteral("{\"text\": \" %1\\n\"}").arg(kTranscript)},
+                                            {"contentType", "application/json"}}}});
     }
     void failTranscriptions()
     {
@@ -222,7 +223,8 @@ protected:
                 continue;
             bool warmUp = false;
             for (const QJsonValue& part : event.value("parts").toArray())
-                warmUp = warmUp || (part.toObject().value("size").toInt() == 32044 && part.toObject().value("silent").toBool());
+                warmUp = warmUp
+                    || (part.toObject().value("size").toInt() == 32044 && part.toObject().value("silent").toBool());
             count += warmUp ? 0 : 1;
         }
         return count;
@@ -272,14 +274,16 @@ protected:
         QString out;
         QString err;
     };
-    static Run run(const QStringList& arguments, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    static Run run(const QStringList& arguments,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(SAYVANE_BINARY), arguments);
         // The event loop turns meanwhile: the text field and the clipboard
         // of this test answer while it runs.
-        if (!process.waitForStarted(5000) || !waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
+        if (!process.waitForStarted(5000)
+            || !waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15000)) {
             process.kill();
             process.waitForFinished(1000);
             return {};
@@ -292,8 +296,9 @@ protected:
     bool windowNamed(const QString& title)
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QLatin1Char('^') + title + QLatin1Char('$')});
         search.waitForFinished(3000);
         return !search.readAllStandardOutput().trimmed().isEmpty();
     }
@@ -303,7 +308,8 @@ protected:
     {
         QProcess search;
         search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral("sayvane")});
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                      QStringLiteral("sayvane")});
         search.waitForFinished(3000);
         QList<QRect> windows;
         for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
@@ -318,8 +324,8 @@ protected:
                 values.insert(key, line.section(QLatin1Char(':'), 1).trimmed().toInt());
             }
             windows << QRect(values.value(QStringLiteral("Absolute upper-left X")),
-                             values.value(QStringLiteral("Absolute upper-left Y")), values.value(QStringLiteral("Width")),
-                             values.value(QStringLiteral("Height")));
+                             values.value(QStringLiteral("Absolute upper-left Y")),
+                             values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
         }
         return windows;
     }

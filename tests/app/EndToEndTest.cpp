@@ -128,8 +128,8 @@ TEST_F(EndToEndTest, AClipboardOwnerThatNeverAnswersHoldsUpNeitherTheDictationNo
     TextField field;
     ASSERT_TRUE(field.open());
     SelectionOwner silent;
-    ASSERT_TRUE(silent.own({{"UTF8_STRING", "never sent"}, {"text/html", "<i>never</i>"}, {"image/png", "x"}}, false,
-                           true));
+    ASSERT_TRUE(
+        silent.own({{"UTF8_STRING", "never sent"}, {"text/html", "<i>never</i>"}, {"image/png", "x"}}, false, true));
     ASSERT_TRUE(waitUntil([] { return trayIcon().isValid(); }, 5000));
     const QRect icon = trayIcon();
     FakeKeyboard keyboard;
@@ -282,8 +282,10 @@ TEST_F(EndToEndTest, TwoLaunchesWithoutABusMakeOneSayvane)
     // And a crash of the one running leaves no core dump with the keys in it.
     QFile limits(QStringLiteral("/proc/%1/limits").arg(sayvane.processId()));
     ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-    const QString core =
-        QString::fromLatin1(limits.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral("Max core file size")).value(0);
+    const QString core = QString::fromLatin1(limits.readAll())
+                             .split(QLatin1Char('\n'))
+                             .filter(QStringLiteral("Max core file size"))
+                             .value(0);
     EXPECT_EQ(core.simplified(), QStringLiteral("Max core file size 0 0 bytes"));
 }
 
@@ -436,8 +438,7 @@ TEST_F(EndToEndTest, SigtermAndSigintEndSayvaneAndItsServerWithinASecond)
         EXPECT_LT(timer.elapsed(), 1000);
         EXPECT_EQ(sayvane.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sayvane.exitCode(), 0);
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(server); },
-                              1000 - std::min<qint64>(timer.elapsed(), 900)));
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(server); }, 1000 - std::min<qint64>(timer.elapsed(), 900)));
         EXPECT_LT(timer.elapsed(), 1000);
     }
 }
@@ -454,9 +455,10 @@ TEST_F(EndToEndTest, AMicrophoneUnpluggedMidHoldStillGivesItsText)
     };
     // A microphone of the test's own, fed exact samples through a FIFO.
     const QString fifo = QDir::temp().filePath(QStringLiteral("sayvane-%1-unplugged.fifo").arg(::getpid()));
-    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
-                                  QStringLiteral("source_name=e2e_unplugged"), QStringLiteral("file=") + fifo,
-                                  QStringLiteral("format=s16le"), QStringLiteral("rate=16000"), QStringLiteral("channels=1")});
+    const QString module =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+               QStringLiteral("source_name=e2e_unplugged"), QStringLiteral("file=") + fifo,
+               QStringLiteral("format=s16le"), QStringLiteral("rate=16000"), QStringLiteral("channels=1")});
     ASSERT_FALSE(module.isEmpty());
     const QString savedDefault = pactl({QStringLiteral("get-default-source")});
     struct Restore {
@@ -483,17 +485,19 @@ TEST_F(EndToEndTest, AMicrophoneUnpluggedMidHoldStillGivesItsText)
     ASSERT_GE(fd, 0);
     const auto* bytes = reinterpret_cast<const char*>(tone.data());
     std::size_t written = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        const ssize_t n = ::write(fd, bytes + written, tone.size() * 2 - written);
-        written += n > 0 ? std::size_t(n) : 0;
-        return written == tone.size() * 2;
-    }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const ssize_t n = ::write(fd, bytes + written, tone.size() * 2 - written);
+            written += n > 0 ? std::size_t(n) : 0;
+            return written == tone.size() * 2;
+        },
+        5000));
     ::close(fd);
     waitMs(300);
     pactl({QStringLiteral("unload-module"), module});
 
-    EXPECT_TRUE(waitForLog(QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"),
-                           5000))
+    EXPECT_TRUE(waitForLog(
+        QStringLiteral("audio: the microphone stopped during a dictation — keeping what was recorded"), 5000))
         << logText().toStdString();
     // The paste waits for the key to be let go.
     keyboard.release(kRightAlt);
@@ -505,7 +509,8 @@ TEST_F(EndToEndTest, AMicrophoneUnpluggedMidHoldStillGivesItsText)
     pactl({QStringLiteral("set-default-source"), savedDefault});
     waitMs(300);
     dictate(keyboard);
-    EXPECT_TRUE(field.waitForText(kTranscript + kTranscript, 10000)) << field.text().toStdString() << logText().toStdString();
+    EXPECT_TRUE(field.waitForText(kTranscript + kTranscript, 10000))
+        << field.text().toStdString() << logText().toStdString();
 }
 
 TEST_F(EndToEndTest, WakeFromSleepCancelsTheRecording)
@@ -559,9 +564,14 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
         const char* service;
         const char* area;
     };
-    const Case cases[] = {{"keys", "hotkey"}, {"paste", "insert"},      {"clipboard", "insert"},
-                          {"pill", "app"},    {"permissions", "permissions"}, {"sleep", "app"},
-                          {"audio", "audio"}, {"notices", "app"}};
+    const Case cases[] = {{"keys", "hotkey"},
+                          {"paste", "insert"},
+                          {"clipboard", "insert"},
+                          {"pill", "app"},
+                          {"permissions", "permissions"},
+                          {"sleep", "app"},
+                          {"audio", "audio"},
+                          {"notices", "app"}};
     const QString reason = QStringLiteral(" — turned off by SAYVANE_BACKENDS");
     for (const Case& c : cases) {
         const QString service = QString::fromLatin1(c.service);
@@ -583,7 +593,8 @@ TEST_F(EndToEndTest, EachPlatformServiceCanBeTurnedOffAndSaysSo)
         check.setProcessEnvironment(env);
         check.start(QStringLiteral(SAYVANE_BINARY), {QStringLiteral("--check")});
         ASSERT_TRUE(check.waitForFinished(10000));
-        EXPECT_TRUE(QString::fromUtf8(check.readAllStandardOutput()).contains(service + QStringLiteral(": none") + reason));
+        EXPECT_TRUE(
+            QString::fromUtf8(check.readAllStandardOutput()).contains(service + QStringLiteral(": none") + reason));
     }
 }
 
@@ -607,7 +618,8 @@ TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
 <translation>akiru parolmodelon en %2 (Sayvane elŝutas %1)</translation></message>
 </context></TS>)");
     source.close();
-    const QString folder = QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath() + QStringLiteral("/../share/sayvane/translations");
+    const QString folder =
+        QFileInfo(QStringLiteral(SAYVANE_BINARY)).absolutePath() + QStringLiteral("/../share/sayvane/translations");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString qm = folder + QStringLiteral("/sayvane_eo.qm");
     ASSERT_EQ(runProgram(QStringLiteral(SAYVANE_LRELEASE), {ts, QStringLiteral("-qm"), qm}), 0);
@@ -647,11 +659,13 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     ASSERT_TRUE(check.waitForFinished(10000));
     const QString out = QString::fromUtf8(check.readAllStandardOutput());
     EXPECT_EQ(check.exitCode(), 0) << out.toStdString();
-    for (const char* start : {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ",
-                              "audio input: Virtual_Microphone", "global keys: available", "keys: x11",
-                              "paste: x11", "tray: present"})
-        EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start)) || out.startsWith(QString::fromUtf8(start)))
-            << start << "\n" << out.toStdString();
+    for (const char* start :
+         {"config: ", "log: ", "whisper-server: " SAYVANE_WHISPER_STANDIN, "model: ", "audio input: Virtual_Microphone",
+          "global keys: available", "keys: x11", "paste: x11", "tray: present"})
+        EXPECT_TRUE(out.contains(QLatin1Char('\n') + QString::fromUtf8(start))
+                    || out.startsWith(QString::fromUtf8(start)))
+            << start << "\n"
+            << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("(present)")));
 
     QFile::remove(config.modelPath);
@@ -680,10 +694,11 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
     QTemporaryDir input;
     QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
     wayland.remove(QStringLiteral("DISPLAY"));
-    for (const auto& [name, value] :
-         {std::pair{"XDG_SESSION_TYPE", QStringLiteral("wayland")}, {"WAYLAND_DISPLAY", QStringLiteral("wayland-none")},
-          {"QT_QPA_PLATFORM", QStringLiteral("offscreen")}, {"XDG_CURRENT_DESKTOP", QStringLiteral("GNOME")},
-          {"SAYVANE_INPUT_DIR", input.path()}})
+    for (const auto& [name, value] : {std::pair{"XDG_SESSION_TYPE", QStringLiteral("wayland")},
+                                      {"WAYLAND_DISPLAY", QStringLiteral("wayland-none")},
+                                      {"QT_QPA_PLATFORM", QStringLiteral("offscreen")},
+                                      {"XDG_CURRENT_DESKTOP", QStringLiteral("GNOME")},
+                                      {"SAYVANE_INPUT_DIR", input.path()}})
         wayland.insert(QString::fromLatin1(name), value);
     QFile model(config.modelPath);
     ASSERT_TRUE(model.open(QIODevice::WriteOnly));
@@ -696,7 +711,8 @@ TEST_F(EndToEndTest, CheckReportsWhatDictationNeeds)
           QStringLiteral("permissions: evdev"),
           QStringLiteral("tray: absent — GNOME shows tray icons only with the AppIndicator extension"),
           QStringLiteral("dictation: ready through the trigger only")})
-        EXPECT_TRUE(noAccess.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << noAccess.out.toStdString();
+        EXPECT_TRUE(noAccess.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n"
+                                                                     << noAccess.out.toStdString();
 
     PipeKeyboard keyboard(input.path(), QStringLiteral("event0"));
     const Run access = run({QStringLiteral("--check")}, wayland);

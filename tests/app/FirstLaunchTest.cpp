@@ -11,8 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTest>
 #include <QFile>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -67,7 +67,8 @@ TEST_F(FirstLaunchTest, AnUnreadableSettingsFileIsSaidOnceAndStartsNoDownload)
     launch();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not read its settings"));
-    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("Your settings file could not be read; it was kept as ")))
+    EXPECT_TRUE(
+        alerts[0].informative.startsWith(QStringLiteral("Your settings file could not be read; it was kept as ")))
         << alerts[0].informative.toStdString();
     // The defaults choose the on-device engine, which the lost settings may not have.
     EXPECT_TRUE(downloader().progress().isEmpty());
@@ -119,8 +120,9 @@ TEST_F(FirstLaunchTest, AChangeThatCannotBeSavedIsToldAtOnceAndByTheCheck)
     store().setConfig(c);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Sayvane could not save your settings"));
-    EXPECT_EQ(alerts[0].informative, QStringLiteral("Your change was not saved: config.json is a link to ") + target
-                                         + QStringLiteral(", which is not a regular file"));
+    EXPECT_EQ(alerts[0].informative,
+              QStringLiteral("Your change was not saved: config.json is a link to ") + target
+                  + QStringLiteral(", which is not a regular file"));
     ASSERT_EQ(alerts[0].actions.size(), 1);
     c.removeFillerWords = true;
     store().setConfig(c);
@@ -138,7 +140,8 @@ TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
     std::function<void()> done;
     app = std::make_unique<AppDelegate>([&] {
         AppEnvironment env = environment();
-        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone) -> QWidget* {
+        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&,
+                                  std::function<void()> onDone) -> QWidget* {
             done = std::move(onDone);
             return new QLabel(QStringLiteral("welcome"));
         };
@@ -213,8 +216,7 @@ TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
             touch(config.modelPath);
         writeConfig(config);
         launch();
-        const bool started = downloader().progress().contains(first)
-                             || downloader().errors().contains(first);
+        const bool started = downloader().progress().contains(first) || downloader().errors().contains(first);
         EXPECT_EQ(started, c.downloads);
     }
 }
@@ -342,8 +344,8 @@ TEST_F(FirstLaunchTest, CheckForUpdatesWhenTurnedOff)
     app->checkForUpdatesNow();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("Update checks are turned off"));
-    EXPECT_TRUE(alerts[0].informative.startsWith(
-        QStringLiteral("Enable “Check for updates automatically” in Settings")));
+    EXPECT_TRUE(
+        alerts[0].informative.startsWith(QStringLiteral("Enable “Check for updates automatically” in Settings")));
     EXPECT_FALSE(UserDefaults::contains(QStringLiteral("lastUpdateCheck")));
 }
 

@@ -158,7 +158,7 @@ TEST_F(HistoryStoreTest, RemoveTakesOnlyTheGivenEntriesAndClearTakesTheFile)
     EXPECT_EQ(texts(), (QStringList{"also keep", "keep"}));
     EXPECT_EQ(modeOf(history.file()), 0600);
     EXPECT_TRUE(QDir(QFileInfo(history.file()).absolutePath()).entryList({"history*"}, QDir::Files)
-                    == QStringList{"history.jsonl"})
+                == QStringList{"history.jsonl"})
         << "no temporary file left";
     history.clear();
     EXPECT_FALSE(history.exists());

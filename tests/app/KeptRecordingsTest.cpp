@@ -192,8 +192,8 @@ TEST_F(KeptRecordingsTest, ARecordingLeftByAQuitIsOfferedAtTheNextLaunch)
 
     clock.advance(1h);
     launch();
-    EXPECT_TRUE(logLines().contains(
-        QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("dictation: 1 kept recording(s) from an earlier run, offered in the menu")));
     EXPECT_EQ(QDir(Paths::recordingsDir()).entryList(QDir::Files), kept) << "the partly written file is gone";
     const TrayView tray = this->tray();
     tray.aboutToShow();
@@ -253,9 +253,15 @@ TEST_F(KeptRecordingsTest, ARetryOfAnUnreadableRecordingSaysSoAndDropsIt)
         k.damage(QDir(folder()).filePath(kept[0]));
 
         switch (k.from) {
-        case From::notice: ASSERT_TRUE(pick(QStringLiteral("Retry"))); break;
-        case From::retryLast: tray.retryLastMenuItem()->trigger(); break;
-        case From::failedRecordings: tray.recordingsMenu()->actions().at(0)->trigger(); break;
+        case From::notice:
+            ASSERT_TRUE(pick(QStringLiteral("Retry")));
+            break;
+        case From::retryLast:
+            tray.retryLastMenuItem()->trigger();
+            break;
+        case From::failedRecordings:
+            tray.recordingsMenu()->actions().at(0)->trigger();
+            break;
         }
         EXPECT_EQ(engine->requests.size(), 1u) << "nothing sent";
         ASSERT_EQ(alerts.size(), 2u);
@@ -297,7 +303,8 @@ TEST_F(KeptRecordingsTest, TheMenuListsTheLatestFailedRecordings)
     RecordingStore::Entry entry{QString(), QDateTime(QDate(2026, 1, 1), QTime(9, 5)), 2.24};
     EXPECT_EQ(TrayMenu::recordingTitle(entry, entry.recordedAt.addSecs(3600)), QStringLiteral("09:05 — 2.2 s"));
     EXPECT_NE(TrayMenu::recordingTitle(entry, entry.recordedAt.addDays(1)), QStringLiteral("09:05 — 2.2 s"));
-    EXPECT_TRUE(TrayMenu::recordingTitle(entry, entry.recordedAt.addDays(1)).endsWith(QStringLiteral(" 09:05 — 2.2 s")));
+    EXPECT_TRUE(
+        TrayMenu::recordingTitle(entry, entry.recordedAt.addDays(1)).endsWith(QStringLiteral(" 09:05 — 2.2 s")));
 }
 
 TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
@@ -333,8 +340,8 @@ TEST_F(KeptRecordingsTest, TextsAreInsertedInTheOrderTheyWereSpoken)
     answer(5, QStringLiteral("third, again"));
     EXPECT_EQ(inserted().last(), QStringLiteral("fourth")) << "waits for the fifth";
     answer(4, QStringLiteral("fifth"));
-    EXPECT_EQ(inserted().mid(2), (QStringList{QStringLiteral("fourth"), QStringLiteral("fifth"),
-                                              QStringLiteral("third, again")}));
+    EXPECT_EQ(inserted().mid(2),
+              (QStringList{QStringLiteral("fourth"), QStringLiteral("fifth"), QStringLiteral("third, again")}));
     EXPECT_TRUE(keptFiles().isEmpty());
 }
 
@@ -364,8 +371,9 @@ TEST_F(KeptRecordingsTest, TwelveFailuresKeepTwelveRecordingsUntilTheUserDeletes
     ASSERT_EQ(entries.size(), TrayMenu::kRecordingsListed + 4);
     const QAction* space = entries[TrayMenu::kRecordingsListed + 1];
     EXPECT_FALSE(space->isEnabled());
-    EXPECT_EQ(space->text(), QStringLiteral("12 recordings, %1 on disk")
-                                 .arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
+    EXPECT_EQ(space->text(),
+              QStringLiteral("12 recordings, %1 on disk")
+                  .arg(QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat)));
     ASSERT_EQ(entries.last()->text(), QStringLiteral("Delete"));
     entries.last()->trigger();
     EXPECT_EQ(keptFiles().size(), 1) << "the one in flight stays";
@@ -452,7 +460,12 @@ TEST_F(KeptRecordingsTest, EscapeWakeAndADeviceChangeCancelTheTail)
         QString said;
     };
     const Case cases[] = {
-        {"Escape", [&] { feed(1, true); feed(1, false); }, QStringLiteral("Cancelled")},
+        {"Escape",
+         [&] {
+             feed(1, true);
+             feed(1, false);
+         },
+         QStringLiteral("Cancelled")},
         {"a wake from sleep", [&] { platform.sleep->wake(); }, PlatformTexts::cancelledSleep()},
         {"a device change", [&] { recorder->onDeviceChanged(); }, QStringLiteral("Cancelled — microphone changed")},
     };

@@ -19,14 +19,14 @@ TEST(ProfileChooser, TheFirstProfileNamingTheWindowWinsAndAnUnknownWindowGetsNon
         const char* profile;  // nullptr: none
     };
     const Case cases[] = {
-        {"Mail/thunderbird", "Mail"},      // class, without regard to case
-        {"evolution/Evolution", "Mail"},   // instance
+        {"Mail/thunderbird", "Mail"},     // class, without regard to case
+        {"evolution/Evolution", "Mail"},  // instance
         {"code/Code", "Editor"},
-        {"evolution/code", "Mail"},        // the first that matches
+        {"evolution/code", "Mail"},  // the first that matches
         {"Mail/Other", "Editor"},
         {"org.gnome.Evolution", nullptr},  // an app id is matched whole
         {"evolution", "Mail"},
-        {"xterm/XTerm", "Terminals"},      // every terminal the paste knows
+        {"xterm/XTerm", "Terminals"},  // every terminal the paste knows
         {"org.kde.konsole", "Terminals"},
         {"kate/kate", nullptr},
         {"", nullptr},

@@ -88,8 +88,7 @@ protected:
         int n = 0;
         for (const QJsonObject& event : standIn.events()) {
             n += event.value("event") == "request" && event.value("method") == "POST"
-                 && event.value("path").toString().endsWith(QStringLiteral("/inference"))
-                 && !StandIn::isWarmUp(event);
+                && event.value("path").toString().endsWith(QStringLiteral("/inference")) && !StandIn::isWarmUp(event);
         }
         return n;
     }
@@ -324,11 +323,13 @@ TEST_F(RealFailuresTest, AStreamingServerShowsTheTextSoFarAndPastesTheFinalTextO
     dictate();
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
     QStringList seen;
-    ASSERT_TRUE(waitUntil([&] {
-        if (!seen.contains(pillText()))
-            seen << pillText();
-        return !inserted().isEmpty();
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (!seen.contains(pillText()))
+                seen << pillText();
+            return !inserted().isEmpty();
+        },
+        10000));
     EXPECT_TRUE(seen.contains(QStringLiteral("Streaming"))) << seen.join(" | ").toStdString();
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("Streaming works")});

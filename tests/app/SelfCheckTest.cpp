@@ -38,14 +38,31 @@ TEST(SelfCheck, EndsWithTheNextStepForEachMissingPiece)
         QStringList next;  // beginnings of the "next:" lines, in order
     };
     const Case cases[] = {
-        {"everything there", [&](Config& c) { c.whisperServerPath = server; c.modelPath = model; }, true, true, {}},
+        {"everything there",
+         [&](Config& c) {
+             c.whisperServerPath = server;
+             c.modelPath = model;
+         },
+         true,
+         true,
+         {}},
         {"no whisper-server, no model",
-         [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); }, true, true,
+         [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); },
+         true,
+         true,
          {"next: install whisper-server for this user with ", "next: get a speech model: start Sayvane"}},
-        {"no key for Groq", [](Config& c) { c.provider = TranscriptionProvider::groq; }, true, true,
+        {"no key for Groq",
+         [](Config& c) { c.provider = TranscriptionProvider::groq; },
+         true,
+         true,
          {"next: add your Groq API key in Settings \u2192 Transcription"}},
         {"no microphone, no keys",
-         [&](Config& c) { c.whisperServerPath = server; c.modelPath = model; }, false, false,
+         [&](Config& c) {
+             c.whisperServerPath = server;
+             c.modelPath = model;
+         },
+         false,
+         false,
          {"next: connect a microphone", "next: make the dictation key work: "}},
     };
     ASSERT_TRUE(writeFile(model, {}));

@@ -38,10 +38,24 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         launch();
         QMenu* menu = tray().statusMenu();
         ASSERT_NE(menu, nullptr);
-        QStringList expected{"Update available", "---", "Ready — ggml-large-v3-turbo.bin", "---",
-                             "Hold Right Alt to dictate", "Mic: —", "---", "Recent Dictations", "History…",
-                             "Restore earlier clipboard", "Retry last recording", "Failed Recordings", "---",
-                             "Settings…", "Restart Engine", "Check for Updates…", "About Sayvane", "---",
+        QStringList expected{"Update available",
+                             "---",
+                             "Ready — ggml-large-v3-turbo.bin",
+                             "---",
+                             "Hold Right Alt to dictate",
+                             "Mic: —",
+                             "---",
+                             "Recent Dictations",
+                             "History…",
+                             "Restore earlier clipboard",
+                             "Retry last recording",
+                             "Failed Recordings",
+                             "---",
+                             "Settings…",
+                             "Restart Engine",
+                             "Check for Updates…",
+                             "About Sayvane",
+                             "---",
                              "Quit Sayvane"};
         if (!updateHost)
             expected.removeAll(QStringLiteral("Check for Updates…"));
@@ -135,8 +149,9 @@ TEST_F(StatusMenuTest, TheMicrophoneLineChoosesTheInputDevice)
                             {QStringLiteral("usb"), QStringLiteral("USB Headset")}};
     tray().aboutToShow();
     QMenu* mics = tray().microphoneMenu();
-    EXPECT_EQ(titles(mics), (QStringList{QStringLiteral("System default (Virtual Microphone)"),
-                                         QStringLiteral("Desk Microphone"), QStringLiteral("USB Headset")}));
+    EXPECT_EQ(titles(mics),
+              (QStringList{QStringLiteral("System default (Virtual Microphone)"), QStringLiteral("Desk Microphone"),
+                           QStringLiteral("USB Headset")}));
     EXPECT_TRUE(mics->actions()[0]->isChecked());
 
     mics->actions()[2]->trigger();

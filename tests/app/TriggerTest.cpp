@@ -137,14 +137,13 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
 
 // ------------------------------------------------------------ the service
 
-
 // A call from another connection, answered while the event loop turns.
 QDBusMessage callOn(QDBusConnection& caller, const QString& interface, const QString& method,
                     const QVariantList& arguments = {})
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
-                                                          QString::fromLatin1(TriggerService::kObjectPath),
-                                                          interface, method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
+                                       QString::fromLatin1(TriggerService::kObjectPath), interface, method);
     message.setArguments(arguments);
     QDBusPendingCall pending = caller.asyncCall(message, 3000);
     waitUntil([&] { return pending.isFinished(); }, 4000);
@@ -171,8 +170,8 @@ TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
     const QString application = QString::fromLatin1(TriggerService::kApplicationInterface);
     for (const char* method : {"Press", "Release", "Toggle", "Cancel"})
         EXPECT_EQ(callOn(caller, dictation, QString::fromLatin1(method)).type(), QDBusMessage::ReplyMessage) << method;
-    EXPECT_EQ(activations, QList<Activation>({Activation::press, Activation::release, Activation::toggle,
-                                              Activation::cancel}));
+    EXPECT_EQ(activations,
+              QList<Activation>({Activation::press, Activation::release, Activation::toggle, Activation::cancel}));
 
     // org.freedesktop.Application: Activate and the "settings" action show
     // Settings; the dictation actions act; other names are refused.
@@ -212,10 +211,9 @@ TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
     });
     ASSERT_EQ(service.registerOnBus(), TriggerService::Registration::registered);
 
-    QDBusMessage toggle = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
-                                                         QString::fromLatin1(TriggerService::kObjectPath),
-                                                         QString::fromLatin1(TriggerService::kDictationInterface),
-                                                         QStringLiteral("Toggle"));
+    QDBusMessage toggle = QDBusMessage::createMethodCall(
+        QString::fromLatin1(TriggerService::kServiceName), QString::fromLatin1(TriggerService::kObjectPath),
+        QString::fromLatin1(TriggerService::kDictationInterface), QStringLiteral("Toggle"));
     for (int i = 0; i < 30000; ++i)
         flooder.send(toggle);
     QDBusConnection caller = bus.connect();

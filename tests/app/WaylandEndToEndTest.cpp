@@ -6,8 +6,8 @@
 // (weston), kept in the history only, with a word on how to enable paste.
 #include "EndToEndFixture.h"
 
-#include "system/TextInjector.h"
 #include "support/wayland/PortalDialogApprover.h"
+#include "system/TextInjector.h"
 
 namespace sayvane::test {
 namespace {
@@ -41,7 +41,8 @@ protected:
     {
         const Run check = run({QStringLiteral("--check")}, env);
         for (const QString& line : lines)
-            EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n" << check.out.toStdString();
+            EXPECT_TRUE(check.out.contains(QLatin1Char('\n') + line)) << line.toStdString() << "\n"
+                                                                      << check.out.toStdString();
     }
     // Polls `holds` a few times, slowly: every look at the clipboard is a
     // read of it, and reads put the restore off a little each time.
@@ -90,12 +91,12 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
     // Without a tray Sayvane opens its Settings, which take the focus: no
     // paste into a window of our own.
     ASSERT_TRUE(waitUntil([&] { return !alerts().isEmpty(); }, 8000));
-    EXPECT_EQ(alerts()[0].value("message").toString(),
-              QStringLiteral("Sayvane has no tray icon on this desktop"));
+    EXPECT_EQ(alerts()[0].value("message").toString(), QStringLiteral("Sayvane has no tray icon on this desktop"));
     dictate();
-    EXPECT_TRUE(waitForLog(QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
-                           10000))
-        << "focused: " << session.focusedAppId().toStdString() << "\n" << logText().toStdString();
+    EXPECT_TRUE(waitForLog(
+        QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"), 10000))
+        << "focused: " << session.focusedAppId().toStdString() << "\n"
+        << logText().toStdString();
 
     // A native window takes the focus, and copies the user's clipboard in
     // two types.
@@ -103,15 +104,18 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
     ASSERT_TRUE(native.open(session, Platform::wayland, QStringLiteral("probe")));
     SessionClipboard clipboard(session);
     ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
-    copyIn(native, seatKeyboard, {{QStringLiteral("text/plain"), "earlier"}, {QStringLiteral("text/html"), "<b>earlier</b>"}});
+    copyIn(native, seatKeyboard,
+           {{QStringLiteral("text/plain"), "earlier"}, {QStringLiteral("text/html"), "<b>earlier</b>"}});
     ASSERT_TRUE(waitUntil([&] { return clipboard.types().contains(QStringLiteral("text/html")); }));
 
     dictate();
-    EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n" << logText().toStdString();
+    EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n"
+                                                        << logText().toStdString();
     EXPECT_EQ(native.shortcuts(), QStringList{QStringLiteral("Ctrl+V")});
     // Back once the field has read it, both types.
     EXPECT_TRUE(slowlyUntil([&] { return clipboard.read(QStringLiteral("text/html")) == "<b>earlier</b>"; }))
-        << clipboard.types().join(QLatin1Char(' ')).toStdString() << "\n" << logText().toStdString();
+        << clipboard.types().join(QLatin1Char(' ')).toStdString() << "\n"
+        << logText().toStdString();
     EXPECT_EQ(clipboard.read(QStringLiteral("text/plain")), QByteArray("earlier"));
 
     // What another program copies meanwhile is left alone.
@@ -152,9 +156,12 @@ TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachSta
         SCOPED_TRACE(start);
         const int before = int(native.lines().size());
         launch(env);
-        ASSERT_TRUE(waitForLog(QStringLiteral("insert: remote control allowed through the RemoteDesktop portal"), 15000))
-            << logText().toStdString() << "\n" << session.log(QStringLiteral("portal-backend")).toStdString();
-        EXPECT_TRUE(logText().contains(QStringLiteral(", paste portal, clipboard data-control,"))) << logText().toStdString();
+        ASSERT_TRUE(
+            waitForLog(QStringLiteral("insert: remote control allowed through the RemoteDesktop portal"), 15000))
+            << logText().toStdString() << "\n"
+            << session.log(QStringLiteral("portal-backend")).toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral(", paste portal, clipboard data-control,")))
+            << logText().toStdString();
         // Without a tray Sayvane opens its Settings, which take the focus.
         ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
         ASSERT_TRUE(native.waitForBlur(before));
@@ -162,15 +169,16 @@ TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachSta
             // XWayland tells that our own (X11) window has the focus.
             dictate();
             EXPECT_TRUE(waitForLog(
-                QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"), 10000))
+                QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
+                10000))
                 << logText().toStdString();
         }
         const int blurred = int(native.lines().size());
         ASSERT_TRUE(session.focus(QStringLiteral("probe")));
         ASSERT_TRUE(native.waitForFocus(blurred));
         dictate();
-        EXPECT_TRUE(native.waitForText(kTranscript.repeated(start), 10000))
-            << native.text().toStdString() << "\n" << logText().toStdString();
+        EXPECT_TRUE(native.waitForText(kTranscript.repeated(start), 10000)) << native.text().toStdString() << "\n"
+                                                                            << logText().toStdString();
         // This KDE portal keeps no permission, so it hands out no token;
         // one that a portal handed out is offered at the next start.
         std::printf("restore token after start %d: %s\n", start, QFile::exists(tokenFile) ? "kept" : "none handed out");
@@ -204,9 +212,11 @@ TEST_F(WaylandEndToEndTest, UnderMutterThePortalPastesAfterItsDialogAndTheClipbo
     WaylandTextField native;
     ASSERT_TRUE(native.open(session, Platform::wayland, QStringLiteral("probe")));
     dictate();
-    EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n" << logText().toStdString();
+    EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n"
+                                                        << logText().toStdString();
     EXPECT_TRUE(slowlyUntil([&] { return clipboard.text() == QStringLiteral("earlier"); }))
-        << clipboard.text().toStdString() << "\n" << logText().toStdString();
+        << clipboard.text().toStdString() << "\n"
+        << logText().toStdString();
 }
 
 // weston here offers nothing: no seat, so no clipboard for anyone (an X11
@@ -235,7 +245,8 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
         return QString();
     };
     ASSERT_TRUE(waitUntil([&] { return !told().isEmpty(); }, 3000)) << logText().toStdString();
-    EXPECT_TRUE(told().startsWith(QStringLiteral("No way to send the paste keys on this desktop"))) << told().toStdString();
+    EXPECT_TRUE(told().startsWith(QStringLiteral("No way to send the paste keys on this desktop")))
+        << told().toStdString();
     EXPECT_TRUE(told().contains(QStringLiteral("install “wtype”"))) << told().toStdString();
 
     // It goes on: the next dictation ends the same way.
@@ -268,7 +279,8 @@ TEST_F(WaylandEndToEndTest, UnderSwayANoticeNeverTakesTheFocus)
         << logText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return session.focusedAppId() == QStringLiteral("app.sayvane.Sayvane"); }, 5000));
     session.swayMessage({QStringLiteral("[title=\"Sayvane Settings\"]"), QStringLiteral("kill")});
-    ASSERT_TRUE(waitUntil([&] { return session.focusedAppId().isEmpty(); }, 5000)) << session.focusedAppId().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return session.focusedAppId().isEmpty(); }, 5000))
+        << session.focusedAppId().toStdString();
     dictate();
     EXPECT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000)) << logText().toStdString();
     waitMs(500);

@@ -92,7 +92,8 @@ TEST_F(WelcomeInstallTest, AFailureAfterTheWindowClosedIsSaidInANoticeThatOpensI
     alerts[0].actions[0].run();
     EXPECT_EQ(welcomeWindow(), window);
     EXPECT_TRUE(window->isVisible());
-    auto* detail = view->findChild<QWidget*>(QStringLiteral("engineStep"))->findChild<QLabel*>(QStringLiteral("detail"));
+    auto* detail =
+        view->findChild<QWidget*>(QStringLiteral("engineStep"))->findChild<QLabel*>(QStringLiteral("detail"));
     EXPECT_EQ(detail->text(), QStringLiteral("whisper-server was not installed: ") + installer.errorText());
 
     // A failure the open window shows is logged, with no notice on top.

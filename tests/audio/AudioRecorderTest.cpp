@@ -2,8 +2,8 @@
 #include "AudioTestSignals.h"
 
 #include "audio/AudioRecorder.h"
-#include "support/doubles/RecordingAudioBackend.h"
 #include "support/TestHome.h"
+#include "support/doubles/RecordingAudioBackend.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -386,14 +386,23 @@ TEST_F(AudioRecorderTest, ALostDeviceEndsTheRecordingWithWhatItHad)
     AudioRecorder recorder(backend);
     int lost = 0, changes = 0;
     QStringList order;
-    recorder.onCaptureLost = [&] { ++lost; order << "lost"; };
-    recorder.onInputDeviceChanged = [&] { ++changes; order << "changed"; };
+    recorder.onCaptureLost = [&] {
+        ++lost;
+        order << "lost";
+    };
+    recorder.onInputDeviceChanged = [&] {
+        ++changes;
+        order << "changed";
+    };
     backend->setDefaultDevice(kMic16);
     ASSERT_EQ(recorder.start(), std::nullopt);
     ASSERT_TRUE(deliverNumbered(700));
 
     // Without monitoring: the capture itself says so (twice, from its thread).
-    std::thread capture([&] { backend->loseDevice(); backend->loseDevice(); });
+    std::thread capture([&] {
+        backend->loseDevice();
+        backend->loseDevice();
+    });
     capture.join();
     EXPECT_TRUE(test::waitUntil([&] { return lost == 1; }, 2000));
     QCoreApplication::processEvents();

@@ -14,8 +14,8 @@
 namespace sayvane::test {
 
 // Interleaved frames of a sine of `amplitude` on every channel, encoded as `type`.
-inline std::vector<unsigned char> sineBytes(const InputFormat& format, double hz, double amplitude,
-                                            std::size_t frames, std::size_t firstFrame = 0)
+inline std::vector<unsigned char> sineBytes(const InputFormat& format, double hz, double amplitude, std::size_t frames,
+                                            std::size_t firstFrame = 0)
 {
     std::vector<unsigned char> out(frames * format.bytesPerFrame());
     unsigned char* p = out.data();
@@ -23,7 +23,9 @@ inline std::vector<unsigned char> sineBytes(const InputFormat& format, double hz
         const double v = amplitude * std::sin(2 * std::numbers::pi * hz * double(firstFrame + f) / format.sampleRate);
         for (int c = 0; c < format.channels; ++c) {
             switch (format.type) {
-            case SampleType::UInt8: *p++ = static_cast<unsigned char>(std::lround(128 + v * 127)); break;
+            case SampleType::UInt8:
+                *p++ = static_cast<unsigned char>(std::lround(128 + v * 127));
+                break;
             case SampleType::Int16: {
                 const auto s = static_cast<std::int16_t>(std::lround(v * 32767));
                 std::memcpy(p, &s, 2);

@@ -84,11 +84,11 @@ protected:
         // The module makes the FIFO and removes it when unloaded.
         const QString fifo = QDir::temp().filePath(QStringLiteral("sayvane-%1-%2.fifo").arg(::getpid()).arg(name));
         bool ok = false;
-        const QString module = pactl({"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo,
-                                      "format=s16le", QStringLiteral("rate=%1").arg(rate),
-                                      QStringLiteral("channels=%1").arg(channels),
-                                      "source_properties=device.description=" + name + "_Input"},
-                                     &ok);
+        const QString module =
+            pactl({"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo, "format=s16le",
+                   QStringLiteral("rate=%1").arg(rate), QStringLiteral("channels=%1").arg(channels),
+                   "source_properties=device.description=" + name + "_Input"},
+                  &ok);
         EXPECT_TRUE(ok) << "load-module failed";
         if (ok)
             m_modules << module;
@@ -99,7 +99,10 @@ protected:
     QString lastModule() const { return m_modules.last(); }
     void forgetModule(const QString& index) { m_modules.removeAll(index); }
 
-    static void setDefault(const QString& source) { ASSERT_FALSE(pactl({"set-default-source", source}).contains("Failure")); }
+    static void setDefault(const QString& source)
+    {
+        ASSERT_FALSE(pactl({"set-default-source", source}).contains("Failure"));
+    }
 
     // "s16le 2ch 48000Hz" of our record stream, from the server's own list.
     static QString recordStreamFormat()
@@ -133,9 +136,15 @@ bool gather(const AudioRecorder& recorder, std::size_t count, float* maxLevel = 
 }
 
 // Gives the event loop `ms` of real time.
-void settle(int ms) { test::waitUntil([] { return false; }, ms); }
+void settle(int ms)
+{
+    test::waitUntil([] { return false; }, ms);
+}
 
-std::vector<unsigned char> silence(std::size_t frames, int channels) { return std::vector<unsigned char>(frames * 2 * std::size_t(channels), 0); }
+std::vector<unsigned char> silence(std::size_t frames, int channels)
+{
+    return std::vector<unsigned char>(frames * 2 * std::size_t(channels), 0);
+}
 
 TEST_F(PulseRecorderTest, ToneAt48kStereoBecomes16kMonoWithItsFrequencyAndLevel)
 {
@@ -199,7 +208,7 @@ TEST_F(PulseRecorderTest, RecordingsKeepExactlyTheFramesFromStartToEnd)
         std::size_t samples;
     };
     const Case cases[] = {
-        {16000, 0.31, 0.0, 4960}, {44100, 0.31, 0.0, 4960}, {48000, 0.31, 0.0, 4960},
+        {16000, 0.31, 0.0, 4960}, {44100, 0.31, 0.0, 4960},  {48000, 0.31, 0.0, 4960},
         {16000, 0.45, 0.0, 7200}, {16000, 0.31, 0.25, 8960}, {48000, 0.31, 0.5, 12960},
     };
     const auto backend = pulseBackend();
@@ -269,22 +278,29 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
         env.remove(QStringLiteral("PULSE_SERVER"));
         // Off the session bus, where the session's own server holds the name.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_folder + QStringLiteral("/no-bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + m_folder + QStringLiteral("/no-bus"));
         env.remove(QStringLiteral("DISPLAY"));
         m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral("pulseaudio"),
-                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=file:") + m_folder + QStringLiteral("/log"),
-                         QStringLiteral("--load=module-native-protocol-unix socket=") + m_folder + QStringLiteral("/native"),
-                         QStringLiteral("--load=module-pipe-source source_name=private format=s16le rate=16000 channels=1 file=")
-                             + fifo()});
+        m_process.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--log-target=file:") + m_folder + QStringLiteral("/log"),
+             QStringLiteral("--load=module-native-protocol-unix socket=") + m_folder + QStringLiteral("/native"),
+             QStringLiteral("--load=module-pipe-source source_name=private format=s16le rate=16000 channels=1 file=")
+                 + fifo()});
         if (!m_process.waitForStarted(3000))
             return false;
-        return test::waitUntil([&] {
-            bool ok = false;
-            pactl({QStringLiteral("-s"), address(), QStringLiteral("set-default-source"), QStringLiteral("private")}, &ok);
-            return ok;
-        }, 5000);
+        return test::waitUntil(
+            [&] {
+                bool ok = false;
+                pactl(
+                    {QStringLiteral("-s"), address(), QStringLiteral("set-default-source"), QStringLiteral("private")},
+                    &ok);
+                return ok;
+            },
+            5000);
     }
     void stop()
     {

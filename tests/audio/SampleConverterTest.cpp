@@ -60,18 +60,17 @@ TEST_P(SampleConverterFormats, KeepsFrequencyAndLevel)
     EXPECT_NEAR(test::decibels(test::rmsOf(steady) / (0.5 / std::numbers::sqrt2)), 0.0, c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, SampleConverterFormats,
-    testing::Values(ConversionCase{"f32_48k_stereo", {48000, 2, SampleType::Float32}, 0.1},
-                    ConversionCase{"s16_48k_stereo", {48000, 2, SampleType::Int16}, 0.1},
-                    ConversionCase{"s32_48k_mono", {48000, 1, SampleType::Int32}, 0.1},
-                    ConversionCase{"s16_44k_mono", {44100, 1, SampleType::Int16}, 0.1},
-                    ConversionCase{"f32_44k_stereo", {44100, 2, SampleType::Float32}, 0.1},
-                    ConversionCase{"s24_48k_stereo", {48000, 2, SampleType::Int24}, 0.1},
-                    ConversionCase{"s24in32_96k_mono", {96000, 1, SampleType::Int24In32}, 0.1},
-                    ConversionCase{"u8_8k_mono", {8000, 1, SampleType::UInt8}, 0.3},
-                    ConversionCase{"s16_16k_mono", {16000, 1, SampleType::Int16}, 0.1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, SampleConverterFormats,
+                         testing::Values(ConversionCase{"f32_48k_stereo", {48000, 2, SampleType::Float32}, 0.1},
+                                         ConversionCase{"s16_48k_stereo", {48000, 2, SampleType::Int16}, 0.1},
+                                         ConversionCase{"s32_48k_mono", {48000, 1, SampleType::Int32}, 0.1},
+                                         ConversionCase{"s16_44k_mono", {44100, 1, SampleType::Int16}, 0.1},
+                                         ConversionCase{"f32_44k_stereo", {44100, 2, SampleType::Float32}, 0.1},
+                                         ConversionCase{"s24_48k_stereo", {48000, 2, SampleType::Int24}, 0.1},
+                                         ConversionCase{"s24in32_96k_mono", {96000, 1, SampleType::Int24In32}, 0.1},
+                                         ConversionCase{"u8_8k_mono", {8000, 1, SampleType::UInt8}, 0.3},
+                                         ConversionCase{"s16_16k_mono", {16000, 1, SampleType::Int16}, 0.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SampleConverterTest, SixteenKilohertzMonoPassesThroughExactly)
 {

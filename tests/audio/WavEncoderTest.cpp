@@ -1,5 +1,5 @@
-#include "audio/AudioRecorder.h"
 #include "audio/WavEncoder.h"
+#include "audio/AudioRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ std::uint32_t u32At(const QByteArray& b, int offset)
 
 std::int16_t s16At(const QByteArray& b, int offset)
 {
-    return static_cast<std::int16_t>(static_cast<unsigned char>(b[offset]) | (static_cast<unsigned char>(b[offset + 1]) << 8));
+    return static_cast<std::int16_t>(static_cast<unsigned char>(b[offset])
+                                     | (static_cast<unsigned char>(b[offset + 1]) << 8));
 }
 
 }  // namespace
@@ -30,9 +31,9 @@ std::int16_t s16At(const QByteArray& b, int offset)
 TEST(WavEncoderTest, HeaderOfAnEmptyRecording)
 {
     const QByteArray wav = AudioRecorder::wavData({});
-    const unsigned char expected[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                        16,  0,   0,   0,   1,  0, 1, 0, 0x80, 0x3e, 0, 0, 0, 0x7d, 0, 0,
-                                        2,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const unsigned char expected[44] = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm', 't',
+                                        ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x80, 0x3e, 0,   0,   0,   0x7d,
+                                        0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
     ASSERT_EQ(wav.size(), 44);
     EXPECT_EQ(std::memcmp(wav.constData(), expected, 44), 0);
 }
@@ -58,12 +59,19 @@ TEST(WavEncoderTest, SampleValuesAreClippedScaledAndTruncated)
         std::int16_t out;
     };
     const Case cases[] = {
-        {0.0f, 0},          {1.0f, 32767},        {1.5f, 32767},      {-1.0f, -32767},
-        {-1.5f, -32767},    {0.5f, 16383},        {-0.5f, -16383},    {0.99999f, 32766},
+        {0.0f, 0},
+        {1.0f, 32767},
+        {1.5f, 32767},
+        {-1.0f, -32767},
+        {-1.5f, -32767},
+        {0.5f, 16383},
+        {-0.5f, -16383},
+        {0.99999f, 32766},
         {std::numeric_limits<float>::quiet_NaN(), 32767},
         {std::numeric_limits<float>::infinity(), 32767},
         {-std::numeric_limits<float>::infinity(), -32767},
-        {1e-6f, 0},         {-1e-6f, 0},
+        {1e-6f, 0},
+        {-1e-6f, 0},
     };
     std::vector<float> in;
     for (const Case& c : cases)

@@ -95,8 +95,9 @@ TEST(ConfigStore, AnUndecodableFileIsKeptAsideAtOnceAndTheUserIsTold)
     const QString kept = Paths::configFolder() + "/" + aside.first();
     EXPECT_EQ(test::readFile(kept), original);
     EXPECT_FALSE(QFileInfo::exists(Config::configURL()));
-    EXPECT_EQ(store.loadProblem(), "Your settings file could not be read; it was kept as "
-                                       + Paths::withTilde(kept) + " and the defaults are in use");
+    EXPECT_EQ(store.loadProblem(),
+              "Your settings file could not be read; it was kept as " + Paths::withTilde(kept)
+                  + " and the defaults are in use");
     EXPECT_TRUE(store.loadProblem().contains("~/.config/Sayvane/config.json.unreadable-"));
 
     Config c = store.config();
@@ -126,9 +127,10 @@ TEST(ConfigStore, ReadOnlyLeavesTheFilesAsTheyAreForTheNextStartToKeepAsideAndTe
         ASSERT_WRITE(path, undecodable, 0600);
         ConfigStore look(ConfigStore::Access::readOnly);
         EXPECT_EQ(look.config(), Config::defaults());
-        EXPECT_EQ(look.loadProblem(), "Your settings file could not be read; it is left as it is at "
-                                      "~/.config/Sayvane/config.json, and the next start keeps it aside and uses "
-                                      "the defaults");
+        EXPECT_EQ(look.loadProblem(),
+                  "Your settings file could not be read; it is left as it is at "
+                  "~/.config/Sayvane/config.json, and the next start keeps it aside and uses "
+                  "the defaults");
         Config c = look.config();
         c.language = "es";
         EXPECT_TRUE(look.setConfig(c));
@@ -262,10 +264,11 @@ TEST(ConfigStore, ABadValueCostsOnlyItselfAndIsToldOnce)
     EXPECT_EQ(store.config().activationMode, ActivationMode::hold);
     EXPECT_FALSE(store.settingsUnread());
     EXPECT_EQ(store.loadProblemTitle(), "Sayvane could not use some of its settings");
-    EXPECT_EQ(store.loadProblem(), "Some of your settings could not be used; each of these was replaced, and your "
-                                   "other settings are kept:\n"
-                                   "activationMode was \"press\"; \"hold\" is used instead\n"
-                                   "idleUnloadMinutes was -1; 0 is used instead");
+    EXPECT_EQ(store.loadProblem(),
+              "Some of your settings could not be used; each of these was replaced, and your "
+              "other settings are kept:\n"
+              "activationMode was \"press\"; \"hold\" is used instead\n"
+              "idleUnloadMinutes was -1; 0 is used instead");
     EXPECT_TRUE(asideEntries().isEmpty());
 
     // Saved at once with what is in use, so the next start has nothing to say.
@@ -325,20 +328,13 @@ public:
         QFile filler(m_path + "/filler");
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(1024, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) {}
     }
     void empty() { QFile::remove(m_path + "/filler"); }
-    bool makeReadOnly(bool readOnly)
-    {
-        return run({"mount", "-o", readOnly ? "remount,ro" : "remount,rw", m_path});
-    }
+    bool makeReadOnly(bool readOnly) { return run({"mount", "-o", readOnly ? "remount,ro" : "remount,rw", m_path}); }
 
 private:
-    static bool run(const QStringList& command)
-    {
-        return QProcess::execute(command.first(), command.mid(1)) == 0;
-    }
+    static bool run(const QStringList& command) { return QProcess::execute(command.first(), command.mid(1)) == 0; }
     QString m_path;
     bool m_mounted = false;
 };

@@ -68,10 +68,7 @@ TEST(Config, EnumsHaveStableRawValuesAndLinuxTitles)
     EXPECT_FALSE(activationModeFromRaw("Hold"));
 }
 
-TEST(Config, EmptyObjectDecodesToTheDefaults)
-{
-    EXPECT_EQ(Config::fromJson("{}"), Config::defaults());
-}
+TEST(Config, EmptyObjectDecodesToTheDefaults) { EXPECT_EQ(Config::fromJson("{}"), Config::defaults()); }
 
 TEST(Config, NullOrAbsentKeysKeepDefaultsWhileOthersAreTaken)
 {
@@ -108,8 +105,8 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
     expected.hotkey = HotkeyChoice::rightCtrl;
     expected.activationMode = ActivationMode::toggle;
     expected.provider = TranscriptionProvider::groq;
-    expected.apiKeys = {{"openai", "sk-proj-ana-1"}, {"groq", "gsk_ana_2"}, {"custom", "c-ana-3"},
-                        {"cleanup", "sk-clean-4"}};
+    expected.apiKeys = {
+        {"openai", "sk-proj-ana-1"}, {"groq", "gsk_ana_2"}, {"custom", "c-ana-3"}, {"cleanup", "sk-clean-4"}};
     expected.apiModelOverride = "whisper-large-v3";
     expected.customBaseURL = "http://127.0.0.1:8080/v1";
     expected.customVocabulary = QString::fromUtf8("Orvanel, Sayvane, VMX \"quoted\" / \u00fc");
@@ -167,9 +164,10 @@ TEST(Config, KeepsEveryValueOfAFileWrittenByTheCurrentRelease)
 TEST(Config, ABadValueFallsBackAloneAndIsNamed)
 {
     // Around each bad value, good ones that must all be kept.
-    const QJsonObject good{{"provider", "openai"}, {"apiKeys", QJsonObject{{"openai", "sk-kept"}}},
-                           {"hotkey", "rightCommand"}, {"language", "fr"}, {"serverPort", 9000},
-                           {"idleUnloadMinutes", 10}, {"minHoldSeconds", 0.5}, {"playSoundCues", true}};
+    const QJsonObject good{{"provider", "openai"},     {"apiKeys", QJsonObject{{"openai", "sk-kept"}}},
+                           {"hotkey", "rightCommand"}, {"language", "fr"},
+                           {"serverPort", 9000},       {"idleUnloadMinutes", 10},
+                           {"minHoldSeconds", 0.5},    {"playSoundCues", true}};
     struct Case {
         const char* key;
         QJsonValue value;
@@ -225,7 +223,8 @@ TEST(Config, ABadValueFallsBackAloneAndIsNamed)
     // The edges of each range are fine.
     QList<ReplacedValue> replaced;
     const auto edges = Config::fromJson(R"({"serverPort": 65535, "minHoldSeconds": 0, "maxDictationSeconds": 86400,
-        "idleUnloadMinutes": 525600})", &replaced);
+        "idleUnloadMinutes": 525600})",
+                                        &replaced);
     ASSERT_TRUE(edges);
     EXPECT_TRUE(replaced.isEmpty());
     EXPECT_EQ(edges->serverPort, 65535);
@@ -247,10 +246,11 @@ TEST(Config, SeveralBadValuesAreEachNamedAndNoKeyIsShown)
     QStringList sentences;
     for (const ReplacedValue& value : replaced)
         sentences << value.sentence();
-    EXPECT_EQ(sentences, (QStringList{"serverPort was -1; 8698 is used instead",
-                                      R"(hotkey was "capsLock"; "rightOption" is used instead)",
-                                      "apiKeys.custom could not be used; it is left out",
-                                      "apiKeys.groq could not be used; it is left out"}));
+    EXPECT_EQ(sentences,
+              (QStringList{"serverPort was -1; 8698 is used instead",
+                           R"(hotkey was "capsLock"; "rightOption" is used instead)",
+                           "apiKeys.custom could not be used; it is left out",
+                           "apiKeys.groq could not be used; it is left out"}));
     EXPECT_FALSE(sentences.join(' ').contains("sk-inner-secret"));
 
     // Keys that are not text at all: the keys' object falls back as a whole,
@@ -265,8 +265,8 @@ TEST(Config, SeveralBadValuesAreEachNamedAndNoKeyIsShown)
 
     // A long value is cut short in the notice.
     replaced.clear();
-    ASSERT_TRUE(Config::fromJson(R"({"language": ["one", "two", "three", "four", "five", "six", "seven"]})",
-                                 &replaced));
+    ASSERT_TRUE(
+        Config::fromJson(R"({"language": ["one", "two", "three", "four", "five", "six", "seven"]})", &replaced));
     ASSERT_EQ(replaced.size(), 1);
     EXPECT_LE(replaced[0].was.size(), 40);
     EXPECT_TRUE(replaced[0].was.endsWith(QChar(0x2026)));
@@ -282,15 +282,17 @@ TEST(Config, ABadReplacementRuleCostsOnlyItself)
         {"spoken": "vmx", "written": 3},
         {"spoken": "strasse", "written": "Straße", "language": "de"},
         {"spoken": "a", "written": "b", "language": 7}],
-        "cleanupSeconds": 0.1, "cleanupEnabled": true})", &replaced);
+        "cleanupSeconds": 0.1, "cleanupEnabled": true})",
+                                    &replaced);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->replacements, (QList<ReplacementRule>{{"orvanel", "Orvanel", ""}, {"strasse", "Straße", "de"}}));
     EXPECT_TRUE(c->cleanupEnabled);
     QStringList keys;
     for (const ReplacedValue& value : replaced)
         keys << value.key;
-    EXPECT_EQ(keys, (QStringList{"replacements[1]", "replacements[2]", "replacements[3]", "replacements[5]",
-                                 "cleanupSeconds"}));
+    EXPECT_EQ(
+        keys,
+        (QStringList{"replacements[1]", "replacements[2]", "replacements[3]", "replacements[5]", "cleanupSeconds"}));
     EXPECT_EQ(c->cleanupSeconds, 3.0);
 
     // Not a list at all: no rules, said once.
@@ -317,7 +319,8 @@ TEST(Config, TerminalsAreAReadyMadeProfileAndABadProfileCostsOnlyItself)
         {"name": "Bad switch", "cleanup": "maybe"},
         {"name": "Bad classes", "windowClasses": "code"},
         {"name": "Bad class", "windowClasses": ["code", 3]},
-        {"name": "Chat", "trailingSpace": "on", "replacements": false}]})", &replaced);
+        {"name": "Chat", "trailingSpace": "on", "replacements": false}]})",
+                                    &replaced);
     ASSERT_TRUE(c);
     ASSERT_EQ(c->profiles.size(), 2);
     EXPECT_EQ(c->profiles[0].windowClasses, QStringList{"code"});
@@ -356,18 +359,45 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
     const QByteArray json = c.toJson();
 
     const QJsonObject o = QJsonDocument::fromJson(json).object();
-    EXPECT_EQ(o.keys(), (QStringList{"activationMode", "addSpaceAfterDictation", "apiKeys", "apiModelOverride",
-                                     "checkForUpdates", "cleanupConfirmedService", "cleanupEnabled",
-                                     "cleanupModel", "cleanupPrompt", "cleanupSeconds", "cleanupURL",
-                                     "customBaseURL", "customVocabulary", "engineThreads",
-                                     "fallbackProvider", "fasterShortDictations", "historyMaxDays",
-                                     "historyMaxEntries", "hotkey", "idleUnloadMinutes", "inputSource",
-                                     "keepHistory", "keepListeningSeconds",
-                                     "keepMicrophoneReady", "language", "maxDictationSeconds",
-                                     "minHoldSeconds", "modelPath", "playSoundCues", "profiles", "provider",
-                                     "removeFillerWords", "replacements", "serverPort", "spokenPunctuation",
-                                     "typeText", "typeWhenPasteFails",
-                                     "whisperServerPath"}));
+    EXPECT_EQ(o.keys(),
+              (QStringList{"activationMode",
+                           "addSpaceAfterDictation",
+                           "apiKeys",
+                           "apiModelOverride",
+                           "checkForUpdates",
+                           "cleanupConfirmedService",
+                           "cleanupEnabled",
+                           "cleanupModel",
+                           "cleanupPrompt",
+                           "cleanupSeconds",
+                           "cleanupURL",
+                           "customBaseURL",
+                           "customVocabulary",
+                           "engineThreads",
+                           "fallbackProvider",
+                           "fasterShortDictations",
+                           "historyMaxDays",
+                           "historyMaxEntries",
+                           "hotkey",
+                           "idleUnloadMinutes",
+                           "inputSource",
+                           "keepHistory",
+                           "keepListeningSeconds",
+                           "keepMicrophoneReady",
+                           "language",
+                           "maxDictationSeconds",
+                           "minHoldSeconds",
+                           "modelPath",
+                           "playSoundCues",
+                           "profiles",
+                           "provider",
+                           "removeFillerWords",
+                           "replacements",
+                           "serverPort",
+                           "spokenPunctuation",
+                           "typeText",
+                           "typeWhenPasteFails",
+                           "whisperServerPath"}));
     // Members appear in the text in sorted order, one per line.
     EXPECT_LT(json.indexOf("\"activationMode\""), json.indexOf("\"apiKeys\""));
     EXPECT_LT(json.indexOf("\"custom\""), json.indexOf("\"openai\""));
@@ -464,7 +494,6 @@ TEST(ConfigMigration, MovesASettingsFileFoundOnlyInTheDataFolderKeysAndAll)
     EXPECT_EQ(test::readFile(Config::configURL()), original);  // moved as it was
     EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
     EXPECT_FALSE(QFileInfo::exists(Paths::legacyConfigFile()));
-
 }
 
 TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
@@ -478,7 +507,7 @@ TEST(ConfigMigration, KeepsAMovedFolderWhoseConfigDoesNotDecode)
 // Sets when the file at `path` was last written, `secondsAgo` before now.
 void setAge(const QString& path, int secondsAgo)
 {
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     ::clock_gettime(CLOCK_REALTIME, &times[0]);
     times[0].tv_sec -= secondsAgo;
     times[1] = times[0];
@@ -503,9 +532,10 @@ TEST(ConfigMigration, WithBothFilesTheNewerIsUsedAndTheOtherKeptAndSaidOnce)
         EXPECT_EQ(test::readFile(aside), older);
         EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
         const QString used = oldPlaceIsNewer ? "~/.local/share/Sayvane/config.json" : "~/.config/Sayvane/config.json";
-        EXPECT_EQ(notes, QStringList{"Two settings files were found; the newer one, from " + used
-                                     + ", is in use, and the other was kept as "
-                                       "~/.config/Sayvane/config.json.old-location"});
+        EXPECT_EQ(notes,
+                  QStringList{"Two settings files were found; the newer one, from " + used
+                              + ", is in use, and the other was kept as "
+                                "~/.config/Sayvane/config.json.old-location"});
         EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty()) << "said once";
     }
 }

@@ -39,7 +39,7 @@ struct ProcessResult {
 };
 
 ProcessResult runProcess(const QString& program, const QStringList& arguments, int timeoutMs = 120000,
-        const QString& workingDir = {})
+                         const QString& workingDir = {})
 {
     QProcess process;
     process.setProgram(program);
@@ -106,8 +106,8 @@ QStringList expectedIconFiles()
         if (base == kAppId)
             files << QStringLiteral("share/icons/hicolor/scalable/apps/") + kAppId + QStringLiteral(".svg");
         else
-            files << QStringLiteral("share/icons/hicolor/scalable/status/") + kAppId + QLatin1Char('-')
-                         + base + QStringLiteral(".svg");
+            files << QStringLiteral("share/icons/hicolor/scalable/status/") + kAppId + QLatin1Char('-') + base
+                    + QStringLiteral(".svg");
     }
     return files;
 }
@@ -138,8 +138,8 @@ protected:
         s_prefix = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(s_prefix->isValid());
         s_install = runProcess(QStringLiteral(SAYVANE_CMAKE),
-                        {QStringLiteral("--install"), QStringLiteral(SAYVANE_BUILD_DIR),
-                         QStringLiteral("--prefix"), s_prefix->path()});
+                               {QStringLiteral("--install"), QStringLiteral(SAYVANE_BUILD_DIR),
+                                QStringLiteral("--prefix"), s_prefix->path()});
     }
     static void TearDownTestSuite() { s_prefix.reset(); }
 
@@ -175,8 +175,8 @@ TEST_F(InstalledTree, LaysOutAStandardPrefixAndNothingElse)
     QDirIterator it(s_prefix->path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QDir(s_prefix->path()).relativeFilePath(it.next());
-        const bool inOwnFolder = std::any_of(allowed.begin(), allowed.end(),
-                                             [&](const QString& dir) { return relative.startsWith(dir); });
+        const bool inOwnFolder =
+            std::any_of(allowed.begin(), allowed.end(), [&](const QString& dir) { return relative.startsWith(dir); });
         EXPECT_TRUE(known.contains(relative) || inOwnFolder) << "unexpected file " << relative.toStdString();
     }
 }
@@ -184,8 +184,7 @@ TEST_F(InstalledTree, LaysOutAStandardPrefixAndNothingElse)
 TEST_F(InstalledTree, CopyrightFileNamesTheLicence)
 {
     // Debian's machine-readable format, pointing at the system's copy of the text.
-    const QString copyright =
-        QString::fromUtf8(readAll(installed(QStringLiteral("share/doc/sayvane/copyright"))));
+    const QString copyright = QString::fromUtf8(readAll(installed(QStringLiteral("share/doc/sayvane/copyright"))));
     EXPECT_TRUE(copyright.startsWith(
         QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("\nLicense: GPL-3+\n"))) << copyright.toStdString();
@@ -197,7 +196,8 @@ TEST_F(InstalledTree, CopyrightFileNamesTheLicence)
 
 TEST_F(InstalledTree, InstalledProgramRuns)
 {
-    const ProcessResult version = runProcess(installed(QStringLiteral("bin/sayvane")), {QStringLiteral("--version")}, 20000);
+    const ProcessResult version =
+        runProcess(installed(QStringLiteral("bin/sayvane")), {QStringLiteral("--version")}, 20000);
     EXPECT_EQ(version.exitCode, 0) << version.describe().toStdString();
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("Sayvane ") + kVersion)) << version.out.toStdString();
 
@@ -236,7 +236,8 @@ TEST_F(InstalledTree, DesktopEntryIsValidAndLaunchesTheProgram)
 TEST_F(InstalledTree, AppStreamMetadataIsValidOffline)
 {
     const QString path = installed(QStringLiteral("share/metainfo/") + kAppId + QStringLiteral(".metainfo.xml"));
-    const ProcessResult validate = runProcess(requireTool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    const ProcessResult validate =
+        runProcess(requireTool("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
     EXPECT_EQ(validate.exitCode, 0) << validate.describe().toStdString();
 
     QXmlStreamReader xml(readAll(path));
@@ -383,8 +384,7 @@ TEST_F(InstalledTree, CueSoundsAreShortQuietAndClickFree)
         const std::size_t edge = std::size_t(wav.rate / 2000);  // half a millisecond
         for (std::size_t i = 0; i < edge; ++i) {
             EXPECT_LE(std::abs(int(wav.samples[i])), 0.2 * peak) << "sample " << i;
-            EXPECT_LE(std::abs(int(wav.samples[wav.samples.size() - 1 - i])), 0.2 * peak)
-                << "sample from end " << i;
+            EXPECT_LE(std::abs(int(wav.samples[wav.samples.size() - 1 - i])), 0.2 * peak) << "sample from end " << i;
         }
     }
     EXPECT_EQ(distinct.size(), qsizetype(std::size(kCues)));
@@ -450,10 +450,11 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsAndStaysInsideUsr)
     requireTool("dpkg-shlibdeps");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const ProcessResult cpack = runProcess(QStringLiteral(SAYVANE_CPACK),
-                          {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                           QStringLiteral(SAYVANE_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path()},
-                          540000, QStringLiteral(SAYVANE_BUILD_DIR));
+    const ProcessResult cpack =
+        runProcess(QStringLiteral(SAYVANE_CPACK),
+                   {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                    QStringLiteral(SAYVANE_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path()},
+                   540000, QStringLiteral(SAYVANE_BUILD_DIR));
     ASSERT_EQ(cpack.exitCode, 0) << cpack.describe().toStdString();
     const QStringList debs = QDir(out.path()).entryList({QStringLiteral("sayvane_*.deb")}, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << cpack.out.toStdString();
@@ -469,9 +470,10 @@ TEST(DebianPackage, DependsOnWhatTheProgramLoadsAndStaysInsideUsr)
 
     const QSet<QString> depends = dependencyNames(field("Depends"));
     const char* const required[] = {
-        "libqt6core6",  "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6dbus6",
-        "libqt6svg6",   "qt6-qpa-plugins", "libsoxr0", "libpulse0", "libcanberra0",
-        "libcanberra-pulse", "libx11-6", "libxi6", "libxtst6", "libxcb1", "libwayland-client0", "libc6",
+        "libqt6core6",        "libqt6gui6",      "libqt6widgets6", "libqt6network6", "libqt6dbus6",
+        "libqt6svg6",         "qt6-qpa-plugins", "libsoxr0",       "libpulse0",      "libcanberra0",
+        "libcanberra-pulse",  "libx11-6",        "libxi6",         "libxtst6",       "libxcb1",
+        "libwayland-client0", "libc6",
     };
     for (const char* package : required)
         EXPECT_TRUE(depends.contains(QString::fromLatin1(package)))

@@ -5,8 +5,8 @@
 #include "DripServer.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
-#include "support/TestHome.h"
 #include "support/TestFiles.h"
+#include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
 
 #include <QDir>
@@ -48,8 +48,8 @@ QByteArray readFile(const QString& path)
 // Every entry in the models folder, hidden ones included.
 QStringList modelsFolderEntries()
 {
-    return QDir(Config::modelsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    return QDir(Config::modelsDir())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class ModelDownloaderTest : public ::testing::Test {
@@ -57,8 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        repository = std::make_unique<test::ScopedEnv>("SAYVANE_MODEL_REPOSITORY_URL",
-                                                       (server.baseUrl() + "/repo/").toUtf8());
+        repository =
+            std::make_unique<test::ScopedEnv>("SAYVANE_MODEL_REPOSITORY_URL", (server.baseUrl() + "/repo/").toUtf8());
         QObject::connect(&downloader, &ModelDownloader::modelInstalled, [this](const WhisperModel& model) {
             installed.append(model);
             sizeAtCallback = QFile(model.path()).size();
@@ -192,8 +192,8 @@ TEST_F(ModelDownloaderTest, OnlyACompleteModelIsInstalledAndAnOlderFileSurvivesE
     unsizedCut.sendOnlyBytes = unsizedCut.body.size() - 7;
     HttpResponse cut = HttpResponse::text(200, modelBytes(4'000'000), "application/octet-stream");
     cut.sendOnlyBytes = 1'000'000;
-    HttpResponse unsigned_ = HttpResponse::text(200, randomBytes(300000).replace("lmgg", "xxxx"),
-                                                "application/octet-stream");
+    HttpResponse unsigned_ =
+        HttpResponse::text(200, randomBytes(300000).replace("lmgg", "xxxx"), "application/octet-stream");
     unsigned_.body[0] = 'G';
     HttpResponse slow = HttpResponse::json(R"({"text": "late"})");
     slow.delayMs = 1500;

@@ -1,10 +1,10 @@
 #include "models/UpdateChecker.h"
 
-#include "support/QtPrinters.h"
-#include "support/ScopedEnv.h"
 #include "config/Log.h"
 #include "core/ManualClock.h"
 #include "core/UserDefaults.h"
+#include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
 
@@ -36,7 +36,10 @@ QStringList logMessages()
 }
 
 // Lets a response that is being ignored arrive and be handled.
-void settle() { test::waitUntil([] { return false; }, 300); }
+void settle()
+{
+    test::waitUntil([] { return false; }, 300);
+}
 
 class UpdateCheckerTest : public ::testing::Test {
 protected:

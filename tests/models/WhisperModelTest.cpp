@@ -1,8 +1,8 @@
 #include "models/WhisperModel.h"
 
+#include "core/ServiceSettings.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
-#include "core/ServiceSettings.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -29,8 +29,9 @@ TEST(WhisperModel, CatalogHasTheFiveModelsInOrder)
     const QList<WhisperModel>& catalog = WhisperModel::catalog();
     ASSERT_EQ(catalog.size(), 5);
     const QList<QPair<QString, qint64>> expected{
-        {"ggml-large-v3-turbo.bin", 1624}, {"ggml-large-v3-turbo-q5_0.bin", 574}, {"ggml-small.bin", 488},
-        {"ggml-small.en.bin", 488},        {"ggml-base.en.bin", 148},
+        {"ggml-large-v3-turbo.bin", 1624}, {"ggml-large-v3-turbo-q5_0.bin", 574},
+        {"ggml-small.bin", 488},           {"ggml-small.en.bin", 488},
+        {"ggml-base.en.bin", 148},
     };
     for (qsizetype i = 0; i < catalog.size(); ++i) {
         EXPECT_EQ(catalog[i].fileName, expected[i].first);
@@ -84,8 +85,8 @@ TEST(WhisperModel, ExtraModelsAreOtherBinFilesSortedByCharacterCode)
     EXPECT_TRUE(refreshExtraModels().isEmpty());  // no folder yet
 
     const QString dir = Config::modelsDir();
-    for (const char* name : {"ggml-small.en.bin", "mine.bin", "Notes.txt", "a.BIN", "b.bin", "Zeta.bin",
-                             "alpha.bin", ".ggml-small.bin.AbC123.download"})
+    for (const char* name : {"ggml-small.en.bin", "mine.bin", "Notes.txt", "a.BIN", "b.bin", "Zeta.bin", "alpha.bin",
+                             ".ggml-small.bin.AbC123.download"})
         touch(dir + "/" + name);
     QDir().mkpath(dir + "/folder.bin");
     touch(dir + "/sub/deep.bin");
@@ -123,8 +124,8 @@ TEST(WhisperModel, EnglishOnlyMismatch)
         config.provider = c.provider;
         config.language = c.language;
         config.modelPath = c.modelPath;
-        EXPECT_EQ(englishOnlyModelMismatch(config), c.mismatch) << c.modelPath.toStdString() << " "
-                                                               << c.language.toStdString();
+        EXPECT_EQ(englishOnlyModelMismatch(config), c.mismatch)
+            << c.modelPath.toStdString() << " " << c.language.toStdString();
     }
 
     Config config = Config::defaults();

@@ -52,7 +52,7 @@ QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
 }
 
 ScriptRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-        const QString& workingDir = {}, int limitMs = 120000)
+              const QString& workingDir = {}, int limitMs = 120000)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -80,7 +80,7 @@ QString installLog() { return home() + QStringLiteral("/.local/state/Sayvane/whi
 bool systemServerInstalled()
 {
     return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
-           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable();
+        || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable();
 }
 
 // The stand-in whisper.cpp repository, made once for the suite.
@@ -113,7 +113,8 @@ using InstallWhisperServer = FakeWhisperRepositoryTest;
 
 TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgressAndALog)
 {
-    const ScriptRun first = install({QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("v9.9.9")});
+    const ScriptRun first =
+        install({QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("v9.9.9")});
     ASSERT_EQ(first.exitCode, 0) << first.describe();
 
     const ScriptRun server = run(userServer(), {}, QProcessEnvironment::systemEnvironment());
@@ -143,8 +144,9 @@ TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgress
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
 
     // Run again for another ref, named in the environment: the copy is replaced.
-    const ScriptRun second = install({}, {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
-                                    {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("main")}});
+    const ScriptRun second = install({},
+                                     {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
+                                      {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("main")}});
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     EXPECT_EQ(run(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
               QStringLiteral("fake whisper-server main"));
@@ -162,20 +164,38 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
         QStringList says;
     };
     const Case cases[] = {
-        {"git missing", {QStringLiteral("--repo"), s_url}, {{QStringLiteral("PATH"), noGit}}, 3,
+        {"git missing",
+         {QStringLiteral("--repo"), s_url},
+         {{QStringLiteral("PATH"), noGit}},
+         3,
          {QStringLiteral("error: building whisper-server needs git, which is not installed"),
           QStringLiteral("apt install git\n")}},
-        {"no network", {QStringLiteral("--repo"), QStringLiteral("file:///nonexistent/whisper.cpp")}, {}, 4,
+        {"no network",
+         {QStringLiteral("--repo"), QStringLiteral("file:///nonexistent/whisper.cpp")},
+         {},
+         4,
          {QStringLiteral("error: could not fetch whisper.cpp v"), QStringLiteral("Check the network connection"),
           installLog()}},
-        {"build fails", {QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("broken")}, {}, 1,
+        {"build fails",
+         {QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("broken")},
+         {},
+         1,
          {QStringLiteral("error: building whisper-server failed"), installLog()}},
         {"unknown option", {QStringLiteral("--prefix=/usr")}, {}, 2, {QStringLiteral("error: unknown option")}},
-        {"ref like an option", {QStringLiteral("--ref"), QStringLiteral("--upload-pack=touch")}, {}, 2,
+        {"ref like an option",
+         {QStringLiteral("--ref"), QStringLiteral("--upload-pack=touch")},
+         {},
+         2,
          {QStringLiteral("error: --repo and --ref need a value")}},
-        {"short commit id", {QStringLiteral("--commit"), QStringLiteral("abc123")}, {}, 2,
+        {"short commit id",
+         {QStringLiteral("--commit"), QStringLiteral("abc123")},
+         {},
+         2,
          {QStringLiteral("error: --commit needs a full commit id")}},
-        {"no archive", {QStringLiteral("--source"), QStringLiteral("/nonexistent/whisper.cpp.tar.gz")}, {}, 2,
+        {"no archive",
+         {QStringLiteral("--source"), QStringLiteral("/nonexistent/whisper.cpp.tar.gz")},
+         {},
+         2,
          {QStringLiteral("error: no archive at /nonexistent/whisper.cpp.tar.gz")}},
     };
     for (const Case& c : cases) {
@@ -207,7 +227,7 @@ TEST_F(InstallWhisperServer, OnlyThePinnedCommitOfATagIsBuilt)
     const QString path = repository.url().mid(QStringLiteral("file://").size());
     const QString pinned = gitIn(path, {QStringLiteral("rev-parse"), QStringLiteral("v9.9.9^{commit}")});
     ASSERT_EQ(pinned.size(), 40);
-    const QStringList arguments{QStringLiteral("--repo"), repository.url(), QStringLiteral("--ref"),
+    const QStringList arguments{QStringLiteral("--repo"), repository.url(),           QStringLiteral("--ref"),
                                 QStringLiteral("v9.9.9"), QStringLiteral("--commit"), pinned};
 
     const ScriptRun first = install(arguments);
@@ -236,8 +256,9 @@ TEST_F(InstallWhisperServer, AnArchiveThatDoesNotMatchItsChecksumIsRefused)
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("whisper.cpp-1.9.3.tar.gz"));
     ASSERT_TRUE(writeFile(archive, "not the release"));
-    ASSERT_TRUE(writeFile(archive + QStringLiteral(".sha256"),
-                          "76b31486de6ddb8c6a41c4a297c2a7c47403191046ec59ea6dafeeeae4b64c6c  whisper.cpp-1.9.3.tar.gz\n"));
+    ASSERT_TRUE(
+        writeFile(archive + QStringLiteral(".sha256"),
+                  "76b31486de6ddb8c6a41c4a297c2a7c47403191046ec59ea6dafeeeae4b64c6c  whisper.cpp-1.9.3.tar.gz\n"));
     const ScriptRun r = install({QStringLiteral("--source"), archive});
     EXPECT_EQ(r.exitCode, 5) << r.describe();
     EXPECT_TRUE(r.err.contains(QStringLiteral("does not match ") + archive + QStringLiteral(".sha256")))
@@ -319,8 +340,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(scriptEnvironment(env));
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral("setsid"), QStringList{QStringLiteral("--wait"), kScripts + QStringLiteral("run.sh")}
-                                                    + arguments);
+        process.start(QStringLiteral("setsid"),
+                      QStringList{QStringLiteral("--wait"), kScripts + QStringLiteral("run.sh")} + arguments);
         ScriptRun result;
         if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
             process.kill();
@@ -378,11 +399,12 @@ TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdat
 
     // The program, a menu entry that the desktop accepts and that names it, its icon and metadata.
     EXPECT_TRUE(QFileInfo(program()).isExecutable() && !QFileInfo(program()).isSymLink()) << first.describe();
-    const ScriptRun validate = run(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")), {desktopEntry()}, scriptEnvironment());
+    const ScriptRun validate = run(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")),
+                                   {desktopEntry()}, scriptEnvironment());
     EXPECT_EQ(validate.exitCode, 0) << validate.describe();
     EXPECT_TRUE(readFile(desktopEntry()).contains("\nExec=\"" + program().toUtf8() + "\"\n"));
-    EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/.local/share/icons/hicolor/scalable/apps/" SAYVANE_APP_ID
-                                                          ".svg")));
+    EXPECT_TRUE(
+        QFileInfo::exists(home() + QStringLiteral("/.local/share/icons/hicolor/scalable/apps/" SAYVANE_APP_ID ".svg")));
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/.local/share/metainfo/" SAYVANE_APP_ID ".metainfo.xml")));
 
     // whisper-server built from the archive, where Sayvane finds it.
@@ -405,10 +427,13 @@ TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdat
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     EXPECT_TRUE(second.out.contains(QStringLiteral("run: restarting the running Sayvane"))) << second.describe();
     EXPECT_FALSE(second.out.contains(QStringLiteral("whisper-server"))) << second.describe();
-    ASSERT_TRUE(waitUntil([&] {
-        const QList<qint64> now = runningCopies(program());
-        return now.size() == 1 && now.first() != pid;
-    }, 10000)) << second.describe();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<qint64> now = runningCopies(program());
+            return now.size() == 1 && now.first() != pid;
+        },
+        10000))
+        << second.describe();
 }
 
 TEST_F(RunScript, WithoutAnEngineItSaysHowToGetOneAndStillStarts)
@@ -432,11 +457,11 @@ TEST_F(RunScript, WithoutAnEngineItSaysHowToGetOneAndStillStarts)
     EXPECT_TRUE(waitUntil([&] { return runningCopies(program()).size() == 1; }, 5000)) << r.describe();
 
     // Sayvane's own options run the installed program in the foreground.
-    const ScriptRun version = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine"),
-                                     QStringLiteral("--"), QStringLiteral("--version")});
+    const ScriptRun version = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine"), QStringLiteral("--"),
+                                     QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.describe();
-    EXPECT_TRUE(version.out.contains(QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"),
-                                                        QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(version.out.contains(
+        QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"), QRegularExpression::MultilineOption)))
         << version.describe();
 }
 

@@ -19,7 +19,7 @@ QByteArray FakeWhisperRepository::serverRunning(const QString& program)
     QByteArray quoted = program.toUtf8();
     quoted.replace("\\", "\\\\").replace("\"", "\\\"");
     return "#include <unistd.h>\nint main(int argc, char** argv) { (void)argc; execv(\"" + quoted
-           + "\", argv); return 127; }\n";
+        + "\", argv); return 127; }\n";
 }
 
 FakeWhisperRepository::FakeWhisperRepository(const QByteArray& releaseServer)
@@ -28,14 +28,13 @@ FakeWhisperRepository::FakeWhisperRepository(const QByteArray& releaseServer)
     QDir().mkpath(repo);
     auto git = [&](const QStringList& arguments) {
         QProcess process;
-        process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Test"),
-                                                         QStringLiteral("-c"),
-                                                         QStringLiteral("user.email=test@localhost"),
-                                                         QStringLiteral("-C"), repo}
-                                                 + arguments);
+        process.start(QStringLiteral("git"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+                                  QStringLiteral("user.email=test@localhost"), QStringLiteral("-C"), repo}
+                          + arguments);
         if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             m_error += QStringLiteral("git ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
-                       + QString::fromUtf8(process.readAllStandardError());
+                + QString::fromUtf8(process.readAllStandardError());
     };
     const auto server = [&](const QByteArray& source) { writeFile(repo + QStringLiteral("/server.c"), source); };
     writeFile(repo + QStringLiteral("/CMakeLists.txt"),

@@ -15,7 +15,11 @@ const char* const kVariables[4] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "X
 TestHome* g_current = nullptr;
 
 class PerTestHome final : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { m_home = new TestHome; g_current = m_home; }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_home = new TestHome;
+        g_current = m_home;
+    }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
         g_current = nullptr;
@@ -50,10 +54,7 @@ TestHome::~TestHome()
     }
 }
 
-void TestHome::installForEveryTest()
-{
-    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestHome);
-}
+void TestHome::installForEveryTest() { ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestHome); }
 
 TestHome* TestHome::current() { return g_current; }
 

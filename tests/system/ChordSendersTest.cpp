@@ -28,8 +28,7 @@ class RecordingSender final : public ChordSender {
 public:
     RecordingSender(QString name, bool ready, bool delivers, QStringList* log)
         : m_name(std::move(name)), m_ready(ready), m_delivers(delivers), m_log(log)
-    {
-    }
+    {}
     BackendInfo backendInfo() const override { return {m_name, {}}; }
     bool ready() const override { return m_ready; }
     QString notReadyReason() const override { return m_name + QStringLiteral(" is not ready"); }
@@ -52,7 +51,8 @@ struct SenderState {
     bool delivers;
 };
 
-ChordInjector injectorOf(std::initializer_list<SenderState> states, QStringList* log, ChordInjector::FocusQuery focus = {})
+ChordInjector injectorOf(std::initializer_list<SenderState> states, QStringList* log,
+                         ChordInjector::FocusQuery focus = {})
 {
     ChordInjector::Parts parts;
     for (const SenderState& state : states)
@@ -72,8 +72,14 @@ TEST(ChordInjector, TriesTheReadySendersInOrderUntilOneDelivers)
     };
     const Case cases[] = {
         {"the first one delivers", {{"wtype", true, true}, {"uinput", true, true}}, {"wtype"}, true},
-        {"a portal not allowed yet is passed over", {{"portal", false, true}, {"uinput", true, true}}, {"uinput"}, true},
-        {"a lost chord goes through the next", {{"wtype", true, false}, {"uinput", true, true}}, {"wtype", "uinput"}, true},
+        {"a portal not allowed yet is passed over",
+         {{"portal", false, true}, {"uinput", true, true}},
+         {"uinput"},
+         true},
+        {"a lost chord goes through the next",
+         {{"wtype", true, false}, {"uinput", true, true}},
+         {"wtype", "uinput"},
+         true},
         {"every one fails", {{"wtype", true, false}, {"uinput", true, false}}, {"wtype", "uinput"}, false},
     };
     for (const Case& c : cases) {
@@ -96,8 +102,9 @@ TEST(ChordInjector, WithNoSenderReadyItSendsNothingAndSaysWhy)
     QStringList tried;
     ChordInjector injector = injectorOf({{"portal", false, true}, {"uinput", false, true}}, &tried);
     EXPECT_FALSE(injector.capabilities().sendChord);
-    EXPECT_EQ(injector.chordAdvice(), QStringLiteral("the paste keys cannot be sent right now (portal: portal is not "
-                                                     "ready; uinput: uinput is not ready)"));
+    EXPECT_EQ(injector.chordAdvice(),
+              QStringLiteral("the paste keys cannot be sent right now (portal: portal is not "
+                             "ready; uinput: uinput is not ready)"));
     std::optional<bool> sent;
     injector.sendChordThen(Chord::ctrlV, [&](bool went) { sent = went; });
     EXPECT_EQ(sent, false);
@@ -123,10 +130,14 @@ TEST(ChordInjector, AFocusItCannotTellCountsAsAFocusedWindow)
 TEST(ChordInjector, TerminalAppIdsGetTheTerminalChord)
 {
     const std::pair<const char*, Chord> cases[] = {
-        {"foot", Chord::ctrlShiftV},           {"org.gnome.Terminal", Chord::ctrlShiftV},
-        {"org.kde.konsole", Chord::ctrlShiftV}, {"Alacritty", Chord::ctrlShiftV},
-        {"kitty", Chord::ctrlShiftV},          {"org.gnome.Console", Chord::ctrlShiftV},
-        {"xterm", Chord::shiftInsert},         {"org.gnome.TextEditor", Chord::ctrlV},
+        {"foot", Chord::ctrlShiftV},
+        {"org.gnome.Terminal", Chord::ctrlShiftV},
+        {"org.kde.konsole", Chord::ctrlShiftV},
+        {"Alacritty", Chord::ctrlShiftV},
+        {"kitty", Chord::ctrlShiftV},
+        {"org.gnome.Console", Chord::ctrlShiftV},
+        {"xterm", Chord::shiftInsert},
+        {"org.gnome.TextEditor", Chord::ctrlV},
         {"", Chord::ctrlV},
     };
     for (const auto& [appId, chord] : cases)
@@ -141,8 +152,8 @@ QString fakeWtype(const QTemporaryDir& folder, const char* behaviour)
 {
     const QString path = folder.filePath(QStringLiteral("wtype"));
     test::writeFile(path,
-                    "#!/bin/sh\necho \"$@\" >> '" + folder.filePath(QStringLiteral("calls")).toUtf8() + "'\n" + behaviour
-                        + "\n",
+                    "#!/bin/sh\necho \"$@\" >> '" + folder.filePath(QStringLiteral("calls")).toUtf8() + "'\n"
+                        + behaviour + "\n",
                     0700);
     return path;
 }

@@ -213,8 +213,8 @@ TEST_F(EvdevSourceTest, OnlyKeyboardsAreRead)
 {
     // The letter rows make a keyboard; a power button or a mouse is none.
     EvdevDevice::Keys letters;
-    for (int code : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48,
-                     49, 50})
+    for (int code :
+         {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50})
         letters.set(code);
     EvdevDevice::Keys powerButton, mouse, noQ = letters;
     powerButton.set(116);
@@ -260,9 +260,9 @@ TEST(EvdevModifiersTest, AModifierIsDownWhenAnyKeyboardHoldsOneAndNoOtherKeyCoun
     const KeyBits neighbours = down({KEY_ENTER, KEY_A, KEY_GRAVE, KEY_BACKSLASH, KEY_SLASH, KEY_KPASTERISK, KEY_SPACE,
                                      KEY_KPENTER, KEY_KPSLASH, KEY_SYSRQ, KEY_LINEFEED, KEY_YEN, KEY_COMPOSE});
     const std::pair<const char*, int> modifiers[] = {
-        {"Left Ctrl", KEY_LEFTCTRL}, {"Right Ctrl", KEY_RIGHTCTRL}, {"Left Shift", KEY_LEFTSHIFT},
-        {"Right Shift", KEY_RIGHTSHIFT}, {"Left Alt", KEY_LEFTALT}, {"AltGr", KEY_RIGHTALT},
-        {"Left Super", KEY_LEFTMETA}, {"Right Super", KEY_RIGHTMETA},
+        {"Left Ctrl", KEY_LEFTCTRL},     {"Right Ctrl", KEY_RIGHTCTRL},  {"Left Shift", KEY_LEFTSHIFT},
+        {"Right Shift", KEY_RIGHTSHIFT}, {"Left Alt", KEY_LEFTALT},      {"AltGr", KEY_RIGHTALT},
+        {"Left Super", KEY_LEFTMETA},    {"Right Super", KEY_RIGHTMETA},
     };
     struct Case {
         std::string name;

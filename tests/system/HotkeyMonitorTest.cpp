@@ -2,11 +2,11 @@
 // source and a manual clock.
 #include "system/HotkeyMonitor.h"
 
+#include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
-#include "core/ManualClock.h"
-#include "support/doubles/RecordingKeyEventSource.h"
 #include "support/TestHome.h"
+#include "support/doubles/RecordingKeyEventSource.h"
 
 #include <QCoreApplication>
 
@@ -41,10 +41,7 @@ protected:
     }
     // The running listener's source (null when stopped).
     RecordingKeyEventSource* source() { return monitor.isListening() ? lastSource : nullptr; }
-    void feed(int code, bool pressed, bool repeat = false)
-    {
-        source()->feed(code, pressed, repeat);
-    }
+    void feed(int code, bool pressed, bool repeat = false) { source()->feed(code, pressed, repeat); }
     QStringList drained()
     {
         QCoreApplication::processEvents();
@@ -92,13 +89,12 @@ TEST_P(HotkeyKeyTable, OnlyTheChosenKeyReportsOnePressAndOneRelease)
     EXPECT_EQ(drained(), QStringList{"release"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryChoice, HotkeyKeyTable,
-    ::testing::Values(KeyCase{HotkeyChoice::rightAlt, 100, kLeftAlt},
-                      KeyCase{HotkeyChoice::rightSuper, 126, kLeftMeta},
-                      KeyCase{HotkeyChoice::rightCtrl, 97, kLeftCtrl},
-                      KeyCase{HotkeyChoice::fn, 464, kLeftCtrl}),
-    [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
+INSTANTIATE_TEST_SUITE_P(EveryChoice, HotkeyKeyTable,
+                         ::testing::Values(KeyCase{HotkeyChoice::rightAlt, 100, kLeftAlt},
+                                           KeyCase{HotkeyChoice::rightSuper, 126, kLeftMeta},
+                                           KeyCase{HotkeyChoice::rightCtrl, 97, kLeftCtrl},
+                                           KeyCase{HotkeyChoice::fn, 464, kLeftCtrl}),
+                         [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(HotkeyMonitorTest, EscapeReportsEveryPressOnlyWhileEnabled)
 {
@@ -153,11 +149,22 @@ TEST_F(HotkeyMonitorTest, AnotherKeyEarlyInAHoldMarksItInterruptedOnce)
         QStringList expected;
     };
     const Case cases[] = {
-        {"AltGr+Q", 200ms, [&] { feed(16, true); feed(16, false); feed(17, true); },
+        {"AltGr+Q",
+         200ms,
+         [&] {
+             feed(16, true);
+             feed(16, false);
+             feed(17, true);
+         },
          {"press", "interrupted", "release"}},
         {"Alt+Tab at the end of the first second", 999ms, [&] { feed(15, true); }, {"press", "interrupted", "release"}},
         {"a key after the first second", 1000ms, [&] { feed(15, true); }, {"press", "release"}},
-        {"an earlier key repeating or let go", 100ms, [&] { feed(kKeyA, true, true); feed(kKeyA, false); },
+        {"an earlier key repeating or let go",
+         100ms,
+         [&] {
+             feed(kKeyA, true, true);
+             feed(kKeyA, false);
+         },
          {"press", "release"}},
         {"Escape", 100ms, [&] { feed(kEsc, true); }, {"press", "escape", "release"}},
     };
@@ -203,7 +210,11 @@ TEST_F(HotkeyMonitorTest, TheKeysOfOurOwnChordAreNotTheUsers)
              source()->feed(kLeftCtrl, false, false, Origin::synthetic);
          },
          {"press", "escape", "release"}},
-        {"the same keys once more after ours", [&] { chord(Origin::synthetic); chord(Origin::synthetic); },
+        {"the same keys once more after ours",
+         [&] {
+             chord(Origin::synthetic);
+             chord(Origin::synthetic);
+         },
          {"press", "interrupted", "release"}},
     };
     for (const Case& c : cases) {

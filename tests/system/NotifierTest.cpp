@@ -54,7 +54,8 @@ protected:
     }
 
     int retries = 0;
-    Notifier::Message failure{QStringLiteral("Transcription failed"), QStringLiteral("The server said no."),
+    Notifier::Message failure{QStringLiteral("Transcription failed"),
+                              QStringLiteral("The server said no."),
                               {{QStringLiteral("Retry"), [this] { ++retries; }}}};
 };
 
@@ -78,8 +79,8 @@ TEST_F(NotifierTest, ADesktopNotificationCarriesTheActionsWhereTheServerOffersTh
         EXPECT_EQ(note.value("app").toString(), QStringLiteral("Sayvane"));
         EXPECT_EQ(note.value("summary").toString(), failure.summary);
         EXPECT_EQ(note.value("body").toString(), failure.body);
-        EXPECT_EQ(note.value("actions").toArray(),
-                  offered ? QJsonArray({"0", "Retry"}) : QJsonArray()) << QJsonDocument(note).toJson().toStdString();
+        EXPECT_EQ(note.value("actions").toArray(), offered ? QJsonArray({"0", "Retry"}) : QJsonArray())
+            << QJsonDocument(note).toJson().toStdString();
         EXPECT_TRUE(fallback->shown.isEmpty());
         if (!offered)
             continue;
@@ -108,9 +109,9 @@ TEST_F(NotifierTest, WithoutAServerAWindowShowsTheNoticeAndTheFocusStaysWhereThe
     ASSERT_TRUE(keyboard.isOpen());
     TextField field;
     ASSERT_TRUE(field.open());
-    freedesktop::FreedesktopNotifier notifier(QDBusConnection::sessionBus(),
-                                              std::make_shared<window::WindowNotifier>(
-                                                  x11::X11PillPlacement().bypassWindowManager()));
+    freedesktop::FreedesktopNotifier notifier(
+        QDBusConnection::sessionBus(),
+        std::make_shared<window::WindowNotifier>(x11::X11PillPlacement().bypassWindowManager()));
 
     notifier.notify(failure);
     ASSERT_TRUE(waitUntil([] { return noticeWindows().size() == 1; }, 5000));

@@ -59,13 +59,14 @@ TEST(PipeTransfer, ReadsToTheEndHoweverTheWriterSplitsIt)
 {
     Pipe pipe;
     Result result;
-    PipeTransfer::read(pipe.read, 1 << 20, 1000ms, Clock::system(),
-                       [&](PipeTransfer::End end, QByteArray data) {
-                           result.end = end;
-                           result.complete = end == PipeTransfer::End::complete;
-                           result.data = std::move(data);
-                       },
-                       nullptr);
+    PipeTransfer::read(
+        pipe.read, 1 << 20, 1000ms, Clock::system(),
+        [&](PipeTransfer::End end, QByteArray data) {
+            result.end = end;
+            result.complete = end == PipeTransfer::End::complete;
+            result.data = std::move(data);
+        },
+        nullptr);
     pipe.read = -1;  // the transfer owns it now
     for (const char* piece : {"<b>bold", "</b> and", " more"}) {
         ASSERT_EQ(::write(pipe.write, piece, strlen(piece)), ssize_t(strlen(piece)));
@@ -96,13 +97,14 @@ TEST(PipeTransfer, AReadEndsIncompleteAtItsDeadlineOrPastItsLimit)
         ManualClock clock;
         Pipe pipe;
         Result result;
-        PipeTransfer::read(pipe.read, c.limit, 500ms, clock,
-                           [&](PipeTransfer::End end, QByteArray data) {
-                               result.end = end;
-                               result.complete = end == PipeTransfer::End::complete;
-                               result.data = std::move(data);
-                           },
-                           nullptr);
+        PipeTransfer::read(
+            pipe.read, c.limit, 500ms, clock,
+            [&](PipeTransfer::End end, QByteArray data) {
+                result.end = end;
+                result.complete = end == PipeTransfer::End::complete;
+                result.data = std::move(data);
+            },
+            nullptr);
         const int reading = pipe.read;
         pipe.read = -1;
         ASSERT_EQ(::write(pipe.write, c.written.constData(), size_t(c.written.size())), c.written.size());
@@ -128,13 +130,14 @@ TEST(PipeTransfer, AWriterThatKeepsSendingMayTakeLongerThanTheDeadline)
         ManualClock clock;
         Pipe pipe;
         Result result;
-        PipeTransfer::read(pipe.read, 1 << 20, 500ms, clock,
-                           [&](PipeTransfer::End end, QByteArray data) {
-                               result.end = end;
-                               result.complete = end == PipeTransfer::End::complete;
-                               result.data = std::move(data);
-                           },
-                           nullptr, 1500ms);
+        PipeTransfer::read(
+            pipe.read, 1 << 20, 500ms, clock,
+            [&](PipeTransfer::End end, QByteArray data) {
+                result.end = end;
+                result.complete = end == PipeTransfer::End::complete;
+                result.data = std::move(data);
+            },
+            nullptr, 1500ms);
         pipe.read = -1;
         for (int piece = 0; piece < 3; ++piece) {
             ASSERT_EQ(::write(pipe.write, "data", 4), 4);
@@ -159,7 +162,8 @@ TEST(PipeTransfer, WritesMoreThanAPipeHoldsAsTheReaderTakesIt)
     Pipe pipe;
     const QByteArray image(3 * 1024 * 1024, '\x7f');
     std::optional<bool> complete;
-    PipeTransfer::write(pipe.write, image, 5000ms, Clock::system(), [&](bool done) { complete = done; }, nullptr);
+    PipeTransfer::write(
+        pipe.write, image, 5000ms, Clock::system(), [&](bool done) { complete = done; }, nullptr);
     pipe.write = -1;
     QByteArray received;
     ::fcntl(pipe.read, F_SETFL, O_NONBLOCK);
@@ -182,8 +186,8 @@ TEST(PipeTransfer, AReaderThatGoesAwayEndsTheWriteWithoutSigpipe)
     Pipe pipe;
     std::optional<bool> complete;
     pipe.closeRead();
-    PipeTransfer::write(pipe.write, QByteArray(200000, 'y'), 5000ms, Clock::system(),
-                        [&](bool done) { complete = done; }, nullptr);
+    PipeTransfer::write(
+        pipe.write, QByteArray(200000, 'y'), 5000ms, Clock::system(), [&](bool done) { complete = done; }, nullptr);
     pipe.write = -1;
     ASSERT_TRUE(test::waitUntil([&] { return complete.has_value(); }, 2000));
     EXPECT_FALSE(*complete);

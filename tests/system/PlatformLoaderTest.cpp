@@ -81,8 +81,8 @@ TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTh
     QTemporaryDir folder;
     ScopedEnv input("SAYVANE_INPUT_DIR", folder.path().toLocal8Bit());
     ManualClock clock;
-    const Session wayland = Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {},
-                                              QStringLiteral("offscreen"));
+    const Session wayland =
+        Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {}, QStringLiteral("offscreen"));
 
     // No keyboard may be read: the trigger only, and keyboard access says
     // how to get it.
@@ -108,8 +108,8 @@ TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTh
     EXPECT_EQ(PlatformLoader::load(none, clock, {}).keys.name, QStringLiteral("none"));
 
     // Windows on native Wayland get no pill.
-    const Session native = Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {},
-                                             QStringLiteral("wayland"));
+    const Session native =
+        Session::classify(QStringLiteral("wayland"), QStringLiteral("wayland-1"), {}, QStringLiteral("wayland"));
     const BackendInfo pill = PlatformLoader::load(native, clock, {}).pill->backendInfo();
     EXPECT_EQ(pill.name, QStringLiteral("none"));
     EXPECT_TRUE(pill.unavailableReason.contains(QStringLiteral("XWayland")));
@@ -120,8 +120,8 @@ TEST(PlatformLoader, UnderWaylandThePasteKeysNeedASenderAndTheReasonSaysHowToGet
     ManualClock clock;
     QTemporaryDir folder;
     ScopedEnv noCompositor("WAYLAND_DISPLAY", folder.filePath(QStringLiteral("no-compositor")).toLocal8Bit());
-    const Session wayland = Session::classify(QStringLiteral("wayland"), QStringLiteral("no-compositor"), {},
-                                              QStringLiteral("offscreen"));
+    const Session wayland =
+        Session::classify(QStringLiteral("wayland"), QStringLiteral("no-compositor"), {}, QStringLiteral("offscreen"));
     EXPECT_EQ(PlatformLoader::load(wayland, clock, {}).input->backendInfo().describe(),
               QStringLiteral("none — the Wayland compositor cannot be reached"));
 
@@ -141,11 +141,14 @@ TEST(PlatformLoader, UnderWaylandThePasteKeysNeedASenderAndTheReasonSaysHowToGet
     for (const QString& part : {QStringLiteral("uinput: ") + folder.filePath(QStringLiteral("missing"))
                                     + QStringLiteral(" cannot be written"),
                                 QStringLiteral("install “wtype”"), QStringLiteral("allow remote control when asked")})
-        EXPECT_TRUE(none.unavailableReason.contains(part)) << part.toStdString() << "\n" << none.unavailableReason.toStdString();
+        EXPECT_TRUE(none.unavailableReason.contains(part)) << part.toStdString() << "\n"
+                                                           << none.unavailableReason.toStdString();
 
     // The clipboard through data-control needs a compositor to talk to.
     const Session noWayland = Session::classify({}, {}, {}, QStringLiteral("offscreen"));
-    EXPECT_EQ(PlatformLoader::load(noWayland, clock, QStringLiteral("clipboard=data-control")).clipboard->backendInfo().describe(),
+    EXPECT_EQ(PlatformLoader::load(noWayland, clock, QStringLiteral("clipboard=data-control"))
+                  .clipboard->backendInfo()
+                  .describe(),
               QStringLiteral("none — no Wayland compositor to talk to here"));
 }
 
@@ -169,8 +172,8 @@ TEST(PlatformLoader, ASessionWithoutADisplayGetsNullBackendsThatSayWhy)
     EXPECT_EQ(services.keys.name, QStringLiteral("none"));
     EXPECT_FALSE(services.keys.isAvailable());
     EXPECT_FALSE(services.makeKeySource()->open());
-    for (const BackendInfo& info : {services.input->backendInfo(), services.clipboard->backendInfo(),
-                                    services.permissions->backendInfo()}) {
+    for (const BackendInfo& info :
+         {services.input->backendInfo(), services.clipboard->backendInfo(), services.permissions->backendInfo()}) {
         EXPECT_EQ(info.name, QStringLiteral("none"));
         EXPECT_FALSE(info.unavailableReason.isEmpty());
     }

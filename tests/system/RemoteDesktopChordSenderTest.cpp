@@ -35,7 +35,6 @@ using State = portal::RemoteDesktopChordSender::State;
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-
 // What the stand-in was asked, and how it answers Start.
 struct PortalScript {
     uint version = 2;
@@ -55,8 +54,7 @@ class PortalSession : public QDBusAbstractAdaptor {
 public:
     PortalSession(QObject* parent, PortalScript& script, QString path)
         : QDBusAbstractAdaptor(parent), m_script(script), m_path(std::move(path))
-    {
-    }
+    {}
 
 public slots:
     void Close() { m_script.closedSessions << m_path; }
@@ -75,17 +73,16 @@ class RemoteDesktopStandIn : public QDBusAbstractAdaptor {
 public:
     RemoteDesktopStandIn(QObject* parent, QDBusConnection bus, PortalScript& script)
         : QDBusAbstractAdaptor(parent), m_bus(bus), m_script(script)
-    {
-    }
+    {}
     uint version() const { return m_script.version; }
     uint availableDeviceTypes() const { return 7; }
 
     // The desktop ends a session (the user stopped it, the portal went).
     void endSession(const QString& path)
     {
-        m_bus.send(QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Session"),
-                                              QStringLiteral("Closed"))
-                   << QVariantMap());
+        m_bus.send(
+            QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"))
+            << QVariantMap());
     }
     QString lastSession() const { return m_lastSession; }
 
@@ -94,7 +91,7 @@ public slots:
     {
         m_script.calls.append({QStringLiteral("CreateSession"), options});
         const QString session = kPortalPath + QStringLiteral("/session/") + senderPart(message) + QLatin1Char('/')
-                                + options.value(QStringLiteral("session_handle_token")).toString();
+            + options.value(QStringLiteral("session_handle_token")).toString();
         auto* object = new QObject(this);
         new PortalSession(object, m_script, session);
         m_bus.registerObject(session, object);
@@ -106,7 +103,8 @@ public slots:
         m_script.calls.append({QStringLiteral("SelectDevices"), options});
         return answer(message, options, 0, {});
     }
-    QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options, const QDBusMessage& message)
+    QDBusObjectPath Start(const QDBusObjectPath&, const QString&, const QVariantMap& options,
+                          const QDBusMessage& message)
     {
         m_script.calls.append({QStringLiteral("Start"), options});
         uint code = 0;
@@ -135,7 +133,7 @@ private:
     QDBusObjectPath answer(const QDBusMessage& message, const QVariantMap& options, uint code, QVariantMap results)
     {
         const QString request = kPortalPath + QStringLiteral("/request/") + senderPart(message) + QLatin1Char('/')
-                                + options.value(QStringLiteral("handle_token")).toString();
+            + options.value(QStringLiteral("handle_token")).toString();
         QDBusConnection bus = m_bus;
         QTimer::singleShot(10, this, [bus, request, code, results]() mutable {
             bus.send(QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
@@ -179,8 +177,8 @@ protected:
         const qsizetype startsBefore = startCalls();
         test::waitUntil(
             [&] {
-                const bool waitsToRetry = startCalls() > startsBefore && script.calls.last().first == QLatin1String("Start")
-                                          && clock.activeTimerCount() > 0;
+                const bool waitsToRetry = startCalls() > startsBefore
+                    && script.calls.last().first == QLatin1String("Start") && clock.activeTimerCount() > 0;
                 return sender.state() != State::idle && (sender.state() != State::opening || waitsToRetry);
             },
             3000);

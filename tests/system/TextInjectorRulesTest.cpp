@@ -175,17 +175,53 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         Outcome outcome = Outcome::copiedToClipboard;
     };
     const Case cases[] = {
-        {"no focused window", false, false, false, true, false, {Chord::ctrlV},
-         "insert: no focused text element — left transcript on clipboard", false},
-        {"a window of our own", true, true, false, true, false, {},
-         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard", false,
+        {"no focused window",
+         false,
+         false,
+         false,
+         true,
+         false,
+         {Chord::ctrlV},
+         "insert: no focused text element — left transcript on clipboard",
+         false},
+        {"a window of our own",
+         true,
+         true,
+         false,
+         true,
+         false,
+         {},
+         "insert: the focus is in a window of Sayvane's own — left transcript on clipboard",
+         false,
          Outcome::ownWindowFocused},
-        {"a modifier held for good", true, false, true, true, false, {},
-         "insert: a modifier key is still held — left transcript on clipboard", false, Outcome::keyHeld},
-        {"no way to send the paste keys", true, false, false, false, false, {},
-         "insert: the paste keys cannot be sent here — left transcript on clipboard", true},
-        {"the paste keys lost on their way", true, false, false, true, true, {Chord::ctrlV},
-         "insert: the paste keys could not be sent — left transcript on clipboard", true},
+        {"a modifier held for good",
+         true,
+         false,
+         true,
+         true,
+         false,
+         {},
+         "insert: a modifier key is still held — left transcript on clipboard",
+         false,
+         Outcome::keyHeld},
+        {"no way to send the paste keys",
+         true,
+         false,
+         false,
+         false,
+         false,
+         {},
+         "insert: the paste keys cannot be sent here — left transcript on clipboard",
+         true},
+        {"the paste keys lost on their way",
+         true,
+         false,
+         false,
+         true,
+         true,
+         {Chord::ctrlV},
+         "insert: the paste keys could not be sent — left transcript on clipboard",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,8 +232,8 @@ TEST_F(TextInjectorRulesTest, WhereNothingCanBePastedTheTextStaysOnTheClipboard)
         input.canSend = c.canSend;
         input.chordFails = c.chordFails;
         QStringList advice;
-        const auto connection = QObject::connect(&injector, &TextInjector::pasteUnavailable,
-                                                 [&](const QString& text) { advice << text; });
+        const auto connection =
+            QObject::connect(&injector, &TextInjector::pasteUnavailable, [&](const QString& text) { advice << text; });
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
         insert(QStringLiteral("dictated"));
         clock.advance(TextInjector::kModifierWaitLimit + TextInjector::kModifierPoll);
@@ -233,9 +269,8 @@ TEST_F(TextInjectorRulesTest, TheDictationKeyHeldForTheNextDictationHoldsTheText
         SCOPED_TRACE(c.name);
         input.chords.clear();
         bool keyDown = c.dictationKeyDown;
-        injector.setDictationKey([&keyDown]() -> std::optional<int> {
-            return keyDown ? std::optional<int>(kRightAlt) : std::nullopt;
-        });
+        injector.setDictationKey(
+            [&keyDown]() -> std::optional<int> { return keyDown ? std::optional<int>(kRightAlt) : std::nullopt; });
         input.modifierHeld = true;
         input.otherModifierHeldToo = c.otherModifierToo;
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
@@ -295,12 +330,14 @@ TEST_F(TextInjectorRulesTest, ATextGoesOnlyToTheWindowItWasSpokenInto)
         input.focus.window = c.focusNow;
         clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("mine")));
         auto outcome = std::make_shared<std::optional<Outcome>>();
-        injector.insert(QStringLiteral("dictated"), [outcome](Outcome known) { *outcome = known; }, c.target);
+        injector.insert(
+            QStringLiteral("dictated"), [outcome](Outcome known) { *outcome = known; }, c.target);
         EXPECT_EQ(outcome->value_or(Outcome::notDelivered), c.outcome);
         EXPECT_EQ(input.chords.isEmpty(), c.outcome == Outcome::focusMoved);
         clipboard.readByTarget();
         clock.advance(TextInjector::kReadLimit + 1s);
-        EXPECT_EQ(clipboard.text(), c.outcome == Outcome::focusMoved ? QStringLiteral("dictated") : QStringLiteral("mine"));
+        EXPECT_EQ(clipboard.text(),
+                  c.outcome == Outcome::focusMoved ? QStringLiteral("dictated") : QStringLiteral("mine"));
     }
 }
 
@@ -336,8 +373,8 @@ TEST_F(TextInjectorRulesTest, WithoutAClipboardNoChordGoesOutAndTheTextIsNotDeli
         SCOPED_TRACE(canSend ? "the keys can be sent" : "the keys cannot be sent either");
         input.canSend = canSend;
         QStringList advice;
-        const auto connection = QObject::connect(&injector, &TextInjector::pasteUnavailable,
-                                                 [&](const QString& text) { advice << text; });
+        const auto connection =
+            QObject::connect(&injector, &TextInjector::pasteUnavailable, [&](const QString& text) { advice << text; });
         const int before = int(test::logMessages().count(logged));
         // Known at once, one after the other.
         EXPECT_EQ(insert(QStringLiteral("first")), Outcome::notDelivered);
@@ -375,7 +412,8 @@ TEST_F(TextInjectorRulesTest, ControlCharactersAreNeverPasted)
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("rm -rf ~\x1b[201~\x03\x07"), QStringLiteral("rm -rf ~[201~")},
         {QStringLiteral("line\r\nnext\rlast\tcolumn\n"), QStringLiteral("line\nnext\nlast\tcolumn\n")},
-        {QStringLiteral("C1 \u009b31m and DEL \x7f gone, ünïcode kept"), QStringLiteral("C1 31m and DEL  gone, ünïcode kept")},
+        {QStringLiteral("C1 \u009b31m and DEL \x7f gone, ünïcode kept"),
+         QStringLiteral("C1 31m and DEL  gone, ünïcode kept")},
         // Bidirectional overrides and isolates go; the marks that only hint
         // a direction (U+200E, U+200F) and Arabic text stay.
         {QStringLiteral("access = \u202euser\u202c \u2066admin\u2069 \u202a\u202b\u202d\u2067\u2068"),

@@ -67,7 +67,10 @@ protected:
     QString textNow(Selection selection = Selection::clipboard) { return now(selection).text(); }
 
     // Lets the read reports of the target's fetch arrive.
-    static void settle(int ms = 150) { waitUntil([] { return false; }, ms); }
+    static void settle(int ms = 150)
+    {
+        waitUntil([] { return false; }, ms);
+    }
 
     x11::X11Clipboard clipboard;
     ManualClock clock;
@@ -107,7 +110,8 @@ TEST_F(TextInjectorTest, ATargetThatReadsLateGetsTheTextAndThenTheEarlierClipboa
     QByteArray image(2048, Qt::Uninitialized);
     for (int i = 0; i < image.size(); ++i)
         image[i] = char(i * 7);
-    const SelectionData earlier = {{"UTF8_STRING", "earlier wörds"}, {"text/html", "<i>earlier</i>"}, {"image/png", image}};
+    const SelectionData earlier = {
+        {"UTF8_STRING", "earlier wörds"}, {"text/html", "<i>earlier</i>"}, {"image/png", image}};
     SelectionOwner owner;
     ASSERT_TRUE(owner.own(earlier));
     // Busy for a moment after the key, while the injector's clock passes
@@ -172,10 +176,12 @@ TEST_F(TextInjectorTest, ASelectionWrittenMeanwhileIsLeftAlone)
         auto received = [&](const QString& expected) {
             if (!xterm)
                 return field.waitForText(expected);
-            return waitUntil([&] {
-                QFile file(out);
-                return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == expected;
-            }, 5000);
+            return waitUntil(
+                [&] {
+                    QFile file(out);
+                    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == expected;
+                },
+                5000);
         };
         for (bool byAnotherClient : {true, false}) {
             SCOPED_TRACE(byAnotherClient ? "another client" : "this process");
@@ -232,7 +238,8 @@ TEST_F(TextInjectorTest, StockTerminalsReceiveTheText)
         const QString out = TestHome::current()->path() + "/" + c.program + ".txt";
         HelperProcess terminal;
         ASSERT_TRUE(terminal.start(
-            c.program, {"-e", "sh", "-c", QStringLiteral("stty -icanon -echo; head -c %1 > \"$0\"").arg(text.size()), out}));
+            c.program,
+            {"-e", "sh", "-c", QStringLiteral("stty -icanon -echo; head -c %1 > \"$0\"").arg(text.size()), out}));
         ASSERT_TRUE(waitUntil([&] { return x11Input.focusedWindow().windowClass == c.windowClass; }, 10000))
             << x11Input.focusedWindow().windowClass.toStdString();
         settle(300);  // the shell sets up the terminal
@@ -292,7 +299,8 @@ TEST_F(TextInjectorTest, ControlCharactersNeverReachTheField)
     TextField field;
     ASSERT_TRUE(field.open());
     EXPECT_EQ(insert("one\x1b[201~two\x07three\x03"
-                     "four"), Outcome::pasted);
+                     "four"),
+              Outcome::pasted);
     EXPECT_TRUE(field.waitForText("one[201~twothreefour")) << field.text().toStdString();
 }
 

@@ -112,9 +112,7 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersIsSkippedWithinTheBudgetAndTheLo
     qint64 longestPause = 0;
     QTimer ticker;
     ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
     sinceTick.start();
     ticker.start();
 
@@ -127,8 +125,9 @@ TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersIsSkippedWithinTheBudgetAndTheLo
     EXPECT_GE(elapsed, x11::X11Clipboard::kSnapshotBudget.count() - 20);
     EXPECT_LT(elapsed, x11::X11Clipboard::kSnapshotBudget.count() + 300);
     EXPECT_LT(longestPause, 100);
-    EXPECT_EQ(logMessages().filter(QStringLiteral("insert: the CLIPBOARD owner did not answer in time — skipped "
-                                                  "UTF8_STRING, text/html"))
+    EXPECT_EQ(logMessages()
+                  .filter(QStringLiteral("insert: the CLIPBOARD owner did not answer in time — skipped "
+                                         "UTF8_STRING, text/html"))
                   .size(),
               1)
         << logMessages().join('\n').toStdString();

@@ -1,11 +1,11 @@
 // HotkeyMonitor on the real X server: key events injected through XTest by
 // key code, a real focused client window, private servers for failures.
-#include "system/HotkeyMonitor.h"
 #include "platform/PlatformLoader.h"
+#include "system/HotkeyMonitor.h"
 
+#include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
-#include "core/ManualClock.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
 #include "system/x11/X11KeyEventSource.h"
@@ -64,9 +64,9 @@ protected:
     void TearDown() override
     {
         monitor.reset();
-        for (int code : {FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt, FakeKeyboard::kRightCtrl,
-                         FakeKeyboard::kLeftCtrl, FakeKeyboard::kRightSuper,
-                         FakeKeyboard::kLeftSuper, FakeKeyboard::kEscape}) {
+        for (int code :
+             {FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl,
+              FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper, FakeKeyboard::kEscape}) {
             if (keyboard.isDown(code))
                 keyboard.release(code);
         }
@@ -74,9 +74,8 @@ protected:
 
     std::unique_ptr<HotkeyMonitor> makeMonitor(Clock& clock, QByteArray display = {})
     {
-        auto made = std::make_unique<HotkeyMonitor>(clock, [&clock, display] {
-            return std::make_unique<x11::X11KeyEventSource>(clock, display);
-        });
+        auto made = std::make_unique<HotkeyMonitor>(
+            clock, [&clock, display] { return std::make_unique<x11::X11KeyEventSource>(clock, display); });
         hear(*made);
         return made;
     }
@@ -136,10 +135,9 @@ TEST_P(X11HotkeySides, RightKeyReportsOncePerChangeOtherKeysNothingAndAllReachTh
 
 INSTANTIATE_TEST_SUITE_P(
     EachModifier, X11HotkeySides,
-    ::testing::Values(
-        SideCase{HotkeyChoice::rightAlt, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
-        SideCase{HotkeyChoice::rightSuper, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
-        SideCase{HotkeyChoice::rightCtrl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
+    ::testing::Values(SideCase{HotkeyChoice::rightAlt, FakeKeyboard::kRightAlt, FakeKeyboard::kLeftAlt},
+                      SideCase{HotkeyChoice::rightSuper, FakeKeyboard::kRightSuper, FakeKeyboard::kLeftSuper},
+                      SideCase{HotkeyChoice::rightCtrl, FakeKeyboard::kRightCtrl, FakeKeyboard::kLeftCtrl}),
     [](const auto& info) { return rawValue(info.param.choice).toStdString(); });
 
 TEST_F(X11HotkeyTest, RightAltOnAnAltGrLayout)

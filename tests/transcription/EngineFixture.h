@@ -100,7 +100,7 @@ protected:
     {
         engine->start();
         return drive([&] { return kind() == Kind::ready; })
-               && waitUntil([&] { return engine->requestsInFlight() == 0; }, 5000);
+            && waitUntil([&] { return engine->requestsInFlight() == 0; }, 5000);
     }
 
     // Ends the held server as a crash would, and waits until the engine saw it.

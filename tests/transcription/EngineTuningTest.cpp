@@ -1,7 +1,7 @@
 // The engine's settings for this computer and what it learns from a
 // server's --help.
-#include "support/TestFiles.h"
 #include "transcription/EngineTuning.h"
+#include "support/TestFiles.h"
 #include "transcription/WhisperServerFeatures.h"
 
 #include <QTemporaryDir>
@@ -18,8 +18,8 @@ TEST(EngineTuning, ThreadsArePhysicalCoresUpToEightUnlessChosen)
         int cores;
         int expected;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{0, 4, 4}, Case{0, 8, 8}, Case{0, 15, 8}, Case{0, 64, 8},
-                          Case{0, 0, 1}, Case{3, 15, 3}, Case{12, 4, 12}}) {
+    for (const Case& c : {Case{0, 1, 1}, Case{0, 4, 4}, Case{0, 8, 8}, Case{0, 15, 8}, Case{0, 64, 8}, Case{0, 0, 1},
+                          Case{3, 15, 3}, Case{12, 4, 12}}) {
         EXPECT_EQ(EngineTuning::threads(c.setting, c.cores), c.expected) << c.setting << " " << c.cores;
     }
 }
@@ -58,9 +58,9 @@ TEST(EngineTuning, AudioContextIsTheRecordingPlusTwoSecondsWithAFloor)
         size_t samples;
         int expected;
     };
-    for (const Case& c : {Case{0, 512}, Case{16000, 512}, Case{16000 * 8, 512}, Case{16000 * 9, 550},
-                          Case{16000 * 9 + 1, 600}, Case{16000 * 20, 1100}, Case{16000 * 28, 1500},
-                          Case{16000 * 180, 1500}}) {
+    for (const Case& c :
+         {Case{0, 512}, Case{16000, 512}, Case{16000 * 8, 512}, Case{16000 * 9, 550}, Case{16000 * 9 + 1, 600},
+          Case{16000 * 20, 1100}, Case{16000 * 28, 1500}, Case{16000 * 180, 1500}}) {
         EXPECT_EQ(EngineTuning::audioContext(c.samples), c.expected) << c.samples;
     }
 }

@@ -26,9 +26,9 @@ Attempts transcribe(const Config& config, const EngineControl::Result& engineAns
             done(engineAnswer);
             return;
         }
-        RemoteTranscriber::transcribe(std::vector<float>{0.1f, 0.2f}, c, [done](const TranscriptionResult& r) {
-            done(WhisperEngineControl::toResult(r));
-        }, context);
+        RemoteTranscriber::transcribe(
+            std::vector<float>{0.1f, 0.2f}, c,
+            [done](const TranscriptionResult& r) { done(WhisperEngineControl::toResult(r)); }, context);
     };
     FallbackTranscriber::transcribe(config, attempt, [&](const EngineControl::Result& r) { run.results.push_back(r); });
     EXPECT_TRUE(waitUntil([&] { return !run.results.empty(); }, 5000));
@@ -50,17 +50,34 @@ TEST(FallbackTranscriber, OnlyOutagesOfTheFirstServiceGoToTheSecond)
         bool secondAsked;
     };
     const QList<Case> cases{
-        {"5xx", [&](Config&) { server.setFallback([](const HttpRequest&) {
-             return HttpResponse::json(R"({"error":{"message":"overloaded"}})", 503); }); }, true},
+        {"5xx",
+         [&](Config&) {
+             server.setFallback(
+                 [](const HttpRequest&) { return HttpResponse::json(R"({"error":{"message":"overloaded"}})", 503); });
+         },
+         true},
         {"refused", [&](Config& c) { c.customBaseURL = "http://127.0.0.1:9/v1"; }, true},
         {"stalled", [&](Config&) { server.setFallback([&](const HttpRequest&) { return slow; }); }, true},
         {"no key", [](Config& c) { c.apiKeys.clear(); }, true},
-        {"refused key", [&](Config&) { server.setFallback([](const HttpRequest&) {
-             return HttpResponse::json(R"({"error":{"message":"Bad key"}})", 401); }); }, false},
-        {"bad request", [&](Config&) { server.setFallback([](const HttpRequest&) {
-             return HttpResponse::json(R"({"detail":"Unsupported audio"})", 400); }); }, false},
-        {"redirect", [&](Config&) { server.setFallback([](const HttpRequest&) {
-             return HttpResponse::redirect("http://127.0.0.2:9/v1/audio/transcriptions"); }); }, false},
+        {"refused key",
+         [&](Config&) {
+             server.setFallback(
+                 [](const HttpRequest&) { return HttpResponse::json(R"({"error":{"message":"Bad key"}})", 401); });
+         },
+         false},
+        {"bad request",
+         [&](Config&) {
+             server.setFallback(
+                 [](const HttpRequest&) { return HttpResponse::json(R"({"detail":"Unsupported audio"})", 400); });
+         },
+         false},
+        {"redirect",
+         [&](Config&) {
+             server.setFallback([](const HttpRequest&) {
+                 return HttpResponse::redirect("http://127.0.0.2:9/v1/audio/transcriptions");
+             });
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,8 +44,7 @@ TEST(InferenceAnswer, SegmentsAreJoinedAndSilenceByWhispersRuleIsDropped)
     // and so does low-confidence text in a window with speech.
     EXPECT_EQ(transcriptOf({segment(" Yes.", 0.9, -0.5), segment(" mumbled", 0.3, -1.8)}), "Yes. mumbled");
     // The thresholds themselves: above 0.6, and not above -1.0.
-    EXPECT_EQ(transcriptOf({segment(" a", 0.6, -2.0), segment(" b", 0.61, -1.0), segment(" c", 0.61, -0.99)}),
-              "a c");
+    EXPECT_EQ(transcriptOf({segment(" a", 0.6, -2.0), segment(" b", 0.61, -1.0), segment(" c", 0.61, -0.99)}), "a c");
     // The engine's markers are no speech.
     EXPECT_EQ(transcriptOf({segment(" [BLANK_AUDIO]", 0.1, -0.1), segment(" Go.", 0.1, -0.1),
                             segment(" [MUSIC] [NOISE]", 0.1, -0.1)}),

@@ -1,8 +1,8 @@
 // The clean-up pass against a stand-in chat server on this computer.
+#include "transcription/LanguageModelCleanup.h"
 #include "core/Clock.h"
 #include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
-#include "transcription/LanguageModelCleanup.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -175,8 +175,8 @@ TEST_F(Cleanup, NoTextGoesToAServiceOffThisComputerBeforeItIsConfirmed)
 
 TEST(CleanupService, OnlyLoopbackAddressesCountAsThisComputer)
 {
-    for (const char* url : {"http://127.0.0.1:8080/v1", "http://localhost:11434/v1", "http://[::1]:9/v1",
-                            "http://127.3.0.1/v1"})
+    for (const char* url :
+         {"http://127.0.0.1:8080/v1", "http://localhost:11434/v1", "http://[::1]:9/v1", "http://127.3.0.1/v1"})
         EXPECT_TRUE(LanguageModelCleanup::isOnThisComputer(QUrl(url))) << url;
     for (const char* url : {"http://192.168.1.5:8080/v1", "https://api.example.com/v1", "http://localhost.evil.net/v1",
                             "http://127.0.0.1.evil.net/v1"})

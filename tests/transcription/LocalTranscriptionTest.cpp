@@ -38,7 +38,8 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     const QList<QJsonObject> sent = posts();
     ASSERT_EQ(sent.size(), 1);
     const QString contentType = sent[0]["headers"].toObject()["content-type"].toString();
-    const QRegularExpression form("^multipart/form-data; boundary=(sayvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$");
+    const QRegularExpression form(
+        "^multipart/form-data; boundary=(sayvane-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$");
     const auto match = form.match(contentType);
     ASSERT_TRUE(match.hasMatch()) << contentType.toStdString();
     const QByteArray b = match.captured(1).toLatin1();
@@ -55,8 +56,9 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     field("no_context", "true");
     field("no_language_probabilities", "true");
     field("audio_ctx", "0");
-    expected += "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
-                "Content-Type: audio/wav\r\n\r\n";
+    expected += "--" + b
+        + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"audio.wav\"\r\n"
+          "Content-Type: audio/wav\r\n\r\n";
     expected += WavEncoder::wavData(samples);
     expected += "\r\n--" + b + "--\r\n";
     EXPECT_EQ(QByteArray::fromBase64(sent[0]["bodyBase64"].toString().toLatin1()), expected);
@@ -111,10 +113,13 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
          "whisper-server failed: failed to read audio"},
         {QJsonObject{{"body", "{\"error\": {}}"}}, std::nullopt, "whisper-server failed."},
         // A verbose answer: its segments, not its text, are the transcript.
-        {QJsonObject{{"body", "{\"text\": \" a\\n b\\n\", \"segments\": [{\"text\": \" One.\"}, "
-                              "{\"text\": \" Two.\", \"no_speech_prob\": 0.9, \"avg_logprob\": -0.2}]}"}},
-         QString("One. Two."), {}},
-        {QJsonObject{{"body", "{\"text\": \" ok\"}"}, {"status", 307},
+        {QJsonObject{{"body",
+                      "{\"text\": \" a\\n b\\n\", \"segments\": [{\"text\": \" One.\"}, "
+                      "{\"text\": \" Two.\", \"no_speech_prob\": 0.9, \"avg_logprob\": -0.2}]}"}},
+         QString("One. Two."),
+         {}},
+        {QJsonObject{{"body", "{\"text\": \" ok\"}"},
+                     {"status", 307},
                      {"headers", QJsonObject{{"Location", "http://192.0.2.1:9/inference"}}}},
          std::nullopt, "whisper-server redirected the request to http://192.0.2.1:9/inference; it was not sent there."},
     };

@@ -59,11 +59,13 @@ protected:
         engine->start();
         // The readiness polls run on the test's clock; the requests' limits
         // too, so that clock stands still while the server computes.
-        const bool warm = drive([&] { return kind() == Kind::ready; }, 60000)
-                          && waitUntil([&] { return warmUps > 0; }, 60000);
+        const bool warm =
+            drive([&] { return kind() == Kind::ready; }, 60000) && waitUntil([&] { return warmUps > 0; }, 60000);
         QObject::disconnect(counting);
         return warm
-               || (ADD_FAILURE() << "state: " << engine->state().displayText().toStdString() << "\n" << logMessages().join("\n").toStdString(), false);
+            || (ADD_FAILURE() << "state: " << engine->state().displayText().toStdString() << "\n"
+                              << logMessages().join("\n").toStdString(),
+                false);
     }
 };
 
@@ -81,15 +83,15 @@ TEST_F(RealEngine, LaunchesWithTheFlagsItsHelpListsAndAnswersOnlyBelowTheSecretR
 
     ASSERT_TRUE(readyAndWarm());
     const QString threads = QString::number(EngineTuning::threads(0, EngineTuning::physicalCores()));
-    EXPECT_EQ(commandLineOf(engine->processId()),
-              (QStringList{realServer(), "-m", testModel("tiny"), "--host", "127.0.0.1", "--port",
-                           QString::number(port), "--request-path", engine->requestPath(), "-t", threads, "-nfa",
-                           "-nlp"}));
+    EXPECT_EQ(
+        commandLineOf(engine->processId()),
+        (QStringList{realServer(), "-m", testModel("tiny"), "--host", "127.0.0.1", "--port", QString::number(port),
+                     "--request-path", engine->requestPath(), "-t", threads, "-nfa", "-nlp"}));
     EXPECT_EQ(statusOfGet(engine->routeURL("/health")), 200);
     EXPECT_EQ(statusOfGet(engine->baseURL().toString() + "/health"), 404);
     EXPECT_EQ(statusOfGet(engine->baseURL().toString() + "/"), 404);
-    EXPECT_TRUE(logMessages().filter(QRegularExpression("^engine: warm-up transcription of 1 s took \\d+ ms$"))
-                    .size() == 1)
+    EXPECT_TRUE(logMessages().filter(QRegularExpression("^engine: warm-up transcription of 1 s took \\d+ ms$")).size()
+                == 1)
         << logMessages().join('\n').toStdString();
 }
 

@@ -80,8 +80,9 @@ TEST_F(RemoteTranscription, OpenAIRequestHeadersFieldsAndCleanedText)
     EXPECT_EQ(request.path, "/v1/audio/transcriptions");
     EXPECT_EQ(request.header("authorization"), "Bearer sk-secret-123");
     EXPECT_TRUE(request.header("content-type").startsWith("multipart/form-data; boundary=sayvane-"));
-    EXPECT_EQ(fieldsOf(request), (QList<QByteArray>{"model=whisper-1", "response_format=json", "language=en",
-                                                   "file;audio.wav;audio/wav"}));
+    EXPECT_EQ(
+        fieldsOf(request),
+        (QList<QByteArray>{"model=whisper-1", "response_format=json", "language=en", "file;audio.wav;audio/wav"}));
     const auto parts = parseMultipart(request.body, boundaryOf(request.header("content-type")));
     EXPECT_EQ(parts->last().data, WavEncoder::wavData(std::vector<float>(160, 0.25f)));
 }
@@ -99,11 +100,13 @@ TEST_F(RemoteTranscription, FieldConditionsAndProviderPaths)
 
     ASSERT_EQ(server.requestCount(), 2);
     EXPECT_EQ(server.requests()[0].path, "/openai/v1/audio/transcriptions");
-    EXPECT_EQ(fieldsOf(server.requests()[0]), (QList<QByteArray>{"model=whisper-large-v3-turbo", "response_format=json",
-                                                                "prompt=Sayvane", "file;audio.wav;audio/wav"}));
+    EXPECT_EQ(fieldsOf(server.requests()[0]),
+              (QList<QByteArray>{"model=whisper-large-v3-turbo", "response_format=json", "prompt=Sayvane",
+                                 "file;audio.wav;audio/wav"}));
     EXPECT_EQ(server.requests()[1].path, "/custom/v1/audio/transcriptions");
-    EXPECT_EQ(fieldsOf(server.requests()[1]), (QList<QByteArray>{"model=my-model", "response_format=json", "language=en",
-                                                                "stream=true", "file;audio.wav;audio/wav"}));
+    EXPECT_EQ(fieldsOf(server.requests()[1]),
+              (QList<QByteArray>{"model=my-model", "response_format=json", "language=en", "stream=true",
+                                 "file;audio.wav;audio/wav"}));
     EXPECT_NE(server.requests()[0].header("content-type"), server.requests()[1].header("content-type"));
 }
 
@@ -170,7 +173,8 @@ TEST_F(RemoteTranscription, AnswerFailureTable)
         {TranscriptionProvider::groq, HttpResponse::text(500, "<html><body>oops</body></html>", "text/html"),
          "Groq request failed (HTTP 500)."},
         {TranscriptionProvider::openai, HttpResponse::text(401, ""), "OpenAI request failed (HTTP 401)."},
-        {TranscriptionProvider::custom, HttpResponse::json(""), "Custom (OpenAI-compatible) request failed (HTTP 200)."},
+        {TranscriptionProvider::custom, HttpResponse::json(""),
+         "Custom (OpenAI-compatible) request failed (HTTP 200)."},
         {TranscriptionProvider::groq, HttpResponse::json("{\"text\": 3}"), "Groq request failed (HTTP 200)."},
         {TranscriptionProvider::groq, HttpResponse::json("{\"error\": {\"message\": 7}}", 429),
          "Groq request failed (HTTP 429)."},
@@ -225,8 +229,9 @@ TEST_F(RemoteTranscription, RedirectsAreNeverFollowedAndTheKeyGoesNowhereElse)
         const Outcome outcome = run(withProvider(TranscriptionProvider::custom));
         ASSERT_FALSE(outcome.result->isSuccess());
         EXPECT_EQ(outcome.result->error(),
-                  Error::sayvane(20, "Custom (OpenAI-compatible) redirected the request to " + c.target
-                                         + "; the recording was not sent there."));
+                  Error::sayvane(20,
+                                 "Custom (OpenAI-compatible) redirected the request to " + c.target
+                                     + "; the recording was not sent there."));
         EXPECT_EQ(server.requestCount(), before + 1);  // one upload only
     }
     EXPECT_EQ(elsewhere.requestCount(), 0);
@@ -320,8 +325,8 @@ TEST(RemoteTranscriberURLs, EveryFormOfBaseURLGivesItsEndpoint)
          "https://api.groq.com/openai/v1/audio/transcriptions", "https://api.groq.com/openai/v1/models"},
         {"http://gpu:8080/inference", "http://gpu:8080/inference", "http://gpu:8080/inference",
          "http://gpu:8080/v1/models"},
-        {"http://gpu:8080/whisper/inference/", "http://gpu:8080/whisper/inference",
-         "http://gpu:8080/whisper/inference", "http://gpu:8080/v1/models"},
+        {"http://gpu:8080/whisper/inference/", "http://gpu:8080/whisper/inference", "http://gpu:8080/whisper/inference",
+         "http://gpu:8080/v1/models"},
         {"https://proxy.example/stt", "https://proxy.example/stt", "https://proxy.example/stt/audio/transcriptions",
          "https://proxy.example/stt/models"},
         // Not URLs: kept as typed (trimmed), and nothing is sent.
@@ -557,10 +562,13 @@ protected:
     {
         std::optional<RemoteProbe::Report> report;
         int calls = 0;
-        RemoteProbe::probe(c, Clock::system(), [&](const RemoteProbe::Report& r) {
-            ++calls;
-            report = r;
-        }, within);
+        RemoteProbe::probe(
+            c, Clock::system(),
+            [&](const RemoteProbe::Report& r) {
+                ++calls;
+                report = r;
+            },
+            within);
         EXPECT_TRUE(waitUntil([&] { return report.has_value(); }, 8000));
         waitUntil([] { return false; }, 20);
         EXPECT_EQ(calls, 1);
@@ -577,8 +585,9 @@ TEST_F(ConnectionTest, ListsTheModelsAndSaysWhetherAKeyIsNeeded)
     EXPECT_TRUE(report.reachable);
     EXPECT_FALSE(report.needsKey);
     EXPECT_EQ(report.models, speaches.standIn->models);
-    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) is reachable and offers 2 model(s). No API key is needed. "
-                              "Its health check says it is well.");
+    EXPECT_EQ(report.summary,
+              "Custom (OpenAI-compatible) is reachable and offers 2 model(s). No API key is needed. "
+              "Its health check says it is well.");
 
     Setup openai = setUp(Flavour::openai);
     openai.config.apiKeys.remove("openai");
@@ -626,8 +635,9 @@ TEST_F(ConnectionTest, AnUnreachableOrSilentHostIsToldInWords)
     Setup moved = setUp(Flavour::localAI);
     moved.server->route("GET", "/v1/models", HttpResponse::redirect("http://127.0.0.2:9/v1/models"));
     report = probe(moved.config);
-    EXPECT_EQ(report.summary, "Custom (OpenAI-compatible) redirects to http://127.0.0.2:9/v1/models; Sayvane sends "
-                              "nothing there. Check the base URL.");
+    EXPECT_EQ(report.summary,
+              "Custom (OpenAI-compatible) redirects to http://127.0.0.2:9/v1/models; Sayvane sends "
+              "nothing there. Check the base URL.");
 
     Config noBase = withProvider(TranscriptionProvider::custom);
     noBase.customBaseURL = "";
@@ -653,16 +663,19 @@ TEST_F(RemoteFlavours, StreamedAnswersShowTheTextSoFarAndEndAtTheFinalEvent)
         std::optional<TranscriptionResult> final;
         int finals = 0;
         qint64 sentAtFinal = 0;
-        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), s.config, [&](const TranscriptionResult& r) {
-            if (r.isPartial()) {
-                EXPECT_FALSE(final.has_value()) << "a partial after the end";
-                partials.append(r.text());
-                return;
-            }
-            ++finals;
-            final = r;
-            sentAtFinal = s.server->bodyBytesSent();
-        }, context);
+        RemoteTranscriber::transcribe(
+            std::vector<float>(160, 0.25f), s.config,
+            [&](const TranscriptionResult& r) {
+                if (r.isPartial()) {
+                    EXPECT_FALSE(final.has_value()) << "a partial after the end";
+                    partials.append(r.text());
+                    return;
+                }
+                ++finals;
+                final = r;
+                sentAtFinal = s.server->bodyBytesSent();
+            },
+            context);
         ASSERT_TRUE(waitUntil([&] { return final.has_value(); }, 10000));
         waitUntil([] { return false; }, 50);
         EXPECT_EQ(finals, 1);

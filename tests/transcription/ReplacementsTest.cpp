@@ -1,5 +1,5 @@
-#include "config/ReplacementFile.h"
 #include "transcription/Replacements.h"
+#include "config/ReplacementFile.h"
 
 #include <gtest/gtest.h>
 
@@ -62,20 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A phrase matches across any white space.
         Case{"en", false, "in new\t  york today", "in New York today"},
         // Overlaps: the leftmost match, and at one place the longest phrase.
-        Case{"en", false, "new york city hall", "NYC hall"},
-        Case{"en", false, "old york city", "old YC"},
+        Case{"en", false, "new york city hall", "NYC hall"}, Case{"en", false, "old york city", "old YC"},
         // Written text is not matched again, and a rule may write nothing.
-        Case{"en", false, "um orvanel", "Orvanel"},
-        Case{"en", false, "so um", "so"},
+        Case{"en", false, "um orvanel", "Orvanel"}, Case{"en", false, "so um", "so"},
         // A line break takes the place of the spaces around it.
         Case{"en", false, "Done. new paragraph Next", "Done.\n\nNext"},
         // Non-Latin scripts: Cyrillic matches case-insensitively; Han needs no spaces.
-        Case{"en", false, "Привет   мир!", "Здравствуй, мир!"},
-        Case{"en", false, "東京に行く", "Tokyoに行く"},
+        Case{"en", false, "Привет   мир!", "Здравствуй, мир!"}, Case{"en", false, "東京に行く", "Tokyoに行く"},
         Case{"en", false, "c plus plus rocks", "C++ rocks"},
         // A rule for German only applies to German dictation.
-        Case{"en", false, "strasse", "strasse"},
-        Case{"de", false, "Die strasse", "Die Straße"},
+        Case{"en", false, "strasse", "strasse"}, Case{"de", false, "Die strasse", "Die Straße"},
         Case{"auto", false, "strasse", "strasse"},
         // An opening mark is written like any other text.
         Case{"en", false, "hi smiley", "hi :-)"},
@@ -83,12 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         // engine's own spacing and commas around the word.
         Case{"en", true, "Hello comma world full stop", "Hello, world."},
         Case{"en", true, "Hello, comma, world. Is it question mark.", "Hello, world. Is it?"},
-        Case{"en", true, "one new line two", "one\ntwo"},
-        Case{"auto", true, "yes exclamation mark", "yes!"},
-        Case{"de", true, "Komma comma", "Komma comma"},
-        Case{"en", false, "Hello comma world", "Hello comma world"},
-        Case{"en", true, "a commander", "a commander"},
-        Case{"en", true, "a period of time", "a period of time"}));
+        Case{"en", true, "one new line two", "one\ntwo"}, Case{"auto", true, "yes exclamation mark", "yes!"},
+        Case{"de", true, "Komma comma", "Komma comma"}, Case{"en", false, "Hello comma world", "Hello comma world"},
+        Case{"en", true, "a commander", "a commander"}, Case{"en", true, "a period of time", "a period of time"}));
 
 TEST(Replacements, UserRulesComeBeforeSpokenPunctuationAndNoRulesLeaveTheText)
 {
@@ -105,23 +98,23 @@ TEST(Replacements, UserRulesComeBeforeSpokenPunctuationAndNoRulesLeaveTheText)
 
 TEST(ReplacementFile, ReadsRulesAndNamesEachBadLineByItsNumber)
 {
-    const ReplacementFile::Parsed parsed = ReplacementFile::parse(
-        "# my words\n"
-        "\n"
-        "orvanel => Orvanel\n"
-        "  new paragraph   =>  \\n\\n  \r\n"
-        "[de] strasse => Straße\n"
-        "no arrow here\n"
-        " => nothing said\n"
-        "[xx-!!] a => b\n"
-        "[de b => c\n"
-        "arrow => => and C:\\path\\n\\\\n\n"
-        "drop me =>\n");
-    EXPECT_EQ(parsed.rules, (QList<ReplacementRule>{{"orvanel", "Orvanel", ""},
-                                                    {"new paragraph", "\n\n", ""},
-                                                    {"strasse", "Straße", "de"},
-                                                    {"arrow", "=> and C:\\path\n\\n", ""},
-                                                    {"drop me", "", ""}}));
+    const ReplacementFile::Parsed parsed = ReplacementFile::parse("# my words\n"
+                                                                  "\n"
+                                                                  "orvanel => Orvanel\n"
+                                                                  "  new paragraph   =>  \\n\\n  \r\n"
+                                                                  "[de] strasse => Straße\n"
+                                                                  "no arrow here\n"
+                                                                  " => nothing said\n"
+                                                                  "[xx-!!] a => b\n"
+                                                                  "[de b => c\n"
+                                                                  "arrow => => and C:\\path\\n\\\\n\n"
+                                                                  "drop me =>\n");
+    EXPECT_EQ(parsed.rules,
+              (QList<ReplacementRule>{{"orvanel", "Orvanel", ""},
+                                      {"new paragraph", "\n\n", ""},
+                                      {"strasse", "Straße", "de"},
+                                      {"arrow", "=> and C:\\path\n\\n", ""},
+                                      {"drop me", "", ""}}));
     ASSERT_EQ(parsed.problems.size(), 4) << parsed.problems.join('\n').toStdString();
     EXPECT_TRUE(parsed.problems[0].startsWith("Line 6: ")) << parsed.problems[0].toStdString();
     EXPECT_TRUE(parsed.problems[0].contains("=>"));

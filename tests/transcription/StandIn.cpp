@@ -146,8 +146,8 @@ int freePortWithFreeExtension(int digit)
 bool systemServerInstalled()
 {
     return QFileInfo(QStringLiteral("/usr/bin/whisper-server")).isExecutable()
-           || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable()
-           || QFileInfo(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server").isExecutable();
+        || QFileInfo(QStringLiteral("/usr/local/bin/whisper-server")).isExecutable()
+        || QFileInfo(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server").isExecutable();
 }
 
 QStringList partSummary(const QJsonObject& request)

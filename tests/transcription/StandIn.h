@@ -49,7 +49,6 @@ int freePortWithFreeExtension(int digit);
 // found skips then.
 bool systemServerInstalled();
 
-
 // The names and values of a recorded request's parts, "name=value" (file
 // parts as "name;filename;contentType;size").
 QStringList partSummary(const QJsonObject& request);

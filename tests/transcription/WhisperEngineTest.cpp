@@ -12,9 +12,9 @@
 #include "transcription/ListeningSockets.h"
 
 #include <QDir>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -139,14 +139,14 @@ TEST(ListeningSocketsTable, ReadsLoopbackListenersOfThePortOnly)
         quint64 inode;
     };
     const QList<Row> rows{
-        {"0100007F:21FA 00000000:0000", "0A", 4242},                        // 127.0.0.1, listening
-        {"00000000:21FA 00000000:0000", "0A", 4242},                        // any address
-        {"0100007F:21FA 0100007F:9C40", "01", 0},                           // a connection, not a listener
-        {"0200007F:21FA 00000000:0000", "0A", 0},                           // 127.0.0.2
-        {"0100007F:21FB 00000000:0000", "0A", 0},                           // another port
+        {"0100007F:21FA 00000000:0000", "0A", 4242},  // 127.0.0.1, listening
+        {"00000000:21FA 00000000:0000", "0A", 4242},  // any address
+        {"0100007F:21FA 0100007F:9C40", "01", 0},     // a connection, not a listener
+        {"0200007F:21FA 00000000:0000", "0A", 0},     // 127.0.0.2
+        {"0100007F:21FB 00000000:0000", "0A", 0},     // another port
         {"00000000000000000000000000000000:21FA 00000000000000000000000000000000:0000", "0A", 4242},  // ::
         {"0000000000000000FFFF00000100007F:21FA 00000000000000000000000000000000:0000", "0A", 4242},
-        {"00000000000000000000000001000000:21FA 00000000000000000000000000000000:0000", "0A", 0},     // ::1
+        {"00000000000000000000000001000000:21FA 00000000000000000000000000000000:0000", "0A", 0},  // ::1
     };
     for (const Row& row : rows)
         EXPECT_EQ(ListeningSockets::listeningInode(head + row.local + ' ' + row.state + tail, 8698), row.inode)
@@ -174,9 +174,9 @@ TEST_F(WhisperEngineTest, StartLaunchesTheExactCommandLineAndBecomesReady)
     // The stand-in takes v1.9.3's flags: threads, flash attention off (a CPU
     // build), no language probabilities; never --no-timestamps.
     const QString threads = QString::number(EngineTuning::threads(0, EngineTuning::physicalCores()));
-    EXPECT_EQ(argvOf(starts[0]), (QStringList{StandIn::path(), "-m", modelPath, "--host", "127.0.0.1", "--port",
-                                              QString::number(port), "--request-path", secret, "-t", threads,
-                                              "-nfa", "-nlp"}));
+    EXPECT_EQ(argvOf(starts[0]),
+              (QStringList{StandIn::path(), "-m", modelPath, "--host", "127.0.0.1", "--port", QString::number(port),
+                           "--request-path", secret, "-t", threads, "-nfa", "-nlp"}));
     // Readiness asks below the secret route only.
     EXPECT_FALSE(standIn.requests("GET", secret + "/").isEmpty());
     EXPECT_TRUE(standIn.requests("GET", "/").isEmpty());
@@ -211,15 +211,17 @@ TEST_F(WhisperEngineTest, OnlyTheFlagsTheServersHelpListsArePassed)
 {
     struct Case {
         const char* release;
-        QStringList flags;      // what the stand-in takes
-        qint64 engineThreads;   // the setting
-        QStringList expected;   // the arguments after the secret route
+        QStringList flags;     // what the stand-in takes
+        qint64 engineThreads;  // the setting
+        QStringList expected;  // the arguments after the secret route
     };
     const QString automatic = QString::number(EngineTuning::threads(0, EngineTuning::physicalCores()));
     const QList<Case> cases{
         // Context is kept by default there: -nc; no -nfa or -nlp to pass.
         {"v1.8.2-like", {"-t", "-nc", "--request-path", "-fa", "-nt"}, 0, {"-t", automatic, "-nc"}},
-        {"v1.9.3, three threads chosen", {"-t", "--request-path", "-nfa", "-nlp", "-fa"}, 3,
+        {"v1.9.3, three threads chosen",
+         {"-t", "--request-path", "-nfa", "-nlp", "-fa"},
+         3,
          {"-t", "3", "-nfa", "-nlp"}},
         {"nothing but the route", {"--request-path"}, 5, {}},
     };
@@ -443,7 +445,7 @@ TEST_F(WhisperEngineTest, ASquatterThatAnswersWhileOurServerLoadsIsNeverReady)
     EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready."));
     for (const HttpRequest& request : squatter.server.requests())
         EXPECT_EQ(request.method, "GET");  // readiness polls, never a recording
-    EXPECT_EQ(engine->processId(), 0);  // our server was let go
+    EXPECT_EQ(engine->processId(), 0);     // our server was let go
 }
 
 TEST_F(WhisperEngineTest, ASquatterThatTakesThePortAfterACrashGetsNothing)

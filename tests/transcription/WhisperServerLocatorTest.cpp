@@ -27,7 +27,8 @@ TEST(WhisperServerLocator, CandidatesInOrderThenThePath)
     const QString onPath = bin.filePath("whisper-server");
     ASSERT_TRUE(writeFile(onPath, "#!/bin/sh\n", 0755));
     ScopedPath path(bin.path());
-    const QString bundled = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server");
+    const QString bundled =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../libexec/sayvane/whisper-server");
 
     // The user's own copy, as scripts/install-whisper-server.sh installs it.
     const QString userCopy = qEnvironmentVariable("HOME") + "/.local/lib/sayvane/whisper-server";

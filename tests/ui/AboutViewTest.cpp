@@ -96,8 +96,8 @@ TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
 TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
 {
     using namespace sayvane::AppIcons;
-    for (const QString& path : {applicationIconPath(), trayMicDarkPath(), trayMicLightPath(), trayMicFillPath(),
-                                trayMicFillRedPath()}) {
+    for (const QString& path :
+         {applicationIconPath(), trayMicDarkPath(), trayMicLightPath(), trayMicFillPath(), trayMicFillRedPath()}) {
         const QImage image = render(path, 32).toImage();
         int painted = 0;
         for (int y = 0; y < 32; ++y)
@@ -150,7 +150,6 @@ TEST(AppIcons, TheIdleTrayIconContrastsWithThePanel)
         {light, "Adwaita", "GNOME-Flashback:GNOME", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(panelIsDark(c.palette, QString::fromLatin1(c.iconTheme), QString::fromLatin1(c.desktop)),
-                  c.darkPanel)
+        EXPECT_EQ(panelIsDark(c.palette, QString::fromLatin1(c.iconTheme), QString::fromLatin1(c.desktop)), c.darkPanel)
             << c.iconTheme << " " << c.desktop;
 }

@@ -117,8 +117,7 @@ TEST(GradientEQView, BarsArePlacedAtTheirPitchAndNeverLowerThanFivePoints)
     struct Range {
         double level, low, high;
     };
-    for (const Range r : {Range{0.0, 5.0, 5.4}, Range{1.0, 5.0, 30.0}, Range{0.3, 5.0, 12.8},
-                          Range{0.06, 5.0, 6.9}}) {
+    for (const Range r : {Range{0.0, 5.0, 5.4}, Range{1.0, 5.0, 30.0}, Range{0.3, 5.0, 12.8}, Range{0.06, 5.0, 6.9}}) {
         double lowest = 1e9, highest = 0;
         for (double phase = 0; phase < 60; phase += 0.01) {
             for (int i = 0; i < GradientEQView::kBarCount; ++i) {

@@ -1,8 +1,8 @@
 // The pill on a real X display with a window manager: whatever it shows and
 // however it is clicked, the keyboard focus stays in the text field of
 // another process, and keys typed afterwards land there.
-#include "ui/RecordingIndicator.h"
 #include "support/PillParts.h"
+#include "ui/RecordingIndicator.h"
 
 #include "system/x11/X11PillPlacement.h"
 #include "ui/IndicatorCancelButton.h"

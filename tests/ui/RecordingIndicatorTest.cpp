@@ -106,9 +106,8 @@ TEST_F(RecordingIndicatorTest, TheClockCountsWholeMinutesAndSecondsFromEachShow)
         qint64 ms;
         const char* text;
     };
-    for (const Case c : {Case{0, "00:00"}, Case{999, "00:00"}, Case{59500, "00:59"},
-                         Case{61000, "01:01"}, Case{3599999, "59:59"}, Case{6000000, "100:00"},
-                         Case{6061000, "101:01"}, Case{-5, "00:00"}})
+    for (const Case c : {Case{0, "00:00"}, Case{999, "00:00"}, Case{59500, "00:59"}, Case{61000, "01:01"},
+                         Case{3599999, "59:59"}, Case{6000000, "100:00"}, Case{6061000, "101:01"}, Case{-5, "00:00"}})
         EXPECT_EQ(RecordingIndicator::clockText(c.ms), QString::fromLatin1(c.text)) << c.ms;
 }
 
@@ -142,8 +141,8 @@ TEST_F(RecordingIndicatorTest, TheDotPulseEasesBetweenFullAndLowOpacity)
         qint64 ms;
         double opacity;
     };
-    for (const Case c : {Case{0, 1.0}, Case{450, 0.725}, Case{900, 0.45}, Case{1350, 0.725},
-                         Case{1800, 1.0}, Case{2700, 0.45}})
+    for (const Case c :
+         {Case{0, 1.0}, Case{450, 0.725}, Case{900, 0.45}, Case{1350, 0.725}, Case{1800, 1.0}, Case{2700, 0.45}})
         EXPECT_NEAR(RecordingIndicator::pulseOpacity(c.ms), c.opacity, 1e-3) << c.ms;
     // Eased: slow near the ends, so a tenth of the way in it has moved less
     // than a tenth of the distance.
@@ -207,8 +206,8 @@ TEST_F(RecordingIndicatorTest, AMessageAloneUsesTheCardAndIsNeverCutOff)
         // Right of the meter and inside the card's rounded border.
         EXPECT_GE(frame.left(), 106) << message.toStdString();
         EXPECT_LE(frame.right(), 320 - 12) << message.toStdString();
-        const QRect needed = QFontMetrics(label->font())
-                                 .boundingRect(QRect(0, 0, frame.width(), 10000), Qt::TextWordWrap, message);
+        const QRect needed =
+            QFontMetrics(label->font()).boundingRect(QRect(0, 0, frame.width(), 10000), Qt::TextWordWrap, message);
         EXPECT_LE(needed.width(), frame.width()) << message.toStdString();
         EXPECT_LE(needed.height(), frame.height()) << message.toStdString();
         EXPECT_GE(label->font().pixelSize(), 11) << message.toStdString();
@@ -313,8 +312,7 @@ TEST_F(RecordingIndicatorTest, TheCardIsDarkWithAFaintBorderAndRoundedCorners)
     ASSERT_EQ(image.size(), QSize(320, 56));
     expectColor(image.pixelColor(10, 28), RecordingIndicator::cardBackground(), 0, "background");
     // White at 8 % over the background on the top edge.
-    const QColor border(qRound(11 + 0.08 * (255 - 11)), qRound(16 + 0.08 * (255 - 16)),
-                        qRound(32 + 0.08 * (255 - 32)));
+    const QColor border(qRound(11 + 0.08 * (255 - 11)), qRound(16 + 0.08 * (255 - 16)), qRound(32 + 0.08 * (255 - 32)));
     expectColor(image.pixelColor(160, 0), border, 2, "border");
     // Outside the 16-point corner radius nothing is drawn.
     EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
@@ -322,16 +320,14 @@ TEST_F(RecordingIndicatorTest, TheCardIsDarkWithAFaintBorderAndRoundedCorners)
     // Dot: red while listening, at full opacity when it starts.
     expectColor(image.pixelColor(25, 28), RecordingIndicator::recordRed(), 1, "red dot");
     // The cancel glyph: white at 40 % over the card, with the cross cut out.
-    expectColor(image.pixelColor(296, 23), QColor(qRound(11 + 0.4 * 244), qRound(16 + 0.4 * 239),
-                                                  qRound(32 + 0.4 * 223)),
-                3, "cancel circle");
+    expectColor(image.pixelColor(296, 23),
+                QColor(qRound(11 + 0.4 * 244), qRound(16 + 0.4 * 239), qRound(32 + 0.4 * 223)), 3, "cancel circle");
     expectColor(image.pixelColor(296, 28), RecordingIndicator::cardBackground(), 3, "cut-out cross");
 
     pill->show(Mode::Transcribing);
     const QImage transcribing = sayvane::test::pill::panel()->grab().toImage();
     expectColor(transcribing.pixelColor(25, 28), RecordingIndicator::cyan(), 1, "cyan dot");
-    expectColor(transcribing.pixelColor(296, 23), RecordingIndicator::cardBackground(), 0,
-                "no cancel button");
+    expectColor(transcribing.pixelColor(296, 23), RecordingIndicator::cardBackground(), 0, "no cancel button");
 }
 
 TEST_F(RecordingIndicatorTest, ColoursAreTheDocumentedConstants)

@@ -86,8 +86,9 @@ protected:
         input.onChord = [this](InputInjector::Chord) {
             target = std::make_unique<QProcess>();
             session.prepare(*target);
-            target->start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"),
-                                                      QString::fromLatin1(SessionClipboard::kText)});
+            target->start(QStringLiteral("wl-paste"),
+                          {QStringLiteral("--no-newline"), QStringLiteral("--type"),
+                           QString::fromLatin1(SessionClipboard::kText)});
         };
         injector = std::make_unique<TextInjector>(*dataControl, input, clock);
     }
@@ -112,7 +113,8 @@ protected:
             meanwhile();
         // Up to the read limit: with a manager the target may read from it.
         const qint64 until = clock.monotonicMs() + TextInjector::kReadLimit.count() + 1000;
-        driveClock(clock, [&] { return clock.monotonicMs() >= until; }, 8000);
+        driveClock(
+            clock, [&] { return clock.monotonicMs() >= until; }, 8000);
         waitUntil([] { return false; }, 100);
     }
 
@@ -171,19 +173,23 @@ TEST_P(ClipboardManagerTest, ATypeOfAHundredMegabytesIsKept)
     QProcess owner;
     session.prepare(owner);
     owner.setStandardInputFile(file.fileName());
-    owner.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("image/png")});
+    owner.start(QStringLiteral("wl-copy"),
+                {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("image/png")});
     ASSERT_TRUE(waitUntil([&] { return clipboard->types() == QStringList{QStringLiteral("image/png")}; }, 5000));
 
     paste(QStringLiteral("over an image"));
     // Read while this process serves it.
     QProcess reader;
     session.prepare(reader);
-    reader.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("image/png")});
+    reader.start(QStringLiteral("wl-paste"),
+                 {QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("image/png")});
     QByteArray read;
-    EXPECT_TRUE(waitUntil([&] {
-        read += reader.readAllStandardOutput();
-        return reader.state() == QProcess::NotRunning;
-    }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            read += reader.readAllStandardOutput();
+            return reader.state() == QProcess::NotRunning;
+        },
+        10000));
     read += reader.readAllStandardOutput();
     EXPECT_EQ(read.size(), image.size());
     EXPECT_TRUE(read == image);

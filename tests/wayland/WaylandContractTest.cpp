@@ -136,19 +136,17 @@ struct DataControlClip {
         ASSERT_TRUE(stage().keyboard->chord({QStringLiteral("Shift_L")}));
         ASSERT_FALSE(stage().field->waitForLine(QStringLiteral("KEY"), 3000, from).isEmpty());
         ASSERT_TRUE(stage().field->offer(contents));
-        ASSERT_TRUE(waitUntil([&] {
-            return snapshotOf(clipboard()).text() == QString::fromUtf8(formats[0].second);
-        }));
+        ASSERT_TRUE(waitUntil([&] { return snapshotOf(clipboard()).text() == QString::fromUtf8(formats[0].second); }));
     }
     // wl-paste reads, while this process serves (it must not wait for it).
     void aTargetReads()
     {
         m_reader = std::make_unique<QProcess>();
         stage().session.prepare(*m_reader);
-        m_reader->start(QStringLiteral("wl-paste"),
-                        {QStringLiteral("--no-newline"), QStringLiteral("--type"), QString::fromLatin1(SessionClipboard::kText)});
+        m_reader->start(
+            QStringLiteral("wl-paste"),
+            {QStringLiteral("--no-newline"), QStringLiteral("--type"), QString::fromLatin1(SessionClipboard::kText)});
     }
-
 
 private:
     static Stage& stage() { return *stageOf<DataControlClip>(); }
@@ -216,9 +214,8 @@ struct ChordInput {
             made.senders.push_back(std::move(sender));
             if (!waitUntil([portal] { return portal->ready() || !portal->backendInfo().isAvailable(); }, 20000)
                 || !portal->ready())
-                return void(stage->fail(QStringLiteral("no remote-control session: ")
-                                        + portal->notReadyReason() + QStringLiteral("\n")
-                                        + stage->session.log(QStringLiteral("portal-backend"))));
+                return void(stage->fail(QStringLiteral("no remote-control session: ") + portal->notReadyReason()
+                                        + QStringLiteral("\n") + stage->session.log(QStringLiteral("portal-backend"))));
             if (C == Compositor::mutter && !approver.wait())
                 return void(stage->fail(approver.error()));
         }

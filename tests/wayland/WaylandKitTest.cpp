@@ -37,21 +37,25 @@ namespace {
 const char* binaryOf(Compositor compositor)
 {
     switch (compositor) {
-    case Compositor::sway: return "sway";
-    case Compositor::kwin: return "kwin_wayland";
-    case Compositor::mutter: return "mutter";
-    case Compositor::weston: return "weston";
+    case Compositor::sway:
+        return "sway";
+    case Compositor::kwin:
+        return "kwin_wayland";
+    case Compositor::mutter:
+        return "mutter";
+    case Compositor::weston:
+        return "weston";
     }
     return "";
 }
 
 // setup.sh installs every compositor, so one that is there but does not
 // come up is a fault of the kit; only a missing one is skipped.
-#define START_OR_SKIP(session, compositor)                                                            \
-    do {                                                                                              \
-        if (QStandardPaths::findExecutable(QLatin1String(binaryOf(compositor))).isEmpty())            \
-            GTEST_SKIP() << binaryOf(compositor) << " is not installed";                             \
-        ASSERT_TRUE((session).start(compositor)) << (session).skipReason().toStdString();            \
+#define START_OR_SKIP(session, compositor)                                                                             \
+    do {                                                                                                               \
+        if (QStandardPaths::findExecutable(QLatin1String(binaryOf(compositor))).isEmpty())                             \
+            GTEST_SKIP() << binaryOf(compositor) << " is not installed";                                               \
+        ASSERT_TRUE((session).start(compositor)) << (session).skipReason().toStdString();                              \
     } while (false)
 
 std::string nameOf(const ::testing::TestParamInfo<Compositor>& info)
@@ -130,9 +134,9 @@ protected:
     {
         START_OR_SKIP(session, GetParam());
         ASSERT_TRUE(field.open(session, Platform::wayland));
-        ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString() << "\nportal: "
-                                     << session.log(QStringLiteral("portal")).toStdString() << "\nbackend: "
-                                     << session.log(QStringLiteral("portal-backend")).toStdString();
+        ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString()
+                                     << "\nportal: " << session.log(QStringLiteral("portal")).toStdString()
+                                     << "\nbackend: " << session.log(QStringLiteral("portal-backend")).toStdString();
     }
 
     WaylandSession session;
@@ -166,8 +170,8 @@ TEST_P(TypingCompositor, ClipboardReachesWhatApplicationsCopyAndPaste)
     EXPECT_TRUE(field.waitForText(QStringLiteral("from the kit"))) << field.text().toStdString();
 
     // What an application copies, in two types, the kit reads back.
-    ASSERT_TRUE(field.offer({{QStringLiteral("text/plain"), "plain words"},
-                             {QStringLiteral("text/html"), "<b>bold</b> words"}}));
+    ASSERT_TRUE(field.offer(
+        {{QStringLiteral("text/plain"), "plain words"}, {QStringLiteral("text/html"), "<b>bold</b> words"}}));
     ASSERT_TRUE(waitUntil([&] { return clipboard.types().contains(QStringLiteral("text/html")); }))
         << clipboard.types().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(clipboard.read(QStringLiteral("text/html"), &ok), QByteArray("<b>bold</b> words"));
@@ -212,7 +216,6 @@ TEST(SwayKit, TypesIntoXWaylandAndTellsWhichWindowHasTheFocus)
 
     ASSERT_TRUE(keyboard.type(QStringLiteral("hello X")));
     EXPECT_TRUE(x11.waitForText(QStringLiteral("hello X"))) << x11.text().toStdString();
-
 }
 
 TEST(SwayKit, AClientRunAsTheCompositorsUserReachesIt)

@@ -23,10 +23,7 @@ std::unique_ptr<CaptureSession> PulseAudioBackend::createSession()
     return std::make_unique<PulseCaptureSession>(connection());
 }
 
-std::optional<QString> PulseAudioBackend::defaultSourceId()
-{
-    return connection()->defaultSourceName();
-}
+std::optional<QString> PulseAudioBackend::defaultSourceId() { return connection()->defaultSourceName(); }
 
 std::optional<QString> PulseAudioBackend::defaultInputDeviceName()
 {

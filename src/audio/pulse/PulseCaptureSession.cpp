@@ -14,13 +14,20 @@ const QString kPulseDomain = QStringLiteral("PulseAudio");
 std::optional<SampleType> sampleTypeOf(pa_sample_format_t format)
 {
     switch (format) {
-    case PA_SAMPLE_U8: return SampleType::UInt8;
-    case PA_SAMPLE_S16NE: return SampleType::Int16;
-    case PA_SAMPLE_S24NE: return SampleType::Int24;
-    case PA_SAMPLE_S24_32NE: return SampleType::Int24In32;
-    case PA_SAMPLE_S32NE: return SampleType::Int32;
-    case PA_SAMPLE_FLOAT32NE: return SampleType::Float32;
-    default: return std::nullopt;
+    case PA_SAMPLE_U8:
+        return SampleType::UInt8;
+    case PA_SAMPLE_S16NE:
+        return SampleType::Int16;
+    case PA_SAMPLE_S24NE:
+        return SampleType::Int24;
+    case PA_SAMPLE_S24_32NE:
+        return SampleType::Int24In32;
+    case PA_SAMPLE_S32NE:
+        return SampleType::Int32;
+    case PA_SAMPLE_FLOAT32NE:
+        return SampleType::Float32;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -28,13 +35,9 @@ std::optional<SampleType> sampleTypeOf(pa_sample_format_t format)
 
 PulseCaptureSession::PulseCaptureSession(std::shared_ptr<PulseConnection> connection, QString preferredSource)
     : m_connection(std::move(connection)), m_preferredSource(std::move(preferredSource))
-{
-}
+{}
 
-PulseCaptureSession::~PulseCaptureSession()
-{
-    stop();
-}
+PulseCaptureSession::~PulseCaptureSession() { stop(); }
 
 InputFormat PulseCaptureSession::inputFormat()
 {
@@ -83,7 +86,8 @@ std::optional<Error> PulseCaptureSession::start(const InputFormat& format, std::
 
     m_stream = pa_stream_new(context, "Dictation", &m_spec, &m_channelMap);
     if (!m_stream)
-        return Error{kPulseDomain, pa_context_errno(context), QString::fromUtf8(pa_strerror(pa_context_errno(context)))};
+        return Error{kPulseDomain, pa_context_errno(context),
+                     QString::fromUtf8(pa_strerror(pa_context_errno(context)))};
     pa_stream_set_state_callback(m_stream, &PulseCaptureSession::onStreamState, this);
     pa_stream_set_read_callback(m_stream, &PulseCaptureSession::onStreamRead, this);
     pa_stream_set_moved_callback(m_stream, &PulseCaptureSession::onStreamMoved, this);

@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 
-
 namespace sayvane::pulse {
 
 namespace {
@@ -36,7 +35,7 @@ PulseConnection::PulseConnection(int timeoutMs) : m_timeoutMs(timeoutMs)
     if (!m_mainloop)
         return;
     pa_proplist* props = clientProperties();
-        // The context's name is the application name the server shows.
+    // The context's name is the application name the server shows.
     m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop),
                                              AppInfo::name().toUtf8().constData(), props);
     pa_proplist_free(props);
@@ -54,9 +53,12 @@ PulseConnection::PulseConnection(int timeoutMs) : m_timeoutMs(timeoutMs)
         m_connectError = pa_context_errno(m_context);
         return;
     }
-    waitLocked([this] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) == 0
-                               || pa_context_get_state(m_context) == PA_CONTEXT_READY; },
-               m_timeoutMs);
+    waitLocked(
+        [this] {
+            return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) == 0
+                || pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        },
+        m_timeoutMs);
     if (pa_context_get_state(m_context) != PA_CONTEXT_READY)
         m_connectError = pa_context_errno(m_context) ? pa_context_errno(m_context) : int(PA_ERR_TIMEOUT);
 }
@@ -94,10 +96,7 @@ int PulseConnection::lastError() const
     return pa_context_errno(m_context);
 }
 
-QString PulseConnection::lastErrorText() const
-{
-    return QString::fromUtf8(pa_strerror(lastError()));
-}
+QString PulseConnection::lastErrorText() const { return QString::fromUtf8(pa_strerror(lastError())); }
 
 bool PulseConnection::waitLocked(const std::function<bool()>& done, int timeoutMs)
 {

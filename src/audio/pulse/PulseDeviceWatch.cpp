@@ -2,7 +2,6 @@
 
 #include "core/AppInfo.h"
 
-
 namespace sayvane::pulse {
 
 namespace {
@@ -74,7 +73,8 @@ void PulseDeviceWatch::connect()
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, AppInfo::name().toUtf8().constData());
     pa_proplist_sets(props, PA_PROP_APPLICATION_ID, AppInfo::applicationId().toUtf8().constData());
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), AppInfo::name().toUtf8().constData(), props);
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop),
+                                             AppInfo::name().toUtf8().constData(), props);
     pa_proplist_free(props);
     if (!m_context) {
         update(std::nullopt);

@@ -71,8 +71,8 @@ bool EvdevDevice::isKeyboard(bool reportsKeys, const Keys& keys)
 QStringList EvdevDevice::nodes(const QString& folder)
 {
     QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("event*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                      QDir::Name);
+    QStringList names =
+        dir.entryList({QStringLiteral("event*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     QStringList paths;
     for (const QString& name : names)
         paths << dir.filePath(name);
@@ -159,8 +159,7 @@ std::unique_ptr<EvdevDevice> EvdevDevice::open(const QString& path, Kind* kind)
         // A device shows its reader only what happens after the open; what a
         // pipe held from before is old news.
         char stale[4096];
-        while (::read(fd, stale, sizeof stale) > 0) {
-        }
+        while (::read(fd, stale, sizeof stale) > 0) {}
     }
     return std::unique_ptr<EvdevDevice>(new EvdevDevice(fd, pipe));
 }

@@ -134,8 +134,12 @@ void EvdevKeyEventSource::keyChanged(int code, EvdevDevice::Change change)
 {
     int& holders = m_holders[code];
     switch (change) {
-    case EvdevDevice::Change::press: deliver(Event{code, true, holders++ > 0}); break;
-    case EvdevDevice::Change::repeat: deliver(Event{code, true, true}); break;
+    case EvdevDevice::Change::press:
+        deliver(Event{code, true, holders++ > 0});
+        break;
+    case EvdevDevice::Change::repeat:
+        deliver(Event{code, true, true});
+        break;
     case EvdevDevice::Change::release:
         if (holders > 0 && --holders == 0)
             deliver(Event{code, false, false});

@@ -68,9 +68,8 @@ RemoteDesktopChordSender::Offer RemoteDesktopChordSender::probe(const QDBusConne
         return offer;
     }
     const auto property = [&](const char* name, QString* error) -> QVariant {
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath,
-                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                              QStringLiteral("Get"));
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         message.setArguments({kInterface, QString::fromLatin1(name)});
         const QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -83,8 +82,8 @@ RemoteDesktopChordSender::Offer RemoteDesktopChordSender::probe(const QDBusConne
     const QVariant types = property("AvailableDeviceTypes", &error);
     if (!types.isValid()) {
         offer.reason = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                           ? tr("no desktop portal runs (install xdg-desktop-portal and the desktop's portal)")
-                           : tr("the desktop's portal offers no remote control");
+            ? tr("no desktop portal runs (install xdg-desktop-portal and the desktop's portal)")
+            : tr("the desktop's portal offers no remote control");
         return offer;
     }
     offer.keyboard = types.toUInt() & kKeyboard;
@@ -108,9 +107,7 @@ RemoteDesktopChordSender::RemoteDesktopChordSender(QDBusConnection bus, uint ver
     PrivateFile::tighten(m_tokenFile);
     m_deadline = m_clock.createTimer();
     m_deadline->setSingleShot(true);
-    m_deadline->setCallback([this] {
-        fail(State::failed, tr("the desktop's portal did not answer"));
-    });
+    m_deadline->setCallback([this] { fail(State::failed, tr("the desktop's portal did not answer")); });
     // Not before the event loop runs: `--check` never asks the user.
     QTimer::singleShot(0, this, [this] {
         if (m_state == State::idle)
@@ -125,11 +122,14 @@ BackendInfo RemoteDesktopChordSender::backendInfo() const
     switch (m_state) {
     case State::idle:
     case State::opening:
-        return {QStringLiteral("portal"), {},
+        return {QStringLiteral("portal"),
+                {},
                 tr("the RemoteDesktop portal; the desktop may ask once to allow remote control")};
-    case State::started: return {QStringLiteral("portal"), {}, tr("the RemoteDesktop portal")};
+    case State::started:
+        return {QStringLiteral("portal"), {}, tr("the RemoteDesktop portal")};
     case State::refused:
-    case State::failed: break;
+    case State::failed:
+        break;
     }
     return {QStringLiteral("portal"), m_reason};
 }
@@ -253,8 +253,11 @@ void RemoteDesktopChordSender::onResponse(uint code, const QVariantMap& results)
     case Step::select:
         request(Step::start, QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString()}, {});
         break;
-    case Step::start: started(results); break;
-    case Step::none: break;
+    case Step::start:
+        started(results);
+        break;
+    case Step::none:
+        break;
     }
 }
 
@@ -310,7 +313,8 @@ void RemoteDesktopChordSender::closeSession()
         return;
     m_bus.disconnect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onClosed()));
     if (m_bus.isConnected())
-        m_bus.asyncCall(QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
+        m_bus.asyncCall(
+            QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
     m_session.clear();
 }
 
@@ -340,8 +344,8 @@ void RemoteDesktopChordSender::keys(const QList<QPair<quint32, bool>>& presses, 
         return;
     }
     const auto [keysym, down] = presses.constFirst();
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                          QStringLiteral("NotifyKeyboardKeysym"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
     message.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
                           QVariant::fromValue(int(keysym)), QVariant::fromValue(uint(down ? 1 : 0))});
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);

@@ -69,7 +69,8 @@ BackendInfo UinputChordSender::backendInfo() const
 {
     if (!m_reason.isEmpty())
         return {QStringLiteral("uinput"), m_reason};
-    return {QStringLiteral("uinput"), {},
+    return {QStringLiteral("uinput"),
+            {},
             tr("a virtual keyboard of the kernel; it types key positions, so on layouts whose V is not where "
                "QWERTY has it another key is pressed")};
 }
@@ -100,8 +101,8 @@ bool UinputChordSender::create()
             made = made && ::ioctl(m_fd, UI_SET_KEYBIT, code) == 0;
         made = made && ::ioctl(m_fd, UI_DEV_SETUP, &setup) == 0 && ::ioctl(m_fd, UI_DEV_CREATE) == 0;
         if (!made) {
-            m_reason = tr("the virtual keyboard could not be made (%1)")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            m_reason =
+                tr("the virtual keyboard could not be made (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
             ::close(m_fd);
             m_fd = -1;
             return false;

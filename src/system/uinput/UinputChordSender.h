@@ -46,7 +46,6 @@ public:
     bool create();
 
 private:
-
     QString m_path;
     Clock& m_clock;
     int m_fd = -1;

@@ -26,8 +26,11 @@ int indexOf(Clipboard::Selection selection) { return selection == Clipboard::Sel
 const QStringList& textTypes()
 {
     static const QStringList types = {
-        QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING"),
-        QStringLiteral("STRING"), QStringLiteral("TEXT"),
+        QStringLiteral("text/plain;charset=utf-8"),
+        QStringLiteral("text/plain"),
+        QStringLiteral("UTF8_STRING"),
+        QStringLiteral("STRING"),
+        QStringLiteral("TEXT"),
     };
     return types;
 }
@@ -103,10 +106,13 @@ DataControlClipboard::DataControlClipboard(std::shared_ptr<WaylandConnection> co
     : m_connection(std::move(connection)), m_clock(clock)
 {
     static const zwlr_data_control_device_v1_listener deviceListener = {
-        &Listeners::dataOffer, &Listeners::selection, &Listeners::finished, &Listeners::primarySelection,
+        &Listeners::dataOffer,
+        &Listeners::selection,
+        &Listeners::finished,
+        &Listeners::primarySelection,
     };
-    m_manager = static_cast<zwlr_data_control_manager_v1*>(
-        m_connection->bind(&zwlr_data_control_manager_v1_interface, 2));
+    m_manager =
+        static_cast<zwlr_data_control_manager_v1*>(m_connection->bind(&zwlr_data_control_manager_v1_interface, 2));
     if (m_manager && m_connection->seat()) {
         m_device = zwlr_data_control_manager_v1_get_data_device(m_manager, m_connection->seat());
         zwlr_data_control_device_v1_add_listener(m_device, &deviceListener, this);
@@ -199,8 +205,9 @@ void DataControlClipboard::compareWithOurText(int index, bool othersOffer)
             Likeness& compared = m_likeness[index];
             if (compared.run != run)
                 return;
-            compared.state = end == PipeTransfer::End::complete && data == m_ourText[index] ? Likeness::State::same
-                                                                                            : Likeness::State::different;
+            compared.state = end == PipeTransfer::End::complete && data == m_ourText[index]
+                ? Likeness::State::same
+                : Likeness::State::different;
             // Someone else's text replaced ours: a later copy of our text is
             // the user's, and new selections need no more reading.
             if (compared.state == Likeness::State::different && othersOffer)
@@ -283,16 +290,17 @@ void DataControlClipboard::snapshot(Selection selection, SnapshotDone done)
         // The request holds its own copy of the descriptor.
         ::close(fds[1]);
         ++gathering->left;
-        PipeTransfer::read(fds[0], kTypeLimit, kSnapshotDeadline, m_clock,
-                           [gathering, type, finish](PipeTransfer::End end, QByteArray data) {
-                               if (end == PipeTransfer::End::complete && !data.isNull())
-                                   gathering->data[type] = std::move(data);
-                               else if (end == PipeTransfer::End::tooLarge)
-                                   gathering->tooLarge.insert(type);
-                               if (--gathering->left == 0)
-                                   finish();
-                           },
-                           this, kSnapshotLongest);
+        PipeTransfer::read(
+            fds[0], kTypeLimit, kSnapshotDeadline, m_clock,
+            [gathering, type, finish](PipeTransfer::End end, QByteArray data) {
+                if (end == PipeTransfer::End::complete && !data.isNull())
+                    gathering->data[type] = std::move(data);
+                else if (end == PipeTransfer::End::tooLarge)
+                    gathering->tooLarge.insert(type);
+                if (--gathering->left == 0)
+                    finish();
+            },
+            this, kSnapshotLongest);
     }
     m_connection->flush();
     if (gathering->left == 0)
@@ -378,12 +386,13 @@ void DataControlClipboard::send(Source& source, const QString& mimeType, int fd)
     // Each complete delivery is a read; the caller tells the target's from
     // earlier ones (a clipboard manager's) by their time.
     std::shared_ptr<ReadHandler> onRead = source.onRead;
-    PipeTransfer::write(fd, std::move(data), kSendDeadline, m_clock,
-                        [onRead](bool complete) {
-                            if (complete && onRead && *onRead)
-                                (*onRead)();
-                        },
-                        this);
+    PipeTransfer::write(
+        fd, std::move(data), kSendDeadline, m_clock,
+        [onRead](bool complete) {
+            if (complete && onRead && *onRead)
+                (*onRead)();
+        },
+        this);
 }
 
 }  // namespace sayvane::wayland

@@ -57,8 +57,8 @@ PipeTransfer::~PipeTransfer()
         ::close(m_fd);
 }
 
-PipeTransfer* PipeTransfer::read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                                 ReadDone done, QObject* parent, std::chrono::milliseconds longest)
+PipeTransfer* PipeTransfer::read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock, ReadDone done,
+                                 QObject* parent, std::chrono::milliseconds longest)
 {
     auto* transfer = new PipeTransfer(fd, clock, deadline, parent);
     transfer->m_clock = &clock;

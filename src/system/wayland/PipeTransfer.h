@@ -30,8 +30,8 @@ public:
     using ReadDone = std::function<void(End end, QByteArray data)>;
     // `deadline` is how long the writer may send nothing; while data keeps
     // coming the read may go on up to `longest` in all (at least `deadline`).
-    static PipeTransfer* read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock,
-                              ReadDone done, QObject* parent, std::chrono::milliseconds longest = {});
+    static PipeTransfer* read(int fd, qint64 limit, std::chrono::milliseconds deadline, Clock& clock, ReadDone done,
+                              QObject* parent, std::chrono::milliseconds longest = {});
     // Writes `data` into `fd`, then closes it. `done(complete)`.
     using WriteDone = std::function<void(bool complete)>;
     static PipeTransfer* write(int fd, QByteArray data, std::chrono::milliseconds deadline, Clock& clock,

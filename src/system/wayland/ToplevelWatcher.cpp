@@ -65,8 +65,7 @@ struct ToplevelWatcher::Listeners {
     }
 };
 
-ToplevelWatcher::ToplevelWatcher(std::shared_ptr<WaylandConnection> connection)
-    : m_connection(std::move(connection))
+ToplevelWatcher::ToplevelWatcher(std::shared_ptr<WaylandConnection> connection) : m_connection(std::move(connection))
 {
     static const zwlr_foreign_toplevel_manager_v1_listener listener = {&Listeners::toplevel, &Listeners::finished};
     m_manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(

@@ -28,8 +28,7 @@ QString modifierName(const QString& key)
 
 WtypeChordSender::WtypeChordSender(QString program, bool offered, Clock& clock)
     : m_program(std::move(program)), m_offered(offered), m_clock(clock)
-{
-}
+{}
 
 QString WtypeChordSender::findProgram() { return QStandardPaths::findExecutable(QStringLiteral("wtype")); }
 

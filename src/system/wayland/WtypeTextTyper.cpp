@@ -12,8 +12,7 @@ namespace sayvane::wayland {
 
 WtypeTextTyper::WtypeTextTyper(QString program, bool offered, Clock& clock)
     : m_program(std::move(program)), m_offered(offered), m_clock(clock)
-{
-}
+{}
 
 BackendInfo WtypeTextTyper::backendInfo() const
 {

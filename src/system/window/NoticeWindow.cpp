@@ -7,8 +7,7 @@
 
 namespace sayvane::window {
 
-NoticeWindow::NoticeWindow(const Notifier::Message& message, bool bypassWindowManager, QWidget* parent)
-    : QFrame(parent)
+NoticeWindow::NoticeWindow(const Notifier::Message& message, bool bypassWindowManager, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("noticeWindow"));
     Qt::WindowFlags flags =

@@ -33,7 +33,8 @@ void WindowNotifier::notify(const Message& message)
         m_windows.takeFirst()->close();
     auto* window = new NoticeWindow(message, m_bypassWindowManager);
     m_windows << window;
-    QObject::connect(window, &QObject::destroyed, &m_context, [this] { arrange(); }, Qt::QueuedConnection);
+    QObject::connect(
+        window, &QObject::destroyed, &m_context, [this] { arrange(); }, Qt::QueuedConnection);
     arrange();
     window->show();
 }

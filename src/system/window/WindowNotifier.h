@@ -24,8 +24,7 @@ public:
     // `bypassWindowManager`: see NoticeWindow.
     explicit WindowNotifier(bool bypassWindowManager = false, bool windowsTakeTheFocus = false)
         : m_bypassWindowManager(bypassWindowManager), m_windowsTakeTheFocus(windowsTakeTheFocus)
-    {
-    }
+    {}
     ~WindowNotifier() override;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("window"), {}}; }

@@ -26,8 +26,8 @@ Window wmCheckWindow(Display* display)
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     Window result = None;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data)
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &remaining, &data)
             == Success
         && data) {
         if (type == XA_WINDOW && format == 32 && count == 1)
@@ -48,8 +48,8 @@ unsigned long windowPid(Display* display, Window window)
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     unsigned long pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &remaining, &data)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data)
             == Success
         && data) {
         if (type == XA_CARDINAL && format == 32 && count == 1)
@@ -100,12 +100,10 @@ InputInjector::Focus X11InputInjector::focusedWindow()
         Window window = None;
         int revert = 0;
         XGetInputFocus(display, &window, &revert);
-        if (window == None || window == PointerRoot || window == root
-            || window == wmCheckWindow(display))
+        if (window == None || window == PointerRoot || window == root || window == wmCheckWindow(display))
             return;
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, window, &attributes)
-            || attributes.map_state != IsViewable)
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
             return;
         focus.exists = true;
         focus.window = QString::number(window, 16);

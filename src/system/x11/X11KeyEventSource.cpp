@@ -22,15 +22,11 @@ constexpr int kEvdevOffset = 8;
 
 X11KeyEventSource::X11KeyEventSource(Clock& clock, QByteArray displayName)
     : m_clock(clock), m_display(std::move(displayName))
-{
-}
+{}
 
 X11KeyEventSource::~X11KeyEventSource() { close(); }
 
-bool X11KeyEventSource::canSee(int evdevCode) const
-{
-    return evdevCode >= 0 && evdevCode + kEvdevOffset <= 255;
-}
+bool X11KeyEventSource::canSee(int evdevCode) const { return evdevCode >= 0 && evdevCode + kEvdevOffset <= 255; }
 
 bool X11KeyEventSource::open()
 {
@@ -42,8 +38,7 @@ bool X11KeyEventSource::open()
         return false;
     }
     refreshKeyboardControls();
-    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()),
-                                                   QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     m_repeatTimer = m_clock.createTimer();
     m_repeatTimer->setSingleShot(true);
@@ -72,8 +67,7 @@ bool X11KeyEventSource::select()
     mask.deviceid = XIAllMasterDevices;
     mask.mask_len = sizeof(bits);
     mask.mask = bits;
-    return m_display.trapErrors(
-        [&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
+    return m_display.trapErrors([&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); });
 }
 
 bool X11KeyEventSource::isHealthy()
@@ -86,10 +80,8 @@ bool X11KeyEventSource::isHealthy()
         int count = 0;
         XIEventMask* masks = XIGetSelectedEvents(display, DefaultRootWindow(display), &count);
         for (int i = 0; masks && i < count; ++i) {
-            if (masks[i].deviceid == XIAllMasterDevices
-                && masks[i].mask_len >= XIMaskLen(XI_RawKeyRelease)
-                && XIMaskIsSet(masks[i].mask, XI_RawKeyPress)
-                && XIMaskIsSet(masks[i].mask, XI_RawKeyRelease))
+            if (masks[i].deviceid == XIAllMasterDevices && masks[i].mask_len >= XIMaskLen(XI_RawKeyRelease)
+                && XIMaskIsSet(masks[i].mask, XI_RawKeyPress) && XIMaskIsSet(masks[i].mask, XI_RawKeyRelease))
                 selected = true;
         }
         if (masks)
@@ -265,8 +257,7 @@ void X11KeyEventSource::refreshKeyboardControls()
             XFreeModifiermap(map);
         }
         unsigned int delay = 0, interval = 0;
-        if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) && delay > 0
-            && interval > 0) {
+        if (XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval) && delay > 0 && interval > 0) {
             m_repeatDelayMs = int(delay);
             m_repeatIntervalMs = int(interval);
         }

@@ -284,7 +284,8 @@ private:
         if (!done)
             return;
         QMetaObject::invokeMethod(
-            m_context, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
+            m_context,
+            [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(std::move(snapshot)); },
             Qt::QueuedConnection);
     }
 
@@ -485,8 +486,7 @@ private:
             return;
         }
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, m_window, m_read->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
-            nullptr);
+            c, xcb_get_property(c, 1, m_window, m_read->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr);
         if (!reply) {
             askNext();
             return;
@@ -534,8 +534,7 @@ private:
             || event->state != XCB_PROPERTY_NEW_VALUE)
             return;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 1, m_window, m_read->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
-            nullptr);
+            c, xcb_get_property(c, 1, m_window, m_read->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff), nullptr);
         if (!reply)
             return;
         const int length = xcb_get_property_value_length(reply);
@@ -663,11 +662,11 @@ bool X11Selections::open()
     // answers to our requests (as property changes on it).
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -10, -10, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     static const char title[] = "Sayvane selections";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        sizeof title - 1, title);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1,
+                        title);
     xcb_flush(c);
     m_worker = std::make_unique<Worker>(c, window, wakeFd, &m_context, [this](int index, quint64 offer) {
         QMetaObject::invokeMethod(
@@ -722,10 +721,8 @@ X11Selections::Offer X11Selections::textOffer(const QString& text)
         latin1.append(ch.unicode() < 256 ? char(ch.unicode()) : '?');
     // TEXT leaves the encoding to the owner; its type says which one.
     return {
-        {"UTF8_STRING", "UTF8_STRING", 8, utf8},
-        {"text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, utf8},
-        {"text/plain", "text/plain", 8, utf8},
-        {"STRING", "STRING", 8, latin1},
+        {"UTF8_STRING", "UTF8_STRING", 8, utf8}, {"text/plain;charset=utf-8", "text/plain;charset=utf-8", 8, utf8},
+        {"text/plain", "text/plain", 8, utf8},   {"STRING", "STRING", 8, latin1},
         {"TEXT", "UTF8_STRING", 8, utf8},
     };
 }

@@ -38,15 +38,9 @@ X11TextTyper::X11TextTyper(Clock& clock, QByteArray displayName)
     m_restoreTimer->setCallback([this] { restoreSpares(); });
 }
 
-X11TextTyper::~X11TextTyper()
-{
-    restoreSpares();
-}
+X11TextTyper::~X11TextTyper() { restoreSpares(); }
 
-BackendInfo X11TextTyper::backendInfo() const
-{
-    return {QStringLiteral("x11"), {}};
-}
+BackendInfo X11TextTyper::backendInfo() const { return {QStringLiteral("x11"), {}}; }
 
 bool X11TextTyper::ensureOpen()
 {
@@ -240,7 +234,8 @@ void X11TextTyper::end(Result::End how)
     m_running = false;
     const Result result{how, m_next, m_codePoints.size()};
     if (how != Result::End::finished)
-        Log::log(QStringLiteral("insert: typing stopped after %1 of %2 characters").arg(m_next).arg(m_codePoints.size()));
+        Log::log(
+            QStringLiteral("insert: typing stopped after %1 of %2 characters").arg(m_next).arg(m_codePoints.size()));
     if (Done done = std::exchange(m_done, {}))
         done(result);
 }

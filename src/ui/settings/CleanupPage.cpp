@@ -30,8 +30,7 @@ int presetOf(const QString& url)
 
 }  // namespace
 
-CleanupPage::CleanupPage(ConfigStore& store, QWidget* parent)
-    : SettingsPage(tr("Clean-up"), store, parent)
+CleanupPage::CleanupPage(ConfigStore& store, QWidget* parent) : SettingsPage(tr("Clean-up"), store, parent)
 {
     setObjectName(QStringLiteral("cleanupSection"));
     m_enabled = new QCheckBox(tr("Clean up the text with a language model"));
@@ -131,7 +130,8 @@ void CleanupPage::confirmIfNeeded()
     const QString host = url->host();
     m_confirmation->ask(
         tr("Text will leave this computer: each dictation is sent to %1 over the network for clean-up.").arg(host),
-        tr("Send to %1").arg(host), [this, service] { write([service](Config& c) { c.cleanupConfirmedService = service; }); },
+        tr("Send to %1").arg(host),
+        [this, service] { write([service](Config& c) { c.cleanupConfirmedService = service; }); },
         [this] { write([](Config& c) { c.cleanupEnabled = false; }); });
 }
 

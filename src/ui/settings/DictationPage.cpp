@@ -191,9 +191,9 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     });
     addRow(m_minHoldRow);
 
-    m_maxDictationRow = sliderRow(tr("Auto-stop after"), QStringLiteral("maxDictation"), kMaxDictationMinStep,
-                                  kMaxDictationMaxStep, 1, maxDictationText(270.0), &m_maxDictation,
-                                  &m_maxDictationValue);
+    m_maxDictationRow =
+        sliderRow(tr("Auto-stop after"), QStringLiteral("maxDictation"), kMaxDictationMinStep, kMaxDictationMaxStep, 1,
+                  maxDictationText(270.0), &m_maxDictation, &m_maxDictationValue);
     connect(m_maxDictation, &QSlider::valueChanged, this, [this](int step) {
         const double seconds = double(step) * kMaxDictationStep;
         write([seconds](Config& c) { c.maxDictationSeconds = seconds; });
@@ -204,8 +204,8 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
                                &Config::addSpaceAfterDictation);
     addRow(m_addSpace);
 
-    m_typeText = settingSwitch(tr("Type the text instead of pasting it"), QStringLiteral("typeText"),
-                               &Config::typeText);
+    m_typeText =
+        settingSwitch(tr("Type the text instead of pasting it"), QStringLiteral("typeText"), &Config::typeText);
     m_typeText->setToolTip(tr("For programs that refuse or mangle a paste. The clipboard is left alone."));
     addRow(m_typeText);
     m_typeWhenPasteFails = settingSwitch(tr("Type the text when pasting is not possible"),
@@ -218,11 +218,10 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
 
 void DictationPage::addHistoryRows()
 {
-    m_keepHistory = settingSwitch(tr("Keep a history of dictations"), QStringLiteral("keepHistory"),
-                                  &Config::keepHistory);
+    m_keepHistory =
+        settingSwitch(tr("Keep a history of dictations"), QStringLiteral("keepHistory"), &Config::keepHistory);
     addRow(m_keepHistory);
-    const auto limitBox = [this](const QString& name, int maximum, const QString& suffix,
-                                 qint64 Config::*setting) {
+    const auto limitBox = [this](const QString& name, int maximum, const QString& suffix, qint64 Config::*setting) {
         auto* box = new QSpinBox;
         box->setObjectName(name);
         box->setRange(1, maximum);
@@ -304,10 +303,9 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_activation);
         segment->setChecked(true);
     }
-    m_activationHint->setText(
-        hold ? tr("Keep the key held while you speak; release to insert the text.")
-             : tr("Press once to start, speak as long as you like, press again to finish. "
-                              "Click \u2715 on the pill to discard."));
+    m_activationHint->setText(hold ? tr("Keep the key held while you speak; release to insert the text.")
+                                   : tr("Press once to start, speak as long as you like, press again to finish. "
+                                        "Click \u2715 on the pill to discard."));
 
     {
         const QSignalBlocker block(m_language);

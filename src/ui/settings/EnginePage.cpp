@@ -71,8 +71,7 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
     // Automatic, or a count of one's own.
     m_engineThreads = new QComboBox;
     m_engineThreads->setObjectName(QStringLiteral("engineThreadsPicker"));
-    m_engineThreads->addItem(tr("Automatic (%n)", nullptr,
-                                EngineTuning::threads(0, EngineTuning::physicalCores())),
+    m_engineThreads->addItem(tr("Automatic (%n)", nullptr, EngineTuning::threads(0, EngineTuning::physicalCores())),
                              qint64{0});
     for (qint64 count : {1, 2, 4, 6, 8, 12, 16})
         m_engineThreads->addItem(QString::number(count), count);
@@ -125,9 +124,8 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
     choose->setAccessibleName(tr("Choose whisper-server…"));
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString current = m_store.config().whisperServerPath;
-        const QString picked = m_services.chooseProgram(this, tr("Choose whisper-server"),
-                                                        current.isEmpty() ? Paths::home()
-                                                                          : QFileInfo(current).absolutePath());
+        const QString picked = m_services.chooseProgram(
+            this, tr("Choose whisper-server"), current.isEmpty() ? Paths::home() : QFileInfo(current).absolutePath());
         if (!picked.isEmpty())
             write([picked](Config& c) { c.whisperServerPath = picked; });
     });
@@ -170,11 +168,21 @@ void EnginePage::refresh(const Config& config)
     using State = EngineControl::State;
     QColor color;
     switch (m_engine.state()) {
-    case State::stopped: color = FormStyle::gray(); break;
-    case State::starting: color = FormStyle::yellow(); break;
-    case State::ready: color = FormStyle::green(); break;
-    case State::idle: color = FormStyle::gray(); break;
-    case State::failed: color = FormStyle::red(); break;
+    case State::stopped:
+        color = FormStyle::gray();
+        break;
+    case State::starting:
+        color = FormStyle::yellow();
+        break;
+    case State::ready:
+        color = FormStyle::green();
+        break;
+    case State::idle:
+        color = FormStyle::gray();
+        break;
+    case State::failed:
+        color = FormStyle::red();
+        break;
     }
     m_engineDot->setPixmap(FormStyle::symbol(FormStyle::Symbol::filledCircle, color, 8));
     m_engineDot->setProperty("color", color.name());

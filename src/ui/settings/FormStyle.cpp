@@ -24,10 +24,7 @@ QFont scaled(double factor)
     return font;
 }
 
-qreal devicePixelRatio()
-{
-    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-}
+qreal devicePixelRatio() { return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0; }
 
 }  // namespace
 
@@ -52,8 +49,8 @@ QFont monospacedDigits(const QFont& base)
 
 QColor secondary(const QWidget* widget)
 {
-    QColor c = widget ? widget->palette().color(QPalette::WindowText)
-                      : QApplication::palette().color(QPalette::WindowText);
+    QColor c =
+        widget ? widget->palette().color(QPalette::WindowText) : QApplication::palette().color(QPalette::WindowText);
     c.setAlphaF(0.55f);
     return c;
 }

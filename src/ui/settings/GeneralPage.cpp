@@ -11,7 +11,6 @@ namespace sayvane {
 GeneralPage::GeneralPage(ConfigStore& store, QWidget* parent)
     : SettingsPage(tr("General"), store, parent), m_launchAtLogin(AutostartEntry::isEnabled())
 {
-
     m_soundCues = settingSwitch(tr("Play sound cues when recording starts/stops"), QStringLiteral("playSoundCues"),
                                 &Config::playSoundCues);
     addRow(m_soundCues);

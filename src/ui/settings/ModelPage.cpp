@@ -72,8 +72,8 @@ ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServ
     linksLayout->addWidget(browse);
     addRow(links);
 
-    setFooter(tr(
-        "Models marked (English) are English-only. Drop any ggml .bin file into the models folder to use it."));
+    setFooter(
+        tr("Models marked (English) are English-only. Drop any ggml .bin file into the models folder to use it."));
 
     connect(&m_downloader, &ModelDownloader::progressChanged, this, [this] { refresh(m_store.config()); });
     connect(&m_downloader, &ModelDownloader::errorsChanged, this, [this] { refresh(m_store.config()); });
@@ -117,8 +117,7 @@ void ModelPage::parkDeleteConfirmation()
     m_deleteConfirmation->setParent(this);
 }
 
-QPushButton* ModelPage::deleteButton(const QString& fileName, const QString& title, QVBoxLayout* column,
-                                     QWidget* row)
+QPushButton* ModelPage::deleteButton(const QString& fileName, const QString& title, QVBoxLayout* column, QWidget* row)
 {
     auto* remove = button(tr("Delete\u2026"), QStringLiteral("delete"), row);
     remove->setAccessibleName(tr("Delete %1").arg(title));
@@ -132,8 +131,8 @@ void ModelPage::askToDelete(const QString& fileName, const QString& title, QVBox
     // The question appears in the row of the model it is about.
     parkDeleteConfirmation();
     column->addWidget(m_deleteConfirmation);
-    m_deleteConfirmation->ask(tr("Delete %1? Its file is removed from the models folder.").arg(title),
-                              tr("Delete"), [this, fileName] {
+    m_deleteConfirmation->ask(tr("Delete %1? Its file is removed from the models folder.").arg(title), tr("Delete"),
+                              [this, fileName] {
                                   // Never the model in use, even if it became so meanwhile.
                                   if (!WhisperModel::isInUse(fileName, m_store.config()))
                                       QFile::remove(WhisperModel::pathFor(fileName));
@@ -154,8 +153,8 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(new QLabel(model.title, row->widget));
-    column->addWidget(FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB),
-                                          row->widget));
+    column->addWidget(
+        FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB), row->widget));
     row->error = new QLabel(row->widget);
     row->error->setObjectName(QStringLiteral("error"));
     row->error->setFont(FormStyle::caption());
@@ -279,9 +278,6 @@ void ModelPage::refresh(const Config& config)
     }
 }
 
-QString ModelPage::percentText(double fraction)
-{
-    return QString::number(qint64(fraction * 100.0)) + QLatin1Char('%');
-}
+QString ModelPage::percentText(double fraction) { return QString::number(qint64(fraction * 100.0)) + QLatin1Char('%'); }
 
 }  // namespace sayvane

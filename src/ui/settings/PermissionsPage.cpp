@@ -28,12 +28,9 @@ struct PermissionsPage::PermissionRow {
 };
 
 PermissionsPage::PermissionsPage(ConfigStore& store, WindowServices& services, QWidget* parent)
-    : SettingsPage(tr("Permissions"), store, parent),
-      m_services(services),
-      m_keyboardAccess(m_services.keyboardAccess()),
-      m_inputDeviceName(m_services.defaultInputDeviceName()),
-      m_sources(m_services.inputSources()),
-      m_keyboardRow(std::make_unique<PermissionRow>())
+    : SettingsPage(tr("Permissions"), store, parent), m_services(services),
+      m_keyboardAccess(m_services.keyboardAccess()), m_inputDeviceName(m_services.defaultInputDeviceName()),
+      m_sources(m_services.inputSources()), m_keyboardRow(std::make_unique<PermissionRow>())
 {
     addRow(permissionRow(*m_keyboardRow, QStringLiteral("keyboardAccessRow"), tr("Keyboard access")));
 
@@ -88,8 +85,8 @@ void PermissionsPage::showInputSources(const Config& config)
     // (text, source id) of every choice: the default, the inputs there are,
     // and a chosen one that is not there now.
     QList<std::pair<QString, QString>> choices;
-    choices.append({tr("System default (%1)").arg(device && !device->isEmpty() ? *device : tr("None found")),
-                    QString()});
+    choices.append(
+        {tr("System default (%1)").arg(device && !device->isEmpty() ? *device : tr("None found")), QString()});
     bool chosenThere = config.inputSource.isEmpty();
     for (const AudioSource& source : std::as_const(m_sources)) {
         choices.append({source.name, source.id});
@@ -118,8 +115,7 @@ void PermissionsPage::redraw()
     if (m_keyboardAccess)
         detail = checks.isEmpty() ? tr("Available") : tr("Available: %1").arg(checks);
     else
-        detail = checks.isEmpty() ? tr("Missing: the dictation key cannot be heard")
-                                  : tr("Missing: %1").arg(checks);
+        detail = checks.isEmpty() ? tr("Missing: the dictation key cannot be heard") : tr("Missing: %1").arg(checks);
     m_keyboardRow->show(m_keyboardAccess, detail);
 
     showInputSources(m_store.config());

@@ -144,11 +144,11 @@ ReplacementsPage::ReplacementsPage(ConfigStore& store, QWidget* parent)
             importFrom(path);
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, tr("Export Replacements"),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                + QStringLiteral("/sayvane-replacements.txt"),
-            tr("Text files (*.txt);;All files (*)"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("Export Replacements"),
+                                         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                             + QStringLiteral("/sayvane-replacements.txt"),
+                                         tr("Text files (*.txt);;All files (*)"));
         if (!path.isEmpty())
             exportTo(path);
     });
@@ -244,15 +244,16 @@ void ReplacementsPage::importFrom(const QString& path)
     });
     QString message = tr("%n replacement(s) imported.", nullptr, int(parsed.rules.size()));
     if (!parsed.problems.isEmpty())
-        message += QLatin1Char(' ') + tr("Lines left out:") + QLatin1Char('\n') + parsed.problems.join(QLatin1Char('\n'));
+        message +=
+            QLatin1Char(' ') + tr("Lines left out:") + QLatin1Char('\n') + parsed.problems.join(QLatin1Char('\n'));
     say(message);
 }
 
 bool ReplacementsPage::exportTo(const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ReplacementFile::format(m_store.config().replacements).toUtf8()) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(ReplacementFile::format(m_store.config().replacements).toUtf8()) < 0 || !file.commit()) {
         say(tr("%1 could not be written: %2").arg(path, file.errorString()));
         return false;
     }

@@ -13,8 +13,7 @@ namespace sayvane {
 
 SettingsPage::SettingsPage(const QString& header, ConfigStore& store, QWidget* parent)
     : FormSection(header, parent), m_store(store)
-{
-}
+{}
 
 QCheckBox* SettingsPage::settingSwitch(const QString& text, const QString& objectName, bool Config::*setting,
                                        QWidget* parent)

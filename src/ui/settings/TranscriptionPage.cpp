@@ -44,9 +44,8 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     m_apiKey = field(QStringLiteral("apiKey"));
     m_apiKey->setEchoMode(QLineEdit::Password);
     m_apiKey->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    connect(m_apiKey, &QLineEdit::textEdited, this, [this](const QString& text) {
-        write([text](Config& c) { c.setApiKey(text); });
-    });
+    connect(m_apiKey, &QLineEdit::textEdited, this,
+            [this](const QString& text) { write([text](Config& c) { c.setApiKey(text); }); });
     m_apiKeyRow = addLabeledRow(tr("API key"), m_apiKey);
     m_apiKeyRow->setObjectName(QStringLiteral("apiKeyRow"));
 
@@ -280,10 +279,12 @@ QString TranscriptionPage::costNote(TranscriptionProvider provider)
 QString TranscriptionPage::apiKeyPlaceholder(TranscriptionProvider provider)
 {
     switch (provider) {
-    case TranscriptionProvider::groq: return QStringLiteral("gsk_\u2026");
+    case TranscriptionProvider::groq:
+        return QStringLiteral("gsk_\u2026");
     case TranscriptionProvider::openai:
     case TranscriptionProvider::custom:
-    case TranscriptionProvider::local: break;
+    case TranscriptionProvider::local:
+        break;
     }
     return QStringLiteral("sk-\u2026");
 }

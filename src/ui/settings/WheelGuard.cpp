@@ -25,9 +25,8 @@ void WheelGuard::guardAll(QWidget* root)
 {
     for (QWidget* child : root->findChildren<QWidget*>()) {
         const bool wheelable = qobject_cast<QComboBox*>(child) || qobject_cast<QAbstractSpinBox*>(child)
-                               || (qobject_cast<QAbstractSlider*>(child) && !qobject_cast<QScrollBar*>(child))
-                               || (qobject_cast<QAbstractButton*>(child)
-                                   && static_cast<QAbstractButton*>(child)->isCheckable());
+            || (qobject_cast<QAbstractSlider*>(child) && !qobject_cast<QScrollBar*>(child))
+            || (qobject_cast<QAbstractButton*>(child) && static_cast<QAbstractButton*>(child)->isCheckable());
         if (wheelable)
             guard(child);
     }
@@ -43,7 +42,7 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
     // The page scrolls instead; the control never sees the turn.
     auto* wheel = static_cast<QWheelEvent*>(event);
     QScrollBar* bar = qAbs(wheel->angleDelta().x()) > qAbs(wheel->angleDelta().y()) ? m_area->horizontalScrollBar()
-                                                                                     : m_area->verticalScrollBar();
+                                                                                    : m_area->verticalScrollBar();
     if (bar)
         QCoreApplication::sendEvent(bar, event);
     return true;

@@ -29,8 +29,7 @@ class RecordingSession : public CaptureSession {
 public:
     explicit RecordingSession(std::shared_ptr<RecordingAudioBackend::State> state)
         : m_state(std::move(state)), m_id(m_state->nextSession++)
-    {
-    }
+    {}
     ~RecordingSession() override { stop(); }
 
     InputFormat inputFormat() override

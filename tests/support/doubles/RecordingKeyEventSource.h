@@ -8,9 +8,9 @@ namespace sayvane {
 // the test decides whether it opens and stays healthy, and feeds key events.
 class RecordingKeyEventSource final : public KeyEventSource {
 public:
-    bool opens = true;           // what open() returns
-    bool healthy = true;         // what isHealthy() returns while open
-    bool reenableWorks = true;   // whether reenable() makes it healthy again
+    bool opens = true;          // what open() returns
+    bool healthy = true;        // what isHealthy() returns while open
+    bool reenableWorks = true;  // whether reenable() makes it healthy again
     int openCalls = 0;
     int closeCalls = 0;
     int reenableCalls = 0;

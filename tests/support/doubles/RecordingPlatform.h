@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PlatformServices.h"
 #include "support/doubles/RecordingAudioBackend.h"
 #include "support/doubles/RecordingClipboard.h"
 #include "support/doubles/RecordingInputInjector.h"
@@ -7,7 +8,6 @@
 #include "support/doubles/RecordingNotifier.h"
 #include "system/PermissionProbe.h"
 #include "system/SleepWatcher.h"
-#include "platform/PlatformServices.h"
 
 #include <QList>
 

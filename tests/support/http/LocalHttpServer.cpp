@@ -26,10 +26,7 @@ HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteA
     return r;
 }
 
-HttpResponse HttpResponse::json(const QByteArray& body, int status)
-{
-    return text(status, body, "application/json");
-}
+HttpResponse HttpResponse::json(const QByteArray& body, int status) { return text(status, body, "application/json"); }
 
 HttpResponse HttpResponse::redirect(const QByteArray& location, int status)
 {
@@ -44,24 +41,42 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -107,9 +122,9 @@ private:
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
         if (m_buffer.size() < headerEnd + 4 + length)
             return;
-        request.receivedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+        request.receivedAtNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         request.body = m_buffer.mid(headerEnd + 4, length);
         request.connection = m_number;
         m_buffer.remove(0, headerEnd + 4 + length);
@@ -133,7 +148,7 @@ private:
     bool keepsOpen(const HttpResponse& response) const
     {
         return m_server->m_keepAlive && m_served < m_server->m_maxRequests && !response.noContentLength
-               && response.sendOnlyBytes < 0;
+            && response.sendOnlyBytes < 0;
     }
 
     void send(const HttpResponse& response)
@@ -143,8 +158,8 @@ private:
             return;
         }
         const bool open = keepsOpen(response);
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                          + reasonPhrase(response.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         for (const auto& [name, value] : m_server->m_defaultHeaders)
             head += name + ": " + value + "\r\n";
         for (const auto& [name, value] : response.headers)
@@ -229,7 +244,6 @@ private:
     bool m_closeAfterGenerated = true;
 };
 
-
 LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
@@ -261,10 +275,7 @@ bool LocalHttpServer::listenSharingPort(quint16 port)
     return true;
 }
 quint16 LocalHttpServer::port() const { return m_server.serverPort(); }
-QString LocalHttpServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port());
-}
+QString LocalHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port()); }
 void LocalHttpServer::close() { m_server.close(); }
 
 void LocalHttpServer::setKeepAlive(bool on, int maxRequests, int idleTimeoutMs)

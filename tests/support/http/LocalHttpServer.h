@@ -15,8 +15,8 @@ class Connection;
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;                   // path with query, e.g. "/v1/x?y=1"
-    QByteArray path;                     // path without query
+    QByteArray target;                     // path with query, e.g. "/v1/x?y=1"
+    QByteArray path;                       // path without query
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
     // When the whole request had arrived, in nanoseconds of the monotonic
@@ -39,8 +39,7 @@ struct HttpResponse {
     qint64 generatedBytes = -1;    // a body of this many bytes, made as the socket drains
     bool closeAfterSend = false;   // close once answered, even when keep-alive was announced
 
-    static HttpResponse text(int status, const QByteArray& body,
-                             const QByteArray& contentType = "text/plain");
+    static HttpResponse text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain");
     static HttpResponse json(const QByteArray& body, int status = 200);
     static HttpResponse redirect(const QByteArray& location, int status = 302);
 };

@@ -29,12 +29,25 @@ QByteArray field(const HttpRequest& request, const QByteArray& name)
 ServiceStandIn::ServiceStandIn(Flavour f, LocalHttpServer& server) : flavour(f), m_server(server)
 {
     switch (flavour) {
-    case Flavour::openai: models = {"whisper-1", "gpt-4o-transcribe"}; requiredKey = "sk-team"; break;
-    case Flavour::groq: models = {"whisper-large-v3-turbo", "whisper-large-v3"}; requiredKey = "gsk_team"; break;
-    case Flavour::speaches: models = {"Systran/faster-whisper-small"}; break;
-    case Flavour::vllm: models = {"openai/whisper-large-v3"}; break;
-    case Flavour::whisperCpp: break;
-    case Flavour::localAI: models = {"whisper-1"}; break;
+    case Flavour::openai:
+        models = {"whisper-1", "gpt-4o-transcribe"};
+        requiredKey = "sk-team";
+        break;
+    case Flavour::groq:
+        models = {"whisper-large-v3-turbo", "whisper-large-v3"};
+        requiredKey = "gsk_team";
+        break;
+    case Flavour::speaches:
+        models = {"Systran/faster-whisper-small"};
+        break;
+    case Flavour::vllm:
+        models = {"openai/whisper-large-v3"};
+        break;
+    case Flavour::whisperCpp:
+        break;
+    case Flavour::localAI:
+        models = {"whisper-1"};
+        break;
     }
     m_server.route("POST", endpointPath(), [this](const HttpRequest& r) { return transcribe(r); });
     if (flavour != Flavour::whisperCpp)
@@ -61,11 +74,11 @@ std::optional<HttpResponse> ServiceStandIn::refusedKey(const HttpRequest& reques
 {
     if (requiredKey.isEmpty() || request.header("authorization") == "Bearer " + requiredKey.toUtf8())
         return std::nullopt;
-    return HttpResponse::json(
-        compact({{"error", QJsonObject{{"message", "Incorrect API key provided."},
-                                       {"type", "invalid_request_error"},
-                                       {"code", "invalid_api_key"}}}}),
-        401);
+    return HttpResponse::json(compact({{"error",
+                                        QJsonObject{{"message", "Incorrect API key provided."},
+                                                    {"type", "invalid_request_error"},
+                                                    {"code", "invalid_api_key"}}}}),
+                              401);
 }
 
 std::optional<HttpResponse> ServiceStandIn::streamed(const HttpRequest& request, const QString& model) const
@@ -91,12 +104,13 @@ std::optional<HttpResponse> ServiceStandIn::streamed(const HttpRequest& request,
     case Flavour::vllm:
         for (qsizetype i = 0; i < words.size(); ++i) {
             event({{"object", "transcription.chunk"},
-                   {"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", " " + words[i]}}},
-                                                      {"finish_reason", QJsonValue()}}}}});
+                   {"choices",
+                    QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", " " + words[i]}}},
+                                           {"finish_reason", QJsonValue()}}}}});
         }
-        event({{"object", "transcription.chunk"},
-               {"choices",
-                QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "stop"}}}}});
+        event(
+            {{"object", "transcription.chunk"},
+             {"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", ""}}}, {"finish_reason", "stop"}}}}});
         body += "data: [DONE]\n\n";
         break;
     case Flavour::groq:
@@ -134,9 +148,10 @@ HttpResponse ServiceStandIn::transcribe(const HttpRequest& request)
         switch (flavour) {
         case Flavour::speaches:
             return HttpResponse::json(
-                compact({{"detail", QString("Model '%1' is not installed locally. You can download the model using "
-                                            "`POST /v1/models`")
-                                        .arg(model)}}),
+                compact({{"detail",
+                          QString("Model '%1' is not installed locally. You can download the model using "
+                                  "`POST /v1/models`")
+                              .arg(model)}}),
                 404);
         case Flavour::vllm:
             return HttpResponse::json(compact({{"object", "error"},

@@ -30,9 +30,9 @@ void onSignal(int signalNumber)
 
 void emitPrepareForSleep(QDBusConnection& bus, bool start)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                   QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
     signal << start;
     bus.send(signal);
 }
@@ -65,10 +65,9 @@ int main(int argc, char** argv)
                 if (buffer[i] == SIGUSR1) {
                     emitPrepareForSleep(bus, true);
                     emitPrepareForSleep(bus, false);
-                    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                            QStringLiteral("/org/freedesktop/DBus"),
-                                                            QStringLiteral("org.freedesktop.DBus"),
-                                                            QStringLiteral("GetId")));
+                    bus.call(QDBusMessage::createMethodCall(
+                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
                     std::printf("woke\n");
                     std::fflush(stdout);
                 } else {

@@ -36,9 +36,7 @@ int main(int argc, char** argv)
     window.activateWindow();
     field->setFocus();
 
-    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
-        emitLine("text " + text.toUtf8());
-    });
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) { emitLine("text " + text.toUtf8()); });
     bool ready = false;
     QObject::connect(&app, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
         if (now == field && !ready) {

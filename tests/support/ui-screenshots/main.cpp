@@ -4,10 +4,10 @@
 // to PNG files in OUTPUT_DIR, with time moved forward on a manual clock so
 // the meter and the clock show a moment of a real dictation.
 #include "core/ManualClock.h"
+#include "support/PillParts.h"
 #include "ui/AboutView.h"
 #include "ui/AppIcons.h"
 #include "ui/RecordingIndicator.h"
-#include "support/PillParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,8 +81,7 @@ int main(int argc, char** argv)
 
     for (int size : {256, 64}) {
         const QString name = QStringLiteral("icon-%1.png").arg(size);
-        ok &= sayvane::AppIcons::render(sayvane::AppIcons::applicationIconPath(), size)
-                  .save(dir.filePath(name));
+        ok &= sayvane::AppIcons::render(sayvane::AppIcons::applicationIconPath(), size).save(dir.filePath(name));
     }
     ok &= sayvane::AppIcons::tray(false, false).pixmap(64, 64).save(dir.filePath("tray-idle.png"));
     ok &= sayvane::AppIcons::tray(true).pixmap(64, 64).save(dir.filePath("tray-recording.png"));

@@ -23,10 +23,7 @@ constexpr quint32 kShiftL = 0xffe1;
 
 }  // namespace
 
-MutterRemoteDesktop::MutterRemoteDesktop(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus)
-{
-}
+MutterRemoteDesktop::MutterRemoteDesktop(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
 MutterRemoteDesktop::~MutterRemoteDesktop()
 {
@@ -78,10 +75,7 @@ bool MutterRemoteDesktop::key(quint32 keysym, bool down)
     return call(QStringLiteral("NotifyKeyboardKeysym"), {QVariant::fromValue(keysym), QVariant(down)});
 }
 
-bool MutterRemoteDesktop::enableClipboard()
-{
-    return call(QStringLiteral("EnableClipboard"), {QVariantMap()});
-}
+bool MutterRemoteDesktop::enableClipboard() { return call(QStringLiteral("EnableClipboard"), {QVariantMap()}); }
 
 bool MutterRemoteDesktop::offer(const QMap<QString, QByteArray>& contents)
 {

@@ -28,7 +28,8 @@ bool PortalDialogApprover::start(int timeoutSeconds)
         return false;
     }
     m_session.prepare(m_process);
-    m_process.start(python, {helperPath(QStringLiteral("sayvane-approve-portal-dialog")), QString::number(timeoutSeconds)});
+    m_process.start(python,
+                    {helperPath(QStringLiteral("sayvane-approve-portal-dialog")), QString::number(timeoutSeconds)});
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("the approver did not start");
         return false;

@@ -69,8 +69,8 @@ bool RemoteDesktopPortal::open(int timeoutMs)
     for (int attempt = 0;; ++attempt) {
         QVariantMap results;
         if (!request(QStringLiteral("CreateSession"), {},
-                     {{QStringLiteral("session_handle_token"), QStringLiteral("sayvane_test%1").arg(attempt)}}, timeoutMs,
-                     &results))
+                     {{QStringLiteral("session_handle_token"), QStringLiteral("sayvane_test%1").arg(attempt)}},
+                     timeoutMs, &results))
             return false;
         m_session = results.value(QStringLiteral("session_handle")).toString();
         const QDBusObjectPath session(m_session);
@@ -98,8 +98,8 @@ void RemoteDesktopPortal::close()
 
 bool RemoteDesktopPortal::key(quint32 keysym, bool down)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                          QStringLiteral("NotifyKeyboardKeysym"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
     message.setArguments({QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap(),
                           QVariant::fromValue(int(keysym)), QVariant::fromValue(uint(down ? 1 : 0))});
     const QDBusMessage reply = m_bus.call(message, QDBus::Block, 5000);

@@ -36,7 +36,8 @@ bool SessionClipboard::open()
             return false;
         }
         return true;
-    case Compositor::weston: break;
+    case Compositor::weston:
+        break;
     }
     m_error = compositorName(m_session.compositor()) + QStringLiteral(" offers no clipboard to other clients");
     return false;
@@ -84,7 +85,9 @@ bool SessionClipboard::set(const QByteArray& data, const QString& mimeType)
     // Polled briefly: an empty clipboard holds wl-paste up on KWin.
     const auto offered = [&] {
         bool ok = false;
-        return QString::fromUtf8(run({QStringLiteral("--list-types")}, &ok, 300)).split(QLatin1Char('\n')).contains(mimeType);
+        return QString::fromUtf8(run({QStringLiteral("--list-types")}, &ok, 300))
+            .split(QLatin1Char('\n'))
+            .contains(mimeType);
     };
     if (!waitUntil(offered, 3000)) {
         m_error = QStringLiteral("the clipboard never offered ") + mimeType;

@@ -155,10 +155,14 @@ std::atomic<int> g_sessionCount{0};
 QString compositorName(Compositor compositor)
 {
     switch (compositor) {
-    case Compositor::sway: return QStringLiteral("sway");
-    case Compositor::kwin: return QStringLiteral("kwin");
-    case Compositor::mutter: return QStringLiteral("mutter");
-    case Compositor::weston: return QStringLiteral("weston");
+    case Compositor::sway:
+        return QStringLiteral("sway");
+    case Compositor::kwin:
+        return QStringLiteral("kwin");
+    case Compositor::mutter:
+        return QStringLiteral("mutter");
+    case Compositor::weston:
+        return QStringLiteral("weston");
     }
     return QString();
 }
@@ -206,7 +210,8 @@ bool WaylandSession::startOnce(Compositor compositor)
     m_reason.clear();
 
     // 0711: sway's user must reach its folders inside, but not list them.
-    QByteArray templ = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX"));
+    QByteArray templ =
+        QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX"));
     if (!mkdtemp(templ.data()))
         return fail(QStringLiteral("cannot create a session folder"));
     m_folder = QFile::decodeName(templ);
@@ -222,10 +227,18 @@ bool WaylandSession::startOnce(Compositor compositor)
 
     bool started = false;
     switch (compositor) {
-    case Compositor::sway: started = startSway(); break;
-    case Compositor::kwin: started = startKwin(); break;
-    case Compositor::mutter: started = startMutter(); break;
-    case Compositor::weston: started = startWeston(); break;
+    case Compositor::sway:
+        started = startSway();
+        break;
+    case Compositor::kwin:
+        started = startKwin();
+        break;
+    case Compositor::mutter:
+        started = startMutter();
+        break;
+    case Compositor::weston:
+        started = startWeston();
+        break;
     }
     if (!started)
         return false;
@@ -306,13 +319,13 @@ QProcessEnvironment WaylandSession::baseEnvironment() const
 QProcessEnvironment WaylandSession::environment(Platform platform) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "XAUTHORITY", "SWAYSOCK",
-                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "QT_QPA_PLATFORM",
-                             "GDK_BACKEND", "HYPRLAND_INSTANCE_SIGNATURE"})
+    for (const char* name :
+         {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY", "XAUTHORITY", "SWAYSOCK", "XDG_CURRENT_DESKTOP",
+          "XDG_SESSION_DESKTOP", "QT_QPA_PLATFORM", "GDK_BACKEND", "HYPRLAND_INSTANCE_SIGNATURE"})
         environment.remove(QString::fromLatin1(name));
     const QProcessEnvironment session = baseEnvironment();
-    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
-                             "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"}) {
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS",
+                             "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY"}) {
         const QString key = QString::fromLatin1(name);
         if (session.contains(key))
             environment.insert(key, session.value(key));
@@ -361,27 +374,27 @@ bool WaylandSession::startBus(const QProcessEnvironment& environment)
     // system that outlives a killed session.)
     const QString services = m_folder + QStringLiteral("/services");
     QDir().mkpath(services);
-    for (const QString& name : {QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
-                                QStringLiteral("org.a11y.Bus")}) {
+    for (const QString& name :
+         {QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("org.a11y.Bus")}) {
         QFile::copy(QStringLiteral("/usr/share/dbus-1/services/") + name + QStringLiteral(".service"),
                     services + QLatin1Char('/') + name + QStringLiteral(".service"));
     }
     const QString socket = m_folder + QStringLiteral("/bus");
-    const QString config = QStringLiteral(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <type>session</type>\n"
-        "  <listen>unix:path=%1</listen>\n"
-        "  <auth>EXTERNAL</auth>\n"
-        "  <servicedir>%2</servicedir>\n"
-        "  <policy context=\"default\">\n"
-        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-        "    <allow eavesdrop=\"true\"/>\n"
-        "    <allow own=\"*\"/>\n"
-        "  </policy>\n"
-        "</busconfig>\n")
-                               .arg(socket, services);
+    const QString config =
+        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig>\n"
+                       "  <type>session</type>\n"
+                       "  <listen>unix:path=%1</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <servicedir>%2</servicedir>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "</busconfig>\n")
+            .arg(socket, services);
     const QString configFile = m_folder + QStringLiteral("/bus.conf");
     writeFile(configFile, config.toUtf8(), 0600);
     if (!launch(QStringLiteral("dbus"), QStringLiteral("dbus-daemon"),
@@ -461,8 +474,7 @@ bool WaylandSession::startSway()
     const QString config = m_folder + QStringLiteral("/sway.config");
     writeFile(config,
               QByteArrayLiteral("# The test session's sway: no bar, XWayland, activation focuses.\n")
-                  + (xwayland ? "xwayland enable\n" : "xwayland disable\n")
-                  + "focus_on_window_activation focus\n",
+                  + (xwayland ? "xwayland enable\n" : "xwayland disable\n") + "focus_on_window_activation focus\n",
               0644);
 
     QProcessEnvironment environment = baseEnvironment();
@@ -530,9 +542,7 @@ bool WaylandSession::startKwin()
     // (and XWayland) is up, with the session's environment.
     const QString ready = m_folder + QStringLiteral("/kwin.env");
     const QString script = m_folder + QStringLiteral("/kwin-ready.sh");
-    writeFile(script,
-              QStringLiteral("#!/bin/sh\nenv > %1.tmp && mv %1.tmp %1\n").arg(ready).toUtf8(),
-              0700);
+    writeFile(script, QStringLiteral("#!/bin/sh\nenv > %1.tmp && mv %1.tmp %1\n").arg(ready).toUtf8(), 0700);
     environment = baseEnvironment();
     environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -604,7 +614,7 @@ bool WaylandSession::startWeston()
     if (!pollUntil(
             [&] {
                 return QFileInfo::exists(waylandSocket())
-                       && display.match(log(QStringLiteral("compositor"))).hasMatch();
+                    && display.match(log(QStringLiteral("compositor"))).hasMatch();
             },
             kStartTimeoutMs))
         return fail(QStringLiteral("weston did not come up: ") + log(QStringLiteral("compositor")));
@@ -631,7 +641,9 @@ bool WaylandSession::startPortal()
         backendName = QStringLiteral("org.freedesktop.impl.portal.desktop.gnome");
         environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
         break;
-    default: m_reason = QStringLiteral("no portal backend for ") + compositorName(m_compositor); return false;
+    default:
+        m_reason = QStringLiteral("no portal backend for ") + compositorName(m_compositor);
+        return false;
     }
     backend = serviceProgram(backendName);
     const QString frontend = serviceProgram(QStringLiteral("org.freedesktop.portal.Desktop"));
@@ -659,17 +671,19 @@ bool WaylandSession::startAccessibility()
         return true;
     QDBusConnection connection = bus();
     // Asking for its address starts the accessibility bus.
-    QDBusMessage address = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                          QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    QDBusMessage address =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     QDBusReply<QString> reply = connection.call(address, QDBus::Block, 10000);
     if (!reply.isValid()) {
         m_reason = QStringLiteral("no accessibility bus: ") + reply.error().message();
         return false;
     }
-    QDBusMessage enable = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Set"));
-    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled") << QVariant::fromValue(QDBusVariant(true));
+    QDBusMessage enable =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
     connection.call(enable, QDBus::Block, 5000);
     m_accessibility = true;
     return true;
@@ -687,13 +701,14 @@ QByteArray WaylandSession::swayMessage(const QStringList& arguments) const
 
 QString WaylandSession::focusedAppId() const
 {
-    const QJsonObject tree = QJsonDocument::fromJson(swayMessage({QStringLiteral("-t"), QStringLiteral("get_tree")})).object();
+    const QJsonObject tree =
+        QJsonDocument::fromJson(swayMessage({QStringLiteral("-t"), QStringLiteral("get_tree")})).object();
     std::function<QString(const QJsonObject&)> walk = [&](const QJsonObject& node) -> QString {
         if (node.value(QStringLiteral("focused")).toBool() && node.value(QStringLiteral("pid")).toInt() > 0) {
             const QString appId = node.value(QStringLiteral("app_id")).toString();
             return appId.isEmpty()
-                       ? node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString()
-                       : appId;
+                ? node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString()
+                : appId;
         }
         for (const char* children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) {
@@ -712,9 +727,10 @@ bool WaylandSession::focus(const QString& appId) const
     if (m_compositor == Compositor::sway) {
         // A native window by its app id, an X11 one by its class.
         for (const char* key : {"app_id", "class"}) {
-            const QJsonArray results = QJsonDocument::fromJson(
-                                           swayMessage({QStringLiteral("[%1=\"^%2$\"] focus").arg(QLatin1String(key), appId)}))
-                                           .array();
+            const QJsonArray results =
+                QJsonDocument::fromJson(
+                    swayMessage({QStringLiteral("[%1=\"^%2$\"] focus").arg(QLatin1String(key), appId)}))
+                    .array();
             if (!results.isEmpty() && results.first().toObject().value(QStringLiteral("success")).toBool())
                 return true;
         }
@@ -738,8 +754,9 @@ bool WaylandSession::focus(const QString& appId) const
                       .toUtf8(),
                   0600);
         const auto scripting = [&](const QString& method, const QVariantList& arguments) {
-            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                                                                  QStringLiteral("org.kde.kwin.Scripting"), method);
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                               QStringLiteral("org.kde.kwin.Scripting"), method);
             message.setArguments(arguments);
             return bus().call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
         };
@@ -787,9 +804,8 @@ void WaylandSession::stop()
     // Whatever else the session started: XWayland, bus-activated services,
     // the tests' own clients.
     const QString folder = m_folder;
-    endMarkedProcesses([&](const MarkedProcess& process) {
-        return process.folder == folder && process.owner == getpid();
-    });
+    endMarkedProcesses(
+        [&](const MarkedProcess& process) { return process.folder == folder && process.owner == getpid(); });
     QDir(m_folder).removeRecursively();
     m_folder.clear();
     m_busAddress.clear();

@@ -71,8 +71,7 @@ public:
         // Where each key symbol sits: its key code and whether it needs Shift.
         // The lowest level, then the lowest key code, wins (the keypad's
         // duplicates come later).
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap);
-             ++code) {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
             for (xkb_level_index_t level = 0; level < 2; ++level) {
                 const xkb_keysym_t* syms = nullptr;
                 if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms) != 1)
@@ -107,8 +106,7 @@ public:
         zwp_virtual_keyboard_v1_key(m_keyboard, nowMs(), code - kEvdevOffset,
                                     down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
         xkb_state_update_key(m_state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
-        zwp_virtual_keyboard_v1_modifiers(m_keyboard,
-                                          xkb_state_serialize_mods(m_state, XKB_STATE_MODS_DEPRESSED),
+        zwp_virtual_keyboard_v1_modifiers(m_keyboard, xkb_state_serialize_mods(m_state, XKB_STATE_MODS_DEPRESSED),
                                           xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LATCHED),
                                           xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
                                           xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
@@ -231,8 +229,8 @@ int main()
     }
     std::free(text);
 
-    zwp_virtual_keyboard_v1* device
-        = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
+    zwp_virtual_keyboard_v1* device =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(globals.manager, globals.seat);
     zwp_virtual_keyboard_v1_keymap(device, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
     close(fd);
     Keyboard keyboard(display, device, keymap);

@@ -67,8 +67,8 @@
 #include <QTimer>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using sayvane::test::HttpRequest;
@@ -127,8 +127,8 @@ constexpr Flag kFlags[] = {
     {"-vm", "--vad-model", true, "VAD model path"},
 };
 
-const QStringList kDefaultFlags{"-t", "-m", "--host", "--port", "--request-path", "-nt", "-ac", "-ng", "-dev",
-                                "-fa", "-nfa", "-nlp", "--vad", "-vm"};
+const QStringList kDefaultFlags{"-t",  "-m",   "--host", "--port", "--request-path", "-nt",   "-ac",
+                                "-ng", "-dev", "-fa",    "-nfa",   "-nlp",           "--vad", "-vm"};
 
 // "crashOn" and "hangOn" name routes without the request path.
 bool matches(const QJsonValue& which, const QByteArray& path)
@@ -183,8 +183,8 @@ void recordRequest(const HttpRequest& request, bool withBody)
 // The value of the multipart part `name`, or nothing.
 std::optional<QByteArray> partValue(const HttpRequest& request, const QByteArray& name)
 {
-    const auto parts = sayvane::test::parseMultipart(request.body,
-                                                     sayvane::test::boundaryOf(request.header("content-type")));
+    const auto parts =
+        sayvane::test::parseMultipart(request.body, sayvane::test::boundaryOf(request.header("content-type")));
     if (parts) {
         for (const auto& part : *parts) {
             if (part.name == name)
@@ -229,10 +229,10 @@ HttpResponse answer(const HttpRequest& request)
         const QJsonObject inference = control.value("inference").toObject();
         const bool verbose = partValue(request, "response_format") == "verbose_json";
         const QByteArray standard = verbose ? verboseAnswer(control, request) : "{\"text\":\" hello world\\n\"}";
-        HttpResponse r = HttpResponse::text(
-            inference.value("status").toInt(200),
-            inference.contains("body") ? inference.value("body").toString().toUtf8() : standard,
-            inference.value("contentType").toString(QStringLiteral("application/json")).toUtf8());
+        HttpResponse r =
+            HttpResponse::text(inference.value("status").toInt(200),
+                               inference.contains("body") ? inference.value("body").toString().toUtf8() : standard,
+                               inference.value("contentType").toString(QStringLiteral("application/json")).toUtf8());
         const QJsonObject headers = inference.value("headers").toObject();
         for (auto it = headers.begin(); it != headers.end(); ++it)
             r.headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
@@ -267,7 +267,9 @@ QStringList takenFlags(const QJsonObject& control)
     for (const QJsonValue& v : control.value("flags").toArray())
         flags.append(v.toString());
     // A server always takes these.
-    flags << "-m" << "--host" << "--port";
+    flags << "-m"
+          << "--host"
+          << "--port";
     return flags;
 }
 
@@ -275,7 +277,8 @@ const Flag* flagFor(const QByteArray& arg, const QStringList& taken)
 {
     for (const Flag& flag : kFlags) {
         const bool named = (flag.shortName[0] && arg == flag.shortName) || arg == flag.longName;
-        const QString key = flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
+        const QString key =
+            flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
         if (named && taken.contains(key))
             return &flag;
     }
@@ -287,7 +290,8 @@ void usage(const char* program, const QStringList& taken)
     std::printf("\nusage: %s [options] \n\noptions:\n", program);
     std::printf("  -h,        --help                      [default] show this help message and exit\n");
     for (const Flag& flag : kFlags) {
-        const QString key = flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
+        const QString key =
+            flag.shortName[0] ? QString::fromLatin1(flag.shortName) : QString::fromLatin1(flag.longName);
         if (!taken.contains(key))
             continue;
         QByteArray names = flag.shortName[0] ? QByteArray(flag.shortName) + ", " : QByteArray();
@@ -400,8 +404,8 @@ int main(int argc, char** argv)
         const auto bound = static_cast<quint16>(port);
         if (QHostAddress(host) != QHostAddress::LocalHost
             || !(share ? server.listenSharingPort(bound) : server.listen(bound))) {
-            std::fprintf(stderr, "error: couldn't bind to server socket: hostname=%s port=%d\n",
-                         qPrintable(host), port);
+            std::fprintf(stderr, "error: couldn't bind to server socket: hostname=%s port=%d\n", qPrintable(host),
+                         port);
             ::_exit(1);
         }
         record(QJsonObject{{"event", "listening"}, {"pid", static_cast<qint64>(::getpid())}});

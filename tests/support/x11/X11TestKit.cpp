@@ -24,10 +24,7 @@ FakeKeyboard::~FakeKeyboard()
         XCloseDisplay(m_display);
 }
 
-void FakeKeyboard::sync()
-{
-    XSync(m_display, False);
-}
+void FakeKeyboard::sync() { XSync(m_display, False); }
 
 void FakeKeyboard::press(int keycode)
 {
@@ -45,17 +42,23 @@ void FakeKeyboard::setFocus(FocusTarget target)
 {
     Window window = None;
     switch (target) {
-    case FocusTarget::none: window = None; break;
-    case FocusTarget::pointerRoot: window = PointerRoot; break;
-    case FocusTarget::root: window = DefaultRootWindow(m_display); break;
+    case FocusTarget::none:
+        window = None;
+        break;
+    case FocusTarget::pointerRoot:
+        window = PointerRoot;
+        break;
+    case FocusTarget::root:
+        window = DefaultRootWindow(m_display);
+        break;
     case FocusTarget::wmCheckWindow: {
         const Atom property = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
         Atom type;
         int format;
         unsigned long count, remaining;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
-                               XA_WINDOW, &type, &format, &count, &remaining, &data)
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &remaining, &data)
                 == Success
             && data) {
             if (count == 1)
@@ -277,7 +280,8 @@ bool SelectionOwner::own(const SelectionData& formats, bool primary, bool silent
             return false;
         arguments << QString::fromLatin1(target) << QLatin1Char('@') + path;
     }
-    return start(helperPath(QStringLiteral("sayvane-x11-selection")), arguments) && !waitForLine(QStringLiteral("OWNED")).isEmpty();
+    return start(helperPath(QStringLiteral("sayvane-x11-selection")), arguments)
+        && !waitForLine(QStringLiteral("OWNED")).isEmpty();
 }
 
 namespace {
@@ -339,7 +343,8 @@ QStringList PasteTarget::pasted() const
     for (const QString& line : lines()) {
         if (line.startsWith(QStringLiteral("PASTED "))) {
             const QString data = line.section(QLatin1Char(' '), 2);
-            texts << (data == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromBase64(data.toLatin1())));
+            texts << (data == QLatin1String("-") ? QString()
+                                                 : QString::fromUtf8(QByteArray::fromBase64(data.toLatin1())));
         }
     }
     return texts;
@@ -351,9 +356,8 @@ bool PrivateXServer::start(const QStringList& extraArguments)
 {
     // -displayfd 1: the server writes its display number to standard output
     // once it accepts connections.
-    QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+    QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"),          QStringLiteral("-screen"),
+                             QStringLiteral("0"),          QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp")};
     arguments += extraArguments;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

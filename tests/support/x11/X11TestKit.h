@@ -53,8 +53,8 @@ public:
     // Presses and releases the key of each character (letters and digits).
     void type(const char* text);
 
-    static constexpr int kRightAlt = 108, kLeftAlt = 64, kRightCtrl = 105, kLeftCtrl = 37,
-                         kRightSuper = 134, kLeftSuper = 133, kEscape = 9, kA = 38;
+    static constexpr int kRightAlt = 108, kLeftAlt = 64, kRightCtrl = 105, kLeftCtrl = 37, kRightSuper = 134,
+                         kLeftSuper = 133, kEscape = 9, kA = 38;
 
 private:
     void sync();

@@ -42,12 +42,9 @@ class KeyReporter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-            && watched->isWindowType()) {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWindowType()) {
             auto* key = static_cast<QKeyEvent*>(event);
-            const char* kind = event->type() == QEvent::KeyRelease ? "up"
-                               : key->isAutoRepeat()              ? "repeat"
-                                                                  : "down";
+            const char* kind = event->type() == QEvent::KeyRelease ? "up" : key->isAutoRepeat() ? "repeat" : "down";
             say(QStringLiteral("KEY %1 %2").arg(key->nativeScanCode()).arg(QLatin1String(kind)));
             const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
             if (event->type() == QEvent::KeyPress && (key->modifiers() & chord) && key->key() != Qt::Key_Control
@@ -99,13 +96,12 @@ int main(int argc, char** argv)
         if (now == field && field->window()->isActiveWindow())
             say(QStringLiteral("FOCUS"));
     });
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged,
-                     [field](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive && field->hasFocus())
-                             say(QStringLiteral("FOCUS"));
-                         else if (state != Qt::ApplicationActive)
-                             say(QStringLiteral("BLUR"));
-                     });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [field](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && field->hasFocus())
+            say(QStringLiteral("FOCUS"));
+        else if (state != Qt::ApplicationActive)
+            say(QStringLiteral("BLUR"));
+    });
     window.show();
     window.raise();
     window.activateWindow();

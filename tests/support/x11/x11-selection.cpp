@@ -85,9 +85,9 @@ Window makeWindow(Display* display, bool visible)
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
     attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
-    const Window window = XCreateWindow(display, root, 100, 100, visible ? 300 : 1, visible ? 100 : 1, 0,
-                                        CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
-                                        &attributes);
+    const Window window =
+        XCreateWindow(display, root, 100, 100, visible ? 300 : 1, visible ? 100 : 1, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWEventMask | CWBackPixel, &attributes);
     XClassHint hint{const_cast<char*>("sayvane-x11-selection"), const_cast<char*>("SayvaneX11Selection")};
     XSetClassHint(display, window, &hint);
     XWMHints wmHints{};
@@ -228,7 +228,8 @@ bool convert(Display* display, Window window, Atom selection, Atom target, std::
     data->clear();
     for (;;) {
         XNextEvent(display, &event);
-        if (event.type != PropertyNotify || event.xproperty.atom != property || event.xproperty.state != PropertyNewValue)
+        if (event.type != PropertyNotify || event.xproperty.atom != property
+            || event.xproperty.state != PropertyNewValue)
             continue;
         std::string chunk;
         take(&chunk, type);

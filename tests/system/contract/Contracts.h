@@ -36,7 +36,10 @@ constexpr int kRightCtrl = 97, kLeftShift = 42;
 
 struct RigName {
     template <typename Rig>
-    static std::string GetName(int) { return Rig::name; }
+    static std::string GetName(int)
+    {
+        return Rig::name;
+    }
 };
 
 // A rig may bring up what all tests of its suite share once
@@ -107,8 +110,8 @@ TYPED_TEST_P(KeySourceContract, DeliversEveryPressAndReleaseInOrderByEvdevCode)
     waitUntil([&] { return events.size() >= 4; }, 3000);
     settle();
     ASSERT_EQ(events.size(), 4u);
-    const std::pair<int, bool> expected[] = {{kRightCtrl, true}, {kLeftShift, true}, {kLeftShift, false},
-                                             {kRightCtrl, false}};
+    const std::pair<int, bool> expected[] = {
+        {kRightCtrl, true}, {kLeftShift, true}, {kLeftShift, false}, {kRightCtrl, false}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(events[i].evdevCode, expected[i].first) << i;
         EXPECT_EQ(events[i].pressed, expected[i].second) << i;
@@ -259,8 +262,12 @@ TYPED_TEST_P(ClipboardContract, PutsASnapshotBackAndAnEmptyOneClears)
     EXPECT_TRUE(waitUntil([&] { return this->now().isEmpty(); }, 3000));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(KeySourceContract, DeliversEveryPressAndReleaseInOrderByEvdevCode, AClosedSourceDeliversNothingAndCanOpenAgain);
-REGISTER_TYPED_TEST_SUITE_P(InputInjectorContract, TellsWhetherAWindowHasTheFocus, SeesAModifierHeldDown, ThePasteChordReachesTheFocusedWindow);
-REGISTER_TYPED_TEST_SUITE_P(ClipboardContract, HandsBackTheTextSetAndKnowsItIsStillOurs, AnotherProgramsOfferEndsOursAndIsCopiedFormatByFormat, TellsWhenATargetHasReadItsText, PutsASnapshotBackAndAnEmptyOneClears);
+REGISTER_TYPED_TEST_SUITE_P(KeySourceContract, DeliversEveryPressAndReleaseInOrderByEvdevCode,
+                            AClosedSourceDeliversNothingAndCanOpenAgain);
+REGISTER_TYPED_TEST_SUITE_P(InputInjectorContract, TellsWhetherAWindowHasTheFocus, SeesAModifierHeldDown,
+                            ThePasteChordReachesTheFocusedWindow);
+REGISTER_TYPED_TEST_SUITE_P(ClipboardContract, HandsBackTheTextSetAndKnowsItIsStillOurs,
+                            AnotherProgramsOfferEndsOursAndIsCopiedFormatByFormat, TellsWhenATargetHasReadItsText,
+                            PutsASnapshotBackAndAnEmptyOneClears);
 
 }  // namespace sayvane::test::contract

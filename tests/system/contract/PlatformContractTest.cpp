@@ -2,13 +2,13 @@
 // doubles, the X11 backends on the shared display with real key events, a
 // real text field and real clipboard owners, and the evdev key source over a
 // keyboard made of a named pipe.
-#include "system/contract/Contracts.h"
 #include "support/TestHome.h"
 #include "support/doubles/RecordingClipboard.h"
 #include "support/doubles/RecordingInputInjector.h"
 #include "support/doubles/RecordingKeyEventSource.h"
 #include "support/evdev/PipeKeyboard.h"
 #include "support/x11/X11TestKit.h"
+#include "system/contract/Contracts.h"
 
 #include "core/ManualClock.h"
 #include "system/evdev/EvdevKeyEventSource.h"
@@ -155,7 +155,6 @@ struct X11Clip {
 
     // A program reads what the clipboard offers.
     void aTargetReads() { readSelection(); }
-
 
 private:
     x11::X11Clipboard m_clipboard;

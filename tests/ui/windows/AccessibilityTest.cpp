@@ -108,14 +108,26 @@ TEST(SettingsAccessibility, EveryControlHasTheNameOfItsLabel)
         names << c.role + QLatin1Char(':') + c.announced;
     }
     // Announced by their labels, and the five downloads by their models.
-    for (const char* expected :
-         {"combo box:Dictation key", "combo box:Language", "combo box:Service", "combo box:Input device",
-          "combo box:Free memory when idle for", "slider:Ignore taps shorter than", "text:Custom words & names",
-          "text:Server port", "text:whisper-server path", "push button:Download Large v3 Turbo",
-          "push button:Download Base (English)", "push button:Use Small (Multilingual)",
-          "push button:Delete my-model.bin", "check box:Remove filler words (um, uh, erm)", "text:When I say",
-          "text:Write", "combo box:For", "push button:Add replacement", "push button:Import replacements from a file",
-          "check box:Clean up the text with a language model"})
+    for (const char* expected : {"combo box:Dictation key",
+                                 "combo box:Language",
+                                 "combo box:Service",
+                                 "combo box:Input device",
+                                 "combo box:Free memory when idle for",
+                                 "slider:Ignore taps shorter than",
+                                 "text:Custom words & names",
+                                 "text:Server port",
+                                 "text:whisper-server path",
+                                 "push button:Download Large v3 Turbo",
+                                 "push button:Download Base (English)",
+                                 "push button:Use Small (Multilingual)",
+                                 "push button:Delete my-model.bin",
+                                 "check box:Remove filler words (um, uh, erm)",
+                                 "text:When I say",
+                                 "text:Write",
+                                 "combo box:For",
+                                 "push button:Add replacement",
+                                 "push button:Import replacements from a file",
+                                 "check box:Clean up the text with a language model"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(expected))) << expected << "\n" << names.join('\n').toStdString();
     EXPECT_EQ(names.filter(QStringLiteral("push button:Download")).size(), 4) << "one installed, four to download";
     EXPECT_FALSE(names.contains(QStringLiteral("push button:Download"))) << "not just \"Download\"";

@@ -13,9 +13,9 @@
 #include "transcription/WhisperEngineControl.h"
 #include "ui/AppIcons.h"
 #include "ui/SettingsView.h"
+#include "ui/WelcomeView.h"
 #include "ui/settings/DictationPage.h"
 #include "ui/settings/GeneralPage.h"
-#include "ui/WelcomeView.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QApplication>
@@ -36,7 +36,10 @@ class PictureServices final : public WindowServices {
 public:
     bool trusted = true;
     bool keyboardAccess() override { return trusted; }
-    QString keyboardAccessChecks() override { return QStringLiteral("a keyboard in /dev/input that this user may read"); }
+    QString keyboardAccessChecks() override
+    {
+        return QStringLiteral("a keyboard in /dev/input that this user may read");
+    }
     QString keyboardAccessHelp() override
     {
         return QStringLiteral("Under Wayland, Sayvane hears its key by reading the keyboards in /dev/input, which "

@@ -1,35 +1,35 @@
 #include "WindowsFixture.h"
 
 #include "config/ConfigStore.h"
+#include "config/ReplacementFile.h"
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "core/RecentWindows.h"
-#include "support/http/LocalHttpServer.h"
-#include "support/http/ServiceStandIn.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
+#include "support/http/LocalHttpServer.h"
+#include "support/http/ServiceStandIn.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/SettingsView.h"
-#include "ui/settings/DictationPage.h"
-#include "ui/settings/GeneralPage.h"
 #include "ui/settings/AutostartEntry.h"
+#include "ui/settings/DictationPage.h"
 #include "ui/settings/EnginePage.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/GeneralPage.h"
 #include "ui/settings/InlineConfirmation.h"
 #include "ui/settings/ReplacementsPage.h"
-#include "config/ReplacementFile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -262,8 +262,8 @@ TEST_F(SettingsViewTest, ShowSectionScrollsItsPageToTheTop)
         return qAbs(y) <= 20 || (bar->value() == bar->maximum() && whole);
     };
     ASSERT_GT(bar->maximum(), 0) << "the form is taller than the window";
-    for (SettingsSection section : {SettingsSection::engine, SettingsSection::dictation, SettingsSection::model,
-                                    SettingsSection::permissions}) {
+    for (SettingsSection section :
+         {SettingsSection::engine, SettingsSection::dictation, SettingsSection::model, SettingsSection::permissions}) {
         view->showSection(section);
         EXPECT_TRUE(atTop(section)) << int(section) << " scrolled to " << bar->value();
     }
@@ -684,8 +684,9 @@ TEST_F(SettingsViewTest, ModelRowsShowDownloadUseAndInUse)
 
     find<QPushButton>(QStringLiteral("openModelsFolder"))->click();
     emit find<QLabel>(QStringLiteral("browseModels"))->linkActivated(QStringLiteral("https://elsewhere.example/"));
-    EXPECT_EQ(services.calls, QStringList({QStringLiteral("openModelsFolder"),
-                                           QStringLiteral("url:") + modelRepositoryListingURL().toString()}));
+    EXPECT_EQ(services.calls,
+              QStringList({QStringLiteral("openModelsFolder"),
+                           QStringLiteral("url:") + modelRepositoryListingURL().toString()}));
 }
 
 TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
@@ -699,9 +700,7 @@ TEST_F(SettingsViewTest, DownloadShowsProgressThenErrorAndDownloadAgain)
 
     const QString row = QStringLiteral("model:ggml-small.en.bin");
     inRow<QPushButton>(row, QStringLiteral("download"))->click();
-    ASSERT_TRUE(waitUntil([&] {
-        return downloader.progress().value(QStringLiteral("ggml-small.en.bin")) > 0.2;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return downloader.progress().value(QStringLiteral("ggml-small.en.bin")) > 0.2; }));
     EXPECT_TRUE(visibleIn(row, QStringLiteral("progress")));
     EXPECT_EQ(inRow<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("25%"));
     EXPECT_FALSE(visibleIn(row, QStringLiteral("download")));
@@ -1016,8 +1015,7 @@ TEST_F(SettingsViewTest, ReplacementsImportNamesTheBadLinesAndExportReadsBack)
     const QString in = dir + QStringLiteral("/in.txt");
     writeFile(in, "# mine\nVMX => VMX\nno arrow\norvanel => Orvanel\n => x\n");
     page->importFrom(in);
-    EXPECT_EQ(store.config().replacements,
-              (QList<ReplacementRule>{{"VMX", "VMX", ""}, {"orvanel", "Orvanel", ""}}))
+    EXPECT_EQ(store.config().replacements, (QList<ReplacementRule>{{"VMX", "VMX", ""}, {"orvanel", "Orvanel", ""}}))
         << "a rule for the same words replaces the one listed";
     const QString message = text(QStringLiteral("replacementMessage"));
     EXPECT_TRUE(message.contains(QStringLiteral("Line 3: "))) << message.toStdString();

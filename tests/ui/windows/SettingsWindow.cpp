@@ -46,7 +46,9 @@ int main(int argc, char* argv[])
                               return new SettingsView(parts.store, parts.engineControl, parts.downloader, services,
                                                       parts.clock);
                           },
-                          {}, {}, {}});
+                          {},
+                          {},
+                          {}});
     windows.openSettings();
     QTimer::singleShot(0, [] {
         std::puts("shown");

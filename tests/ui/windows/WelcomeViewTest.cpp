@@ -2,10 +2,10 @@
 
 #include "config/ConfigStore.h"
 #include "core/ManualClock.h"
+#include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
-#include "core/Paths.h"
 #include "support/FakeWhisperRepository.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
@@ -49,8 +49,8 @@ protected:
 
     void open()
     {
-        view = std::make_unique<WelcomeView>(store, engineControl, downloader, services, [this] { ++doneCalls; },
-                                             clock);
+        view = std::make_unique<WelcomeView>(
+            store, engineControl, downloader, services, [this] { ++doneCalls; }, clock);
         view->show();
     }
 
@@ -280,10 +280,7 @@ protected:
         touch(c.modelPath);
     }
 
-    static bool systemServerInstalled()
-    {
-        return WhisperServerLocator::resolveServerPath(QString()).has_value();
-    }
+    static bool systemServerInstalled() { return WhisperServerLocator::resolveServerPath(QString()).has_value(); }
     static int freePort()
     {
         QTcpServer probe;

@@ -46,8 +46,8 @@ std::unique_ptr<QWidget> windowAround(QWidget* view)
 // Where `widget` is cut short, in words; empty when it is not.
 QString clipping(QWidget* widget, QWidget* clipper)
 {
-    const QString name = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()),
-                                                          widget->objectName());
+    const QString name =
+        QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
     const QSize hint = widget->sizeHint();
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());
@@ -58,9 +58,8 @@ QString clipping(QWidget* widget, QWidget* clipper)
                 .arg(needed);
     } else if (widget->width() < hint.width() || widget->height() < hint.height()) {
         const QString text = qobject_cast<QLabel*>(widget) ? static_cast<QLabel*>(widget)->text()
-                             : qobject_cast<QAbstractButton*>(widget)
-                                 ? static_cast<QAbstractButton*>(widget)->text()
-                                 : QString();
+            : qobject_cast<QAbstractButton*>(widget)       ? static_cast<QAbstractButton*>(widget)->text()
+                                                           : QString();
         return QStringLiteral("%1 (%2) is %3x%4, needs %5x%6")
             .arg(name, text.left(40))
             .arg(widget->width())
@@ -155,9 +154,7 @@ TEST_P(WindowSizingTest, WelcomeAndAboutShowEveryTextWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, WindowSizingTest, ::testing::Values(11, 18),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "pt";
-                         });
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "pt"; });
 
 }  // namespace
 }  // namespace sayvane::test
