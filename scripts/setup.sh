@@ -41,6 +41,8 @@ TEST_PACKAGES=(
   # The accessibility bus and its Python client, to read the windows as a
   # screen reader does.
   at-spi2-core python3-pyatspi
+  # The format check of the C++ files (scripts/check-format.sh).
+  clang-format
 )
 
 # Headless Wayland compositors for the tests (tests/support/wayland): sway
