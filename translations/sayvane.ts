@@ -2,6 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>AppProfile</name>
+    <message>
+        <source>Terminals</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AudioChooser</name>
+    <message>
+        <source>this build has no PulseAudio support; rebuild with SAYVANE_WITH_PULSEAUDIO=ON</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>AudioRecorder</name>
     <message>
         <source>No audio input device available.</source>
@@ -28,6 +42,25 @@
     </message>
     <message>
         <source>the paste keys cannot be sent right now (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ClipboardChooser</name>
+    <message>
+        <source>the compositor offers no clipboard control (wlr data-control)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no Wayland compositor to talk to here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compositor has no seat, so there is no clipboard to hand the text to</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -218,11 +251,148 @@
         <source>Keep listening after release</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>If it fails, use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Engine threads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Faster short dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spoken punctuation (English)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean up the text with a language model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up service URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up instructions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up may take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep a history of dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep dictations for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep at most</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the text instead of pasting it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the text when pasting is not possible</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EvdevPermissionProbe</name>
     <message>
         <source>Under Wayland, Sayvane hears its key by reading the keyboards in /dev/input, which takes membership of the “input” group: run “sudo usermod -aG input $USER”, then log out and back in. Be aware that every program you run can then read every key typed on this computer, passwords included. Without it, bind “sayvane --press” and “sayvane --release” (or “sayvane --toggle”) to a key in your desktop&apos;s keyboard shortcuts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a keyboard in %1 that this user may read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>FallbackTranscriber</name>
+    <message>
+        <source>%1 could not take over: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>GgmlModelFile</name>
+    <message>
+        <source>The model file ends inside its data: the download was cut short.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not a whisper model.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model&apos;s header is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model&apos;s data is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model holds data of a kind Sayvane cannot check.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model holds more data than its header describes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The model file ends after %1 of its %2 parts: the download was cut short.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KeysChooser</name>
+    <message>
+        <source>1 keyboard in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 keyboards in %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard in %1 may be read by this user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no keyboard found in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the dictation key works only through “sayvane --press” and “--release” bound to a key in the desktop&apos;s shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the X display offers no XInput 2; global keys need XInput 2.0 or later</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>through XWayland: only keys typed into X11 windows are heard</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -346,98 +516,7 @@
     </message>
 </context>
 <context>
-    <name>PermissionFixer</name>
-    <message>
-        <source>Microphone</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open your desktop&apos;s sound settings and check that the right input is selected and not muted.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Keyboard access</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sayvane hears its key and pastes text through the X11 session it runs in. Under Wayland it needs access to /dev/input instead. Log in to an X11 session (or give Sayvane access to /dev/input), then relaunch Sayvane.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PlatformLoader</name>
-    <message>
-        <source>turned off by SAYVANE_BACKENDS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no backend named “%1” for this service</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>this Wayland session has no X server (XWayland) to work through</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no X display here; log in to an X11 session</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the X display offers no XInput 2; global keys need XInput 2.0 or later</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the X display offers no XTEST, so no paste can be sent; the text stays on the clipboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no screen to show the pill on</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the system bus cannot be reached, so a wake from sleep goes unnoticed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>this build has no PulseAudio support; rebuild with SAYVANE_WITH_PULSEAUDIO=ON</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>through XWayland: only keys typed into X11 windows are heard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1 keyboard in %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 keyboards in %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no keyboard in %1 may be read by this user</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>no keyboard found in %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the dictation key works only through “sayvane --press” and “--release” bound to a key in the desktop&apos;s shortcuts</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>without XWayland the pill cannot float above other windows here</source>
-        <translation type="unfinished"></translation>
-    </message>
+    <name>NoticesChooser</name>
     <message>
         <source>no screen to show notices on</source>
         <translation type="unfinished"></translation>
@@ -446,6 +525,9 @@
         <source>the session bus cannot be reached, so there is no notification service</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>PasteChooser</name>
     <message>
         <source>%1 cannot be written</source>
         <translation type="unfinished"></translation>
@@ -463,19 +545,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>the X display offers no XTEST, so no paste can be sent; the text stays on the clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>the Wayland compositor cannot be reached</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>PillChooser</name>
     <message>
-        <source>the compositor offers no clipboard control (wlr data-control)</source>
+        <source>without XWayland the pill cannot float above other windows here</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>no Wayland compositor to talk to here</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the compositor has no seat, so there is no clipboard to hand the text to</source>
+        <source>no screen to show the pill on</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -491,10 +576,6 @@
     </message>
     <message>
         <source>The microphone is delivering pure silence, which usually means the input is muted or the wrong input is selected. Check the input in your sound settings, then try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sayvane still cannot listen to the keyboard. Global keys need an X11 session (or access to /dev/input under Wayland). Log in to such a session, then relaunch Sayvane.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -530,10 +611,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>“Fix” relaunches Sayvane and checks again — if keys still are not heard, log in to an X11 session or give Sayvane access to /dev/input.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Everything runs on this computer — no audio or text ever leaves the machine.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -562,6 +639,63 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RemoteProbe</name>
+    <message>
+        <source>Its health check says it is well.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its health check fails (HTTP %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 did not answer within %2 seconds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot reach %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 redirects to %2; Sayvane sends nothing there. Check the base URL.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is reachable and needs an API key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is reachable but did not accept the API key%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No API key is needed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is reachable; it lists no models.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 is reachable and offers %n model(s).</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 is reachable but lists no models; type the model name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 answered the model list with HTTP %2%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set the base URL for the custom provider in Settings.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -599,6 +733,22 @@
         <source>Add your %1 API key in Settings.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The recording (%1 MB) is larger than %2 accepts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has nothing at %2 (HTTP 404). Check the base URL in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server does not have model %1 — choose one of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recording (%1 MB) is larger than the %2 MB %3 accepts; it was not sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ReplacedValue</name>
@@ -616,6 +766,25 @@
     </message>
     <message>
         <source>%1 was %2; %3 is used instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReplacementFile</name>
+    <message>
+        <source>Line %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“%1” is not a language code such as [de].</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>“=&gt;” is missing between what is said and what is written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing is said before “=&gt;”.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -651,10 +820,6 @@
     </message>
     <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>needs an X11 session with XInput2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -719,9 +884,42 @@
     </message>
 </context>
 <context>
+    <name>ServiceChoice</name>
+    <message>
+        <source>turned off by SAYVANE_BACKENDS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no backend named “%1” for this service</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SessionOffer</name>
+    <message>
+        <source>this Wayland session has no X server (XWayland) to work through</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no X display here; log in to an X11 session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>this build has no X11 support; rebuild with SAYVANE_WITH_X11=ON</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SettingsPage</name>
     <message>
         <source>In use</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SleepChooser</name>
+    <message>
+        <source>the system bus cannot be reached, so a wake from sleep goes unnoticed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -773,6 +971,21 @@
     </message>
 </context>
 <context>
+    <name>TranscriptPipeline</name>
+    <message>
+        <source>Clean-up took too long — pasted as spoken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up service not confirmed in Settings — pasted as spoken</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up failed — pasted as spoken</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>TriggerClient</name>
     <message>
         <source>Sayvane cannot be reached: this session has no D-Bus session bus.</source>
@@ -784,6 +997,10 @@
     </message>
     <message>
         <source>Sayvane did not answer: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane cannot be reached: another program holds its name “%1” on the session bus.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -804,6 +1021,27 @@
     <message>
         <source>the virtual keyboard could not be made (%1)</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WaitTimes</name>
+    <message>
+        <source>no dictation logged yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ms (engine %2 ms, Sayvane %3 ms)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>release to text, last %n dictation(s): </source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -888,9 +1126,47 @@
     </message>
 </context>
 <context>
+    <name>WtypeTextTyper</name>
+    <message>
+        <source>the compositor offers no virtual keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>wtype is not installed (install the “wtype” package)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>X11PermissionProbe</name>
+    <message>
+        <source>raw key events from the X server (XInput 2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The X server offers Sayvane no raw key events (XInput 2.0 or later), so it cannot hear its key. Log in to a desktop session whose X server has XInput 2, or bind “sayvane --press” and “sayvane --release” (or “sayvane --toggle”) to a key in your desktop&apos;s keyboard shortcuts.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Sayvane is already running; its Settings window opens.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane is already running (process %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane is already running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another program (%1) holds Sayvane&apos;s name on the session bus, so “sayvane --press” and the desktop&apos;s key bindings cannot reach this Sayvane. Its own key works as usual.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane cannot be reached on the session bus</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -927,10 +1203,6 @@
 </context>
 <context>
     <name>sayvane::AppDelegate</name>
-    <message>
-        <source>Accessibility permission needs a reset</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Enable “Check for updates automatically” in Settings.</source>
         <translation type="unfinished"></translation>
@@ -985,6 +1257,105 @@
     </message>
     <message>
         <source>Sayvane could not save your settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Typing stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 of %2 characters were typed before a key was pressed or the focus moved. The whole text is in Recent Dictations.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane cannot hear the keyboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::CleanupPage</name>
+    <message>
+        <source>Clean-up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean up the text with a language model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>llama.cpp server on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ollama on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other OpenAI-compatible service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Service URL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as the service chooses</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none needed on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up API key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Instructions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clean-up may take</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text will leave this computer: each dictation is sent to %1 over the network for clean-up.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off: the text is pasted as the engine wrote it, after the replacements.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the service&apos;s address, ending in /v1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text stays on this computer. If the service does not answer within the time set, the text is pasted as spoken.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Each dictation&apos;s text is sent to %1. The key is stored in Sayvane&apos;s config file, readable only by your user account.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is sent to %1 until you confirm it; until then the text is pasted as spoken.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1134,6 +1505,34 @@
         <source>Copied to clipboard — a Sayvane window has the focus</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Your clipboard could not be kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It held %1, too large for Sayvane to keep while it pastes (over 256 MB). After the paste that part of it is gone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microphone stopped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Microphone stopped — transcribing what was said</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk is almost full</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only %1 is free where Sayvane keeps your recordings until their text is delivered. Failed recordings stay until you retry or delete them (Failed Recordings in the tray menu).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 · by %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationPage</name>
@@ -1155,10 +1554,6 @@
     </message>
     <message>
         <source>Custom words &amp; names</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Names and jargon Whisper should recognize, e.g. “Orvanel, Sayvane, VMX”. Comma-separated.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1215,6 +1610,42 @@
     </message>
     <message>
         <source>Keep listening after release</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Helps the engine spell these words: names and jargon, e.g. “Orvanel, Sayvane, VMX”. Comma-separated.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the text instead of pasting it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For programs that refuse or mangle a paste. The clipboard is left alone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the text when pasting is not possible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep a history of dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep dictations for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep at most this many dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep at most</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1303,6 +1734,24 @@
         <source>Automatic — searches %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>Automatic (%n)</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Engine threads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Faster short dictations (may be less accurate)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Short recordings are computed with a window sized to them instead of a whole 30 seconds. Some models make more mistakes this way.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::GeneralPage</name>
@@ -1324,6 +1773,112 @@
     </message>
     <message>
         <source>Update checks fetch a small version file from %1 once a day. No audio, text, or personal data is ever sent.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::HistoryKeeper</name>
+    <message>
+        <source>The history of dictations is no longer kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The dictations kept so far are still on disk. Delete them?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No clipboard ✗</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copied ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inserted ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text field — copied to clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::HistoryWindow</name>
+    <message>
+        <source>History</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only this session&apos;s recent dictations are shown. To keep them, turn on “Keep a history of dictations” in Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search the dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictations, newest first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No dictations yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the chosen dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Insert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert the chosen dictation into the window focused before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete the chosen dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete &amp;all…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete all dictations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No dictation matches the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete all dictations?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every dictation in the history is deleted. This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1384,10 +1939,6 @@
     </message>
     <message>
         <source>Download failed (HTTP %1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The server did not say how large the model is, so the download cannot be checked.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1461,55 +2012,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Microphone</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fix Microphone</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Accessibility</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fix Accessibility</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Input device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not requested yet — click Enable</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Restricted by a management profile</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Denied or stuck — use Reset &amp; Relaunch</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Granted</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unknown</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Needed for the dictation key and text insertion</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1523,6 +2026,264 @@
     <message>
         <source>%1 (not connected)</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Missing: the dictation key cannot be heard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Missing: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::ProfilesPage</name>
+    <message>
+        <source>As in the general settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Application profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>window classes, comma-separated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For windows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a recent window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every terminal emulator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as in the general settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile custom words</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply the replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language-model clean-up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Profile clean-up instructions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Space after each dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save changes to the selected profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the selected profile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A dictation follows the first profile that names the window it goes into; any other window follows the general settings. Window classes are X11&apos;s WM_CLASS or a Wayland app id.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None seen yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>terminals</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::ReplacementsPage</name>
+    <message>
+        <source>(nothing)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spoken punctuation in English: ǌomma”, Ǐull stop”, “question mark”, “new line”</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>When I say</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>new paragraph</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exactly this (line breaks too)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add replacement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save changes to the selected replacement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove the selected replacement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import replacements from a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export replacements to a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Replacements</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Applied to every dictation after it is transcribed, as whole words, whatever their case.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is larger than 1 MB; it is not a list of replacements.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n replacement(s) imported.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Lines left out:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n replacement(s) exported to %1.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1575,6 +2336,46 @@
     </message>
     <message>
         <source>Use %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models the service offers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If it fails, use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its API key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio will leave this computer when %1 fails: such a recording is sent to %2 over the internet for transcription.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use %1 then</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing — say it failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recordings are sent to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Testing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groq bills every request as at least 10 seconds of audio, so a short dictation costs as much as a 10-second one.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1712,6 +2513,41 @@
         <source>Restore earlier clipboard</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>History…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 recording, %1 on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recordings, %2 on disk</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete every failed recording; they cannot be transcribed again</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::TriggerService</name>
+    <message>
+        <source>an unknown process</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>process %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>process %1, “%2”</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::UpdateChecker</name>
@@ -1743,27 +2579,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Allow…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fix…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Download</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Allow the microphone</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Accessibility (for the dictation key)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1835,7 +2651,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Fast, private dictation. Four quick steps and you&apos;re talking.</source>
+        <source>Keyboard access (for the dictation key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast, private dictation. One quick step and you&apos;re talking.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast, private dictation. Two quick steps and you&apos;re talking.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1911,6 +2735,26 @@
     </message>
     <message>
         <source>Unexpected response from whisper-server.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is too old: Sayvane needs whisper.cpp %2 or later (for --request-path).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server could not load %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server could not load %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server failed: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
