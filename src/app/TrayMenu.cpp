@@ -83,13 +83,13 @@ void TrayMenu::setup()
 
     m_historyMenu = m_menu->addMenu(tr("Recent Dictations"));
     m_historyMenu->setObjectName(QStringLiteral("trayHistory"));
+    QAction* history = m_menu->addAction(tr("History…"));
+    history->setObjectName(QStringLiteral("trayHistoryWindow"));
+    connect(history, &QAction::triggered, this, run(m_commands.openHistory));
     m_restoreClipboardItem = m_menu->addAction(tr("Restore earlier clipboard"));
     m_restoreClipboardItem->setObjectName(QStringLiteral("restoreEarlierClipboard"));
     m_restoreClipboardItem->setVisible(false);
     connect(m_restoreClipboardItem, &QAction::triggered, this, run(m_commands.restoreEarlierClipboard));
-    QAction* history = m_menu->addAction(tr("History…"));
-    history->setObjectName(QStringLiteral("trayHistoryWindow"));
-    connect(history, &QAction::triggered, this, run(m_commands.openHistory));
     addRecordingsEntries();
     m_menu->addSeparator();
 
