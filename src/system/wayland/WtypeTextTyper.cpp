@@ -10,6 +10,12 @@
 
 namespace sayvane::wayland {
 
+namespace {
+
+constexpr int kKeymapSettleMs = 100;
+
+}  // namespace
+
 WtypeTextTyper::WtypeTextTyper(QString program, bool offered, Clock& clock)
     : m_program(std::move(program)), m_offered(offered), m_clock(clock)
 {}
@@ -62,7 +68,10 @@ void WtypeTextTyper::type(const QString& text, Done done)
                                end(Result::End::failed, total);
                            }
                        });
-    process->start(m_program, {QStringLiteral("-")});
+    // wtype hands the compositor a keymap of the text's characters before it
+    // types; the focused program gets a moment to take it, or it may read the
+    // first key with the keymap it had.
+    process->start(m_program, {QStringLiteral("-s"), QString::number(kKeymapSettleMs), QStringLiteral("-")});
     process->write(text.toUtf8());
     process->closeWriteChannel();
 }
