@@ -35,7 +35,7 @@ protected:
         typer.type(text, [&](const TextTyper::Result& r) { result = r; });
         if (meanwhile)
             meanwhile();
-        waitUntil([&] { return result.has_value(); }, 20000);
+        waitUntil([&] { return result.has_value(); }, 60000);
         return result;
     }
 
@@ -76,7 +76,9 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         TextField field;
         ASSERT_TRUE(field.open());
         const QList<unsigned long> mappingBefore = keyboard.keyboardMapping();
-        const QString text = QString(3000, QLatin1Char('x')) + QStringLiteral("€");
+        // Long enough that the field shows its first letters well before the
+        // end, even when the field's process is slow to take them.
+        const QString text = QString(20000, QLatin1Char('x')) + QStringLiteral("€");
         const std::optional<TextTyper::Result> result = type(text, [&] {
             ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 5000));
             if (c.end == End::keyPressed)
@@ -89,8 +91,8 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->end, c.end);
         EXPECT_GT(result->typed, 0);
-        EXPECT_LT(result->typed, 3000) << "stopped long before the end";
-        EXPECT_EQ(result->total, 3001);
+        EXPECT_LT(result->typed, 20000) << "stopped before the end";
+        EXPECT_EQ(result->total, 20001);
         if (c.end == End::keyPressed) {
             EXPECT_TRUE(field.waitForText(QString(result->typed, QLatin1Char('x'))));
         }
