@@ -26,7 +26,8 @@ endif()
 # scripts/package.sh bundles whisper-server as /usr/libexec/sayvane/whisper-server.
 option(SAYVANE_PACKAGE_WITH_ENGINE "The package holds whisper-server (scripts/package.sh builds it)" OFF)
 if(SAYVANE_PACKAGE_WITH_ENGINE)
-  set(_engine_sentence "The package holds whisper-server, built from its release source.")
+  set(_engine_sentence "The package holds whisper-server, built from its release source, as
+/usr/libexec/sayvane/whisper-server.")
 else()
   set(_engine_sentence "whisper-server itself is not part of this package: Sayvane's Welcome window
 builds it for the user (with git, cmake and a compiler), or set its path in
@@ -42,7 +43,8 @@ the focused text field, then restores the clipboard.
 
 Sayvane lives in the system tray and works in X11 sessions and on Wayland
 desktops (GNOME, KDE Plasma, sway and other wlroots compositors).
-${_engine_sentence} Sayvane downloads the speech model it needs.")
+${_engine_sentence}
+Sayvane downloads the speech model it needs.")
 
 # The libraries the program links (Qt, libpulse, libsoxr, libcanberra, the
 # X11 libraries) are found by dpkg-shlibdeps; linking Qt Svg brings in
