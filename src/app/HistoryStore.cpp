@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/Log.h"
+#include "config/PrivateFile.h"
 #include "core/Clock.h"
 #include "core/Paths.h"
 
@@ -28,22 +29,6 @@ namespace {
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
 
 // An open descriptor of the regular file at `path`, never through a link,
 // and owner-only; -1 when it is something else or cannot be opened.
@@ -164,7 +149,7 @@ void HistoryStore::record(HistoryEntry entry)
     char last = '\n';
     if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
         bytes.prepend('\n');
-    const bool written = writeAll(fd, bytes);
+    const bool written = PrivateFile::writeAll(fd, bytes);
     ::close(fd);
     if (!written)
         Log::log(QStringLiteral("history: could not write the entry — ") + QString::fromLocal8Bit(::strerror(errno)));
@@ -225,7 +210,7 @@ bool HistoryStore::rewrite(const QList<HistoryEntry>& oldestFirst)
                  + QString::fromLocal8Bit(::strerror(errno)));
         return false;
     }
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 && PrivateFile::writeAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(encoded(temporary).constData(), encoded(m_file).constData()) != 0) {
         Log::log(QStringLiteral("history: could not rewrite ") + m_file + QStringLiteral(" — ")

@@ -21,23 +21,6 @@ namespace {
 // As many links as the kernel itself follows.
 constexpr int kMaxLinks = 40;
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 Read unreadable(const char* problem)
 {
     Read r;
@@ -115,7 +98,7 @@ QByteArray writeTemporary(const QByteArray& target, const QByteArray& bytes, QSt
         return {};
     }
     int error = 0;
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (::fchmod(fd, 0600) != 0 || !PrivateFile::writeAll(fd, bytes) || ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -23,22 +23,6 @@ Read unreadable(const QString& problem)
     return r;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool isLink(const QString& path)
@@ -68,6 +52,22 @@ void keepRegularOrNothing(const QString& path)
     const bool removed = ::unlink(name.constData()) == 0;
     Log::log(QStringLiteral("app: ") + (removed ? QStringLiteral("removed") : QStringLiteral("could not remove"))
              + QStringLiteral(" something that is not a file where a private file belongs: ") + Paths::withTilde(path));
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 Read read(const QString& path, qint64 maxBytes)

@@ -27,6 +27,10 @@ struct Read {
 // is removed (logged) and counts as missing.
 Read read(const QString& path, qint64 maxBytes);
 
+// Writes all of `bytes` to `fd`, going on after interruptions; false when
+// the system refuses or writes nothing.
+bool writeAll(int fd, const QByteArray& bytes);
+
 // What the file opened as `fd` (non-blocking) holds, when it is a regular
 // file of at most `maxBytes`; `fd` is closed. `tooLarge` is the problem a
 // larger one is said to have.
