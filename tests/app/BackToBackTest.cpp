@@ -37,6 +37,18 @@ protected:
         if (timer.elapsed() < ms)
             waitMs(int(ms - timer.elapsed()));
     }
+
+    static constexpr int kLeftShift = 50;
+    // A dictation into `field` whose text, a second late, finds left Shift
+    // held down.
+    void dictateWithShiftHeld(TextField& field, FakeKeyboard& keyboard)
+    {
+        answer(kFirst, 1000);
+        launch();
+        ASSERT_TRUE(field.open());
+        dictate(keyboard);
+        keyboard.press(kLeftShift);
+    }
 };
 
 struct Mode {
@@ -176,14 +188,9 @@ TEST_F(BackToBackTest, EscapeDuringTheTailCancelsTheDictation)
 
 TEST_F(BackToBackTest, AHeldShiftIsTheReasonGivenAndNothingIsPastedAfterItsRelease)
 {
-    answer(kFirst, 1000);
-    launch();
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    dictate(keyboard);
-    constexpr int kLeftShift = 50;
-    keyboard.press(kLeftShift);
+    ASSERT_NO_FATAL_FAILURE(dictateWithShiftHeld(field, keyboard));
     ASSERT_TRUE(
         waitForLog(QStringLiteral("insert: a modifier key is still held — left transcript on clipboard"), 10000))
         << logText().toStdString();
@@ -197,14 +204,9 @@ TEST_F(BackToBackTest, AHeldShiftIsTheReasonGivenAndNothingIsPastedAfterItsRelea
 // is never pasted.
 TEST_F(BackToBackTest, AForeignCopyDuringTheModifierWaitIsNeverPasted)
 {
-    answer(kFirst, 1000);
-    launch();
     TextField field;
-    ASSERT_TRUE(field.open());
     FakeKeyboard keyboard;
-    dictate(keyboard);
-    constexpr int kLeftShift = 50;
-    keyboard.press(kLeftShift);
+    ASSERT_NO_FATAL_FAILURE(dictateWithShiftHeld(field, keyboard));
     ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000));
     SelectionOwner other;
     ASSERT_TRUE(other.own({{"UTF8_STRING", "another program's copy"}}));
