@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         source.items = [&history] {
             QList<HistoryWindow::Item> items;
             for (const HistoryEntry& entry : history.entries())
-                items.append({entry.id, entry.time, entry.text, entry.application});
+                items.append({entry.id, entry.time, entry.text, entry.application, false, {}});
             return items;
         };
         HistoryWindow window(source);

@@ -1,8 +1,10 @@
 #include "app/AppDelegate.h"
 
+#include "app/DeliveredRecordings.h"
 #include "app/DictationController.h"
 #include "app/HistoryKeeper.h"
 #include "app/RecordingStore.h"
+#include "app/Retranscriber.h"
 #include "app/SignalBridge.h"
 #include "app/TrayMenu.h"
 #include "app/WindowKeeper.h"
@@ -111,6 +113,9 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
                              *m_indicator, [this](const Notice& notice) { notify(notice); }},
         QString(), this);
     m_historyKeeper->follow(*m_dictation);
+    m_retranscriber = std::make_unique<Retranscriber>(
+        Retranscriber::Parts{*m_store, engine, m_env.makeEngine, m_env.transcribeRemote});
+    m_historyKeeper->offerTranscribeAgain(*m_delivered, *m_retranscriber);
 
     // The components are the shell's children in the object tree, where
     // they can be found (QObject::findChild, dumpObjectTree); each is still
@@ -125,6 +130,8 @@ void AppDelegate::keepRecordings()
 {
     m_recordings = std::make_unique<RecordingStore>(m_clock);
     m_dictation->keepRecordingsIn(m_recordings.get());
+    m_delivered = std::make_unique<DeliveredRecordings>(*m_store, m_clock);
+    m_dictation->keepDeliveredIn(m_delivered.get());
     QPointer<DictationController> dictation(m_dictation.get());
     m_tray->setRecordings(TrayMenu::Recordings{
         [dictation] { return dictation ? dictation->failedRecordings() : QList<RecordingStore::Entry>{}; },
@@ -171,6 +178,7 @@ void AppDelegate::launch()
     startEngine();                   // 9
     logLaunch();                     // 10
     m_dictation->noteLeftoverRecordings();
+    m_delivered->start();
     m_historyKeeper->start();
     watchSleep();                              // 11
     watchInputDevice();                        // 12

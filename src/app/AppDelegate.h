@@ -21,7 +21,9 @@ class HistoryKeeper;
 class HotkeyMonitor;
 class ModelDownloader;
 class RecordingIndicator;
+class DeliveredRecordings;
 class RecordingStore;
+class Retranscriber;
 class SignalBridge;
 class TextInjector;
 class Timer;
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<TextInjector> m_injector;
     DictationHistory m_history;
     std::unique_ptr<RecordingStore> m_recordings;  // outlives the dictation flow
+    std::unique_ptr<DeliveredRecordings> m_delivered;
+    std::unique_ptr<Retranscriber> m_retranscriber;
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;

@@ -1,5 +1,6 @@
 #include "app/DictationController.h"
 
+#include "app/DeliveredRecordings.h"
 #include "app/ProfileChooser.h"
 #include "app/TranscriberProblem.h"
 #include "app/WaitTimes.h"
@@ -482,12 +483,13 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             if (outcome == TextInjector::Outcome::notDelivered)
                 self->m_inFlight.remove(recordingId);
             else
-                self->forgetRecording(recordingId);
+                self->recordingDelivered(recordingId);
             const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
             self->tellOutcome(outcome, keysFailed, answeredBy, note);
         },
         target);
     kept.text = text;
+    kept.recordingId = recordingId;
     emit delivered(kept);
 }
 
@@ -552,6 +554,16 @@ void DictationController::forgetRecording(const QString& recordingId)
     m_inFlight.remove(recordingId);
     if (m_recordings)
         m_recordings->remove(recordingId);
+}
+
+void DictationController::recordingDelivered(const QString& recordingId)
+{
+    if (recordingId.isEmpty() || !m_recordings || !m_delivered) {
+        forgetRecording(recordingId);
+        return;
+    }
+    m_inFlight.remove(recordingId);
+    m_delivered->take(*m_recordings, recordingId);
 }
 
 QList<Notice::Action> DictationController::retryActions(const QString& recordingId)

@@ -25,6 +25,7 @@ namespace sayvane {
 
 class Clock;
 class ConfigStore;
+class DeliveredRecordings;
 class HotkeyMonitor;
 class RecorderControl;
 class RecordingIndicator;
@@ -120,6 +121,9 @@ public:
     // Where recordings are kept until their text is delivered (without a
     // store they are not kept and no Retry is offered).
     void keepRecordingsIn(RecordingStore* store) { m_recordings = store; }
+    // Where a recording goes once its text is delivered (without one it is
+    // removed then).
+    void keepDeliveredIn(DeliveredRecordings* delivered) { m_delivered = delivered; }
     // Sends a kept recording again; its text is delivered as a dictation's
     // would be. Does nothing while that recording is being transcribed; one
     // that cannot be read is removed, and a notice says so.
@@ -175,6 +179,8 @@ private:
     // Escape, the pill's cancel, a wake and a device change end it.
     bool isListening() const { return m_isDictating || m_pendingFinish.has_value(); }
     void forgetRecording(const QString& recordingId);
+    // Its text is delivered: kept for transcribing again, or removed.
+    void recordingDelivered(const QString& recordingId);
     QList<Notice::Action> retryActions(const QString& recordingId);
     // What finishing, cancelling and a dropped hold share: the recording
     // state ends, and the toggle cap and Escape are disarmed.
@@ -219,6 +225,7 @@ private:
     QString m_missingSourceNoticed;
 
     RecordingStore* m_recordings = nullptr;
+    DeliveredRecordings* m_delivered = nullptr;
     std::optional<int> m_microphoneStoppedFinish;  // the finish its microphone's loss made
     std::optional<int> m_pendingFinish;            // a finish waiting for the recorder
     int m_finishes = 0;

@@ -1,9 +1,12 @@
 #include "app/HistoryKeeper.h"
 
+#include "app/DeliveredRecordings.h"
 #include "app/DictationController.h"
 #include "app/DictationHistory.h"
 #include "app/Notice.h"
+#include "app/Retranscriber.h"
 #include "config/ConfigStore.h"
+#include "config/Log.h"
 #include "core/Clock.h"
 #include "system/Clipboard.h"
 #include "system/InputInjector.h"
@@ -28,6 +31,58 @@ HistoryKeeper::~HistoryKeeper() { delete m_window.data(); }
 void HistoryKeeper::follow(DictationController& dictation)
 {
     connect(&dictation, &DictationController::delivered, this, [this](const HistoryEntry& entry) { record(entry); });
+}
+
+void HistoryKeeper::offerTranscribeAgain(DeliveredRecordings& delivered, Retranscriber& retranscriber)
+{
+    m_delivered = &delivered;
+    m_retranscriber = &retranscriber;
+}
+
+void HistoryKeeper::transcribeAgain(const QString& entryId, const QString& transcriberId)
+{
+    if (!m_delivered || !m_retranscriber)
+        return;
+    const QList<HistoryEntry> entries = m_history.entries();
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [&entryId](const HistoryEntry& e) { return e.id == entryId; });
+    const std::optional<std::vector<float>> samples =
+        entry != entries.end() && !entry->recordingId.isEmpty() ? m_delivered->load(entry->recordingId) : std::nullopt;
+    if (!samples || samples->empty()) {
+        if (m_parts.notify)
+            m_parts.notify(Notice{tr("That recording could not be read"),
+                                  tr("It is no longer kept, so it cannot be transcribed again."),
+                                  {}});
+        if (m_window)
+            m_window->reload();
+        return;
+    }
+    QString engine;
+    for (const Retranscriber::Choice& choice : m_retranscriber->choices())
+        if (choice.id == transcriberId)
+            engine = choice.engine;
+    Log::log(QStringLiteral("history: transcribing %1 again with %2").arg(entry->recordingId, engine));
+    m_parts.indicator.show(RecordingIndicator::Mode::Transcribing);
+    QPointer<HistoryKeeper> self(this);
+    m_retranscriber->transcribe(*samples, transcriberId, [self, entryId, engine](const EngineControl::Result& r) {
+        if (!self || r.partial)
+            return;
+        if (r.error) {
+            self->m_parts.indicator.hide();
+            Log::log(QStringLiteral("history: transcribing again failed — ") + r.error->localizedDescription());
+            if (self->m_parts.notify)
+                self->m_parts.notify(Notice{tr("Transcription failed"), r.error->localizedDescription(), {}});
+            return;
+        }
+        if (r.text.trimmed().isEmpty()) {
+            self->m_parts.indicator.showTransient(tr("Nothing heard this time"));
+            return;
+        }
+        if (self->m_history.addAlternative(entryId, HistoryAlternative{self->m_parts.clock.now(), r.text, engine}))
+            self->m_parts.indicator.showTransient(tr("Transcribed again ✓"));
+        else
+            self->m_parts.indicator.showTransient(tr("The dictation is no longer in the history"));
+    });
 }
 
 void HistoryKeeper::start()
@@ -84,13 +139,19 @@ void HistoryKeeper::openWindow()
             if (m_parts.store.config().keepHistory) {
                 const QList<HistoryEntry> entries = m_history.entries();
                 items.reserve(entries.size());
-                for (const HistoryEntry& entry : entries)
-                    items.append({entry.id, entry.time, entry.text, entry.application});
+                for (const HistoryEntry& entry : entries) {
+                    HistoryWindow::Item item{entry.id, entry.time, entry.text, entry.application, false, {}};
+                    item.recordingKept =
+                        m_delivered && !entry.recordingId.isEmpty() && m_delivered->contains(entry.recordingId);
+                    for (const HistoryAlternative& alternative : entry.alternatives)
+                        item.alternatives.append({alternative.text, alternative.engine});
+                    items.append(std::move(item));
+                }
                 return items;
             }
             const QStringList& texts = m_parts.session.texts();
             for (qsizetype i = 0; i < texts.size(); ++i)
-                items.append({kSessionPrefix + QString::number(i), {}, texts[i], {}});
+                items.append({kSessionPrefix + QString::number(i), {}, texts[i], {}, false, {}});
             return items;
         };
         source.remove = [this](const QSet<QString>& ids) {
@@ -115,6 +176,16 @@ void HistoryKeeper::openWindow()
         };
         source.copy = [this](const QString& text) { copy(text); };
         source.insert = [this](const QString& text) { insert(text); };
+        source.transcribers = [this] {
+            QList<HistoryWindow::Transcriber> list;
+            if (m_retranscriber && m_delivered)
+                for (const Retranscriber::Choice& choice : m_retranscriber->choices())
+                    list.append({choice.id, choice.title});
+            return list;
+        };
+        source.transcribeAgain = [this](const QString& id, const QString& transcriber) {
+            transcribeAgain(id, transcriber);
+        };
         m_window = new HistoryWindow(std::move(source));
     }
     m_window->open();

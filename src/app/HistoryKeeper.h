@@ -15,11 +15,13 @@ namespace sayvane {
 class Clipboard;
 class Clock;
 class ConfigStore;
+class DeliveredRecordings;
 class DictationController;
 class DictationHistory;
 class HistoryWindow;
 class InputInjector;
 class RecordingIndicator;
+class Retranscriber;
 class TextInjector;
 class Timer;
 struct Notice;
@@ -56,6 +58,9 @@ public:
 
     // Records what `dictation` delivers.
     void follow(DictationController& dictation);
+    // Entries whose recording `delivered` keeps can be transcribed again
+    // through `retranscriber`; the new text is kept beside the old one.
+    void offerTranscribeAgain(DeliveredRecordings& delivered, Retranscriber& retranscriber);
     // Applies the limits now and daily; watches the setting.
     void start();
     // Opens the History window (made on its first opening).
@@ -66,10 +71,13 @@ private:
     void insert(const QString& text);
     void copy(const QString& text);
     void offerToDelete();
+    void transcribeAgain(const QString& entryId, const QString& transcriberId);
 
     Parts m_parts;
     HistoryStore m_history;
     QPointer<HistoryWindow> m_window;
+    DeliveredRecordings* m_delivered = nullptr;
+    Retranscriber* m_retranscriber = nullptr;
     std::optional<bool> m_keeping;
     std::unique_ptr<Timer> m_focusPoll;
     qint64 m_focusDeadline = 0;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -63,6 +64,18 @@ QByteArray lineOf(const HistoryEntry& entry)
     };
     if (!entry.application.isEmpty())
         object.insert(QStringLiteral("application"), entry.application);
+    if (!entry.recordingId.isEmpty())
+        object.insert(QStringLiteral("recording"), entry.recordingId);
+    if (!entry.alternatives.isEmpty()) {
+        QJsonArray alternatives;
+        for (const HistoryAlternative& alternative : entry.alternatives)
+            alternatives.append(QJsonObject{
+                {QStringLiteral("time"), alternative.time.toUTC().toString(Qt::ISODateWithMs)},
+                {QStringLiteral("text"), alternative.text},
+                {QStringLiteral("engine"), alternative.engine},
+            });
+        object.insert(QStringLiteral("alternatives"), alternatives);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -84,6 +97,19 @@ std::optional<HistoryEntry> entryOf(const QByteArray& line)
     entry.application = object.value(QStringLiteral("application")).toString();
     entry.engine = object.value(QStringLiteral("engine")).toString();
     entry.seconds = object.value(QStringLiteral("seconds")).toDouble();
+    entry.recordingId = object.value(QStringLiteral("recording")).toString();
+    // An alternative that cannot be read costs only itself.
+    for (const QJsonValue& value : object.value(QStringLiteral("alternatives")).toArray()) {
+        const QJsonObject alternative = value.toObject();
+        if (!alternative.value(QStringLiteral("text")).isString())
+            continue;
+        entry.alternatives.append(HistoryAlternative{
+            QDateTime::fromString(alternative.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+                .toLocalTime(),
+            alternative.value(QStringLiteral("text")).toString(),
+            alternative.value(QStringLiteral("engine")).toString(),
+        });
+    }
     return entry;
 }
 
@@ -218,6 +244,21 @@ bool HistoryStore::rewrite(const QList<HistoryEntry>& oldestFirst)
         ::unlink(encoded(temporary).constData());
         return false;
     }
+    return true;
+}
+
+bool HistoryStore::addAlternative(const QString& id, const HistoryAlternative& alternative)
+{
+    if (id.isEmpty() || !exists())
+        return false;
+    QList<HistoryEntry> all = readOldestFirst();
+    const auto it = std::find_if(all.begin(), all.end(), [&id](const HistoryEntry& entry) { return entry.id == id; });
+    if (it == all.end())
+        return false;
+    it->alternatives.append(alternative);
+    if (!rewrite(all))
+        return false;
+    emit changed();
     return true;
 }
 

@@ -14,6 +14,15 @@ class Clock;
 class ConfigStore;
 class Timer;
 
+// Another transcript of a dictation's recording, made on the user's asking.
+struct HistoryAlternative {
+    QDateTime time;  // when it was made
+    QString text;
+    QString engine;  // as HistoryEntry::engine
+
+    bool operator==(const HistoryAlternative& other) const = default;
+};
+
 // One delivered dictation as the history keeps it.
 struct HistoryEntry {
     QString id;           // unique within the file
@@ -23,6 +32,9 @@ struct HistoryEntry {
     QString application;  // the window class or app id it went to, when known
     QString engine;       // "local: ggml-base.en.bin", "openai: whisper-1", …
     double seconds = 0;   // length of the recording
+    QString recordingId;  // its recording (while kept, it can be transcribed again)
+    // Its recording transcribed again, oldest first.
+    QList<HistoryAlternative> alternatives;
 };
 
 // The history of dictations on disk, while "Keep a history of dictations"
@@ -52,6 +64,8 @@ public:
     void record(HistoryEntry entry);
     // Every readable entry, newest first.
     QList<HistoryEntry> entries() const;
+    // Adds `alternative` to the entry `id`; false when there is none.
+    bool addAlternative(const QString& id, const HistoryAlternative& alternative);
     // Removes the entries with these ids.
     void remove(const QSet<QString>& ids);
     // Removes the file.

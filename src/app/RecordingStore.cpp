@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -135,6 +139,43 @@ void RecordingStore::remove(const QString& id)
     const QString path = pathOf(id);
     if (!path.isEmpty())
         QFile::remove(path);
+}
+
+bool RecordingStore::contains(const QString& id) const
+{
+    const QString path = pathOf(id);
+    return !path.isEmpty() && isRegularFile(path);
+}
+
+bool RecordingStore::moveTo(const QString& id, RecordingStore& other)
+{
+    const QString from = pathOf(id);
+    const QString to = other.pathOf(id);
+    if (from.isEmpty() || to.isEmpty() || !isRegularFile(from))
+        return false;
+    if (!QDir().mkpath(other.m_folder)) {
+        Log::log(QStringLiteral("dictation: could not keep the recording — cannot make ") + other.m_folder);
+        return false;
+    }
+    QFile::setPermissions(other.m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // One rename: the file is never in both places, nor in neither.
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        Log::log(QStringLiteral("dictation: could not keep the recording %1 — %2")
+                     .arg(id, QString::fromLocal8Bit(::strerror(errno))));
+        return false;
+    }
+    ::chmod(QFile::encodeName(to).constData(), 0600);
+    return true;
+}
+
+int RecordingStore::removeRecordedBefore(const QDateTime& cutoff)
+{
+    int removed = 0;
+    for (const Entry& entry : entries()) {
+        if (entry.recordedAt < cutoff && QFile::remove(pathOf(entry.id)))
+            ++removed;
+    }
+    return removed;
 }
 
 QList<RecordingStore::Entry> RecordingStore::entries() const

@@ -47,6 +47,12 @@ public:
     // The samples of a kept recording; nothing when it is gone or unreadable.
     std::optional<std::vector<float>> load(const QString& id) const;
     void remove(const QString& id);
+    // Moves a kept recording into `other` under the same name (owner-only,
+    // as here). False when it is not here or cannot be moved (logged).
+    bool moveTo(const QString& id, RecordingStore& other);
+    // Removes every recording made before `cutoff`; returns how many went.
+    int removeRecordedBefore(const QDateTime& cutoff);
+    bool contains(const QString& id) const;
     // Every kept recording, newest first.
     QList<Entry> entries() const;
     // Removes what a crash while writing left beside the recordings (the

@@ -104,6 +104,9 @@ struct Config {
     bool keepHistory{};
     qint64 historyMaxDays{};
     qint64 historyMaxEntries{};
+    // Delivered recordings are kept this many days (0: removed once their
+    // text is delivered), so that they can be transcribed again.
+    qint64 keepRecordingsDays{};
     // Texts are typed key by key instead of pasted (the clipboard is left
     // alone); or only where no paste can work.
     bool typeText{};

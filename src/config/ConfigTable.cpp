@@ -136,6 +136,8 @@ constexpr ConfigTable::Row kRows[] = {
      Integer{&Config::historyMaxDays, 30, 1, kMaxHistoryDays}},
     {"historyMaxEntries", QT_TRANSLATE_NOOP("ConfigTable", "Keep at most"),
      Integer{&Config::historyMaxEntries, 5000, 1, kMaxHistoryEntries}},
+    {"keepRecordingsDays", QT_TRANSLATE_NOOP("ConfigTable", "Keep recordings for"),
+     Integer{&Config::keepRecordingsDays, 0, 0, kMaxHistoryDays}},
     {"typeText", QT_TRANSLATE_NOOP("ConfigTable", "Type the text instead of pasting it"),
      Boolean{&Config::typeText, false}},
     {"typeWhenPasteFails", QT_TRANSLATE_NOOP("ConfigTable", "Type the text when pasting is not possible"),

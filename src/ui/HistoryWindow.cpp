@@ -1,5 +1,6 @@
 #include "ui/HistoryWindow.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -95,11 +96,67 @@ HistoryWindow::HistoryWindow(Source source, QWidget* parent) : QWidget(parent), 
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteChosen(); });
     connect(m_deleteAll, &QPushButton::clicked, this, [this] { deleteAll(); });
 
+    // Transcribe the chosen entry again, and what that gave.
+    m_againRow = new QWidget(this);
+    auto* again = new QHBoxLayout(m_againRow);
+    again->setContentsMargins(0, 0, 0, 0);
+    m_transcriber = new QComboBox(m_againRow);
+    m_transcriber->setObjectName(QStringLiteral("historyTranscriber"));
+    m_transcriber->setAccessibleName(tr("Model or service to transcribe with"));
+    m_transcribeAgain = new QPushButton(tr("&Transcribe again"), m_againRow);
+    m_transcribeAgain->setObjectName(QStringLiteral("historyTranscribeAgain"));
+    m_transcribeAgain->setAccessibleName(tr("Transcribe the chosen dictation's recording again"));
+    again->addWidget(m_transcriber, 1);
+    again->addWidget(m_transcribeAgain);
+    layout->addWidget(m_againRow);
+    connect(m_transcribeAgain, &QPushButton::clicked, this, [this] { transcribeChosenAgain(); });
+
+    m_alternativesLabel = new QLabel(tr("Transcribed again:"), this);
+    layout->addWidget(m_alternativesLabel);
+    m_alternatives = new QListWidget(this);
+    m_alternatives->setObjectName(QStringLiteral("historyAlternatives"));
+    m_alternatives->setAccessibleName(tr("Other transcripts of the chosen dictation"));
+    m_alternatives->setTextElideMode(Qt::ElideRight);
+    m_alternatives->setMaximumHeight(110);
+    m_alternativesLabel->setBuddy(m_alternatives);
+    layout->addWidget(m_alternatives);
+    auto* alternativeButtons = new QHBoxLayout;
+    m_alternativeCopy = new QPushButton(tr("Co&py this one"), this);
+    m_alternativeCopy->setObjectName(QStringLiteral("historyAlternativeCopy"));
+    m_alternativeCopy->setAccessibleName(tr("Copy the chosen other transcript"));
+    m_alternativeInsert = new QPushButton(tr("I&nsert this one"), this);
+    m_alternativeInsert->setObjectName(QStringLiteral("historyAlternativeInsert"));
+    m_alternativeInsert->setAccessibleName(tr("Insert the chosen other transcript into the window focused before"));
+    alternativeButtons->addWidget(m_alternativeCopy);
+    alternativeButtons->addWidget(m_alternativeInsert);
+    alternativeButtons->addStretch(1);
+    layout->addLayout(alternativeButtons);
+    connect(m_alternatives, &QListWidget::currentItemChanged, this, [this] { updateButtons(); });
+    connect(m_alternativeCopy, &QPushButton::clicked, this, [this] {
+        if (const QString text = chosenAlternative(); !text.isEmpty() && m_source.copy)
+            m_source.copy(text);
+    });
+    const auto insertAlternative = [this] {
+        const QString text = chosenAlternative();
+        if (text.isEmpty())
+            return;
+        hide();
+        if (m_source.insert)
+            m_source.insert(text);
+    };
+    connect(m_alternativeInsert, &QPushButton::clicked, this, insertAlternative);
+    connect(m_alternatives, &QListWidget::itemActivated, this, insertAlternative);
+
     setTabOrder(m_search, m_list);
     setTabOrder(m_list, m_copy);
     setTabOrder(m_copy, m_insert);
     setTabOrder(m_insert, m_delete);
     setTabOrder(m_delete, m_deleteAll);
+    setTabOrder(m_deleteAll, m_transcriber);
+    setTabOrder(m_transcriber, m_transcribeAgain);
+    setTabOrder(m_transcribeAgain, m_alternatives);
+    setTabOrder(m_alternatives, m_alternativeCopy);
+    setTabOrder(m_alternativeCopy, m_alternativeInsert);
 
     m_list->installEventFilter(this);
     auto* closeKey = new QShortcut(QKeySequence::Close, this);
@@ -126,6 +183,15 @@ void HistoryWindow::reload()
     m_sessionNote->setVisible(!onDisk);
 
     const QList<Item> items = m_source.items ? m_source.items() : QList<Item>{};
+    m_items.clear();
+    for (const Item& entry : items)
+        m_items.insert(entry.id, entry);
+    // The models and services on offer may have changed since.
+    const QString transcriber = m_transcriber->currentData().toString();
+    m_transcriber->clear();
+    for (const Transcriber& t : m_source.transcribers ? m_source.transcribers() : QList<Transcriber>{})
+        m_transcriber->addItem(t.title, t.id);
+    m_transcriber->setCurrentIndex(std::max(0, m_transcriber->findData(transcriber)));
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     const QLocale locale;
@@ -133,6 +199,8 @@ void HistoryWindow::reload()
     QListWidgetItem* current = nullptr;
     for (const Item& entry : items) {
         QString line = shownText(entry.text);
+        if (!entry.alternatives.isEmpty())
+            line += QStringLiteral("  ") + tr("(+%n other transcript(s))", nullptr, int(entry.alternatives.size()));
         QString when = entry.time.isValid() ? locale.toString(entry.time, timeFormat) : QString();
         if (!entry.application.isEmpty())
             when = when.isEmpty() ? entry.application : when + QStringLiteral(" · ") + entry.application;
@@ -184,6 +252,59 @@ void HistoryWindow::updateButtons()
     m_insert->setEnabled(chosen);
     m_delete->setEnabled(chosen);
     m_deleteAll->setEnabled(m_list->count() > 0);
+    showChosenDetails();
+}
+
+void HistoryWindow::showChosenDetails()
+{
+    const auto found = m_items.constFind(chosenId());
+    const bool chosen = found != m_items.constEnd();
+    m_againRow->setVisible(chosen && found->recordingKept && m_transcriber->count() > 0);
+    m_transcribeAgain->setEnabled(m_transcriber->currentIndex() >= 0);
+
+    const QList<Alternative> alternatives = chosen ? found->alternatives : QList<Alternative>{};
+    // Rebuilt only when the chosen entry's alternatives differ from those shown.
+    QStringList texts;
+    for (const Alternative& alternative : alternatives)
+        texts << alternative.engine + QLatin1Char('\n') + alternative.text;
+    QStringList shown;
+    for (int row = 0; row < m_alternatives->count(); ++row)
+        shown << m_alternatives->item(row)->data(kIdRole).toString();
+    if (shown != texts) {
+        m_alternatives->clear();
+        for (const Alternative& alternative : alternatives) {
+            auto* item = new QListWidgetItem(alternative.engine + QLatin1Char('\n') + shownText(alternative.text));
+            item->setData(kIdRole, alternative.engine + QLatin1Char('\n') + alternative.text);
+            item->setData(kTextRole, alternative.text);
+            item->setToolTip(alternative.text);
+            m_alternatives->addItem(item);
+        }
+        // The newest first in view.
+        m_alternatives->setCurrentRow(m_alternatives->count() - 1);
+    }
+    const bool any = !alternatives.isEmpty();
+    m_alternativesLabel->setVisible(any);
+    m_alternatives->setVisible(any);
+    m_alternativeCopy->setVisible(any);
+    m_alternativeInsert->setVisible(any);
+    const bool picked = !chosenAlternative().isEmpty();
+    m_alternativeCopy->setEnabled(picked);
+    m_alternativeInsert->setEnabled(picked);
+}
+
+QString HistoryWindow::chosenAlternative() const
+{
+    const QListWidgetItem* item = m_alternatives ? m_alternatives->currentItem() : nullptr;
+    return item ? item->data(kTextRole).toString() : QString();
+}
+
+void HistoryWindow::transcribeChosenAgain()
+{
+    const QString id = chosenId();
+    const QString transcriber = m_transcriber->currentData().toString();
+    if (id.isEmpty() || transcriber.isEmpty() || !m_source.transcribeAgain)
+        return;
+    m_source.transcribeAgain(id, transcriber);
 }
 
 QString HistoryWindow::chosenId() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,16 +23,32 @@ namespace sayvane {
 // says how to keep them. Everything works from the keyboard: the search
 // field and the list have the focus in turn, Enter inserts the chosen
 // entry, Ctrl+C copies it, Delete deletes it, Escape closes the window.
-// Closing only hides it. Main thread only.
+// Closing only hides it. An entry whose recording is still kept can be
+// transcribed again with a chosen model or service; the transcripts made so
+// are listed under the entries for the chosen one, each to copy or insert.
+// Main thread only.
 class HistoryWindow final : public QWidget {
     Q_OBJECT
 
 public:
+    // Another transcript of an entry's recording.
+    struct Alternative {
+        QString text;
+        QString engine;  // what made it
+    };
     struct Item {
         QString id;
         QDateTime time;
         QString text;
         QString application;  // where it went, when known
+        // Its recording is kept, so that it can be transcribed again.
+        bool recordingKept = false;
+        QList<Alternative> alternatives;  // oldest first
+    };
+    // A model or service to transcribe again with.
+    struct Transcriber {
+        QString id;
+        QString title;
     };
     // Where the entries come from and what the buttons do.
     struct Source {
@@ -44,6 +62,11 @@ public:
         // Runs once this window has been hidden, so that the window focused
         // before it has the focus again.
         std::function<void(const QString& text)> insert;
+        // What an entry can be transcribed again with (none: not offered).
+        std::function<QList<Transcriber>()> transcribers;
+        // Transcribes the entry's recording again; the new text comes with
+        // the next reload().
+        std::function<void(const QString& id, const QString& transcriberId)> transcribeAgain;
     };
 
     // Empty until opened.
@@ -72,6 +95,10 @@ private:
     void insertChosen();
     void deleteChosen();
     void deleteAll();
+    void transcribeChosenAgain();
+    // The alternatives and the Transcribe again row for the chosen entry.
+    void showChosenDetails();
+    QString chosenAlternative() const;
 
     Source m_source;
     QLabel* m_sessionNote = nullptr;
@@ -82,6 +109,14 @@ private:
     QPushButton* m_insert = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_deleteAll = nullptr;
+    QWidget* m_againRow = nullptr;
+    QComboBox* m_transcriber = nullptr;
+    QPushButton* m_transcribeAgain = nullptr;
+    QLabel* m_alternativesLabel = nullptr;
+    QListWidget* m_alternatives = nullptr;
+    QPushButton* m_alternativeCopy = nullptr;
+    QPushButton* m_alternativeInsert = nullptr;
+    QHash<QString, Item> m_items;
 };
 
 }  // namespace sayvane

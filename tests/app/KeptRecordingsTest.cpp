@@ -3,6 +3,7 @@
 // Retry, and texts arrive in the order they were spoken.
 #include "AppShellFixture.h"
 
+#include "app/DeliveredRecordings.h"
 #include "app/RecordingStore.h"
 #include "audio/WavEncoder.h"
 #include "core/Paths.h"
@@ -116,6 +117,65 @@ TEST_F(KeptRecordingsTest, ARecordingIsKeptWhileInFlightAndGoesOnceItsTextIsIn)
     dictate();
     EXPECT_EQ(engine->requests.size(), 3u);
     EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// With "Keep recordings for N days" a delivered recording moves to the
+// delivered folder (owner-only) and is swept once it is older than N days,
+// at launch and daily; a failed one is never swept, and at 0 days the
+// delivered ones go.
+TEST_F(KeptRecordingsTest, DeliveredRecordingsAreKeptForTheirDaysAndUndeliveredOnesAreNeverSwept)
+{
+    Config c = Config::defaults();
+    c.keepRecordingsDays = 2;
+    writeConfig(c);
+    launch();
+    const QDir delivered(DeliveredRecordings::defaultFolder());
+    const auto deliveredFiles = [&] { return delivered.entryList(QDir::Files); };
+    const auto modeIn = [](const QDir& dir, const QString& name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+
+    dictate();
+    answer(0, QStringLiteral("first"));
+    EXPECT_TRUE(keptFiles().isEmpty()) << "no longer waiting for its text";
+    ASSERT_EQ(deliveredFiles().size(), 1);
+    EXPECT_EQ(modeIn(delivered, deliveredFiles()[0]), 0600);
+    EXPECT_EQ(modeIn(QDir(folder()), QStringLiteral("delivered")), 0700);
+    EXPECT_TRUE(dictation().failedRecordings().isEmpty()) << "a delivered recording is not offered for retry";
+
+    clock.advance(std::chrono::hours(30));
+    dictate();
+    fail(1, Error::sayvane(10, QStringLiteral("Transcription engine is not ready.")));
+    ASSERT_EQ(keptFiles().size(), 1);
+    dictate();
+    answer(2, QStringLiteral("second"));
+    ASSERT_EQ(deliveredFiles().size(), 2);
+
+    // The daily sweep at 48 h after the launch: the first is past two days.
+    clock.advance(std::chrono::hours(19));
+    EXPECT_EQ(deliveredFiles().size(), 2) << "neither is two days old yet";
+    clock.advance(std::chrono::hours(29));
+    EXPECT_EQ(deliveredFiles().size(), 1);
+    EXPECT_EQ(keptFiles().size(), 1) << "the failed one waits for the user";
+
+    // A relaunch sweeps too, ten days on.
+    app.reset();
+    clock.advance(std::chrono::hours(24 * 10));
+    launch();
+    EXPECT_TRUE(deliveredFiles().isEmpty());
+    EXPECT_EQ(keptFiles().size(), 1);
+
+    // Off again: a delivered recording goes at once, and those kept go.
+    dictate();
+    answer(0, QStringLiteral("third"));
+    ASSERT_EQ(deliveredFiles().size(), 1);
+    setConfig([](Config& config) { config.keepRecordingsDays = 0; });
+    EXPECT_TRUE(deliveredFiles().isEmpty());
+    dictate();
+    answer(1, QStringLiteral("fourth"));
+    EXPECT_TRUE(deliveredFiles().isEmpty());
+    EXPECT_EQ(keptFiles().size(), 1);
 }
 
 // Whatever ends the request, the recording stays, the alert says what

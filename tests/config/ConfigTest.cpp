@@ -384,6 +384,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "keepHistory",
                            "keepListeningSeconds",
                            "keepMicrophoneReady",
+                           "keepRecordingsDays",
                            "language",
                            "maxDictationSeconds",
                            "minHoldSeconds",

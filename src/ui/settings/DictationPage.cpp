@@ -236,6 +236,19 @@ void DictationPage::addHistoryRows()
     m_historyEntries = limitBox(QStringLiteral("historyMaxEntries"), 1000000, QString(), &Config::historyMaxEntries);
     m_historyEntries->setAccessibleName(tr("Keep at most this many dictations"));
     addLabeledRow(tr("Keep at most"), m_historyEntries);
+
+    // Off by default: a delivered recording is removed at once.
+    m_keepRecordingsDays = new QSpinBox;
+    m_keepRecordingsDays->setObjectName(QStringLiteral("keepRecordingsDays"));
+    m_keepRecordingsDays->setRange(0, 3650);
+    m_keepRecordingsDays->setSuffix(tr(" days"));
+    m_keepRecordingsDays->setSpecialValueText(tr("Off"));
+    m_keepRecordingsDays->setAccessibleName(tr("Keep recordings for"));
+    m_keepRecordingsDays->setToolTip(
+        tr("Recordings kept after their text is delivered can be transcribed again from the History window."));
+    connect(m_keepRecordingsDays, &QSpinBox::valueChanged, this,
+            [this](int value) { write([value](Config& c) { c.keepRecordingsDays = value; }); });
+    addLabeledRow(tr("Keep recordings for"), m_keepRecordingsDays);
 }
 
 void DictationPage::setKeyAvailability(const std::function<bool(HotkeyChoice)>& canSee)
@@ -364,6 +377,10 @@ void DictationPage::refresh(const Config& config)
         m_historyEntries->setValue(int(config.historyMaxEntries));
         m_historyDays->setEnabled(config.keepHistory);
         m_historyEntries->setEnabled(config.keepHistory);
+    }
+    {
+        const QSignalBlocker block(m_keepRecordingsDays);
+        m_keepRecordingsDays->setValue(int(config.keepRecordingsDays));
     }
     {
         // The nearest choice for a value set by hand in the file.

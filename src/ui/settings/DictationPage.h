@@ -78,6 +78,7 @@ private:
     QCheckBox* m_keepHistory = nullptr;
     QSpinBox* m_historyDays = nullptr;
     QSpinBox* m_historyEntries = nullptr;
+    QSpinBox* m_keepRecordingsDays = nullptr;
     QCheckBox* m_typeText = nullptr;
     QCheckBox* m_typeWhenPasteFails = nullptr;
 
