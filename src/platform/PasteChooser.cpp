@@ -140,8 +140,23 @@ std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
     if (offer.session.kind == Session::Kind::wayland && offer.compositor
         && wayland::WtypeChordSender::isOffered(*offer.compositor)) {
         const QString program = wayland::WtypeChordSender::findProgram();
-        if (!program.isEmpty())
-            return std::make_shared<wayland::WtypeTextTyper>(program, true, offer.clock);
+        if (!program.isEmpty()) {
+            // Between runs: a key held (where the keyboards may be read) and
+            // the activated window (where the compositor lists them).
+            wayland::WtypeTextTyper::Watch watch;
+            const QString folder = evdev::EvdevDevice::inputFolder();
+            watch.keyHeld = [folder] { return evdev::EvdevDevice::anyKeyDown(folder); };
+            if (wayland::ToplevelWatcher::isOffered(*offer.compositor)) {
+                auto watcher = std::make_shared<wayland::ToplevelWatcher>(offer.compositor);
+                watch.focusedWindow = [watcher]() -> std::optional<QString> {
+                    if (!watcher->isWatching())
+                        return std::nullopt;
+                    const std::optional<wayland::ToplevelWatcher::Window> window = watcher->activated();
+                    return window ? window->id : QString();
+                };
+            }
+            return std::make_shared<wayland::WtypeTextTyper>(program, true, offer.clock, std::move(watch));
+        }
     }
 #endif
     (void)offer;

@@ -46,5 +46,56 @@ TEST(WaylandTyping, UnderSwayTheTextArrivesThroughTheVirtualKeyboard)
     EXPECT_EQ(clipboard.text(), clipboardBefore);
 }
 
+// The text goes in runs; a key held or another window in front after a run
+// stops the rest, and the result says how much was typed.
+TEST(WaylandTyping, UnderSwayAKeyOrAFocusChangeStopsTheTypingBetweenRuns)
+{
+    WaylandSession session;
+    if (!session.start(Compositor::sway))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    WaylandTextField field;
+    ASSERT_TRUE(field.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe"), true));
+    ScopedEnv display("WAYLAND_DISPLAY", session.waylandSocket().toUtf8());
+    const QString program = wayland::WtypeChordSender::findProgram();
+    ASSERT_FALSE(program.isEmpty());
+
+    const int run = wayland::WtypeTextTyper::kRunLength;
+    // Three runs and a bit; each run's characters differ, so what arrived
+    // tells which runs went.
+    QString text;
+    for (int i = 0; i < 3 * run + 5; ++i)
+        text += QChar(u'a' + (i / run));
+    const struct {
+        const char* name;
+        TextTyper::Result::End end;
+    } cases[] = {
+        {"a key held", TextTyper::Result::End::keyPressed},
+        {"the focus moved", TextTyper::Result::End::focusMoved},
+    };
+    QString arrived;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The watch sees the user act once the second run has gone out.
+        int looks = 0;
+        wayland::WtypeTextTyper::Watch watch;
+        const bool byKey = c.end == TextTyper::Result::End::keyPressed;
+        watch.keyHeld = [&looks, byKey]() -> std::optional<bool> { return byKey && ++looks >= 2; };
+        int focusLooks = 0;
+        watch.focusedWindow = [&focusLooks, byKey]() -> std::optional<QString> {
+            // Asked once at the start, then after each run.
+            return !byKey && ++focusLooks >= 3 ? QStringLiteral("other") : QStringLiteral("field");
+        };
+        wayland::WtypeTextTyper typer(program, true, Clock::system(), watch);
+        std::optional<TextTyper::Result> result;
+        typer.type(text, [&](const TextTyper::Result& r) { result = r; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_EQ(result->end, c.end);
+        EXPECT_EQ(result->typed, 2 * run);
+        EXPECT_EQ(result->total, text.size());
+        arrived += text.left(2 * run);
+        EXPECT_TRUE(field.waitForText(arrived)) << field.text().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace sayvane::test

@@ -4,6 +4,8 @@
 
 #include <linux/input.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -98,7 +100,7 @@ EvdevDevice::Survey EvdevDevice::survey(const QString& folder)
     return found;
 }
 
-std::optional<bool> EvdevDevice::anyModifierDown(const QString& folder)
+std::vector<EvdevDevice::KeyBits> EvdevDevice::keyboardStates(const QString& folder)
 {
     std::vector<KeyBits> keyboards;
     for (const QString& path : nodes(folder)) {
@@ -113,9 +115,24 @@ std::optional<bool> EvdevDevice::anyModifierDown(const QString& folder)
             keyboards.push_back(bits);
         ::close(fd);
     }
+    return keyboards;
+}
+
+std::optional<bool> EvdevDevice::anyModifierDown(const QString& folder)
+{
+    const std::vector<KeyBits> keyboards = keyboardStates(folder);
     if (keyboards.empty())
         return std::nullopt;
     return modifierDownIn(keyboards);
+}
+
+std::optional<bool> EvdevDevice::anyKeyDown(const QString& folder)
+{
+    const std::vector<KeyBits> keyboards = keyboardStates(folder);
+    if (keyboards.empty())
+        return std::nullopt;
+    return std::any_of(keyboards.begin(), keyboards.end(),
+                       [](const KeyBits& bits) { return keysOf(bits.data()).any(); });
 }
 
 bool EvdevDevice::modifierDownIn(const std::vector<KeyBits>& keyboards)

@@ -69,6 +69,8 @@ public:
     // no keyboard there may be read. Named pipes have no state to ask and
     // are left out.
     static std::optional<bool> anyModifierDown(const QString& folder);
+    // The same for any key at all.
+    static std::optional<bool> anyKeyDown(const QString& folder);
 
     // A device's key state as EVIOCGKEY fills it: key n is bit n % B of
     // word n / B, B being the bits of a long.
@@ -87,6 +89,8 @@ public:
 
 private:
     EvdevDevice(int fd, bool isPipe);
+    // The key states of the readable keyboards (not pipes) of `folder`.
+    static std::vector<KeyBits> keyboardStates(const QString& folder);
     void record(int type, int code, int value, const Sink& sink);
     void resync(const Sink& sink);
 
