@@ -5,6 +5,7 @@
 #include "system/ChordInjector.h"
 #include "system/evdev/EvdevDevice.h"
 #include "system/null/NullBackends.h"
+#include "system/portal/PortalTextTyper.h"
 #include "system/portal/RemoteDesktopChordSender.h"
 #include "system/uinput/UinputChordSender.h"
 
@@ -129,7 +130,7 @@ std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
     return std::make_shared<null::NullInputInjector>(choice.fallback(offer.noDisplay));
 }
 
-std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
+std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer, const std::shared_ptr<InputInjector>& input)
 {
 #ifdef SAYVANE_HAVE_X11
     if (offer.session.kind != Session::Kind::wayland && offer.xReachable && offer.xtest)
@@ -159,6 +160,21 @@ std::shared_ptr<TextTyper> PasteChooser::typer(const SessionOffer& offer)
         }
     }
 #endif
+    // KDE, GNOME: the portal session the chord goes through.
+    if (auto* chords = dynamic_cast<ChordInjector*>(input.get())) {
+        if (auto* session = dynamic_cast<portal::RemoteDesktopChordSender*>(chords->sender(QStringLiteral("portal")))) {
+            portal::PortalTextTyper::Watch watch;
+            const QString folder = evdev::EvdevDevice::inputFolder();
+            watch.keyHeld = [folder] { return evdev::EvdevDevice::anyKeyDown(folder); };
+            if (chords->capabilities().queryFocus) {
+                watch.focusedWindow = [chords]() -> std::optional<QString> {
+                    const InputInjector::Focus focus = chords->focusedWindow();
+                    return focus.exists ? focus.windowClass : QString();
+                };
+            }
+            return std::make_shared<portal::PortalTextTyper>(session, input, std::move(watch));
+        }
+    }
     (void)offer;
     return nullptr;
 }

@@ -20,8 +20,11 @@ class PasteChooser final {
 public:
     static std::shared_ptr<InputInjector> choose(const SessionOffer& offer);
     // What types a text key by key: XTest in an X11 session with XTEST,
-    // wtype where the compositor offers a virtual keyboard; null elsewhere.
-    static std::shared_ptr<TextTyper> typer(const SessionOffer& offer);
+    // wtype where the compositor offers a virtual keyboard, else the
+    // portal's remote-control session that `input` (from choose()) sends its
+    // chord through; null elsewhere.
+    static std::shared_ptr<TextTyper> typer(const SessionOffer& offer,
+                                            const std::shared_ptr<InputInjector>& input = nullptr);
 
 private:
     // The injector of a Wayland session: the chord senders that can work

@@ -38,7 +38,7 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     services.makeKeySource = std::move(keys.makeKeySource);
     services.keys = keys.info;
     services.input = PasteChooser::choose(offer);
-    services.typer = PasteChooser::typer(offer);
+    services.typer = PasteChooser::typer(offer, services.input);
     services.clipboard = ClipboardChooser::choose(offer);
     services.pill = PillChooser::choose(offer);
     services.permissions = PermissionsChooser::choose(offer, services.keys);

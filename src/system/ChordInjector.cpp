@@ -102,4 +102,12 @@ void ChordInjector::sendFrom(size_t index, Chord chord, ChordSent sent)
         });
 }
 
+ChordSender* ChordInjector::sender(const QString& name) const
+{
+    for (const std::unique_ptr<ChordSender>& sender : m_parts.senders)
+        if (sender->backendInfo().name == name)
+            return sender.get();
+    return nullptr;
+}
+
 }  // namespace sayvane

@@ -51,6 +51,8 @@ public:
     void sendChordThen(Chord chord, ChordSent sent) override;
     // What keeps each sender from sending now.
     QString chordAdvice() const override;
+    // The sender whose backend has this name; null when there is none.
+    ChordSender* sender(const QString& name) const;
 
 private:
     void sendFrom(size_t index, Chord chord, ChordSent sent);

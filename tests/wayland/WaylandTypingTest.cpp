@@ -5,13 +5,18 @@
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
 #include "support/TestHome.h"
+#include "support/wayland/PortalDialogApprover.h"
 #include "support/wayland/SessionClipboard.h"
 #include "support/wayland/WaylandSession.h"
 #include "support/wayland/WaylandTextField.h"
+#include "system/portal/PortalTextTyper.h"
+#include "system/portal/RemoteDesktopChordSender.h"
 #include "system/wayland/WtypeChordSender.h"
 #include "system/wayland/WtypeTextTyper.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -96,6 +101,94 @@ TEST(WaylandTyping, UnderSwayAKeyOrAFocusChangeStopsTheTypingBetweenRuns)
         EXPECT_TRUE(field.waitForText(arrived)) << field.text().toStdString();
     }
 }
+
+// Through the desktop's RemoteDesktop portal, the session the chord uses:
+// KWin (the KDE portal) and mutter (the GNOME portal, its consent dialog
+// approved through the accessibility bus). Each character goes as its key
+// symbol.
+class PortalTyping : public ::testing::TestWithParam<Compositor> {};
+
+TEST_P(PortalTyping, TheTextArrivesThroughTheRemoteDesktopSession)
+{
+    const Compositor compositor = GetParam();
+    WaylandSession session;
+    if (!session.start(compositor))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    ASSERT_TRUE(session.startPortal()) << session.log(QStringLiteral("portal")).toStdString();
+    PortalDialogApprover approver(session);
+    if (compositor == Compositor::mutter) {
+        ASSERT_TRUE(approver.start()) << approver.error().toStdString();
+    }
+    WaylandTextField field;
+    ASSERT_TRUE(field.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe"), true));
+    SessionClipboard clipboard(session);
+    ASSERT_TRUE(clipboard.open());
+    const QString clipboardBefore = clipboard.text();
+
+    QTemporaryDir state;
+    const QDBusConnection bus = session.bus();
+    const auto offer = portal::RemoteDesktopChordSender::probe(bus, 5000);
+    ASSERT_TRUE(offer.keyboard) << offer.reason.toStdString();
+    portal::RemoteDesktopChordSender sender(bus, offer.version, state.filePath(QStringLiteral("token")),
+                                            Clock::system());
+    ASSERT_TRUE(waitUntil([&] { return sender.ready() || !sender.backendInfo().isAvailable(); }, 20000));
+    ASSERT_TRUE(sender.ready()) << sender.notReadyReason().toStdString();
+    if (compositor == Compositor::mutter) {
+        ASSERT_TRUE(approver.wait()) << approver.error().toStdString();
+    }
+
+    portal::PortalTextTyper typer(&sender, nullptr);
+    ASSERT_TRUE(typer.backendInfo().isAvailable());
+    const auto type = [&](const QString& text) {
+        std::optional<TextTyper::Result> result;
+        typer.type(text, [&](const TextTyper::Result& r) { result = r; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+        return result.value_or(TextTyper::Result{TextTyper::Result::End::failed, 0, 0});
+    };
+
+    // ASCII with Shift symbols, a tab and line breaks arrive exactly.
+    const QString ascii = QStringLiteral("Hello, World! 1+2=3 (a_b) ~|{}\"'?\r\nNext\tline\n");
+    TextTyper::Result result = type(ascii);
+    EXPECT_EQ(result.end, TextTyper::Result::End::finished);
+    EXPECT_EQ(result.typed, ascii.size());
+    EXPECT_TRUE(field.waitForText(QString(ascii).remove(QLatin1Char('\r')))) << field.text().toStdString();
+
+    // The desktop drops symbols that no key of its keymap has (Latin-1
+    // beyond ASCII, Unicode symbols): such a text is refused whole, before
+    // any key, so that it is pasted instead of typed with holes.
+    for (const QString& text : {QStringLiteral("caf\u00e9"), QStringLiteral("5 \u20ac \u2014 \u201cok\u201d")}) {
+        result = type(text);
+        EXPECT_EQ(result.end, TextTyper::Result::End::failed);
+        EXPECT_EQ(result.typed, 0);
+    }
+    EXPECT_EQ(field.text(), QString(ascii).remove(QLatin1Char('\r')));
+
+    // A key held or another window in front stops it between characters.
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "a key held" : "the focus moved");
+        int looks = 0;
+        portal::PortalTextTyper::Watch watch;
+        watch.keyHeld = [&]() -> std::optional<bool> { return byKey && ++looks >= 3; };
+        watch.focusedWindow = [&]() -> std::optional<QString> {
+            // Asked once at the start, then before each character after the first.
+            return !byKey && ++looks >= 4 ? QStringLiteral("other") : QStringLiteral("field");
+        };
+        portal::PortalTextTyper stopping(&sender, nullptr, watch);
+        std::optional<TextTyper::Result> stopped;
+        stopping.type(QStringLiteral("wxyz"), [&](const TextTyper::Result& r) { stopped = r; });
+        ASSERT_TRUE(waitUntil([&] { return stopped.has_value(); }, 20000));
+        EXPECT_EQ(stopped->end, byKey ? TextTyper::Result::End::keyPressed : TextTyper::Result::End::focusMoved);
+        EXPECT_EQ(stopped->typed, 3);
+    }
+    EXPECT_TRUE(field.waitForText(QString(ascii).remove(QLatin1Char('\r')) + QStringLiteral("wxywxy")))
+        << field.text().toStdString();
+    EXPECT_EQ(clipboard.text(), clipboardBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, PortalTyping, ::testing::Values(Compositor::kwin, Compositor::mutter),
+                         [](const auto& info) {
+                             return std::string(info.param == Compositor::kwin ? "kwin" : "mutter");
+                         });
 
 }  // namespace
 }  // namespace sayvane::test

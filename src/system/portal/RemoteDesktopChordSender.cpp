@@ -334,6 +334,16 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
     keys(presses, std::move(done));
 }
 
+void RemoteDesktopChordSender::sendKeysyms(const QList<QPair<quint32, bool>>& presses, Done done)
+{
+    if (!ready()) {
+        if (done)
+            done(false);
+        return;
+    }
+    keys(presses, std::move(done));
+}
+
 void RemoteDesktopChordSender::keys(const QList<QPair<quint32, bool>>& presses, Done done)
 {
     // One call per key, each once the one before has been answered: the

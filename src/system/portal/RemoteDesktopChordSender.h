@@ -67,6 +67,10 @@ public:
     QString notReadyReason() const override;
 
     State state() const { return m_state; }
+    // Key symbols pressed (true) and released (false) in this order, each
+    // once the one before has been taken; `done` says whether all were.
+    // Fails at once without a session.
+    void sendKeysyms(const QList<QPair<quint32, bool>>& presses, Done done);
     // Asks for a session now (done by itself once the event loop runs).
     void open();
 
