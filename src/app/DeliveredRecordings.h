@@ -45,6 +45,7 @@ public:
     // True when it was kept.
     bool take(RecordingStore& from, const QString& id);
     bool contains(const QString& id) const { return m_store.contains(id); }
+    void remove(const QString& id) { m_store.remove(id); }
     // The samples of a kept recording; nothing when it is gone or unreadable.
     std::optional<std::vector<float>> load(const QString& id) const { return m_store.load(id); }
     // Removes the kept recordings older than the setting allows (all of

@@ -30,6 +30,7 @@ HistoryKeeper::~HistoryKeeper() { delete m_window.data(); }
 
 void HistoryKeeper::follow(DictationController& dictation)
 {
+    m_dictation = &dictation;
     connect(&dictation, &DictationController::delivered, this, [this](const HistoryEntry& entry) { record(entry); });
 }
 
@@ -62,26 +63,31 @@ void HistoryKeeper::transcribeAgain(const QString& entryId, const QString& trans
         if (choice.id == transcriberId)
             engine = choice.engine;
     Log::log(QStringLiteral("history: transcribing %1 again with %2").arg(entry->recordingId, engine));
-    m_parts.indicator.show(RecordingIndicator::Mode::Transcribing);
+    // The pill belongs to a dictation that is running.
+    if (!m_dictation || !m_dictation->isDictating())
+        m_parts.indicator.show(RecordingIndicator::Mode::Transcribing);
     QPointer<HistoryKeeper> self(this);
     m_retranscriber->transcribe(*samples, transcriberId, [self, entryId, engine](const EngineControl::Result& r) {
         if (!self || r.partial)
             return;
+        const bool pill = !self->m_dictation || !self->m_dictation->isDictating();
         if (r.error) {
-            self->m_parts.indicator.hide();
+            if (pill)
+                self->m_parts.indicator.hide();
             Log::log(QStringLiteral("history: transcribing again failed — ") + r.error->localizedDescription());
             if (self->m_parts.notify)
                 self->m_parts.notify(Notice{tr("Transcription failed"), r.error->localizedDescription(), {}});
             return;
         }
-        if (r.text.trimmed().isEmpty()) {
-            self->m_parts.indicator.showTransient(tr("Nothing heard this time"));
-            return;
-        }
-        if (self->m_history.addAlternative(entryId, HistoryAlternative{self->m_parts.clock.now(), r.text, engine}))
-            self->m_parts.indicator.showTransient(tr("Transcribed again ✓"));
+        QString said;
+        if (r.text.trimmed().isEmpty())
+            said = tr("Nothing heard this time");
+        else if (self->m_history.addAlternative(entryId, HistoryAlternative{self->m_parts.clock.now(), r.text, engine}))
+            said = tr("Transcribed again ✓");
         else
-            self->m_parts.indicator.showTransient(tr("The dictation is no longer in the history"));
+            said = tr("The dictation is no longer in the history");
+        if (pill)
+            self->m_parts.indicator.showTransient(said);
     });
 }
 
@@ -156,6 +162,11 @@ void HistoryKeeper::openWindow()
         };
         source.remove = [this](const QSet<QString>& ids) {
             if (m_parts.store.config().keepHistory) {
+                // A deleted dictation's kept recording goes with it.
+                if (m_delivered)
+                    for (const HistoryEntry& entry : m_history.entries())
+                        if (ids.contains(entry.id) && !entry.recordingId.isEmpty())
+                            m_delivered->remove(entry.recordingId);
                 m_history.remove(ids);
                 return;
             }
@@ -169,9 +180,13 @@ void HistoryKeeper::openWindow()
                 m_parts.session.removeAt(index);
         };
         source.removeAll = [this] {
-            if (m_parts.store.config().keepHistory)
+            if (m_parts.store.config().keepHistory) {
+                if (m_delivered)
+                    for (const HistoryEntry& entry : m_history.entries())
+                        if (!entry.recordingId.isEmpty())
+                            m_delivered->remove(entry.recordingId);
                 m_history.clear();
-            else
+            } else
                 m_parts.session.clear();
         };
         source.copy = [this](const QString& text) { copy(text); };

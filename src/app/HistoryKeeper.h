@@ -76,6 +76,7 @@ private:
     Parts m_parts;
     HistoryStore m_history;
     QPointer<HistoryWindow> m_window;
+    QPointer<DictationController> m_dictation;
     DeliveredRecordings* m_delivered = nullptr;
     Retranscriber* m_retranscriber = nullptr;
     std::optional<bool> m_keeping;

@@ -165,6 +165,13 @@ TEST_F(TranscribeAgainTest, AnotherModelGivesTheNewTextBesideTheOld)
     EXPECT_EQ(platform.clipboard->writes.last(), QStringLiteral("the second try"));
     ASSERT_TRUE(drive([&] { return whispers.size() == 2 && whispers[1]->processId() == 0; }))
         << "its own engine stopped once it answered";
+
+    // Deleting the dictation deletes its kept recording.
+    const QDir delivered(DeliveredRecordings::defaultFolder());
+    ASSERT_EQ(delivered.entryList(QDir::Files).size(), 1);
+    window = open();
+    button(window, "historyDelete")->click();
+    EXPECT_TRUE(delivered.entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(TranscribeAgainTest, OnlyAnEntryWhoseRecordingIsKeptOffersIt)
