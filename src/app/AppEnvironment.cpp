@@ -54,8 +54,9 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     };
     const std::shared_ptr<AudioBackend> audio = env.platform.audio;
     env.makeRecorder = [audio] { return std::make_unique<AudioRecorderControl>(audio); };
-    env.transcribeRemote = [](const AudioClip& clip, const Config& config, EngineControl::Completion completion) {
-        RemoteTranscriber::transcribe(clip, config,
+    env.transcribeRemote = [](const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+                              EngineControl::Completion completion) {
+        RemoteTranscriber::transcribe(clip, config, request,
                                       [completion = std::move(completion)](const TranscriptionResult& result) {
                                           completion(WhisperEngineControl::toResult(result));
                                       });

@@ -39,7 +39,8 @@ struct AppEnvironment {
     std::function<std::unique_ptr<RecorderControl>()> makeRecorder;
 
     // A request to the remote provider of `config`.
-    std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
+    std::function<void(const AudioClip&, const Config&, const TranscriptionRequest&, EngineControl::Completion)>
+        transcribeRemote;
 
     // A cue; subject to playSoundCues by the caller.
     std::function<void(CuePlayer::Cue)> playSound;

@@ -154,6 +154,7 @@ void DictationController::beginIn(ActivationMode mode)
     m_pressStartedMs = m_parts.clock.monotonicMs();
     m_isDictating = true;
     m_mode = mode;
+    m_windowClass = focusedWindowClass();
 
     RecorderControl& recorder = m_parts.recorder;
     if (const auto error = recorder.start()) {
@@ -201,13 +202,16 @@ void DictationController::finish()
     const bool holdMode = m_mode == ActivationMode::hold;
     // The text goes where it was spoken: the window in front now.
     const QString target = m_parts.injector.focusedWindow();
+    const QString windowClass = m_windowClass;
     // The tail is part of the dictation: Escape still cancels it.
     m_parts.hotkey.escapeEnabled = true;
     QPointer<DictationController> self(this);
-    m_parts.recorder.finish(keepListeningSeconds(), [self, held, holdMode, finishing, target](RecordedAudio recording) {
-        if (self)
-            self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt, finishing, target);
-    });
+    m_parts.recorder.finish(keepListeningSeconds(),
+                            [self, held, holdMode, finishing, target, windowClass](RecordedAudio recording) {
+                                if (self)
+                                    self->recordingFinished(recording, holdMode ? std::optional(held) : std::nullopt,
+                                                            finishing, target, windowClass);
+                            });
 }
 
 double DictationController::keepListeningSeconds() const
@@ -217,7 +221,7 @@ double DictationController::keepListeningSeconds() const
 }
 
 void DictationController::recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey,
-                                            int finishing, const QString& target)
+                                            int finishing, const QString& target, const QString& windowClass)
 {
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
@@ -239,7 +243,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
             return;
         }
         indicator.showTransient(tr("Microphone stopped — transcribing what was said"));
-        transcribe(samples);
+        transcribe(samples, QString(), windowClass);
         return;
     }
     const Config& config = m_parts.store.config();
@@ -262,7 +266,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
     m_releasedMs = released;
-    transcribe(samples, target);
+    transcribe(samples, target, windowClass);
 }
 
 void DictationController::stopListening()
@@ -302,7 +306,7 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const AudioClip& clip, const QString& target)
+void DictationController::transcribe(const AudioClip& clip, const QString& target, const QString& windowClass)
 {
     // Kept on disk before the request goes out, until its text is delivered;
     // the file and the request carry the same WAV bytes.
@@ -311,7 +315,12 @@ void DictationController::transcribe(const AudioClip& clip, const QString& targe
         kept = m_recordings->keep(clip);
         tellLowFreeSpace();
     }
-    send(clip, kept ? kept->id : QString(), target);
+    send(clip, kept ? kept->id : QString(), target, windowClass);
+}
+
+QString DictationController::focusedWindowClass() const
+{
+    return m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
 }
 
 void DictationController::tellLowFreeSpace()
@@ -332,14 +341,18 @@ void DictationController::tellLowFreeSpace()
               .arg(amount));
 }
 
-void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target)
+void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target,
+                               const QString& windowClass)
 {
     const int place = m_nextPlace++;
-    // The settings of this dictation: the profile of the window it goes to.
-    const QString windowClass = m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString();
+    // The settings of this dictation: the profile of the window it was
+    // spoken into. The engine is asked for that profile's language and words.
     RecentWindows::note(windowClass);
-    const Config config = ProfileChooser::forWindow(m_parts.store.config(), windowClass);
-    m_places.push_back(Place{place, recordingId, target, false, std::nullopt, {}, QString(), config, {}});
+    const AppProfile* profile = ProfileChooser::chooseFor(m_parts.store.config().profiles, windowClass);
+    const Config config = ProfileChooser::applied(m_parts.store.config(), profile);
+    const TranscriptionRequest request = TranscriptionRequest::of(config);
+    m_places.push_back(Place{
+        place, recordingId, target, false, std::nullopt, {}, QString(), config, ProfileChooser::delivery(profile), {}});
     if (!recordingId.isEmpty())
         m_inFlight.insert(recordingId);
 
@@ -361,13 +374,13 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
             Log::log(WaitTimes::logLine({self->m_parts.clock.monotonicMs() - releasedMs, result.engineMs}));
         self->complete(result, startedMs, audioSeconds, place);
     };
-    const auto attempt = [self, clip](const Config& config, EngineControl::Completion done) {
+    const auto attempt = [self, clip, request](const Config& config, EngineControl::Completion done) {
         if (!self)
             return;
         if (config.provider == TranscriptionProvider::local)
-            self->m_parts.engine().transcribe(clip, std::move(done));
+            self->m_parts.engine().transcribe(clip, request, std::move(done));
         else if (self->m_shell.transcribeRemote)
-            self->m_shell.transcribeRemote(clip, config, std::move(done));
+            self->m_shell.transcribeRemote(clip, config, request, std::move(done));
     };
     FallbackTranscriber::transcribe(config, attempt, completion);
 }
@@ -457,20 +470,23 @@ void DictationController::deliverInSpokenOrder()
         const Place done = std::move(m_places.front());
         m_places.pop_front();
         if (done.text)
-            deliver(*done.text, done.recordingId, done.target, done.answeredBy, done.note,
-                    done.config.addSpaceAfterDictation, done.entry);
+            deliver(done);
     }
 }
 
-void DictationController::deliver(const QString& text, const QString& recordingId, const QString& target,
-                                  const QString& answeredBy, const QString& note, bool addSpace, HistoryEntry kept)
+void DictationController::deliver(const Place& place)
 {
+    const QString& text = *place.text;
+    const QString recordingId = place.recordingId;
+    const QString answeredBy = place.answeredBy;
+    const QString note = place.note;
+    const TextInjector::Delivery delivery = place.delivery;
     // Listed before the outcome is known, which may be at once.
     const int entry = m_parts.history.add(text);
     QPointer<DictationController> self(this);
     m_parts.injector.insert(
-        textToInsert(text, addSpace),
-        [self, recordingId, entry, answeredBy, note](TextInjector::Outcome outcome) {
+        textToInsert(text, place.config.addSpaceAfterDictation),
+        [self, recordingId, entry, answeredBy, note, delivery](TextInjector::Outcome outcome) {
             if (!self)
                 return;
             if (outcome == TextInjector::Outcome::focusMoved)
@@ -485,16 +501,17 @@ void DictationController::deliver(const QString& text, const QString& recordingI
             else
                 self->recordingDelivered(recordingId);
             const bool keysFailed = std::exchange(self->m_pasteKeysFailed, false);
-            self->tellOutcome(outcome, keysFailed, answeredBy, note);
+            self->tellOutcome(outcome, keysFailed, answeredBy, note, delivery);
         },
-        target);
+        place.target, delivery);
+    HistoryEntry kept = place.entry;
     kept.text = text;
     kept.recordingId = recordingId;
     emit delivered(kept);
 }
 
 void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy,
-                                      const QString& note)
+                                      const QString& note, TextInjector::Delivery delivery)
 {
     using Outcome = TextInjector::Outcome;
     if (outcome == Outcome::focusMoved) {
@@ -529,7 +546,9 @@ void DictationController::tellOutcome(TextInjector::Outcome outcome, bool keysFa
         show(tr("Copied to clipboard — a Sayvane window has the focus"));
         return;
     case Outcome::copiedToClipboard:
-        if (keysFailed)
+        if (delivery == TextInjector::Delivery::copyOnly)
+            show(note.isEmpty() ? tr("Copied to clipboard") : note);
+        else if (keysFailed)
             show(tr("Copied to clipboard — press Ctrl+V to paste"));
         else
             show(tr("No text field — copied to clipboard"));
@@ -595,7 +614,7 @@ void DictationController::retryRecording(const QString& id)
     Log::log(QStringLiteral("dictation: retrying the kept recording ") + id);
     if (!m_isDictating)
         m_parts.indicator.show(RecordingIndicator::Mode::Transcribing);
-    send(*samples, id);
+    send(*samples, id, QString(), focusedWindowClass());
 }
 
 QList<RecordingStore::Entry> DictationController::failedRecordings() const

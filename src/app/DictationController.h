@@ -64,7 +64,10 @@ public:
     };
     // What it asks of the shell around it.
     struct Shell {
-        std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
+        // The service, key and model are the config's; the language and
+        // prompt are the request's.
+        std::function<void(const AudioClip&, const Config&, const TranscriptionRequest&, EngineControl::Completion)>
+            transcribeRemote;
         std::function<void(CuePlayer::Cue)> playCue;
         std::function<void()> beep;
         std::function<void(const Notice&)> alert;
@@ -76,7 +79,8 @@ public:
         // The fraction received of the model being downloaded, if one is.
         std::function<std::optional<double>()> modelDownloadProgress;
         // The class of the window that has the keyboard focus ("instance/
-        // class" or an app id); empty when unknown. Chooses the profile.
+        // class" or an app id); empty when unknown. The one at the press
+        // chooses the dictation's profile.
         std::function<QString()> focusedWindowClass;
     };
 
@@ -100,8 +104,10 @@ public:
     void finish();
     void cancel();
     // `target` is the window that had the focus when the dictation ended
-    // (empty when not known): the text is pasted only there.
-    void transcribe(const AudioClip& clip, const QString& target = {});
+    // (empty when not known): the text is pasted only there. `windowClass`
+    // is the class of the window focused at the press (empty: unknown),
+    // whose profile the dictation follows.
+    void transcribe(const AudioClip& clip, const QString& target = {}, const QString& windowClass = {});
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -151,6 +157,7 @@ private:
         QString answeredBy;  // the second service, when it answered instead
         QString note;        // what the pill says instead of "Inserted"
         Config config;       // the settings it follows (its window's profile)
+        TextInjector::Delivery delivery = TextInjector::Delivery::asChosen;  // its profile's
         // What the history keeps besides the text.
         HistoryEntry entry;
     };
@@ -163,18 +170,20 @@ private:
     // The rest of finish() once the recorder has handed the recording over;
     // `heldKey` is how long the key was held, in hold mode.
     void recordingFinished(const RecordedAudio& recording, std::optional<double> heldKey, int finishing,
-                           const QString& target);
+                           const QString& target, const QString& windowClass);
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
-    void send(const AudioClip& clip, const QString& recordingId, const QString& target = {});
+    // The settings follow the profile of `windowClass`.
+    void send(const AudioClip& clip, const QString& recordingId, const QString& target, const QString& windowClass);
+    QString focusedWindowClass() const;
     void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
-    void deliver(const QString& text, const QString& recordingId, const QString& target, const QString& answeredBy,
-                 const QString& note, bool addSpace, HistoryEntry entry);
+    void deliver(const Place& place);
     // What the pill says about a delivered text; `answeredBy` names the
     // second service when it answered instead, `note` replaces "Inserted".
-    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy, const QString& note);
+    void tellOutcome(TextInjector::Outcome outcome, bool keysFailed, const QString& answeredBy, const QString& note,
+                     TextInjector::Delivery delivery);
     // A dictation is recording, or a released one is taking its tail:
     // Escape, the pill's cancel, a wake and a device change end it.
     bool isListening() const { return m_isDictating || m_pendingFinish.has_value(); }
@@ -221,6 +230,9 @@ private:
     bool m_isDictating = false;
     // The mode of the running (or last) dictation.
     ActivationMode m_mode = ActivationMode::hold;
+    // The class of the window focused at the press of the running (or last)
+    // dictation.
+    QString m_windowClass;
     std::unique_ptr<Timer> m_maxDurationTimer;
     QString m_missingSourceNoticed;
 

@@ -51,4 +51,19 @@ Config ProfileChooser::forWindow(const Config& config, const QString& windowClas
     return applied(config, chooseFor(config.profiles, windowClass));
 }
 
+TextInjector::Delivery ProfileChooser::delivery(const AppProfile* profile)
+{
+    switch (profile ? profile->output : AppProfile::Output::asDefault) {
+    case AppProfile::Output::paste:
+        return TextInjector::Delivery::paste;
+    case AppProfile::Output::copyOnly:
+        return TextInjector::Delivery::copyOnly;
+    case AppProfile::Output::type:
+        return TextInjector::Delivery::type;
+    case AppProfile::Output::asDefault:
+        break;
+    }
+    return TextInjector::Delivery::asChosen;
+}
+
 }  // namespace sayvane

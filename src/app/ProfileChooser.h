@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Config.h"
+#include "system/TextInjector.h"
 
 #include <QString>
 
@@ -19,6 +20,9 @@ public:
     static Config applied(const Config& config, const AppProfile* profile);
     // Both: the settings of a dictation into that window.
     static Config forWindow(const Config& config, const QString& windowClass);
+    // How the profile's text is delivered (as the general settings say
+    // without a profile).
+    static TextInjector::Delivery delivery(const AppProfile* profile);
 };
 
 }  // namespace sayvane

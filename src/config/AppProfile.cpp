@@ -27,4 +27,28 @@ QString rawValue(AppProfile::Switch value)
     return QStringLiteral("default");
 }
 
+QString rawValue(AppProfile::Output value)
+{
+    switch (value) {
+    case AppProfile::Output::paste:
+        return QStringLiteral("paste");
+    case AppProfile::Output::copyOnly:
+        return QStringLiteral("copy");
+    case AppProfile::Output::type:
+        return QStringLiteral("type");
+    case AppProfile::Output::asDefault:
+        break;
+    }
+    return QStringLiteral("default");
+}
+
+std::optional<AppProfile::Output> profileOutputFromRaw(const QString& raw)
+{
+    using Output = AppProfile::Output;
+    for (const Output output : {Output::asDefault, Output::paste, Output::copyOnly, Output::type})
+        if (raw == rawValue(output))
+            return output;
+    return std::nullopt;
+}
+
 }  // namespace sayvane

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace sayvane {
 
 // How dictation behaves in some applications, chosen by the focused
@@ -10,6 +12,9 @@ namespace sayvane {
 // id). Where a member is left "as default", the general settings apply.
 struct AppProfile {
     enum class Switch { asDefault, on, off };
+    // What becomes of the text: pasted, put on the clipboard and left there
+    // (no paste keys), or typed key by key.
+    enum class Output { asDefault, paste, copyOnly, type };
 
     QString name;
     // Window classes and app ids, compared without case.
@@ -23,6 +28,7 @@ struct AppProfile {
     Switch cleanup = Switch::asDefault;
     QString cleanupPrompt;  // empty: as default
     Switch trailingSpace = Switch::asDefault;
+    Output output = Output::asDefault;
 
     // The ready-made profile for terminals: no clean-up, no trailing space.
     static AppProfile terminalsProfile();
@@ -31,5 +37,7 @@ struct AppProfile {
 };
 
 QString rawValue(AppProfile::Switch value);
+QString rawValue(AppProfile::Output value);
+std::optional<AppProfile::Output> profileOutputFromRaw(const QString& raw);
 
 }  // namespace sayvane

@@ -40,8 +40,8 @@ QList<AppProfile> defaultProfiles() { return {AppProfile::terminalsProfile()}; }
 QJsonArray profilesJson(const QList<AppProfile>& profiles)
 {
     QJsonArray entries;
-    for (const AppProfile& p : profiles)
-        entries.append(QJsonObject{
+    for (const AppProfile& p : profiles) {
+        QJsonObject entry{
             {QStringLiteral("name"), p.name},
             {QStringLiteral("windowClasses"), QJsonArray::fromStringList(p.windowClasses)},
             {QStringLiteral("terminals"), p.terminals},
@@ -51,7 +51,13 @@ QJsonArray profilesJson(const QList<AppProfile>& profiles)
             {QStringLiteral("cleanup"), rawValue(p.cleanup)},
             {QStringLiteral("cleanupPrompt"), p.cleanupPrompt},
             {QStringLiteral("trailingSpace"), rawValue(p.trailingSpace)},
-        });
+        };
+        // Written only when chosen, so that a profile of an earlier release
+        // is written back as it was.
+        if (p.output != AppProfile::Output::asDefault)
+            entry.insert(QStringLiteral("output"), rawValue(p.output));
+        entries.append(entry);
+    }
     return entries;
 }
 
@@ -272,6 +278,16 @@ std::optional<AppProfile> profileFrom(const QJsonValue& value)
     }
     const std::optional<AppProfile::Switch> cleanup = switchFrom(o.value(QStringLiteral("cleanup")));
     const std::optional<AppProfile::Switch> space = switchFrom(o.value(QStringLiteral("trailingSpace")));
+    // Profiles written before there was a choice of output paste as the
+    // general settings say.
+    const QJsonValue output = o.value(QStringLiteral("output"));
+    if (output.isString()) {
+        const std::optional<AppProfile::Output> known = profileOutputFromRaw(output.toString());
+        good = good && known.has_value();
+        profile.output = known.value_or(AppProfile::Output::asDefault);
+    } else if (!output.isUndefined() && !output.isNull()) {
+        good = false;
+    }
     if (!good || !cleanup || !space)
         return std::nullopt;
     profile.cleanup = *cleanup;

@@ -75,14 +75,14 @@ QString TextInjector::pasteable(const QString& text)
     return clean;
 }
 
-void TextInjector::insert(const QString& text, OutcomeHandler done, const QString& target)
+void TextInjector::insert(const QString& text, OutcomeHandler done, const QString& target, Delivery delivery)
 {
     const QString clean = pasteable(text);
     if (clean.isEmpty()) {
         report(done, Outcome::copiedToClipboard);
         return;
     }
-    m_queue.push_back({clean, std::move(done), target});
+    m_queue.push_back({clean, std::move(done), target, delivery});
     startNext();
 }
 
@@ -112,9 +112,11 @@ void TextInjector::setTyping(std::shared_ptr<TextTyper> typer, std::function<Typ
 
 bool TextInjector::typeInstead(Job& job, const InputInjector::Capabilities& can)
 {
-    if (job.typingTried || !m_typer || !m_typing || !m_typer->backendInfo().isAvailable())
+    if (job.typingTried || job.delivery == Delivery::copyOnly || !m_typer || !m_typer->backendInfo().isAvailable())
         return false;
-    const Typing typing = m_typing();
+    Typing typing = m_typing ? m_typing() : Typing{};
+    if (job.delivery != Delivery::asChosen)
+        typing.always = job.delivery == Delivery::type;
     const bool pasteFails = !can.sendChord || !m_clipboard.backendInfo().isAvailable();
     if (!typing.always && !(typing.whenPasteFails && pasteFails))
         return false;
@@ -160,6 +162,11 @@ void TextInjector::run(Job job)
                  + QStringLiteral(") — nothing pasted, transcript kept in the history only"));
         report(job.done, Outcome::notDelivered);
         finishJob();
+        return;
+    }
+    if (job.delivery == Delivery::copyOnly) {
+        leaveOnClipboard(std::move(job), QStringLiteral("insert: copy only, as asked — left transcript on clipboard"),
+                         false);
         return;
     }
     // Ask before the clipboard is touched. A focus the backend cannot ask

@@ -81,7 +81,16 @@ public:
     // until no modifier key is physically held, since a still-held Alt
     // would turn Ctrl+V into Ctrl+Alt+V. `target` is the window the text
     // was spoken into (focusedWindow()); empty when not known.
-    void insert(const QString& text, OutcomeHandler done = {}, const QString& target = {});
+    //
+    // `delivery` is the way asked for this text: `asChosen` pastes or types
+    // as the typing choice (setTyping()) says; `paste` pastes (typing only
+    // where no paste can work, when that is chosen); `type` types where a
+    // typer can (and pastes where it cannot); `copyOnly` puts the text on
+    // the clipboard and leaves it there, with no paste keys
+    // (`copiedToClipboard`).
+    enum class Delivery { asChosen, paste, type, copyOnly };
+    void insert(const QString& text, OutcomeHandler done = {}, const QString& target = {},
+                Delivery delivery = Delivery::asChosen);
 
     // The window that has the focus now, as insert() takes it; empty when
     // none has or the backend cannot tell.
@@ -144,6 +153,7 @@ private:
         QString text;
         OutcomeHandler done;
         QString target;
+        Delivery delivery = Delivery::asChosen;
         bool typingTried = false;
     };
     // A selection to give back: the user's contents and the state of ours

@@ -2,6 +2,7 @@
 
 #include "audio/AudioClip.h"
 #include "core/Error.h"
+#include "transcription/TranscriptionRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -61,7 +62,8 @@ public:
     // stop(), and wait (briefly) until the server process has gone. For the
     // application's termination.
     virtual void shutdown() { stop(); }
-    virtual void transcribe(const AudioClip& clip, Completion completion) = 0;
+    // Transcribes `clip` with the request's language and prompt.
+    virtual void transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) = 0;
 
 signals:
     // After every change of state(), on the main thread.

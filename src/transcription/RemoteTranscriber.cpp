@@ -225,6 +225,12 @@ bool streamsAnswers(const Config& config)
 
 void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion, const Context& context)
 {
+    transcribe(clip, config, TranscriptionRequest::of(config), std::move(completion), context);
+}
+
+void transcribe(const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+                TranscriptionCompletion completion, const Context& context)
+{
     const QString title = sayvane::title(config.provider);
     const QString base = baseURL(config);
     const std::optional<QUrl> url = transcriptionsURL(base);
@@ -276,10 +282,10 @@ void transcribe(const AudioClip& clip, const Config& config, TranscriptionComple
     // Without a language the OpenAI API detects it, but whisper.cpp's server
     // takes English: it is told "auto" in words.
     const bool inference = RemoteEndpoint::isInferenceEndpoint(base);
-    if (config.language != QLatin1String("auto") || inference)
-        form.addField(QStringLiteral("language"), config.language);
-    if (!config.customVocabulary.isEmpty())
-        form.addField(QStringLiteral("prompt"), config.customVocabulary);
+    if (request.language != QLatin1String("auto") || inference)
+        form.addField(QStringLiteral("language"), request.language);
+    if (!request.prompt.isEmpty())
+        form.addField(QStringLiteral("prompt"), request.prompt);
     const bool streams = streamsAnswers(config);
     if (streams)
         form.addField(QStringLiteral("stream"), QStringLiteral("true"));
@@ -287,14 +293,14 @@ void transcribe(const AudioClip& clip, const Config& config, TranscriptionComple
     const QByteArray body = form.finished();
     r.uploadBytes = audio.size();
 
-    QNetworkRequest request = RemoteService::keyedRequest(*url, key);
-    request.setRawHeader("Content-Type", form.contentType());
+    QNetworkRequest post = RemoteService::keyedRequest(*url, key);
+    post.setRawHeader("Content-Type", form.contentType());
     Clock& clock = *context.clock;
     // Set once the outcome is out: a stream is delivered at its final event,
     // before its connection ends.
     auto delivered = std::make_shared<bool>(false);
     QNetworkReply* reply =
-        HttpExchange::post(RemoteService::network(), request, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes},
+        HttpExchange::post(RemoteService::network(), post, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes},
                            clock, [r, inference, base, &clock, delivered, completion](const HttpAnswer& answer) {
                                if (std::exchange(*delivered, true))
                                    return;

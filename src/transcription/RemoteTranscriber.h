@@ -3,6 +3,7 @@
 #include "audio/AudioClip.h"
 #include "config/Config.h"
 #include "core/Clock.h"
+#include "transcription/TranscriptionRequest.h"
 #include "transcription/TranscriptionResult.h"
 
 #include <QString>
@@ -52,7 +53,11 @@ struct Context {
 // `completion` runs exactly once on the main thread with the outcome; an
 // answer that streams calls it before that with partial results, the text so
 // far. A missing base URL or API key fails (code 20) before this returns, and
-// nothing is sent.
+// nothing is sent. The request's language and prompt are the ones sent;
+// the service, its key and its model are `config`'s.
+void transcribe(const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+                TranscriptionCompletion completion, const Context& context = {});
+// The same, asking for the language and custom words of `config`.
 void transcribe(const AudioClip& clip, const Config& config, TranscriptionCompletion completion,
                 const Context& context = {});
 

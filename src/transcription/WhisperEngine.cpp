@@ -475,25 +475,30 @@ void WhisperEngine::unloadIfIdle()
 
 void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completion)
 {
+    transcribe(std::move(clip), TranscriptionRequest::of(m_store.config()), std::move(completion));
+}
+
+void WhisperEngine::transcribe(AudioClip clip, TranscriptionRequest request, TranscriptionCompletion completion)
+{
     noteActivity();
     const qint64 now = m_clock.monotonicMs();
     switch (m_state.kind()) {
     case State::Kind::ready:
-        performTranscription(clip, std::move(completion));
+        performTranscription(clip, request, std::move(completion));
         return;
     case State::Kind::starting:
         ++m_waitingRequests;
-        waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, request, now + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::idle:
         ++m_waitingRequests;
         start();
-        waitThenTranscribe(clip, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, request, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
         return;
     case State::Kind::failed:
         if (isRestarting()) {
             ++m_waitingRequests;
-            waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
+            waitThenTranscribe(clip, request, now + kReadinessLimit.count(), std::move(completion));
             return;
         }
         [[fallthrough]];
@@ -503,18 +508,19 @@ void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completio
     }
 }
 
-void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion)
+void WhisperEngine::waitThenTranscribe(AudioClip clip, TranscriptionRequest request, qint64 deadlineMs,
+                                       TranscriptionCompletion completion)
 {
-    m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion] {
+    m_clock.singleShot(kWaitStep, this, [this, clip, request, deadlineMs, completion] {
         const bool waiting =
             m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle || isRestarting();
         if (waiting && m_clock.monotonicMs() < deadlineMs) {
-            waitThenTranscribe(clip, deadlineMs, completion);
+            waitThenTranscribe(clip, request, deadlineMs, completion);
             return;
         }
         --m_waitingRequests;
         if (m_state.kind() == State::Kind::ready)
-            performTranscription(clip, completion);
+            performTranscription(clip, request, completion);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
         else
@@ -522,7 +528,8 @@ void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, Transc
     });
 }
 
-QList<std::pair<QString, QString>> WhisperEngine::inferenceFields(const Config& config, size_t sampleCount)
+QList<std::pair<QString, QString>>
+WhisperEngine::inferenceFields(const Config& config, const TranscriptionRequest& request, size_t sampleCount)
 {
     // Every field the answer depends on goes with every request: older
     // servers keep a field from one request to the next (even a failed one's).
@@ -532,8 +539,8 @@ QList<std::pair<QString, QString>> WhisperEngine::inferenceFields(const Config& 
         // Greedy decoding from 0, raised on a decoder failure as whisper does.
         {QStringLiteral("temperature"), QStringLiteral("0.0")},
         {QStringLiteral("temperature_inc"), QStringLiteral("0.2")},
-        {QStringLiteral("language"), config.language},
-        {QStringLiteral("prompt"), config.customVocabulary},
+        {QStringLiteral("language"), request.language},
+        {QStringLiteral("prompt"), request.prompt},
         {QStringLiteral("no_context"), QStringLiteral("true")},
         {QStringLiteral("no_language_probabilities"), QStringLiteral("true")},
         // 0 is the whole 30 s window.
@@ -541,13 +548,14 @@ QList<std::pair<QString, QString>> WhisperEngine::inferenceFields(const Config& 
     };
 }
 
-void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCompletion completion)
+void WhisperEngine::performTranscription(const AudioClip& clip, const TranscriptionRequest& request,
+                                         TranscriptionCompletion completion)
 {
     const QByteArray& wav = clip.wav();
     const Config config = m_store.config();
 
     MultipartForm form;
-    for (const auto& [name, value] : inferenceFields(config, clip.sampleCount()))
+    for (const auto& [name, value] : inferenceFields(config, request, clip.sampleCount()))
         form.addField(name, value);
     form.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", wav);
 
@@ -611,18 +619,19 @@ void WhisperEngine::warmUp()
     const quint64 launch = m_launch;
     const QString model = m_loadedModel;
     const AudioClip silence(std::vector<float>(static_cast<size_t>(kTargetSampleRate), 0.0f));
-    performTranscription(silence, [this, launch, model](const TranscriptionResult& result) {
-        if (launch != m_launch || model != m_loadedModel || !result.engineMs())
-            return;
-        if (!result.isSuccess()) {
-            Log::log(QStringLiteral("engine: warm-up failed — ") + result.error().message);
-            return;
-        }
-        m_warmUpMs = *result.engineMs();
-        Log::log(QStringLiteral("engine: warm-up transcription of 1 s took ") + QString::number(m_warmUpMs)
-                 + QStringLiteral(" ms"));
-        emit warmedUp(model, m_warmUpMs);
-    });
+    performTranscription(silence, TranscriptionRequest::of(m_store.config()),
+                         [this, launch, model](const TranscriptionResult& result) {
+                             if (launch != m_launch || model != m_loadedModel || !result.engineMs())
+                                 return;
+                             if (!result.isSuccess()) {
+                                 Log::log(QStringLiteral("engine: warm-up failed — ") + result.error().message);
+                                 return;
+                             }
+                             m_warmUpMs = *result.engineMs();
+                             Log::log(QStringLiteral("engine: warm-up transcription of 1 s took ")
+                                      + QString::number(m_warmUpMs) + QStringLiteral(" ms"));
+                             emit warmedUp(model, m_warmUpMs);
+                         });
 }
 
 TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)

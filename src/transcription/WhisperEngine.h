@@ -2,6 +2,7 @@
 
 #include "audio/AudioClip.h"
 #include "core/Clock.h"
+#include "transcription/TranscriptionRequest.h"
 #include "transcription/TranscriptionResult.h"
 #include "transcription/WhisperServerFeatures.h"
 
@@ -123,7 +124,10 @@ public:
     // the clip), waiting up to kReadinessLimit for it when it is loading,
     // unloaded or restarting after a crash. `completion` runs once on the
     // main thread; when the engine is stopped or failed (with no restart
-    // coming) it runs before this returns.
+    // coming) it runs before this returns. The request's language and
+    // prompt go to the server as they are.
+    void transcribe(AudioClip clip, TranscriptionRequest request, TranscriptionCompletion completion);
+    // The same, asking for the language and custom words of the settings.
     void transcribe(AudioClip clip, TranscriptionCompletion completion);
     // How long a request for this many samples may take: the base (120 s)
     // and two seconds for every second of audio.
@@ -150,7 +154,8 @@ public:
     void loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done);
 
     // The text fields of every inference request, in order.
-    static QList<std::pair<QString, QString>> inferenceFields(const Config& config, size_t sampleCount);
+    static QList<std::pair<QString, QString>> inferenceFields(const Config& config, const TranscriptionRequest& request,
+                                                              size_t sampleCount);
     // What the server launched last takes (from its --help).
     const WhisperServerFeatures& serverFeatures() const { return m_features; }
     // The model the server holds now (empty before the first ready).
@@ -190,8 +195,10 @@ private:
     void confirmReady();
     void failPortInUse();
 
-    void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion);
-    void performTranscription(const AudioClip& clip, TranscriptionCompletion completion);
+    void waitThenTranscribe(AudioClip clip, TranscriptionRequest request, qint64 deadlineMs,
+                            TranscriptionCompletion completion);
+    void performTranscription(const AudioClip& clip, const TranscriptionRequest& request,
+                              TranscriptionCompletion completion);
     void warmUp();
     static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
 

@@ -55,9 +55,9 @@ EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& 
     return r;
 }
 
-void WhisperEngineControl::transcribe(const AudioClip& clip, Completion completion)
+void WhisperEngineControl::transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion)
 {
-    m_engine->transcribe(clip, [completion = std::move(completion)](const TranscriptionResult& result) {
+    m_engine->transcribe(clip, request, [completion = std::move(completion)](const TranscriptionResult& result) {
         if (completion)
             completion(toResult(result));
     });

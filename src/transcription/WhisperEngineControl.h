@@ -24,7 +24,7 @@ public:
     void start() override;
     void stop() override;
     void shutdown() override;
-    void transcribe(const AudioClip& clip, Completion completion) override;
+    void transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) override;
 
     WhisperEngine& engine() { return *m_engine; }
 

@@ -46,6 +46,8 @@ public:
     ConfigStore* store = nullptr;
     QList<AppDelegate::EngineKey> startedWith;
     std::vector<std::pair<std::vector<float>, Completion>> requests;
+    // The language and prompt of each request, in the same order.
+    std::vector<TranscriptionRequest> asked;
 
     State state() const override { return current; }
     void start() override
@@ -61,9 +63,10 @@ public:
         ++stops;
         setState(State::stopped);
     }
-    void transcribe(const AudioClip& clip, Completion completion) override
+    void transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) override
     {
         requests.emplace_back(clip.samples(), std::move(completion));
+        asked.push_back(request);
     }
     QString message;
     QString stateText() const override { return message; }
@@ -293,10 +296,12 @@ protected:
         };
         env.platform = platform.services();
         env.platform.typer = typer;
-        env.transcribeRemote = [this](const AudioClip& clip, const Config&, EngineControl::Completion completion) {
+        env.transcribeRemote = [this](const AudioClip& clip, const Config&, const TranscriptionRequest& request,
+                                      EngineControl::Completion completion) {
             // Remote requests land in the same list as local ones.
             app->engine();
             engine->requests.emplace_back(clip.samples(), std::move(completion));
+            engine->asked.push_back(request);
         };
         env.playSound = [this](CuePlayer::Cue cue) { sounds << CuePlayer::soundName(cue); };
         env.beep = [this] { ++beeps; };

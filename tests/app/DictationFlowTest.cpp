@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
@@ -503,6 +504,120 @@ TEST_F(DictationFlowTest, EachWindowGetsTheTextItsProfileAsksFor)
     EXPECT_EQ(inserted(),
               (QStringList{QStringLiteral("vmx works. "), QStringLiteral("VMX works."), QStringLiteral("VMX works. "),
                            QStringLiteral("VMX works. ")}));
+}
+
+// The window focused at the press chooses the profile: the engine is asked
+// for its language and custom words, and a window without a profile gets
+// the general ones.
+TEST_F(DictationFlowTest, TheEngineIsAskedForTheLanguageAndWordsOfTheWindowsProfile)
+{
+    Config c = Config::defaults();
+    c.language = "en";
+    c.customVocabulary = "Sayvane";
+    AppProfile mail;
+    mail.name = "Mail";
+    mail.windowClasses = {"thunderbird"};
+    mail.language = "pt";
+    mail.customVocabulary = "Ana, Orvanel";
+    AppProfile chat;
+    chat.name = "Chat";
+    chat.windowClasses = {"chat"};
+    chat.language = "de";
+    c.profiles = {mail, chat};
+    writeConfig(c);
+    launch();
+    const auto dictateInto = [&](const QString& windowClass) {
+        platform.input->focus.windowClass = windowClass;
+        pressKey();
+        // Where the focus goes while speaking does not matter.
+        platform.input->focus.windowClass = QStringLiteral("chat/Chat");
+        clock.advance(1s);
+        releaseKey();
+        engine->requests.back().second({std::nullopt, QStringLiteral("hello")});
+        clock.advance(11s);
+    };
+    dictateInto(QStringLiteral("Mail/thunderbird"));
+    dictateInto(QStringLiteral("chat/Chat"));
+    dictateInto(QStringLiteral("kate/kate"));
+    dictateInto(QString());
+    EXPECT_EQ(engine->asked,
+              (std::vector<TranscriptionRequest>{
+                  {"pt", "Ana, Orvanel"}, {"de", "Sayvane"}, {"en", "Sayvane"}, {"en", "Sayvane"}}));
+    // Settings offers the windows spoken into, newest first.
+    EXPECT_EQ(
+        RecentWindows::all().mid(0, 3),
+        (QStringList{QStringLiteral("kate/kate"), QStringLiteral("chat/Chat"), QStringLiteral("Mail/thunderbird")}));
+
+    // A remote service is asked the same way.
+    setConfig([](Config& config) {
+        config.provider = TranscriptionProvider::groq;
+        config.setApiKey(QStringLiteral("gsk-key"));
+    });
+    dictateInto(QStringLiteral("Mail/thunderbird"));
+    ASSERT_EQ(engine->asked.size(), 5u);
+    EXPECT_EQ(engine->asked.back(), (TranscriptionRequest{"pt", "Ana, Orvanel"}));
+}
+
+// A typer that records what it is given and finishes at once.
+class FinishingTyper final : public TextTyper {
+public:
+    BackendInfo backendInfo() const override { return {QStringLiteral("finishing"), {}}; }
+    void type(const QString& text, Done done) override
+    {
+        texts << text;
+        done({TextTyper::Result::End::finished, text.size(), text.size()});
+    }
+    QStringList texts;
+};
+
+// A profile's text is pasted, left on the clipboard without the paste keys,
+// or typed, whatever the general choice between pasting and typing.
+TEST_F(DictationFlowTest, AProfilePastesCopiesOnlyOrTypesItsText)
+{
+    auto typing = std::make_shared<FinishingTyper>();
+    typer = typing;
+    Config c = Config::defaults();
+    const auto profile = [](const QString& windowClass, AppProfile::Output output) {
+        AppProfile p;
+        p.name = windowClass;
+        p.windowClasses = {windowClass};
+        p.output = output;
+        return p;
+    };
+    c.profiles = {profile("notes", AppProfile::Output::copyOnly), profile("form", AppProfile::Output::type),
+                  profile("editor", AppProfile::Output::paste)};
+    writeConfig(c);
+    launch();
+    platform.input->focus.exists = true;
+    const auto dictateInto = [&](const QString& windowClass, const QString& text) {
+        platform.input->focus.windowClass = windowClass;
+        dictate();
+        engine->requests.back().second({std::nullopt, text});
+    };
+
+    dictateInto(QStringLiteral("notes"), QStringLiteral("kept for later"));
+    EXPECT_EQ(inserted(), QStringList{"kept for later"});
+    EXPECT_TRUE(platform.input->chords.isEmpty()) << "no paste keys";
+    EXPECT_EQ(pillText(), QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(historyTexts(), QStringList{"kept for later"});
+    clock.advance(11s);
+    EXPECT_EQ(platform.clipboard->text(Clipboard::Selection::clipboard), QStringLiteral("kept for later"))
+        << "the text stays on the clipboard";
+
+    dictateInto(QStringLiteral("form"), QStringLiteral("typed in"));
+    EXPECT_EQ(typing->texts, QStringList{"typed in"});
+    EXPECT_EQ(inserted(), QStringList{"kept for later"}) << "typing leaves the clipboard alone";
+    EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
+    clock.advance(11s);
+
+    // Typing is the general choice; a profile that pastes pastes.
+    setConfig([](Config& config) { config.typeText = true; });
+    dictateInto(QStringLiteral("editor"), QStringLiteral("pasted"));
+    EXPECT_EQ(inserted(), (QStringList{"kept for later", "pasted"}));
+    EXPECT_EQ(platform.input->chords.size(), 1);
+    clock.advance(11s);
+    dictateInto(QStringLiteral("kate"), QStringLiteral("as in general"));
+    EXPECT_EQ(typing->texts, (QStringList{"typed in", "as in general"}));
 }
 
 TEST_F(DictationFlowTest, ASpaceAfterEachDictationWhenAskedFor)

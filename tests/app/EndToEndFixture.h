@@ -229,6 +229,28 @@ protected:
         }
         return count;
     }
+    // The language and prompt of each dictation sent, as "language | prompt".
+    QStringList askedLanguagesAndPrompts() const
+    {
+        QStringList asked;
+        for (const QJsonObject& event : readJsonLines(recordPath)) {
+            if (event.value("event") != "request" || !event.value("path").toString().endsWith("/inference"))
+                continue;
+            QString language, prompt;
+            bool warmUp = false;
+            for (const QJsonValue& value : event.value("parts").toArray()) {
+                const QJsonObject part = value.toObject();
+                if (part.value("name") == "language")
+                    language = part.value("value").toString();
+                else if (part.value("name") == "prompt")
+                    prompt = part.value("value").toString();
+                warmUp = warmUp || (part.value("size").toInt() == 32044 && part.value("silent").toBool());
+            }
+            if (!warmUp)
+                asked << language + QStringLiteral(" | ") + prompt;
+        }
+        return asked;
+    }
     QList<qint64> serverPids() const
     {
         QList<qint64> pids;

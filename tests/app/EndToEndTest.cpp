@@ -41,14 +41,19 @@ TEST_F(EndToEndTest, HoldToDictateInsertsTheTranscriptAndRestoresTheClipboard)
 }
 
 // The same words into two windows: the one its profile names gets them
-// without the replacements, the other (no profile) with them.
+// without the replacements, and the engine is asked in its language and
+// words; the other (no profile) gets the general ones.
 TEST_F(EndToEndTest, EachWindowClassGetsTheTextOfItsProfile)
 {
     config.replacements = {{QStringLiteral("hello"), QStringLiteral("Howdy"), QString()}};
+    config.language = QStringLiteral("en");
+    config.customVocabulary = QStringLiteral("Sayvane");
     AppProfile plain;
     plain.name = QStringLiteral("Plain");
     plain.windowClasses = {QStringLiteral("sayvane-plain-field")};
     plain.replacements = false;
+    plain.language = QStringLiteral("de");
+    plain.customVocabulary = QStringLiteral("Orvanel, Grüße");
     config.profiles.prepend(plain);
     launch();
     answerTranscriptions();
@@ -73,6 +78,10 @@ TEST_F(EndToEndTest, EachWindowClassGetsTheTextOfItsProfile)
     dictate();
     const QString replaced = QString(kTranscript).replace(QStringLiteral("Hello"), QStringLiteral("Howdy"));
     EXPECT_TRUE(otherField.waitForText(replaced, 10000)) << otherField.text().toStdString();
+
+    // What the stand-in engine was asked, dictation by dictation.
+    EXPECT_EQ(askedLanguagesAndPrompts(),
+              (QStringList{QStringLiteral("de | Orvanel, Grüße"), QStringLiteral("en | Sayvane")}));
 }
 
 // A paste chord would put in what another program copied.

@@ -59,8 +59,9 @@ protected:
             whisper->setHttpTimeouts(300ms, 10s);
             return std::make_unique<WhisperEngineControl>(*whisper);
         };
-        env.transcribeRemote = [](const AudioClip& clip, const Config& config, EngineControl::Completion completion) {
-            RemoteTranscriber::transcribe(clip, config, [completion](const TranscriptionResult& result) {
+        env.transcribeRemote = [](const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+                                  EngineControl::Completion completion) {
+            RemoteTranscriber::transcribe(clip, config, request, [completion](const TranscriptionResult& result) {
                 completion(WhisperEngineControl::toResult(result));
             });
         };

@@ -79,6 +79,13 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
         GTEST_SKIP() << skip.toStdString();
     SessionKeyboard seatKeyboard(session);  // the seat has no keyboard without one
     ASSERT_TRUE(seatKeyboard.open()) << seatKeyboard.error().toStdString();
+    // A profile for an app id of the compositor's window list.
+    AppProfile probe;
+    probe.name = QStringLiteral("Probe");
+    probe.windowClasses = {QStringLiteral("probe")};
+    probe.language = QStringLiteral("de");
+    probe.customVocabulary = QStringLiteral("Orvanel");
+    config.profiles.prepend(probe);
     launch(env);
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("app: session wayland (XWayland) — keys trigger"))) << log.toStdString();
@@ -112,6 +119,7 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
     EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n"
                                                         << logText().toStdString();
     EXPECT_EQ(native.shortcuts(), QStringList{QStringLiteral("Ctrl+V")});
+    EXPECT_EQ(askedLanguagesAndPrompts().value(1), QStringLiteral("de | Orvanel")) << "its app id's profile";
     // Back once the field has read it, both types.
     EXPECT_TRUE(slowlyUntil([&] { return clipboard.read(QStringLiteral("text/html")) == "<b>earlier</b>"; }))
         << clipboard.types().join(QLatin1Char(' ')).toStdString() << "\n"

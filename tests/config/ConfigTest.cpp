@@ -319,19 +319,24 @@ TEST(Config, TerminalsAreAReadyMadeProfileAndABadProfileCostsOnlyItself)
         {"name": "Bad switch", "cleanup": "maybe"},
         {"name": "Bad classes", "windowClasses": "code"},
         {"name": "Bad class", "windowClasses": ["code", 3]},
-        {"name": "Chat", "trailingSpace": "on", "replacements": false}]})",
+        {"name": "Chat", "trailingSpace": "on", "replacements": false, "output": "copy"},
+        {"name": "Bad output", "output": "shout"},
+        {"name": "Typed", "output": "type"}]})",
                                     &replaced);
     ASSERT_TRUE(c);
-    ASSERT_EQ(c->profiles.size(), 2);
+    ASSERT_EQ(c->profiles.size(), 3);
     EXPECT_EQ(c->profiles[0].windowClasses, QStringList{"code"});
     EXPECT_EQ(c->profiles[0].cleanup, AppProfile::Switch::asDefault);
     EXPECT_TRUE(c->profiles[0].replacements);
+    EXPECT_EQ(c->profiles[0].output, AppProfile::Output::asDefault) << "written before the choice existed";
     EXPECT_EQ(c->profiles[1].trailingSpace, AppProfile::Switch::on);
     EXPECT_FALSE(c->profiles[1].replacements);
+    EXPECT_EQ(c->profiles[1].output, AppProfile::Output::copyOnly);
+    EXPECT_EQ(c->profiles[2].output, AppProfile::Output::type);
     QStringList keys;
     for (const ReplacedValue& value : replaced)
         keys << value.key;
-    EXPECT_EQ(keys, (QStringList{"profiles[1]", "profiles[2]", "profiles[3]", "profiles[4]"}));
+    EXPECT_EQ(keys, (QStringList{"profiles[1]", "profiles[2]", "profiles[3]", "profiles[4]", "profiles[6]"}));
     // Written and read back the same; an empty list stays empty.
     EXPECT_EQ(Config::fromJson(c->toJson()), c);
     EXPECT_TRUE(Config::fromJson(R"({"profiles": []})")->profiles.isEmpty());

@@ -84,6 +84,40 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     EXPECT_NE(again[1]["headers"].toObject()["content-type"].toString(), contentType);
 }
 
+// Each dictation asks in its own profile's language and words; a request
+// waiting for the engine keeps its own, whatever the settings say by then.
+TEST_F(LocalTranscription, EachRequestSendsItsOwnLanguageAndPrompt)
+{
+    configure([](Config& c) {
+        c.language = "en";
+        c.customVocabulary = "Sayvane";
+    });
+    engine->start();
+    Outcome waiting;
+    engine->transcribe(someSamples(100), TranscriptionRequest{"de", "Grüße, Orvanel"}, waiting.callback());
+    ASSERT_EQ(kind(), Kind::starting);
+    configure([](Config& c) { c.language = "fr"; });
+    ASSERT_TRUE(drive([&] { return waiting.done(); }));
+    Outcome automatic, general;
+    engine->transcribe(someSamples(100), TranscriptionRequest{"auto", ""}, automatic.callback());
+    ASSERT_TRUE(waitUntil([&] { return automatic.done(); }));
+    engine->transcribe(someSamples(100), general.callback());
+    ASSERT_TRUE(waitUntil([&] { return general.done(); }));
+
+    const QList<QJsonObject> sent = posts();
+    ASSERT_EQ(sent.size(), 3);
+    const auto fields = [](const QJsonObject& request) {
+        QStringList kept;
+        for (const QString& field : partSummary(request))
+            if (field.startsWith("language=") || field.startsWith("prompt="))
+                kept << field;
+        return kept;
+    };
+    EXPECT_EQ(fields(sent[0]), (QStringList{"language=de", "prompt=Grüße, Orvanel"}));
+    EXPECT_EQ(fields(sent[1]), (QStringList{"language=auto", "prompt="}));
+    EXPECT_EQ(fields(sent[2]), (QStringList{"language=fr", "prompt=Sayvane"})) << "the settings' own";
+}
+
 TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
 {
     ASSERT_TRUE(startAndWaitReady());

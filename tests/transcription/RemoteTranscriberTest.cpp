@@ -110,6 +110,25 @@ TEST_F(RemoteTranscription, FieldConditionsAndProviderPaths)
     EXPECT_NE(server.requests()[0].header("content-type"), server.requests()[1].header("content-type"));
 }
 
+TEST_F(RemoteTranscription, TheRequestsLanguageAndPromptAreSentInsteadOfTheSettings)
+{
+    server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"ok\"}"); });
+    Config groq = withProvider(TranscriptionProvider::groq);
+    groq.customVocabulary = "Sayvane";
+    for (const TranscriptionRequest& request : {TranscriptionRequest{"fr", "Orvanel, Grüße"}, TranscriptionRequest{}}) {
+        Outcome outcome;
+        RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), groq, request, outcome.callback(), context);
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
+    }
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(fieldsOf(server.requests()[0]),
+              (QList<QByteArray>{"model=whisper-large-v3-turbo", "response_format=json", "language=fr",
+                                 "prompt=Orvanel, Grüße", "file;audio.wav;audio/wav"}));
+    EXPECT_EQ(fieldsOf(server.requests()[1]),
+              (QList<QByteArray>{"model=whisper-large-v3-turbo", "response_format=json", "file;audio.wav;audio/wav"}))
+        << "automatic, without custom words";
+}
+
 TEST(RemoteTranscriberURLs, BuiltInBaseURLs)
 {
     EXPECT_STREQ(ServiceSettings::kOpenAIBaseURL, "https://api.openai.com/v1");

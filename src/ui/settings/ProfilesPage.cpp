@@ -21,6 +21,8 @@ namespace {
 
 const QList<AppProfile::Switch> kSwitches{AppProfile::Switch::asDefault, AppProfile::Switch::on,
                                           AppProfile::Switch::off};
+const QList<AppProfile::Output> kOutputs{AppProfile::Output::asDefault, AppProfile::Output::paste,
+                                         AppProfile::Output::copyOnly, AppProfile::Output::type};
 
 QComboBox* switchPicker(const QString& name)
 {
@@ -110,6 +112,16 @@ ProfilesPage::ProfilesPage(ConfigStore& store, QWidget* parent)
 
     m_trailingSpace = switchPicker(QStringLiteral("profileTrailingSpace"));
     addLabeledRow(tr("Space after each dictation"), m_trailingSpace);
+
+    m_output = new QComboBox;
+    m_output->setObjectName(QStringLiteral("profileOutput"));
+    m_output->addItem(tr("As in the general settings"));
+    m_output->addItem(tr("Paste it"));
+    m_output->addItem(tr("Copy it to the clipboard only"));
+    m_output->addItem(tr("Type it"));
+    m_output->setToolTip(tr("Copy only leaves the text on the clipboard for you to paste; typing sends it key by "
+                            "key, for programs that refuse a paste."));
+    addLabeledRow(tr("The dictated text"), m_output);
 
     QHBoxLayout* buttons = nullptr;
     QWidget* buttonRow = hbox(nullptr, 6, &buttons);
@@ -205,6 +217,7 @@ void ProfilesPage::showSelected()
         m_cleanup->setCurrentIndex(int(kSwitches.indexOf(p.cleanup)));
         m_prompt->setPlainText(p.cleanupPrompt);
         m_trailingSpace->setCurrentIndex(int(kSwitches.indexOf(p.trailingSpace)));
+        m_output->setCurrentIndex(int(kOutputs.indexOf(p.output)));
     }
     updateButtons();
 }
@@ -223,6 +236,7 @@ AppProfile ProfilesPage::edited() const
     p.cleanup = kSwitches.value(m_cleanup->currentIndex());
     p.cleanupPrompt = m_prompt->toPlainText();
     p.trailingSpace = kSwitches.value(m_trailingSpace->currentIndex());
+    p.output = kOutputs.value(m_output->currentIndex());
     return p;
 }
 

@@ -14,7 +14,8 @@ namespace sayvane {
 // selected one: its name, the windows it is for (typed, or picked from the
 // windows dictated into lately), and what it changes — language, custom
 // words, the replacements, the clean-up and its instructions, the trailing
-// space. Add, save the selected one, remove.
+// space, and whether the text is pasted, copied only or typed. Add, save the
+// selected one, remove.
 class ProfilesPage final : public SettingsPage {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ private:
     QComboBox* m_cleanup = nullptr;
     QPlainTextEdit* m_prompt = nullptr;
     QComboBox* m_trailingSpace = nullptr;
+    QComboBox* m_output = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_remove = nullptr;

@@ -1136,6 +1136,9 @@ TEST_F(SettingsViewTest, AProfileIsMadeForARecentWindowAndTerminalsAreReadyMade)
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("profileWindows"))->text(), QStringLiteral("thunderbird/Thunderbird"));
     choose(find<QComboBox>(QStringLiteral("profileCleanup")), 1);
     choose(find<QComboBox>(QStringLiteral("profileTrailingSpace")), 2);
+    auto* output = find<QComboBox>(QStringLiteral("profileOutput"));
+    EXPECT_EQ(output->accessibleName(), QStringLiteral("The dictated text"));
+    choose(output, 2);
     find<QCheckBox>(QStringLiteral("profileReplacements"))->click();
     find<QPushButton>(QStringLiteral("addProfile"))->click();
 
@@ -1147,11 +1150,13 @@ TEST_F(SettingsViewTest, AProfileIsMadeForARecentWindowAndTerminalsAreReadyMade)
     EXPECT_EQ(mail.trailingSpace, AppProfile::Switch::off);
     EXPECT_FALSE(mail.replacements);
     EXPECT_FALSE(mail.terminals);
+    EXPECT_EQ(mail.output, AppProfile::Output::copyOnly);
 
     // The terminals' profile, selected, shows what it does; removed, it goes.
     list->setCurrentRow(0);
     EXPECT_TRUE(find<QCheckBox>(QStringLiteral("profileTerminals"))->isChecked());
     EXPECT_EQ(find<QComboBox>(QStringLiteral("profileCleanup"))->currentIndex(), 2);
+    EXPECT_EQ(output->currentIndex(), 0) << "as in the general settings";
     find<QPushButton>(QStringLiteral("removeProfile"))->click();
     ASSERT_EQ(store.config().profiles.size(), 1);
     EXPECT_EQ(store.config().profiles[0].name, QStringLiteral("Mail"));
