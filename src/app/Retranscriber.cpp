@@ -111,14 +111,14 @@ void Retranscriber::transcribe(const AudioClip& clip, const QString& choiceId, E
         // Only the chosen service: no second one stands in for it.
         asked.fallbackProvider = asked.provider;
         if (m_parts.transcribeRemote)
-            m_parts.transcribeRemote(clip, asked, std::move(completion));
+            m_parts.transcribeRemote(clip, asked, TranscriptionRequest::of(asked), std::move(completion));
         return;
     }
     const QString modelPath = choiceId.mid(kLocal.size());
     const bool inUse =
         config.provider == TranscriptionProvider::local && QFileInfo(config.modelPath).absoluteFilePath() == modelPath;
     if (inUse && m_parts.engine) {
-        m_parts.engine().transcribe(clip, std::move(completion));
+        m_parts.engine().transcribe(clip, TranscriptionRequest::of(config), std::move(completion));
         return;
     }
     transcribeWithModel(clip, modelPath, std::move(completion));
@@ -149,27 +149,29 @@ void Retranscriber::transcribeWithModel(const AudioClip& clip, const QString& mo
     Log::log(QStringLiteral("engine: started for transcribing again with ") + QFileInfo(modelPath).fileName());
     raw->engine->start();
     QPointer<Retranscriber> self(this);
-    raw->engine->transcribe(clip, [self, raw, completion = std::move(completion)](const EngineControl::Result& result) {
-        if (result.partial)
-            return;
-        completion(result);
-        if (!self)
-            return;
-        // Stopped once it has answered, outside its own callback.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, raw] {
-                if (!self)
-                    return;
-                const auto it = std::find_if(self->m_ownEngines.begin(), self->m_ownEngines.end(),
-                                             [raw](const std::unique_ptr<OwnEngine>& own) { return own.get() == raw; });
-                if (it == self->m_ownEngines.end())
-                    return;
-                (*it)->engine->shutdown();
-                self->m_ownEngines.erase(it);
-            },
-            Qt::QueuedConnection);
-    });
+    raw->engine->transcribe(clip, TranscriptionRequest::of(config),
+                            [self, raw, completion = std::move(completion)](const EngineControl::Result& result) {
+                                if (result.partial)
+                                    return;
+                                completion(result);
+                                if (!self)
+                                    return;
+                                // Stopped once it has answered, outside its own callback.
+                                QMetaObject::invokeMethod(
+                                    self.data(),
+                                    [self, raw] {
+                                        if (!self)
+                                            return;
+                                        const auto it = std::find_if(
+                                            self->m_ownEngines.begin(), self->m_ownEngines.end(),
+                                            [raw](const std::unique_ptr<OwnEngine>& own) { return own.get() == raw; });
+                                        if (it == self->m_ownEngines.end())
+                                            return;
+                                        (*it)->engine->shutdown();
+                                        self->m_ownEngines.erase(it);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
 }
 
 }  // namespace sayvane

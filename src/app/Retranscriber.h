@@ -36,7 +36,8 @@ public:
         std::function<EngineControl&()> engine;
         // A new local engine over the given settings.
         std::function<std::unique_ptr<EngineControl>(ConfigStore&)> makeEngine;
-        std::function<void(const AudioClip&, const Config&, EngineControl::Completion)> transcribeRemote;
+        std::function<void(const AudioClip&, const Config&, const TranscriptionRequest&, EngineControl::Completion)>
+            transcribeRemote;
     };
 
     explicit Retranscriber(Parts parts, QObject* parent = nullptr);
