@@ -107,6 +107,8 @@ void WindowKeeper::rememberSettingsSize()
     const QSize size = m_settings->size();
     UserDefaults::setValue(QString::fromLatin1(UserDefaults::kSettingsWindowSize),
                            QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    // From now on every size is the user's, the first one included.
+    m_settingsPlacedSize = QSize();
 }
 
 void WindowKeeper::openSettings()

@@ -121,6 +121,14 @@ TEST_F(SettingsFitTest, OpensAtTheSizeTheUserLastGaveIt)
 
     open();
     EXPECT_EQ(window->size(), chosen);
+    // Another size, then back to the one it opened at: each is kept.
+    const QString key = QString::fromLatin1(UserDefaults::kSettingsWindowSize);
+    for (const QSize size : {first, chosen}) {
+        window->resize(size);
+        const QString text = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(waitUntil([&] { return UserDefaults::stringValue(key) == text; }, 3000))
+            << UserDefaults::stringValue(key).toStdString();
+    }
     windows.reset();
 
     // A size from a larger screen is made to fit this one.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -83,7 +84,13 @@ TEST_F(SettingsKeysTest, EscapeInAnOpenDropDownClosesOnlyTheDropDown)
         EXPECT_TRUE(tried.contains(QStringLiteral("languagePicker")));
         EXPECT_EQ(tried.contains(QStringLiteral("idleUnloadPicker")), provider == TranscriptionProvider::local);
 
-        // With no list open, Escape closes the window.
+        // With no list open, Escape closes the window, from a text field too.
+        auto* field = view->findChild<QLineEdit*>(
+            provider == TranscriptionProvider::local ? QStringLiteral("serverPort") : QStringLiteral("baseURL"));
+        ASSERT_NE(field, nullptr);
+        view->scrollArea()->ensureWidgetVisible(field);
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([field] { return field->hasFocus(); }));
         keyboard.tap(FakeKeyboard::kEscape);
         EXPECT_TRUE(waitUntil([this] { return !window->isVisible(); }));
         windows.reset();
