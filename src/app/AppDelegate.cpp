@@ -20,6 +20,7 @@
 #include "system/TextInjector.h"
 #include "ui/EngineInstaller.h"
 #include "ui/RecordingIndicator.h"
+#include "ui/SettingsView.h"
 #include "ui/WelcomeView.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,11 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     const auto engine = [this]() -> EngineControl& { return this->engine(); };
     m_windows = std::make_unique<WindowKeeper>(WindowKeeper::Views{
         [this]() -> QWidget* {
-            return m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
+            QWidget* view =
+                m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
+            if (auto* settings = qobject_cast<SettingsView*>(view))
+                reportEngineInstalls(settings->engineInstaller(), true);
+            return view;
         },
         [this](std::function<void()> onDone) -> QWidget* {
             QWidget* view = m_env.makeWelcomeView
@@ -88,6 +93,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             [this](SettingsSection section) { m_windows->openSettingsAt(section); },
             [this] { m_injector->restoreKeptClipboard(); },
             [this] { m_historyKeeper->openWindow(); },
+            [this] { m_windows->openWelcome(); },
         });
     connect(m_injector.get(), &TextInjector::keptClipboardChanged, m_tray.get(), &TrayMenu::offerEarlierClipboard);
     m_dictation = std::make_unique<DictationController>(
@@ -517,18 +523,27 @@ void AppDelegate::reportFailedDownloads()
     });
 }
 
-void AppDelegate::reportEngineInstalls(EngineInstaller& installer)
+void AppDelegate::reportEngineInstalls(EngineInstaller& installer, bool fromSettings)
 {
-    connect(&installer, &EngineInstaller::finished, this, [this, &installer](bool succeeded) {
+    connect(&installer, &EngineInstaller::finished, this, [this, &installer, fromSettings](bool succeeded) {
         if (succeeded) {
             Log::log(QStringLiteral("engine: whisper-server installed as ") + installer.installedPath());
             return;
         }
         Log::log(QStringLiteral("engine: installing whisper-server failed — ") + installer.errorText().simplified());
-        const QWidget* welcome = m_windows->welcomeWindow();
-        if (welcome && welcome->isVisible())
+        const QWidget* shown = fromSettings ? m_windows->settingsWindow() : m_windows->welcomeWindow();
+        if (shown && shown->isVisible())
             return;
         QPointer<AppDelegate> self(this);
+        if (fromSettings) {
+            notify(Notice{tr("whisper-server was not installed"),
+                          installer.errorText(),
+                          {{tr("Open Settings"), [self] {
+                                if (self)
+                                    self->m_windows->openSettingsAt(SettingsSection::engine);
+                            }}}});
+            return;
+        }
         notify(Notice{
             tr("whisper-server was not installed"), installer.errorText(), {{tr("Open Welcome"), [self] {
                                                                                  if (self)

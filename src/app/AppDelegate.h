@@ -139,7 +139,10 @@ private:
     // How the Welcome window's whisper-server installation ended is logged;
     // a failure while the window is closed is said in a notice (with "Open
     // Welcome"), since nothing on screen shows it then.
-    void reportEngineInstalls(EngineInstaller& installer);
+    // Logs how an installation of whisper-server ended, and says a failure
+    // in a notice unless the window it was started from (Welcome, or
+    // Settings when `fromSettings`) shows it.
+    void reportEngineInstalls(EngineInstaller& installer, bool fromSettings = false);
     std::optional<double> modelDownloadProgress() const;
 
     AppEnvironment m_env;

@@ -166,6 +166,7 @@ void DictationController::beginIn(ActivationMode mode)
     reportMissingSource();
 
     QPointer<DictationController> self(this);
+    m_parts.indicator.setPressAgainToStop(m_mode == ActivationMode::toggle);
     m_parts.indicator.show(RecordingIndicator::Mode::Listening,
                            [self]() -> float { return self ? self->m_parts.recorder.currentLevel() : 0.0f; });
     setRecordingIcon(true);

@@ -70,6 +70,10 @@ void TrayMenu::setup()
         if (m_problemSection && m_commands.openSettingsAt)
             m_commands.openSettingsAt(*m_problemSection);
     });
+    m_welcomeMenuItem = m_menu->addAction(tr("Open Welcome\u2026"));
+    m_welcomeMenuItem->setObjectName(QStringLiteral("trayWelcome"));
+    m_welcomeMenuItem->setVisible(false);
+    connect(m_welcomeMenuItem, &QAction::triggered, this, run(m_commands.openWelcome));
     m_menu->addSeparator();
 
     const Config& config = m_parts.store.config();
@@ -177,6 +181,11 @@ void TrayMenu::showStatus(const Config& config)
     // A problem is a command: it opens the Settings section that mends it.
     m_problemSection = problem ? std::optional(problem->section) : std::nullopt;
     m_statusMenuItem->setEnabled(problem.has_value());
+    if (m_welcomeMenuItem) {
+        using Kind = TranscriberProblem::Kind;
+        m_welcomeMenuItem->setVisible(m_commands.openWelcome && problem
+                                      && (problem->kind == Kind::serverMissing || problem->kind == Kind::modelMissing));
+    }
 }
 
 void TrayMenu::refreshStatus() { showStatus(m_parts.store.config()); }

@@ -55,6 +55,9 @@ public:
         std::function<void()> restoreEarlierClipboard;
         // The History window.
         std::function<void()> openHistory;
+        // The Welcome window, offered while the local engine lacks its
+        // program or its model.
+        std::function<void()> openWelcome;
     };
     struct Parts {
         ConfigStore& store;
@@ -139,6 +142,7 @@ private:
     QAction* m_checkForUpdates = nullptr;
     // The section the status line opens, while it names a problem.
     std::optional<SettingsSection> m_problemSection;
+    QAction* m_welcomeMenuItem = nullptr;
     Recordings m_recordings;
     QAction* m_retryLastMenuItem = nullptr;
     QMenu* m_recordingsMenu = nullptr;

@@ -6,7 +6,7 @@
 namespace sayvane {
 
 // The few small values Sayvane remembers besides config.json
-// ("hasSeenWelcome", "lastUpdateCheck"), kept in an
+// ("hasSeenWelcome", "lastUpdateCheck", the Settings window's size), kept in an
 // INI file in the state folder. Each call opens the file afresh, so the place
 // follows the environment like every other path.
 namespace UserDefaults {
@@ -21,6 +21,8 @@ void remove(const QString& key);
 
 inline constexpr const char* kHasSeenWelcome = "hasSeenWelcome";
 inline constexpr const char* kLastUpdateCheck = "lastUpdateCheck";
+// "WIDTHxHEIGHT" of the Settings window when it was last resized.
+inline constexpr const char* kSettingsWindowSize = "settingsWindowSize";
 
 }  // namespace UserDefaults
 

@@ -1,6 +1,7 @@
 #include "models/ModelDownloader.h"
 
 #include "config/Config.h"
+#include "core/Paths.h"
 #include "models/GgmlModelFile.h"
 
 #include <QDir>
@@ -50,7 +51,29 @@ QString notAModel(const QByteArray& head, const QNetworkReply* reply)
     return ModelDownloader::tr("The server sent something that is not a whisper model");
 }
 
+// The transfer failed because this computer is not on a network: the name
+// of the host could not be looked up, or no route leads out.
+bool offline(QNetworkReply::NetworkError error, const QString& words)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    case QNetworkReply::UnknownNetworkError:
+        return words.contains(QLatin1String("unreachable"), Qt::CaseInsensitive);
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+QString ModelDownloader::offlineText()
+{
+    return tr("No internet connection \u2014 copy a ggml model into %1, or choose a remote service")
+        .arg(Paths::withTilde(Config::modelsDir()));
+}
 
 struct ModelDownloader::Transfer {
     WhisperModel model;
@@ -360,6 +383,8 @@ void ModelDownloader::onFinished(quint64 id)
     else if (status == 200 && length.toLongLong() > transfer->written)
         failure = tr("The download was cut short: %1 of %2 arrived.")
                       .arg(neededLabel(transfer->written), neededLabel(length.toLongLong()));
+    else if (offline(reply->error(), reply->errorString()))
+        failure = offlineText();
     else if (reply->error() != QNetworkReply::NoError)
         failure = reply->errorString();  // refused, reset: the transfer's own words
     else if (status == 0)

@@ -57,6 +57,9 @@ public:
 
     // The first bytes of every ggml model file.
     static const QByteArray& modelSignature();
+    // What a download says when this computer is offline (the host is not
+    // found, the network is unreachable): the ways that need no network.
+    static QString offlineText();
     // Free bytes for a new file in `folder` (or the nearest folder above it
     // that exists), or -1 when the system does not say.
     static qint64 freeBytes(const QString& folder);

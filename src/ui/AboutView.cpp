@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,12 +30,7 @@ QFont scaledFont(double factor, bool bold = false)
     return font;
 }
 
-QColor secondaryColor(const QWidget* widget)
-{
-    QColor c = widget->palette().color(QPalette::WindowText);
-    c.setAlphaF(0.55f);
-    return c;
-}
+QColor secondaryColor(const QWidget* widget) { return FormStyle::secondary(widget); }
 
 QLabel* makeLabel(const QString& text, const QFont& font, bool secondary, QWidget* parent)
 {
@@ -84,6 +80,10 @@ void AboutView::followService(ConfigStore& store)
         if (text == m_descriptionLabel->text())
             return;
         m_descriptionLabel->setText(text);
+        // Only a line longer than the on-device text's wraps.
+        const int room = m_descriptionLabel->width() - 32;
+        m_descriptionLabel->setWordWrap(
+            QFontMetrics(m_descriptionLabel->font()).boundingRect(QRect(), Qt::AlignHCenter, text).width() > room);
         if (QWidget* top = window(); top && top != this)
             top->adjustSize();
     };
@@ -126,6 +126,13 @@ void AboutView::build(const QString& version, const QString& build)
     m_descriptionLabel = makeLabel(descriptionText(), scaledFont(12.0 / 13.0), true, this);
     m_descriptionLabel->setTextFormat(Qt::PlainText);
     m_descriptionLabel->setContentsMargins(16, 0, 16, 0);
+    // As wide as the on-device text's lines; a remote service's longer
+    // last line wraps, so the window keeps its width whichever is chosen.
+    const QFontMetrics metrics(m_descriptionLabel->font());
+    const int lines =
+        metrics.boundingRect(QRect(), Qt::AlignHCenter, descriptionText(TranscriptionProvider::local)).width();
+    m_descriptionLabel->setAlignment(Qt::AlignHCenter);
+    m_descriptionLabel->setFixedWidth(lines + 32 + 2);
     layout->addWidget(m_descriptionLabel, 0, Qt::AlignHCenter);
 
     layout->addLayout(FormStyle::insetDivider(this));

@@ -25,6 +25,7 @@ namespace {
 constexpr std::chrono::milliseconds kPulseFrame{33};
 
 QString listeningText() { return QCoreApplication::translate("RecordingIndicator", "Listening\u2026"); }
+QString pressAgainText() { return QCoreApplication::translate("RecordingIndicator", "Press again to stop"); }
 QString transcribingText() { return QCoreApplication::translate("RecordingIndicator", "Transcribing\u2026"); }
 
 QFont systemFont(int pixelSize, QFont::Weight weight)
@@ -40,16 +41,18 @@ QFont systemFont(int pixelSize, QFont::Weight weight)
 // lines, and a smaller font where two lines of the usual one are not enough.
 const QRect kLabelFrame(118, 18, 118, 20);
 const QRect kMessageFrame(118, 6, 188, 44);
+// "Press again to stop" in up to two lines between the meter and the clock.
+const QRect kHintFrame(118, 8, 112, 40);
 constexpr int kLabelPixelSize = 14;
 constexpr int kSmallestMessagePixelSize = 11;
 
-QFont messageFont(const QString& message)
+QFont messageFont(const QString& message, const QRect& frame = kMessageFrame)
 {
     for (int size = kLabelPixelSize; size > kSmallestMessagePixelSize; --size) {
         const QFont font = systemFont(size, QFont::DemiBold);
         const QRect needed =
-            QFontMetrics(font).boundingRect(QRect(0, 0, kMessageFrame.width(), 10000), Qt::TextWordWrap, message);
-        if (needed.width() <= kMessageFrame.width() && needed.height() <= kMessageFrame.height())
+            QFontMetrics(font).boundingRect(QRect(0, 0, frame.width(), 10000), Qt::TextWordWrap, message);
+        if (needed.width() <= frame.width() && needed.height() <= frame.height())
             return font;
     }
     return systemFont(kSmallestMessagePixelSize, QFont::DemiBold);
@@ -170,8 +173,15 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
     m_label->setWordWrap(false);
     m_label->setGeometry(kLabelFrame);
     m_label->setFont(systemFont(kLabelPixelSize, QFont::DemiBold));
-    if (mode == Mode::Listening) {
+    if (mode == Mode::Listening && m_pressAgainToStop) {
+        m_label->setWordWrap(true);
+        m_label->setGeometry(kHintFrame);
+        m_label->setFont(messageFont(pressAgainText(), kHintFrame));
+        m_label->setText(pressAgainText());
+    } else if (mode == Mode::Listening) {
         m_label->setText(listeningText());
+    }
+    if (mode == Mode::Listening) {
         m_cancelButton->setVisible(true);
         m_dotView->setColor(recordRed());
         setDotPulsing(true);

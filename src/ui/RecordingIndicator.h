@@ -71,6 +71,10 @@ public:
     void showTextSoFar(const QString& text);
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
+    // Whether a second press of the dictation key ends the dictation: then
+    // the listening pill says "Press again to stop" instead of "Listening…".
+    // Read by the next show(Mode::Listening).
+    void setPressAgainToStop(bool on) { m_pressAgainToStop = on; }
 
     // "%02d:%02d" of whole minutes (uncapped) and seconds.
     static QString clockText(qint64 elapsedMs);
@@ -110,6 +114,7 @@ private:
     LevelSource m_levelSource;
     QUuid m_transientToken;
     bool m_transcribing = false;
+    bool m_pressAgainToStop = false;
     std::unique_ptr<Timer> m_clockTimer;
     qint64 m_clockStartedMs = 0;
     std::unique_ptr<Timer> m_pulseTimer;

@@ -29,8 +29,6 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
                            WindowServices& services, Clock& clock, QWidget* parent)
     : QWidget(parent), m_store(store)
 {
-    setMinimumSize(kContentWidth, kMinimumHeight);
-
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
@@ -130,6 +128,8 @@ QSize SettingsView::sizeHint() const
     return QSize(width + scrollBar, qBound(kMinimumHeight, contentHeight, 760));
 }
 
+QSize SettingsView::minimumSizeHint() const { return QSize(sizeHint().width(), kSmallestHeight); }
+
 QWidget* SettingsView::sectionPage(SettingsSection section) const
 {
     switch (section) {
@@ -186,5 +186,7 @@ void SettingsView::refreshPermissions() { m_permissions->refreshPermissions(); }
 const QStringList& SettingsView::extraModels() const { return m_model->extraModels(); }
 
 bool SettingsView::launchAtLogin() const { return m_general->launchAtLogin(); }
+
+EngineInstaller& SettingsView::engineInstaller() { return m_engine->engineInstaller(); }
 
 }  // namespace sayvane

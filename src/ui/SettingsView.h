@@ -16,6 +16,7 @@ namespace sayvane {
 class ConfigStore;
 class DictationPage;
 class EngineControl;
+class EngineInstaller;
 class EnginePage;
 class GeneralPage;
 class ModelDownloader;
@@ -81,7 +82,10 @@ class SettingsView final : public QWidget {
 public:
     // The narrowest the form gets.
     static constexpr int kContentWidth = 480;
+    // The height the form asks for at least; the window may be made
+    // smaller, down to kSmallestHeight, and then scrolls.
     static constexpr int kMinimumHeight = 580;
+    static constexpr int kSmallestHeight = 320;
 
     // `services` stands for the desktop (keyboard access, the input
     // device, opening folders and pages).
@@ -90,6 +94,8 @@ public:
     ~SettingsView() override;
 
     QSize sizeHint() const override;
+    // As wide as the widest row, kSmallestHeight high.
+    QSize minimumSizeHint() const override;
 
     // Redraws the form from the current values.
     void refresh();
@@ -108,6 +114,8 @@ public:
     const QStringList& extraModels() const;
     // The state of the "Launch at login" switch.
     bool launchAtLogin() const;
+    // The installation behind the Engine section's "Install whisper-server".
+    EngineInstaller& engineInstaller();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -154,7 +154,6 @@ QWidget* WelcomeView::stepRow(StepRow& step, const QString& objectName, const QS
 
     step.detail = new QLabel(step.widget);
     step.detail->setObjectName(QStringLiteral("detail"));
-    step.detail->setFont(FormStyle::caption());
     step.detail->setWordWrap(true);
     step.detail->setTextFormat(Qt::PlainText);
     step.detail->setTextInteractionFlags(Qt::TextSelectableByMouse);

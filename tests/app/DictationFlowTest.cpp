@@ -154,6 +154,7 @@ TEST_F(DictationFlowTest, ToggleModeSkipsTheHoldTestAndStopsAtTheCap)
     pressKey();
     releaseKey();
     EXPECT_TRUE(dictation().isDictating()) << "a release does nothing in toggle mode";
+    EXPECT_EQ(pillText(), QStringLiteral("Press again to stop"));
     clock.advance(100ms);
     pressKey();
     releaseKey();

@@ -41,6 +41,7 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         QStringList expected{"Update available",
                              "---",
                              "Ready — ggml-large-v3-turbo.bin",
+                             "Open Welcome…",
                              "---",
                              "Hold Right Alt to dictate",
                              "Mic: —",
@@ -63,12 +64,13 @@ TEST_F(StatusMenuTest, TheMenuHasEveryEntryInOrder)
         EXPECT_FALSE(tray().updateMenuItem()->isVisible());
         EXPECT_FALSE(tray().updateSeparator()->isVisible());
         EXPECT_FALSE(tray().statusMenuItem()->isEnabled()) << "nothing to mend";
+        EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("trayWelcome"))->isVisible());
         EXPECT_FALSE(tray().hintMenuItem()->isEnabled());
         EXPECT_NE(tray().microphoneMenu(), nullptr) << "the microphone line chooses the input";
         EXPECT_FALSE(tray().retryLastMenuItem()->isVisible()) << "no failed recordings";
         EXPECT_FALSE(tray().recordingsMenu()->menuAction()->isVisible());
         EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("restoreEarlierClipboard"))->isVisible());
-        EXPECT_EQ(menu->actions()[13]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+        EXPECT_EQ(menu->actions()[14]->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
         EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
         app.reset();
     }
@@ -125,6 +127,13 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
     EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Engine: whisper-server not found"));
     tray().statusMenuItem()->trigger();  // opens Settings where it is mended
     EXPECT_EQ(settingsSection, SettingsSection::engine);
+    // The Welcome, which installs whisper-server, can be opened again.
+    QAction* welcome = tray().statusMenu()->findChild<QAction*>(QStringLiteral("trayWelcome"));
+    ASSERT_TRUE(welcome->isVisible());
+    welcome->trigger();
+    ASSERT_NE(windows().welcomeWindow(), nullptr);
+    EXPECT_TRUE(windows().welcomeWindow()->isVisible());
+    windows().welcomeWindow()->close();
 
     engine->setState(EngineControl::State::ready);
     setConfig([](Config& c) { c.provider = TranscriptionProvider::groq; });
@@ -132,6 +141,7 @@ TEST_F(StatusMenuTest, TheStatusLineFollowsTheEngineAndTheProvider)
         << "the line follows the value being assigned";
     setConfig([](Config& c) { c.apiKeys[QStringLiteral("groq")] = QStringLiteral("gsk"); });
     EXPECT_EQ(tray().statusMenuItem()->text(), QStringLiteral("Ready — Groq (whisper-large-v3-turbo)"));
+    EXPECT_FALSE(welcome->isVisible()) << "nothing is missing";
     setConfig([](Config& c) {
         c.provider = TranscriptionProvider::custom;
         c.apiKeys[QStringLiteral("custom")] = QStringLiteral("k");

@@ -9,8 +9,10 @@
 #include "core/Paths.h"
 #include "support/FakeWhisperRepository.h"
 #include "ui/EngineInstaller.h"
+#include "ui/SettingsView.h"
 #include "ui/WelcomeView.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace sayvane::test {
@@ -24,10 +26,15 @@ protected:
         ASSERT_TRUE(repository.error().isEmpty()) << repository.error().toStdString();
     }
 
-    // The shell with the real Welcome view, its window open.
+    // The shell with the real Welcome (and Settings) view, the Welcome
+    // window open.
     void openWelcome()
     {
         AppEnvironment env = environment();
+        env.makeSettingsView = [this](ConfigStore& store, EngineControl& engine,
+                                      ModelDownloader& downloader) -> QWidget* {
+            return new SettingsView(store, engine, downloader, services, clock);
+        };
         env.makeWelcomeView = [this](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
                                      std::function<void()> onDone) -> QWidget* {
             return new WelcomeView(store, engine, downloader, services, std::move(onDone), clock);
@@ -117,6 +124,75 @@ TEST_F(WelcomeInstallTest, ASuccessAfterTheWindowClosedIsLoggedAndTheEngineResta
     EXPECT_TRUE(alerts.empty());
     EXPECT_GT(engine->starts, starts);
     EXPECT_FALSE(welcomeWindow()->isVisible());
+}
+
+TEST_F(WelcomeInstallTest, AfterFinishLaterSettingsOffersTheSameInstaller)
+{
+    openWelcome();
+    welcomeWindow()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    EXPECT_FALSE(welcomeWindow()->isVisible());
+    app->engine();
+    // What the real engine does without its program.
+    engine->setState(EngineControl::State::failed);
+    const int starts = engine->starts;
+
+    // The tray's problem line leads to Settings → Engine, which installs it.
+    ASSERT_TRUE(tray().statusMenuItem()->isEnabled()) << tray().statusMenuItem()->text().toStdString();
+    tray().statusMenuItem()->trigger();
+    QWidget* settings = windows().settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto* view = settings->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    auto* install = view->findChild<QPushButton*>(QStringLiteral("installEngine"));
+    auto* choose = view->findChild<QPushButton*>(QStringLiteral("chooseServer"));
+    ASSERT_NE(install, nullptr);
+    EXPECT_TRUE(install->isVisibleTo(view));
+    EXPECT_EQ(install->text(), QStringLiteral("Install whisper-server"));
+    EXPECT_EQ(install->parentWidget(), choose->parentWidget()) << "beside Choose…";
+    EngineInstaller& installer = view->engineInstaller();
+    installer.setScript(QStringLiteral(SAYVANE_BUILD_DIR "/share/sayvane/install-whisper-server.sh"));
+    install->click();
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::running);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("installProgress"))->isVisibleTo(view));
+    EXPECT_FALSE(install->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return installer.phase() != EngineInstaller::Phase::running; }, 120000));
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::succeeded) << installer.log().join('\n').toStdString();
+
+    // Found now: the engine starts again, and the offer is gone.
+    EXPECT_TRUE(QFileInfo(Paths::userServerFile()).isExecutable());
+    EXPECT_GT(engine->starts, starts);
+    EXPECT_FALSE(install->isVisibleTo(view));
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("installProgress"))->isVisibleTo(view));
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("engine: ")),
+              QStringList{QStringLiteral("engine: whisper-server installed as ") + Paths::userServerFile()});
+}
+
+TEST_F(WelcomeInstallTest, AFailedInstallInSettingsSaysWhyWithTheLog)
+{
+    QTemporaryDir tools;
+    ScopedEnv path("PATH", pathWithoutGit(tools).toUtf8());
+    openWelcome();
+    welcomeWindow()->close();
+    app->openSettings();
+    auto* view = windows().settingsWindow()->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    EngineInstaller& installer = view->engineInstaller();
+    installer.setScript(QStringLiteral(SAYVANE_BUILD_DIR "/share/sayvane/install-whisper-server.sh"));
+    view->findChild<QPushButton*>(QStringLiteral("installEngine"))->click();
+    ASSERT_TRUE(waitUntil([&] { return installer.phase() != EngineInstaller::Phase::running; }, 120000));
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::failed);
+    auto* error = view->findChild<QLabel*>(QStringLiteral("installError"));
+    EXPECT_TRUE(error->isVisibleTo(view));
+    EXPECT_EQ(error->text(), QStringLiteral("whisper-server was not installed: ") + installer.errorText());
+    auto* showLog = view->findChild<QPushButton*>(QStringLiteral("showInstallLog"));
+    ASSERT_TRUE(showLog->isVisibleTo(view));
+    showLog->click();
+    auto* log = view->findChild<QPlainTextEdit*>(QStringLiteral("installLog"));
+    EXPECT_TRUE(log->isVisibleTo(view));
+    EXPECT_EQ(log->toPlainText(), installer.log().join(QLatin1Char('\n')));
+    // Settings shows it: no notice on top, and the offer stays.
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(view->findChild<QPushButton*>(QStringLiteral("installEngine"))->isVisibleTo(view));
 }
 
 }  // namespace

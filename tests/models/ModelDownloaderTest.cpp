@@ -3,6 +3,7 @@
 #include "GgmlModelBytes.h"
 
 #include "DripServer.h"
+#include "core/Paths.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
@@ -16,6 +17,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +308,36 @@ TEST_F(FullDisk, ItSaysSoAndHowMuchIsNeededAndKeepsWhatWasThere)
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_EQ(readFile(WhisperModel::pathFor("ggml-old.bin")), "lmgg old");
     EXPECT_TRUE(installed.isEmpty());
+}
+
+TEST_F(ModelDownloaderTest, OfflineItSaysTheWaysThatNeedNoNetwork)
+{
+    // A host no resolver knows (.invalid never resolves): offline words.
+    {
+        test::ScopedEnv nowhere("SAYVANE_MODEL_REPOSITORY_URL", "http://models.sayvane-test.invalid/repo/");
+        downloader.download(model);
+        ASSERT_TRUE(waitUntilIdle(30000));
+    }
+    const QString offline = downloader.errors().value(model.fileName);
+    EXPECT_EQ(offline,
+              QStringLiteral("No internet connection \u2014 copy a ggml model into %1, or choose a "
+                             "remote service")
+                  .arg(Paths::withTilde(Config::modelsDir())));
+    EXPECT_EQ(offline, ModelDownloader::offlineText());
+    EXPECT_TRUE(modelsFolderEntries().isEmpty());
+
+    // A server that is there but refuses is not "offline": its own words.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusedAt = QStringLiteral("http://127.0.0.1:%1/repo/").arg(closed.serverPort());
+    closed.close();
+    {
+        test::ScopedEnv refusing("SAYVANE_MODEL_REPOSITORY_URL", refusedAt.toUtf8());
+        downloader.download(model);
+        ASSERT_TRUE(waitUntilIdle());
+    }
+    EXPECT_EQ(downloader.errors().value(model.fileName),
+              plainClientError(QUrl(refusedAt + QStringLiteral("resolve/main/") + model.fileName)));
 }
 
 TEST_F(ModelDownloaderTest, AModelsFolderThatCannotBeMadeIsReported)

@@ -221,6 +221,37 @@ TEST_F(RecordingIndicatorTest, AMessageAloneUsesTheCardAndIsNeverCutOff)
     EXPECT_FALSE(sayvane::test::pill::label()->wordWrap());
 }
 
+TEST_F(RecordingIndicatorTest, WhereASecondPressStopsListeningSaysSoBesideTheMeter)
+{
+    pill->setPressAgainToStop(true);
+    pill->show(Mode::Listening, [] { return 0.5f; });
+    QLabel* label = sayvane::test::pill::label();
+    EXPECT_EQ(labelText(), QStringLiteral("Press again to stop"));
+    // Between the meter and the clock, whole.
+    const QRect frame = label->geometry();
+    EXPECT_GE(frame.left(), sayvane::test::pill::meter()->geometry().right());
+    EXPECT_LT(frame.right(), sayvane::test::pill::clock()->geometry().left() + 8);
+    const QRect needed =
+        QFontMetrics(label->font()).boundingRect(QRect(0, 0, frame.width(), 10000), Qt::TextWordWrap, labelText());
+    EXPECT_LE(needed.width(), frame.width());
+    EXPECT_LE(needed.height(), frame.height());
+    EXPECT_TRUE(shown(sayvane::test::pill::meter()));
+    EXPECT_TRUE(shown(sayvane::test::pill::clock()));
+
+    // Transcribing and messages are as ever; the meter stays beside them.
+    pill->show(Mode::Transcribing);
+    EXPECT_EQ(labelText(), QStringLiteral("Transcribing\u2026"));
+    EXPECT_EQ(label->geometry(), QRect(118, 18, 118, 20));
+    pill->showTransient(QStringLiteral("No model yet \u2014 downloading (42 %)"));
+    EXPECT_TRUE(shown(sayvane::test::pill::meter()));
+    EXPECT_TRUE(sayvane::test::pill::meter()->isAnimating());
+
+    pill->setPressAgainToStop(false);
+    pill->show(Mode::Listening, [] { return 0.5f; });
+    EXPECT_EQ(labelText(), QStringLiteral("Listening\u2026"));
+    EXPECT_EQ(label->geometry(), QRect(118, 18, 118, 20));
+}
+
 TEST_F(RecordingIndicatorTest, HideStopsEveryTimerAndTheMeterKeepsItsLevel)
 {
     pill->show(Mode::Listening, [] { return 1.0f; });

@@ -168,18 +168,10 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
                                     &Config::removeFillerWords);
     addRow(m_removeFillers);
 
-    QHBoxLayout* warningLayout = nullptr;
-    m_englishWarningRow = hbox(nullptr, 6, &warningLayout);
+    m_englishWarningRow =
+        FormStyle::warningRow(FormStyle::Symbol::exclamationTriangleFill, FormStyle::orange(), &m_englishWarning);
     m_englishWarningRow->setObjectName(QStringLiteral("englishOnlyWarningRow"));
-    auto* warningIcon = new QLabel(m_englishWarningRow);
-    warningIcon->setPixmap(FormStyle::symbol(FormStyle::Symbol::exclamationTriangleFill, FormStyle::orange(), 13));
-    warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
-    m_englishWarning = new QLabel(m_englishWarningRow);
     m_englishWarning->setObjectName(QStringLiteral("englishOnlyWarning"));
-    m_englishWarning->setFont(FormStyle::caption());
-    m_englishWarning->setWordWrap(true);
-    FormStyle::setTextColor(m_englishWarning, FormStyle::orange());
-    warningLayout->addWidget(m_englishWarning, 1);
     addRow(m_englishWarningRow);
 
     // The shortest hold (hold mode) and the dictation cap (toggle mode).

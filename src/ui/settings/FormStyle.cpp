@@ -1,6 +1,7 @@
 #include "ui/settings/FormStyle.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace sayvane::FormStyle {
 
@@ -49,10 +52,49 @@ QFont monospacedDigits(const QFont& base)
 
 QColor secondary(const QWidget* widget)
 {
-    QColor c =
-        widget ? widget->palette().color(QPalette::WindowText) : QApplication::palette().color(QPalette::WindowText);
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    QColor c = palette.color(QPalette::WindowText);
     c.setAlphaF(0.55f);
-    return c;
+    return readable(c, palette.color(QPalette::Window));
+}
+
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QColor readable(const QColor& text, const QColor& background, double minimum)
+{
+    const auto mix = [](const QColor& from, const QColor& to, double amount) {
+        return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * amount),
+                                float(from.greenF() + (to.greenF() - from.greenF()) * amount),
+                                float(from.blueF() + (to.blueF() - from.blueF()) * amount));
+    };
+    const QColor opaqueBackground = background.toRgb();
+    QColor color = mix(opaqueBackground, text.toRgb(), text.alphaF());
+    if (contrastRatio(color, opaqueBackground) >= minimum)
+        return color;
+    const double backgroundLuminance = relativeLuminance(opaqueBackground);
+    const bool darker = (backgroundLuminance + 0.05) / 0.05 >= 1.05 / (backgroundLuminance + 0.05);
+    const QColor target = darker ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor start = color;
+    for (int step = 1; step <= 40; ++step) {
+        color = mix(start, target, step / 40.0);
+        if (contrastRatio(color, opaqueBackground) >= minimum)
+            break;
+    }
+    return color;
 }
 
 QColor green() { return QColor(0x34, 0xC7, 0x59); }
@@ -64,8 +106,9 @@ QColor gray() { return QColor(0x8E, 0x8E, 0x93); }
 void setTextColor(QLabel* label, const QColor& color)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
+    const QColor shown = readable(color, palette.color(label->backgroundRole()));
+    palette.setColor(QPalette::WindowText, shown);
+    palette.setColor(QPalette::Text, shown);
     label->setPalette(palette);
 }
 
@@ -94,8 +137,9 @@ QHBoxLayout* insetDivider(QWidget* parent)
 
 void makeProminent(QPushButton* button)
 {
-    const QColor accent = QApplication::palette().color(QPalette::Highlight);
     const QColor text = QApplication::palette().color(QPalette::HighlightedText);
+    // The accent, deepened where the text on it would be hard to read.
+    const QColor accent = readable(QApplication::palette().color(QPalette::Highlight), text);
     button->setProperty("prominent", true);
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
                                          " border-radius: 5px; padding: 4px 10px; }"
@@ -172,6 +216,26 @@ QPixmap symbol(Symbol symbol, const QColor& color, int size, int number)
     }
     }
     return pixmap;
+}
+
+QWidget* warningRow(Symbol mark, const QColor& color, QLabel** text, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new QLabel(row);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(label, color);
+    auto* icon = new QLabel(row);
+    icon->setObjectName(QStringLiteral("icon"));
+    const int size = QFontMetrics(label->font()).height();
+    icon->setPixmap(symbol(mark, color, size));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    *text = label;
+    return row;
 }
 
 }  // namespace sayvane::FormStyle

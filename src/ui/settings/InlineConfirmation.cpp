@@ -14,12 +14,10 @@ InlineConfirmation::InlineConfirmation(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
-    m_question = new QLabel(this);
+    QWidget* questionRow =
+        FormStyle::warningRow(FormStyle::Symbol::exclamationTriangleFill, FormStyle::orange(), &m_question, this);
     m_question->setObjectName(QStringLiteral("question"));
-    m_question->setWordWrap(true);
-    m_question->setTextFormat(Qt::PlainText);
-    FormStyle::setTextColor(m_question, FormStyle::orange());
-    layout->addWidget(m_question);
+    layout->addWidget(questionRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,5 +1,7 @@
 #include "ui/settings/ModelPage.h"
 
+#include "core/Paths.h"
+
 #include "models/ModelDownloader.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/InlineConfirmation.h"
@@ -23,6 +25,7 @@ struct ModelPage::ModelRow {
     WhisperModel model;
     QWidget* widget = nullptr;
     QLabel* error = nullptr;
+    QWidget* errorRow = nullptr;
     QWidget* progressBox = nullptr;
     QProgressBar* bar = nullptr;
     QLabel* percent = nullptr;
@@ -51,12 +54,23 @@ ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServ
     addRow(m_customRows);
     m_customRows->hide();
 
+    // Where models go, for those copied in by hand (offline, or one of
+    // one's own).
+    QHBoxLayout* folderLayout = nullptr;
+    auto* folderRow = hbox(nullptr, 8, &folderLayout);
+    auto* folder = new QLabel(Paths::withTilde(Config::modelsDir()), folderRow);
+    folder->setObjectName(QStringLiteral("modelsFolder"));
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder->setWordWrap(true);
+    folderLayout->addWidget(folder, 1);
+    auto* openFolder = button(tr("Open Folder"), QStringLiteral("openModelsFolder"), folderRow);
+    openFolder->setAccessibleName(tr("Open Models Folder"));
+    connect(openFolder, &QPushButton::clicked, this, [this] { m_services.openModelsFolder(); });
+    folderLayout->addWidget(openFolder);
+    addLabeledRow(tr("Models folder"), folderRow);
+
     QHBoxLayout* linksLayout = nullptr;
     auto* links = hbox(nullptr, 8, &linksLayout);
-    auto* openFolder = button(tr("Open Models Folder"), QStringLiteral("openModelsFolder"), links);
-    openFolder->setFont(FormStyle::caption());
-    connect(openFolder, &QPushButton::clicked, this, [this] { m_services.openModelsFolder(); });
-    linksLayout->addWidget(openFolder);
     linksLayout->addStretch(1);
     auto* browse = new QLabel(links);
     browse->setObjectName(QStringLiteral("browseModels"));
@@ -155,12 +169,10 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     column->addWidget(new QLabel(model.title, row->widget));
     column->addWidget(
         FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB), row->widget));
-    row->error = new QLabel(row->widget);
+    row->errorRow =
+        FormStyle::warningRow(FormStyle::Symbol::exclamationCircleFill, FormStyle::red(), &row->error, row->widget);
     row->error->setObjectName(QStringLiteral("error"));
-    row->error->setFont(FormStyle::caption());
-    row->error->setWordWrap(true);
-    FormStyle::setTextColor(row->error, FormStyle::red());
-    column->addWidget(row->error);
+    column->addWidget(row->errorRow);
     layout->addLayout(column, 1);
 
     QHBoxLayout* progressLayout = nullptr;
@@ -247,7 +259,7 @@ void ModelPage::refresh(const Config& config)
     for (ModelRow* row : m_modelRows) {
         const QString& name = row->model.fileName;
         const auto error = errors.constFind(name);
-        row->error->setVisible(error != errors.constEnd());
+        row->errorRow->setVisible(error != errors.constEnd());
         if (error != errors.constEnd())
             row->error->setText(*error);
 

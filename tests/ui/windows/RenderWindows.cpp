@@ -119,7 +119,11 @@ int main(int argc, char** argv)
     {
         SettingsView view(store, engineControl, downloader, services, clock);
         ok = saveForm(view, out + QStringLiteral("/settings-local.png")) && ok;
-        ok = save(&view, out + QStringLiteral("/settings-window.png")) && ok;
+        // At the size the window opens at on a large screen.
+        view.resize(view.sizeHint());
+        const bool saved = view.grab().save(out + QStringLiteral("/settings-window.png"));
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(out + QStringLiteral("/settings-window.png")));
+        ok = saved && ok;
     }
 
     // Settings with a remote service, toggle mode, the Fn tip, everything granted.

@@ -682,6 +682,9 @@ TEST_F(SettingsViewTest, ModelRowsShowDownloadUseAndInUse)
     EXPECT_TRUE(visibleIn(smallRow, QStringLiteral("inUse")));
     EXPECT_TRUE(visibleIn(baseRow, QStringLiteral("use")));
 
+    // The folder is named beside the button that opens it.
+    EXPECT_EQ(find<QLabel>(QStringLiteral("modelsFolder"))->text(), Paths::withTilde(Config::modelsDir()));
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("openModelsFolder"))->text(), QStringLiteral("Open Folder"));
     find<QPushButton>(QStringLiteral("openModelsFolder"))->click();
     emit find<QLabel>(QStringLiteral("browseModels"))->linkActivated(QStringLiteral("https://elsewhere.example/"));
     EXPECT_EQ(services.calls,

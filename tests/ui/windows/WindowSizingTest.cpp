@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,47 @@ TEST_P(WindowSizingTest, WelcomeAndAboutShowEveryTextWhole)
         const auto window = windowAround(about);
         EXPECT_EQ(clippedIn(about, window.get()), QStringList()) << rawValue(provider).toStdString();
         EXPECT_GE(window->width(), AboutView::kWidth);
+    }
+}
+
+TEST_P(WindowSizingTest, WelcomeAndAboutKeepTheirWidthsWithAnyStepAndService)
+{
+    Config config = store.config();
+    {
+        // Everything missing, the engine step with its log open; then
+        // everything there.
+        services.trusted = false;
+        config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
+        store.setConfig(config);
+        auto* welcome = new WelcomeView(store, engineControl, downloader, services, {}, clock);
+        const auto window = windowAround(welcome);
+        const int width = window->width();
+        auto* showLog = welcome->findChild<QAbstractButton*>(QStringLiteral("showLog"));
+        ASSERT_NE(showLog, nullptr);
+        showLog->setVisible(true);
+        showLog->click();
+        window->adjustSize();
+        EXPECT_EQ(window->width(), width) << "log shown";
+        services.trusted = true;
+        touch(config.modelPath);
+        config.whisperServerPath = QStandardPaths::findExecutable(QStringLiteral("true"));
+        store.setConfig(config);
+        welcome->refreshPermissions();
+        window->adjustSize();
+        EXPECT_EQ(window->width(), width) << "all done";
+    }
+    int aboutWidth = 0;
+    for (const TranscriptionProvider provider :
+         {TranscriptionProvider::local, TranscriptionProvider::openai, TranscriptionProvider::custom}) {
+        config.provider = provider;
+        config.customBaseURL = QStringLiteral("https://a-rather-long-host-name.transcription.example.org/v1");
+        store.setConfig(config);
+        auto* about = new AboutView();
+        about->followService(store);
+        const auto window = windowAround(about);
+        if (aboutWidth == 0)
+            aboutWidth = window->width();
+        EXPECT_EQ(window->width(), aboutWidth) << rawValue(provider).toStdString();
     }
 }
 
