@@ -577,6 +577,18 @@ bool WaylandSession::startMutter()
         return false;
     environment = baseEnvironment();
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No key repeat: the kit's key presses and releases are separate calls
+    // over the bus, and on a busy machine a release that comes later than
+    // the repeat delay made the focused client repeat the key itself
+    // ("hhhhhello"). mutter reads it from GSettings, here a key file.
+    const QString settings = m_compositorHome + QStringLiteral("/.config/glib-2.0/settings");
+    QDir().mkpath(settings);
+    QFile keyfile(settings + QStringLiteral("/keyfile"));
+    if (!keyfile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || keyfile.write("[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n") < 0)
+        return fail(QStringLiteral("cannot write mutter's settings in ") + settings);
+    keyfile.close();
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     if (!launch(QStringLiteral("compositor"), QStringLiteral("mutter"),
                 {QStringLiteral("--headless"), QStringLiteral("--wayland"),
                  QStringLiteral("--wayland-display=") + kSocketName, QStringLiteral("--virtual-monitor"),
