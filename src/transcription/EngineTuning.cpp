@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace sayvane {
 
 namespace {
@@ -23,12 +25,28 @@ QString readTrimmed(const QString& path)
 
 }  // namespace
 
-int EngineTuning::physicalCores(const QString& sysCpuDir)
+QList<int> EngineTuning::allowedProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return {};
+    QList<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            allowed.append(cpu);
+    }
+    return allowed;
+}
+
+int EngineTuning::physicalCores(const QString& sysCpuDir, const QList<int>& allowed)
 {
     const QDir dir(sysCpuDir);
     QSet<QString> cores;
     const QStringList cpus = dir.entryList({QStringLiteral("cpu[0-9]*")}, QDir::Dirs);
     for (const QString& cpu : cpus) {
+        if (!allowed.isEmpty() && !allowed.contains(cpu.mid(3).toInt()))
+            continue;
         // cpu0 often has no "online" file: it cannot be taken offline.
         const QString online = readTrimmed(dir.filePath(cpu + QStringLiteral("/online")));
         if (online == QLatin1String("0"))

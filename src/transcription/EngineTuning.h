@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -20,9 +21,14 @@ public:
     static constexpr int kAudioContextMarginSeconds = 2;
 
     // Physical cores of the online processors (hyper-threads counted once),
-    // read from `sysCpuDir` (/sys/devices/system/cpu); the logical count when
-    // the topology cannot be read.
-    static int physicalCores(const QString& sysCpuDir = QStringLiteral("/sys/devices/system/cpu"));
+    // read from `sysCpuDir` (/sys/devices/system/cpu), of those in `allowed`
+    // (all when empty); the logical count when the topology cannot be read.
+    static int physicalCores(const QString& sysCpuDir = QStringLiteral("/sys/devices/system/cpu"),
+                             const QList<int>& allowed = allowedProcessors());
+    // The processors this process may run on (its affinity, which a cpuset
+    // or taskset narrows); empty when that cannot be told. Threads beyond
+    // them only wait for each other.
+    static QList<int> allowedProcessors();
     // The "Engine threads" setting made a count: 0 (Automatic) is the number
     // of physical cores, at most kMaxAutomaticThreads; any other value is used
     // as it stands.

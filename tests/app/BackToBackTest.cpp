@@ -207,7 +207,12 @@ TEST_F(BackToBackTest, AForeignCopyDuringTheModifierWaitIsNeverPasted)
     TextField field;
     FakeKeyboard keyboard;
     ASSERT_NO_FATAL_FAILURE(dictateWithShiftHeld(field, keyboard));
+    // The text is on the clipboard: the chord waits for the Shift now. (The
+    // transcript's log line comes before the clean-up and the earlier
+    // clipboard's copy, and a copy taken then is the user's own clipboard.)
     ASSERT_TRUE(waitForLog(QStringLiteral(" chars in "), 10000));
+    x11::X11Clipboard clipboard;
+    ASSERT_TRUE(waitUntil([&] { return clipboardText(clipboard) == kFirst; }, 5000));
     SelectionOwner other;
     ASSERT_TRUE(other.own({{"UTF8_STRING", "another program's copy"}}));
     keyboard.release(kLeftShift);

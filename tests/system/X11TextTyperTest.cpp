@@ -67,10 +67,18 @@ TEST_F(X11TextTyperTest, EveryCharacterArrivesExactlyAndTheMappingAndClipboardSt
 
 TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
 {
+    // A tap over before the typer looks again, and a focus that is back on
+    // the field by then (as a window manager gives it back), stop it too:
+    // the keys typed meanwhile went elsewhere.
+    enum class Act { hold, tap, focusRoot, focusAwayAndBack };
     const struct {
         const char* name;
+        Act act;
         End end;
-    } cases[] = {{"a key press", End::keyPressed}, {"the focus moves", End::focusMoved}};
+    } cases[] = {{"a key held", Act::hold, End::keyPressed},
+                 {"a short tap", Act::tap, End::keyPressed},
+                 {"the focus moves", Act::focusRoot, End::focusMoved},
+                 {"the focus leaves and comes back", Act::focusAwayAndBack, End::focusMoved}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TextField field;
@@ -81,12 +89,23 @@ TEST_F(X11TextTyperTest, AKeyPressOrAFocusThatMovesStopsTheTypingAtOnce)
         const QString text = QString(20000, QLatin1Char('x')) + QStringLiteral("€");
         const std::optional<TextTyper::Result> result = type(text, [&] {
             ASSERT_TRUE(waitUntil([&] { return !field.text().isEmpty(); }, 5000));
-            if (c.end == End::keyPressed)
+            switch (c.act) {
+            case Act::hold:
                 keyboard.press(FakeKeyboard::kLeftCtrl);
-            else
+                break;
+            case Act::tap:
+                keyboard.tap(FakeKeyboard::kLeftCtrl);
+                break;
+            case Act::focusRoot:
                 keyboard.setFocus(FakeKeyboard::FocusTarget::root);
+                break;
+            case Act::focusAwayAndBack:
+                keyboard.setFocus(FakeKeyboard::FocusTarget::root);
+                keyboard.setFocus(field.window());
+                break;
+            }
         });
-        if (c.end == End::keyPressed)
+        if (c.act == Act::hold)
             keyboard.release(FakeKeyboard::kLeftCtrl);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->end, c.end);

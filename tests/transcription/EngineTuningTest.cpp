@@ -43,13 +43,17 @@ TEST(EngineTuning, PhysicalCoresCountHyperThreadsAndPackagesOnce)
     }
     ASSERT_TRUE(writeFile(dir.filePath("cpufreq/policy0/core_id"), "9\n"));  // not a processor
     // cpu6 and cpu7 are the two threads of package 1's core 1: one is still online.
-    EXPECT_EQ(EngineTuning::physicalCores(dir.path()), 4);
+    EXPECT_EQ(EngineTuning::physicalCores(dir.path(), {}), 4);
+    // Only the processors this process may run on count.
+    EXPECT_EQ(EngineTuning::physicalCores(dir.path(), {0, 1}), 1);
+    EXPECT_EQ(EngineTuning::physicalCores(dir.path(), {1, 2, 5, 7}), 3);
     ASSERT_TRUE(writeFile(dir.filePath("cpu6/online"), "0\n"));
-    EXPECT_EQ(EngineTuning::physicalCores(dir.path()), 3);
+    EXPECT_EQ(EngineTuning::physicalCores(dir.path(), {}), 3);
 
     // Without a topology the logical count stands in.
     QTemporaryDir empty;
     EXPECT_GE(EngineTuning::physicalCores(empty.path()), 1);
+    EXPECT_FALSE(EngineTuning::allowedProcessors().isEmpty());
 }
 
 TEST(EngineTuning, AudioContextIsTheRecordingPlusTwoSecondsWithAFloor)

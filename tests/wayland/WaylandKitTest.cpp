@@ -137,6 +137,7 @@ protected:
         ASSERT_TRUE(keyboard.open()) << keyboard.error().toStdString()
                                      << "\nportal: " << session.log(QStringLiteral("portal")).toStdString()
                                      << "\nbackend: " << session.log(QStringLiteral("portal-backend")).toStdString();
+        ASSERT_TRUE(keyboard.reach(field)) << keyboard.error().toStdString();
     }
 
     WaylandSession session;

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -49,6 +50,8 @@ bool X11TextTyper::ensureOpen()
     if (!m_display.open())
         return false;
     m_hasXTest = hasXTest(m_display.get());
+    m_hasXInput2 = hasXInput2(m_display.get(), &m_xiOpcode);
+    m_xtestDevices.clear();
     return true;
 }
 
@@ -111,6 +114,112 @@ unsigned long X11TextTyper::focus()
     return window;
 }
 
+void X11TextTyper::watch()
+{
+    Display* display = m_display.get();
+    m_keyPressedSeen = false;
+    m_focusLeftSeen = false;
+    m_ownPresses.clear();
+    m_watched = 0;
+    // None and PointerRoot are no window to watch: only the poll tells a
+    // change there.
+    if (m_focus != None && m_focus != PointerRoot) {
+        const Window window = m_focus;
+        if (m_display.trapErrors([&] { XSelectInput(display, window, FocusChangeMask); }))
+            m_watched = m_focus;
+    }
+    if (m_hasXInput2) {
+        unsigned char bits[XIMaskLen(XI_RawKeyPress)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+        if (!m_display.trapErrors([&] { XISelectEvents(display, DefaultRootWindow(display), &mask, 1); }))
+            m_hasXInput2 = false;
+    }
+    // From the replies of these on, every change comes as an event; the
+    // next look at the focus is after them.
+}
+
+void X11TextTyper::unwatch()
+{
+    if (!m_display.isOpen() || m_display.isDead())
+        return;
+    Display* display = m_display.get();
+    m_display.trapErrors([&] {
+        if (m_watched)
+            XSelectInput(display, m_watched, NoEventMask);
+        if (m_hasXInput2) {
+            unsigned char bits[XIMaskLen(XI_RawKeyPress)] = {};
+            XIEventMask mask{XIAllMasterDevices, int(sizeof(bits)), bits};
+            XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        }
+        XSync(display, False);
+    });
+    m_watched = 0;
+    // Nothing reads this connection between typings: what came is dropped.
+    readEvents();
+    m_ownPresses.clear();
+}
+
+bool X11TextTyper::isXTestDevice(int deviceId)
+{
+    auto it = m_xtestDevices.constFind(deviceId);
+    if (it != m_xtestDevices.cend())
+        return *it;
+    Display* display = m_display.get();
+    bool xtest = false;
+    bool known = false;
+    m_display.trapErrors([&] {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, deviceId, &count);
+        if (info && count > 0) {
+            known = true;
+            xtest = QByteArray(info[0].name).contains("XTEST");
+        }
+        if (info)
+            XIFreeDeviceInfo(info);
+    });
+    if (known)
+        m_xtestDevices.insert(deviceId, xtest);
+    return xtest;
+}
+
+void X11TextTyper::readEvents()
+{
+    Display* display = m_display.get();
+    while (!m_display.isDead() && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == FocusOut) {
+            // The focus went elsewhere, even if it is back by now. A grab
+            // (a menu, a shortcut) does not move it; the pointer's window
+            // is no longer the focus.
+            const XFocusChangeEvent& change = event.xfocus;
+            if (m_watched && change.window == m_watched
+                && (change.mode == NotifyNormal || change.mode == NotifyWhileGrabbed) && change.detail != NotifyPointer)
+                m_focusLeftSeen = true;
+            continue;
+        }
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode || cookie->evtype != XI_RawKeyPress)
+            continue;
+        if (!XGetEventData(display, cookie))
+            continue;
+        const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+        const int keycode = raw->detail;
+        const int source = raw->sourceid;
+        XFreeEventData(display, cookie);
+        // Ours come back through XTest's device in the order they were
+        // sent; any other press is the user's (or another program's).
+        auto own = m_ownPresses.find(keycode);
+        if (own != m_ownPresses.end() && *own > 0 && isXTestDevice(source)) {
+            if (--*own == 0)
+                m_ownPresses.erase(own);
+            continue;
+        }
+        m_keyPressedSeen = true;
+    }
+}
+
 void X11TextTyper::type(const QString& text, Done done)
 {
     if (m_running && m_done) {
@@ -149,14 +258,16 @@ void X11TextTyper::tick()
             return;
         m_started = true;
         m_focus = focus();
+        watch();
     }
+    readEvents();
     // Between the characters: a key pressed by the user, or another window
     // focused, ends it.
-    if (anyKeyDown()) {
+    if (m_keyPressedSeen || anyKeyDown()) {
         end(Result::End::keyPressed);
         return;
     }
-    if (focus() != m_focus) {
+    if (m_focusLeftSeen || focus() != m_focus) {
         end(Result::End::focusMoved);
         return;
     }
@@ -202,6 +313,11 @@ bool X11TextTyper::typeOne(unsigned int codePoint)
         m_onSpare.insert(sym, code);
         key.code = code;
     }
+    if (m_hasXInput2) {
+        if (key.shift && m_shift)
+            ++m_ownPresses[m_shift];
+        ++m_ownPresses[key.code];
+    }
     if (key.shift && m_shift)
         XTestFakeKeyEvent(display, m_shift, True, CurrentTime);
     XTestFakeKeyEvent(display, key.code, True, CurrentTime);
@@ -229,6 +345,8 @@ void X11TextTyper::restoreSpares()
 void X11TextTyper::end(Result::End how)
 {
     m_timer->stop();
+    if (std::exchange(m_started, false))
+        unwatch();
     if (!m_onSpare.isEmpty())
         m_restoreTimer->start(std::chrono::milliseconds(kRestoreDelayMs));
     m_running = false;

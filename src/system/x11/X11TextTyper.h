@@ -22,7 +22,10 @@ namespace sayvane::x11 {
 // is given back its empty mapping when the typing ends. A few characters go
 // out every few milliseconds, well above 200 per second; between them a key
 // held down on the keyboard or a change of the focused window ends the
-// typing at once. The spare keys are emptied a moment after the typing
+// typing at once. Both are also told as events on the typer's connection
+// (the focused window's FocusOut, XInput 2 raw key presses that are not
+// ours), so a press released or a focus that came back before the next
+// look still ends it: the keys typed meanwhile went elsewhere. The spare keys are emptied a moment after the typing
 // ends (kRestoreDelayMs): a client reads the keyboard mapping afresh when it
 // is told of a change, and must still find the characters on them then.
 // Main thread only.
@@ -50,6 +53,13 @@ private:
     void readMapping();
     bool anyKeyDown();
     unsigned long focus();
+    // Asks for the events that tell of a key press or a focus change, and
+    // drops them again.
+    void watch();
+    void unwatch();
+    // Reads the events that came: sets m_keyPressedSeen / m_focusLeftSeen.
+    void readEvents();
+    bool isXTestDevice(int deviceId);
     void tick();
     // Types one character; false when it cannot be typed at all.
     bool typeOne(unsigned int codePoint);
@@ -59,6 +69,8 @@ private:
     Clock& m_clock;
     X11Display m_display;
     bool m_hasXTest = false;
+    bool m_hasXInput2 = false;
+    int m_xiOpcode = 0;
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<Timer> m_restoreTimer;
 
@@ -70,6 +82,14 @@ private:
     bool m_started = false;
     qint64 m_releaseDeadline = 0;
     unsigned long m_focus = 0;
+    // The window whose FocusOut is selected (0: none, the focus is None or
+    // PointerRoot and only the poll can tell).
+    unsigned long m_watched = 0;
+    bool m_keyPressedSeen = false;
+    bool m_focusLeftSeen = false;
+    // Our own key presses not yet seen back as raw events, by key code.
+    QHash<int, int> m_ownPresses;
+    QHash<int, bool> m_xtestDevices;
 
     // The layout as read at the start: the key of each symbol on its first
     // two levels, the free key codes and what we put on them.

@@ -5,6 +5,7 @@
 #include "support/wayland/RemoteDesktopPortal.h"
 #include "support/wayland/WaylandSession.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <xkbcommon/xkbcommon.h>
@@ -61,6 +62,22 @@ bool SessionKeyboard::open()
         return true;
     }
     m_error = compositorName(compositor) + QStringLiteral(" offers no way to type");
+    return false;
+}
+
+bool SessionKeyboard::reach(TextField& field, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const int from = int(field.lines().size());
+        if (!press(QStringLiteral("Shift_L")) || !release(QStringLiteral("Shift_L")))
+            return false;
+        // A key line of an earlier tap that comes late counts as well.
+        if (!field.waitForLine(QStringLiteral("KEY "), 500, from).isEmpty())
+            return true;
+    }
+    m_error = QStringLiteral("the focused field never got a key");
     return false;
 }
 

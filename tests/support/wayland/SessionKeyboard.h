@@ -31,6 +31,11 @@ public:
 
     bool open();
     QString error() const { return m_error; }
+    // Waits until `field` (which has the focus) gets this keyboard's keys:
+    // taps a lone Shift until it tells of a key. A client hears of the new
+    // keyboard only once it has bound it, which on a busy machine can take
+    // longer than any fixed wait, and keys sent before that are lost.
+    bool reach(TextField& field, int timeoutMs = 20000);
 
     bool type(const QString& text);
     // Presses the keys in order and releases them in reverse.

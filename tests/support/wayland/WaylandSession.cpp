@@ -543,6 +543,11 @@ bool WaylandSession::startKwin()
     const QString ready = m_folder + QStringLiteral("/kwin.env");
     const QString script = m_folder + QStringLiteral("/kwin-ready.sh");
     writeFile(script, QStringLiteral("#!/bin/sh\nenv > %1.tmp && mv %1.tmp %1\n").arg(ready).toUtf8(), 0700);
+    // No key repeat, as for mutter: the portal's key presses and releases
+    // are separate calls, and a late release must not repeat the key.
+    QDir().mkpath(m_compositorHome + QStringLiteral("/.config"));
+    if (!writeFile(m_compositorHome + QStringLiteral("/.config/kcminputrc"), "[Keyboard]\nKeyRepeat=nothing\n"))
+        return fail(QStringLiteral("cannot write KWin's settings"));
     environment = baseEnvironment();
     environment.insert(QStringLiteral("KWIN_WAYLAND_NO_PERMISSION_CHECKS"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -577,6 +582,15 @@ bool WaylandSession::startMutter()
         return false;
     environment = baseEnvironment();
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // No key repeat: the kit's key presses and releases are separate calls
+    // over the bus, and on a busy machine a release that comes later than
+    // the repeat delay made the focused client repeat the key itself
+    // ("hhhhhello"). mutter reads it from GSettings, here a key file.
+    QDir().mkpath(m_compositorHome + QStringLiteral("/.config/glib-2.0/settings"));
+    if (!writeFile(m_compositorHome + QStringLiteral("/.config/glib-2.0/settings/keyfile"),
+                   "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n"))
+        return fail(QStringLiteral("cannot write mutter's settings"));
+    environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
     if (!launch(QStringLiteral("compositor"), QStringLiteral("mutter"),
                 {QStringLiteral("--headless"), QStringLiteral("--wayland"),
                  QStringLiteral("--wayland-display=") + kSocketName, QStringLiteral("--virtual-monitor"),

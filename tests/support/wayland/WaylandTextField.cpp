@@ -13,7 +13,9 @@ bool WaylandTextField::open(const WaylandSession& session, WaylandSession::Platf
         arguments << QStringLiteral("--multiline");
     if (!start(helperPath(QStringLiteral("sayvane-textfield")), arguments))
         return false;
-    return waitForFocus(0, 10000);
+    // A Qt program starting on a busy 2-core machine next to its compositor
+    // and XWayland can take longer than 10 s to show its window.
+    return waitForFocus(0, 20000);
 }
 
 bool WaylandTextField::waitForFocus(int from, int timeoutMs)
