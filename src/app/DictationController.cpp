@@ -76,6 +76,22 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     // until its release; it is not a stuck modifier.
     // The user's clipboard comes back after the last text of a run.
     m_parts.injector.setMoreToCome([this] { return isListening() || !m_places.empty(); });
+    m_pieces = std::make_unique<PieceTranscriber>(
+        m_parts.clock, m_parts.recorder,
+        [self](const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+               EngineControl::Completion done) {
+            if (!self)
+                return;
+            if (config.provider == TranscriptionProvider::local) {
+                self->m_parts.engine().transcribeWith(clip, request, std::move(done));
+            } else if (self->m_shell.transcribeRemote) {
+                Config withPrompt = config;
+                if (request.prompt)
+                    withPrompt.customVocabulary = *request.prompt;
+                self->m_shell.transcribeRemote(clip, withPrompt, std::move(done));
+            }
+        });
+
     HotkeyMonitor* hotkey = &m_parts.hotkey;
     m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
         if (!hotkey->keyIsDown())
@@ -162,6 +178,8 @@ void DictationController::beginIn(ActivationMode mode)
         return;
     }
     reportMissingSource();
+    m_pieces->begin(ProfileChooser::forWindow(m_parts.store.config(),
+                                              m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString()));
 
     QPointer<DictationController> self(this);
     m_parts.indicator.show(RecordingIndicator::Mode::Listening,
@@ -221,6 +239,8 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
     m_pendingFinish.reset();
+    // Dropped unless the recording goes to transcription below.
+    PieceTranscriber::Handoff pieces = m_pieces->release();
     if (!m_isDictating)
         m_parts.hotkey.escapeEnabled = false;
     // Only the request this release leads to is timed from it.
@@ -238,7 +258,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
             return;
         }
         indicator.showTransient(tr("Microphone stopped — transcribing what was said"));
-        transcribe(samples);
+        transcribe(samples, {}, std::move(pieces));
         return;
     }
     const Config& config = m_parts.store.config();
@@ -261,7 +281,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
     m_releasedMs = released;
-    transcribe(samples, target);
+    transcribe(samples, target, std::move(pieces));
 }
 
 void DictationController::stopListening()
@@ -281,6 +301,7 @@ void DictationController::endListening(CuePlayer::Cue cue)
 
 void DictationController::discardRecording()
 {
+    m_pieces->cancel();
     (void)m_parts.recorder.stop();
     setRecordingIcon(false);
     m_parts.indicator.hide();
@@ -301,7 +322,7 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const AudioClip& clip, const QString& target)
+void DictationController::transcribe(const AudioClip& clip, const QString& target, PieceTranscriber::Handoff pieces)
 {
     // Kept on disk before the request goes out, until its text is delivered;
     // the file and the request carry the same WAV bytes.
@@ -310,7 +331,7 @@ void DictationController::transcribe(const AudioClip& clip, const QString& targe
         kept = m_recordings->keep(clip);
         tellLowFreeSpace();
     }
-    send(clip, kept ? kept->id : QString(), target);
+    send(clip, kept ? kept->id : QString(), target, std::move(pieces));
 }
 
 void DictationController::tellLowFreeSpace()
@@ -331,7 +352,8 @@ void DictationController::tellLowFreeSpace()
               .arg(amount));
 }
 
-void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target)
+void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target,
+                               PieceTranscriber::Handoff pieces)
 {
     const int place = m_nextPlace++;
     // The settings of this dictation: the profile of the window it goes to.
@@ -360,10 +382,15 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
             Log::log(WaitTimes::logLine({self->m_parts.clock.monotonicMs() - releasedMs, result.engineMs}));
         self->complete(result, startedMs, audioSeconds, place);
     };
-    const auto attempt = [self, clip](const Config& config, EngineControl::Completion done) {
+    // The pieces sent while it was recorded answer for the chosen service;
+    // a second service takes the whole recording.
+    auto sentPieces = std::make_shared<PieceTranscriber::Handoff>(std::move(pieces));
+    const auto attempt = [self, clip, sentPieces](const Config& config, EngineControl::Completion done) {
         if (!self)
             return;
-        if (config.provider == TranscriptionProvider::local)
+        if (*sentPieces)
+            PieceTranscriber::finish(std::exchange(*sentPieces, {}), clip, std::move(done));
+        else if (config.provider == TranscriptionProvider::local)
             self->m_parts.engine().transcribe(clip, std::move(done));
         else if (self->m_shell.transcribeRemote)
             self->m_shell.transcribeRemote(clip, config, std::move(done));

@@ -4,6 +4,7 @@
 #include "app/DictationHistory.h"
 #include "app/HistoryStore.h"
 #include "app/Notice.h"
+#include "app/PieceTranscriber.h"
 #include "app/RecordingStore.h"
 #include "app/TranscriptPipeline.h"
 #include "audio/AudioFormat.h"
@@ -99,8 +100,9 @@ public:
     void finish();
     void cancel();
     // `target` is the window that had the focus when the dictation ended
-    // (empty when not known): the text is pasted only there.
-    void transcribe(const AudioClip& clip, const QString& target = {});
+    // (empty when not known): the text is pasted only there. `pieces` are
+    // the parts of it already sent while it was recorded.
+    void transcribe(const AudioClip& clip, const QString& target = {}, PieceTranscriber::Handoff pieces = {});
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -163,7 +165,8 @@ private:
     double keepListeningSeconds() const;
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
-    void send(const AudioClip& clip, const QString& recordingId, const QString& target = {});
+    void send(const AudioClip& clip, const QString& recordingId, const QString& target = {},
+              PieceTranscriber::Handoff pieces = {});
     void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
     void deliver(const QString& text, const QString& recordingId, const QString& target, const QString& answeredBy,
@@ -209,6 +212,8 @@ private:
     Parts m_parts;
     Shell m_shell;
     TranscriptPipeline m_pipeline{m_parts.clock};
+    // The running dictation goes out in pieces while it is recorded.
+    std::unique_ptr<PieceTranscriber> m_pieces;
     std::optional<qint64> m_pressStartedMs;
     // When the key was last released, until the request it leads to is sent.
     std::optional<qint64> m_releasedMs;

@@ -2,12 +2,14 @@
 
 #include "audio/AudioClip.h"
 #include "core/Error.h"
+#include "transcription/RequestAbort.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sayvane {
@@ -62,6 +64,13 @@ public:
     // application's termination.
     virtual void shutdown() { stop(); }
     virtual void transcribe(const AudioClip& clip, Completion completion) = 0;
+    // The same, with the request's own prompt and a way to end it early. An
+    // engine that cannot do either sends the plain request.
+    virtual void transcribeWith(const AudioClip& clip, const TranscriptionRequest& request, Completion completion)
+    {
+        (void)request;
+        transcribe(clip, std::move(completion));
+    }
 
 signals:
     // After every change of state(), on the main thread.

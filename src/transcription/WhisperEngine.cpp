@@ -473,27 +473,27 @@ void WhisperEngine::unloadIfIdle()
 // ---------------------------------------------------------------------------
 // Transcription
 
-void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completion)
+void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completion, const TranscriptionRequest& request)
 {
     noteActivity();
     const qint64 now = m_clock.monotonicMs();
     switch (m_state.kind()) {
     case State::Kind::ready:
-        performTranscription(clip, std::move(completion));
+        performTranscription(clip, std::move(completion), request);
         return;
     case State::Kind::starting:
         ++m_waitingRequests;
-        waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion), request);
         return;
     case State::Kind::idle:
         ++m_waitingRequests;
         start();
-        waitThenTranscribe(clip, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion));
+        waitThenTranscribe(clip, m_clock.monotonicMs() + kReadinessLimit.count(), std::move(completion), request);
         return;
     case State::Kind::failed:
         if (isRestarting()) {
             ++m_waitingRequests;
-            waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion));
+            waitThenTranscribe(clip, now + kReadinessLimit.count(), std::move(completion), request);
             return;
         }
         [[fallthrough]];
@@ -503,18 +503,22 @@ void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completio
     }
 }
 
-void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion)
+void WhisperEngine::waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion,
+                                       const TranscriptionRequest& request)
 {
-    m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion] {
+    m_clock.singleShot(kWaitStep, this, [this, clip, deadlineMs, completion, request] {
         const bool waiting =
             m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle || isRestarting();
-        if (waiting && m_clock.monotonicMs() < deadlineMs) {
-            waitThenTranscribe(clip, deadlineMs, completion);
+        const bool aborted = request.abort && request.abort->isAborted();
+        if (waiting && !aborted && m_clock.monotonicMs() < deadlineMs) {
+            waitThenTranscribe(clip, deadlineMs, completion, request);
             return;
         }
         --m_waitingRequests;
-        if (m_state.kind() == State::Kind::ready)
-            performTranscription(clip, completion);
+        if (aborted)
+            completion(TranscriptionResult::failure(Error::sayvane(15, tr("The request was cancelled."))));
+        else if (m_state.kind() == State::Kind::ready)
+            performTranscription(clip, completion, request);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
         else
@@ -541,10 +545,13 @@ QList<std::pair<QString, QString>> WhisperEngine::inferenceFields(const Config& 
     };
 }
 
-void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCompletion completion)
+void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCompletion completion,
+                                         const TranscriptionRequest& request)
 {
     const QByteArray& wav = clip.wav();
-    const Config config = m_store.config();
+    Config config = m_store.config();
+    if (request.prompt)
+        config.customVocabulary = *request.prompt;
 
     MultipartForm form;
     for (const auto& [name, value] : inferenceFields(config, clip.sampleCount()))
@@ -557,14 +564,16 @@ void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCom
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
     const qint64 sentMs = m_clock.monotonicMs();
-    m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
-                 limits, [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
-                     --m_requestsInFlight;
-                     noteActivity();
-                     TranscriptionResult result = readInferenceAnswer(answer, limit);
-                     result.setEngineMs(m_clock.monotonicMs() - sentMs);
-                     completion(result);
-                 });
+    m_http->post(
+        routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(), limits,
+        [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
+            --m_requestsInFlight;
+            noteActivity();
+            TranscriptionResult result = readInferenceAnswer(answer, limit);
+            result.setEngineMs(m_clock.monotonicMs() - sentMs);
+            completion(result);
+        },
+        request.abort);
 }
 
 void WhisperEngine::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)

@@ -2,6 +2,7 @@
 
 #include "audio/AudioClip.h"
 #include "core/Clock.h"
+#include "transcription/RequestAbort.h"
 #include "transcription/TranscriptionResult.h"
 #include "transcription/WhisperServerFeatures.h"
 
@@ -123,8 +124,9 @@ public:
     // the clip), waiting up to kReadinessLimit for it when it is loading,
     // unloaded or restarting after a crash. `completion` runs once on the
     // main thread; when the engine is stopped or failed (with no restart
-    // coming) it runs before this returns.
-    void transcribe(AudioClip clip, TranscriptionCompletion completion);
+    // coming) it runs before this returns. `request` may replace the prompt
+    // and end the request early.
+    void transcribe(AudioClip clip, TranscriptionCompletion completion, const TranscriptionRequest& request = {});
     // How long a request for this many samples may take: the base (120 s)
     // and two seconds for every second of audio.
     std::chrono::milliseconds inferenceLimit(size_t sampleCount) const;
@@ -190,8 +192,10 @@ private:
     void confirmReady();
     void failPortInUse();
 
-    void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion);
-    void performTranscription(const AudioClip& clip, TranscriptionCompletion completion);
+    void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion,
+                            const TranscriptionRequest& request);
+    void performTranscription(const AudioClip& clip, TranscriptionCompletion completion,
+                              const TranscriptionRequest& request = {});
     void warmUp();
     static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
 

@@ -57,10 +57,19 @@ EngineControl::Result WhisperEngineControl::toResult(const TranscriptionResult& 
 
 void WhisperEngineControl::transcribe(const AudioClip& clip, Completion completion)
 {
-    m_engine->transcribe(clip, [completion = std::move(completion)](const TranscriptionResult& result) {
-        if (completion)
-            completion(toResult(result));
-    });
+    transcribeWith(clip, {}, std::move(completion));
+}
+
+void WhisperEngineControl::transcribeWith(const AudioClip& clip, const TranscriptionRequest& request,
+                                          Completion completion)
+{
+    m_engine->transcribe(
+        clip,
+        [completion = std::move(completion)](const TranscriptionResult& result) {
+            if (completion)
+                completion(toResult(result));
+        },
+        request);
 }
 
 }  // namespace sayvane

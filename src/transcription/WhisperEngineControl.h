@@ -25,6 +25,7 @@ public:
     void stop() override;
     void shutdown() override;
     void transcribe(const AudioClip& clip, Completion completion) override;
+    void transcribeWith(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) override;
 
     WhisperEngine& engine() { return *m_engine; }
 

@@ -394,7 +394,10 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "removeFillerWords",
                            "replacements",
                            "serverPort",
+                           "showWordsAsTheyCome",
                            "spokenPunctuation",
+                           "transcribeWhileSpeaking",
+                           "transcribeWhileSpeakingRemote",
                            "typeText",
                            "typeWhenPasteFails",
                            "whisperServerPath"}));
