@@ -91,6 +91,10 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
                 self->m_shell.transcribeRemote(clip, withPrompt, std::move(done));
             }
         });
+    m_pieces->onTextSoFar = [self](const QString& text) {
+        if (self && self->m_isDictating && self->m_parts.store.config().showWordsAsTheyCome)
+            self->m_parts.indicator.showWordsSoFar(text);
+    };
 
     HotkeyMonitor* hotkey = &m_parts.hotkey;
     m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
