@@ -51,6 +51,7 @@ protected:
 TEST_F(DictationPiecesTest, ThePiecesOfALocalDictationArePastedOnceAsOneText)
 {
     launch();
+    setConfig([](Config& c) { c.showWordsAsTheyCome = true; });
     startSpeaking();
     say(5.6);
     say(0.8, 0.0);
@@ -59,11 +60,16 @@ TEST_F(DictationPiecesTest, ThePiecesOfALocalDictationArePastedOnceAsOneText)
     EXPECT_EQ(engine->requests[0].first.size(), 91840u);
     engine->requests[0].second({std::nullopt, QStringLiteral("First part,")});
     EXPECT_TRUE(inserted().isEmpty());
+    auto* words = test::pill::part<QLabel>("pillWords");
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->isVisibleTo(test::pill::panel()));
+    EXPECT_EQ(words->text(), QStringLiteral("First part,"));
     say(2.0);
     releaseKey();
 
     ASSERT_EQ(engine->requests.size(), 2u);
     EXPECT_EQ(engine->requests[1].first.size(), recorder->samples.size() - 91840u);
+    EXPECT_FALSE(words->isVisibleTo(test::pill::panel()));
     engine->requests[1].second({std::nullopt, QStringLiteral("and the rest.")});
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("First part, and the rest.")});
     EXPECT_EQ(historyTexts(), inserted());
