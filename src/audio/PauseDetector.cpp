@@ -68,6 +68,7 @@ void PauseDetector::measureFrame(double sumOfSquares)
     frame.db = db;
     frame.quiet = db < kSilenceDb || (db < m_speech - kBelowSpeechDb && db < threshold);
     frame.speech = !frame.quiet && db > m_floor + kSpeechAboveFloorDb;
+    frame.speechSoFar = (m_frames.empty() ? 0 : m_frames.back().speechSoFar) + (frame.speech ? 1 : 0);
     if (frame.quiet) {
         const unsigned short before = m_frames.empty() ? 0 : m_frames.back().quietRun;
         frame.quietRun = before == std::numeric_limits<unsigned short>::max() ? before : before + 1;
@@ -78,10 +79,10 @@ void PauseDetector::measureFrame(double sumOfSquares)
 std::size_t PauseDetector::speechFramesBetween(std::size_t firstFrame, std::size_t endFrame) const
 {
     endFrame = std::min(endFrame, m_frames.size());
-    std::size_t speech = 0;
-    for (std::size_t f = firstFrame; f < endFrame; ++f)
-        speech += m_frames[f].speech ? 1 : 0;
-    return speech;
+    if (firstFrame >= endFrame)
+        return 0;
+    const std::size_t before = firstFrame > 0 ? m_frames[firstFrame - 1].speechSoFar : 0;
+    return m_frames[endFrame - 1].speechSoFar - before;
 }
 
 bool PauseDetector::hasSpeech(std::size_t from) const

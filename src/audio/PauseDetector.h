@@ -59,6 +59,8 @@ private:
         bool speech = false;
         // Quiet frames in a row, ending with this one.
         unsigned short quietRun = 0;
+        // Speech frames from the first frame up to this one.
+        std::size_t speechSoFar = 0;
     };
 
     void measureFrame(double sumOfSquares);
