@@ -182,8 +182,6 @@ void DictationController::beginIn(ActivationMode mode)
         return;
     }
     reportMissingSource();
-    m_pieces->begin(ProfileChooser::forWindow(m_parts.store.config(),
-                                              m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString()));
 
     QPointer<DictationController> self(this);
     m_parts.indicator.show(RecordingIndicator::Mode::Listening,
@@ -204,6 +202,10 @@ void DictationController::beginIn(ActivationMode mode)
         });
         m_maxDurationTimer->start(std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, cap) * 1000.0)));
     }
+    // Once the pill is up: the settings of the window spoken into say
+    // whether the dictation goes out in pieces.
+    m_pieces->begin(ProfileChooser::forWindow(m_parts.store.config(),
+                                              m_shell.focusedWindowClass ? m_shell.focusedWindowClass() : QString()));
 }
 
 void DictationController::finish()
