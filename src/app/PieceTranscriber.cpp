@@ -231,6 +231,7 @@ void PieceTranscriber::watch()
 
 void PieceTranscriber::finish(const Handoff& run, const AudioClip& whole, EngineControl::Completion done)
 {
+    Log::log(QStringLiteral("dictation: %1 piece(s) sent while speaking").arg(run->pieces.size()));
     run->finishing = true;
     run->whole = whole;
     run->done = std::move(done);
