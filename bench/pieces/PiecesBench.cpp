@@ -1,7 +1,7 @@
-// pieces_bench SERVER MODEL SPEECH_DIR [RUNS]
+// pieces_bench SERVER MODEL SPEECH_DIR [RUNS [SECONDS...]]
 //
 // Release-to-text on the real whisper-server for dictations of 5, 15, 30 and
-// 60 s of speech (the 16 kHz sentences in SPEECH_DIR, in order, 0.4–0.8 s
+// 60 s (or the SECONDS given) of speech (the 16 kHz sentences in SPEECH_DIR, in order, 0.4–0.8 s
 // apart, padded with silence to the length), RUNS times each (median; one
 // unmeasured request first):
 //   one:    the recording sent as one request at the release (as without
@@ -34,7 +34,7 @@ using namespace sayvane;
 
 namespace {
 
-const int kSeconds[] = {5, 15, 30, 60};
+const std::vector<int> kSeconds = {5, 15, 30, 60};
 
 int freePort()
 {
@@ -149,6 +149,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
+    std::vector<int> lengths;
+    for (int i = 5; i < argc; ++i)
+        lengths.push_back(std::max(1, atoi(argv[i])));
+    if (lengths.empty())
+        lengths = kSeconds;
     std::vector<std::vector<float>> sentences;
     const QDir speech(QString::fromLocal8Bit(argv[3]));
     for (const QString& name : speech.entryList({"*.wav"}, QDir::Files, QDir::Name))
@@ -234,7 +239,7 @@ int main(int argc, char** argv)
 
     std::printf("\n%-8s %12s %12s %9s %12s\n", "speech", "one (ms)", "pieces (ms)", "requests", "busy share");
     std::map<int, std::pair<double, double>> results;
-    for (const int seconds : kSeconds) {
+    for (const int seconds : lengths) {
         const std::vector<float> samples = dictation(sentences, seconds);
         once(samples);  // not measured
         std::vector<double> one;
@@ -251,6 +256,10 @@ int main(int argc, char** argv)
         std::printf("%5d s  %12.0f %12.0f %9.0f %11.0f%%\n", seconds, median(one), median(withPieces), median(count),
                     100.0 * median(share));
         std::fflush(stdout);
+    }
+    if (!results.count(5) || !results.count(60)) {
+        engine.shutdown();
+        return 0;
     }
     const double ratio = results[60].second / std::max(1.0, results[5].second);
     const double slower = results[5].second / std::max(1.0, results[5].first) - 1.0;

@@ -2,12 +2,14 @@
 # Speaks sentences with espeak-ng (16 kHz through sox), writes a full-size
 # random-weight base model ("one word" decoder) and times dictations of 5, 15,
 # 30 and 60 s with and without pieces on the real whisper-server.
-#   bench/pieces/run-pieces-bench.sh [BUILD_DIR] [RUNS]   (default: build, 5)
+#   bench/pieces/run-pieces-bench.sh [BUILD_DIR] [RUNS] [SECONDS...]
+#   (default: build, 5, and 5 15 30 60)
 # Needs espeak-ng, sox and python3-numpy (scripts/setup.sh installs them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 runs=${2:-5}
+shift 2 || shift $# || true
 tools="$root/../shared/tools"
 [[ -d "$tools" ]] || tools="$root/../../shared/tools"
 [[ -f "$tools/random-model.py" ]] || { echo "error: no shared/tools/random-model.py beside the repository" >&2; exit 1; }
@@ -45,4 +47,4 @@ My sister arrives on Sunday and stays for about a week.
 The recipe needs fresh basil, garlic and a little lemon.
 Turn left after the bridge and park behind the library.
 SENTENCES
-"$build/bench/pieces/pieces_bench" "$engine/bin/whisper-server" "$model" "$speech" "$runs"
+"$build/bench/pieces/pieces_bench" "$engine/bin/whisper-server" "$model" "$speech" "$runs" "$@"
