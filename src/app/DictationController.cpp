@@ -77,6 +77,22 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     // until its release; it is not a stuck modifier.
     // The user's clipboard comes back after the last text of a run.
     m_parts.injector.setMoreToCome([this] { return isListening() || !m_places.empty(); });
+    m_pieces = std::make_unique<PieceTranscriber>(
+        m_parts.clock, m_parts.recorder,
+        [self](const AudioClip& clip, const Config& config, const TranscriptionRequest& request,
+               EngineControl::Completion done) {
+            if (!self)
+                return;
+            if (config.provider == TranscriptionProvider::local)
+                self->m_parts.engine().transcribe(clip, request, std::move(done));
+            else if (self->m_shell.transcribeRemote)
+                self->m_shell.transcribeRemote(clip, config, request, std::move(done));
+        });
+    m_pieces->onTextSoFar = [self](const QString& text) {
+        if (self && self->m_isDictating && self->m_parts.store.config().showWordsAsTheyCome)
+            self->m_parts.indicator.showWordsSoFar(text);
+    };
+
     HotkeyMonitor* hotkey = &m_parts.hotkey;
     m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
         if (!hotkey->keyIsDown())
@@ -185,6 +201,9 @@ void DictationController::beginIn(ActivationMode mode)
         });
         m_maxDurationTimer->start(std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, cap) * 1000.0)));
     }
+    // Once the pill is up: the settings of the window spoken into say
+    // whether the dictation goes out in pieces.
+    m_pieces->begin(ProfileChooser::forWindow(m_parts.store.config(), m_windowClass));
 }
 
 void DictationController::finish()
@@ -227,6 +246,8 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     if (m_pendingFinish != finishing)
         return;  // discarded while it was taking its tail
     m_pendingFinish.reset();
+    // Dropped unless the recording goes to transcription below.
+    PieceTranscriber::Handoff pieces = m_pieces->release();
     if (!m_isDictating)
         m_parts.hotkey.escapeEnabled = false;
     // Only the request this release leads to is timed from it.
@@ -244,7 +265,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
             return;
         }
         indicator.showTransient(tr("Microphone stopped — transcribing what was said"));
-        transcribe(samples, QString(), windowClass);
+        transcribe(samples, QString(), windowClass, std::move(pieces));
         return;
     }
     const Config& config = m_parts.store.config();
@@ -267,7 +288,7 @@ void DictationController::recordingFinished(const RecordedAudio& recording, std:
     }
     indicator.show(RecordingIndicator::Mode::Transcribing);
     m_releasedMs = released;
-    transcribe(samples, target, windowClass);
+    transcribe(samples, target, windowClass, std::move(pieces));
 }
 
 void DictationController::stopListening()
@@ -287,6 +308,7 @@ void DictationController::endListening(CuePlayer::Cue cue)
 
 void DictationController::discardRecording()
 {
+    m_pieces->cancel();
     (void)m_parts.recorder.stop();
     setRecordingIcon(false);
     m_parts.indicator.hide();
@@ -307,7 +329,8 @@ void DictationController::cancel()
     discardRecording();
 }
 
-void DictationController::transcribe(const AudioClip& clip, const QString& target, const QString& windowClass)
+void DictationController::transcribe(const AudioClip& clip, const QString& target, const QString& windowClass,
+                                     PieceTranscriber::Handoff pieces)
 {
     // Kept on disk before the request goes out, until its text is delivered;
     // the file and the request carry the same WAV bytes.
@@ -316,7 +339,7 @@ void DictationController::transcribe(const AudioClip& clip, const QString& targe
         kept = m_recordings->keep(clip);
         tellLowFreeSpace();
     }
-    send(clip, kept ? kept->id : QString(), target, windowClass);
+    send(clip, kept ? kept->id : QString(), target, windowClass, std::move(pieces));
 }
 
 QString DictationController::focusedWindowClass() const
@@ -343,7 +366,7 @@ void DictationController::tellLowFreeSpace()
 }
 
 void DictationController::send(const AudioClip& clip, const QString& recordingId, const QString& target,
-                               const QString& windowClass)
+                               const QString& windowClass, PieceTranscriber::Handoff pieces)
 {
     const int place = m_nextPlace++;
     // The settings of this dictation: the profile of the window it was
@@ -375,10 +398,15 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
             Log::log(WaitTimes::logLine({self->m_parts.clock.monotonicMs() - releasedMs, result.engineMs}));
         self->complete(result, startedMs, audioSeconds, place);
     };
-    const auto attempt = [self, clip, request](const Config& config, EngineControl::Completion done) {
+    // The pieces sent while it was recorded answer for the chosen service;
+    // a second service takes the whole recording.
+    auto sentPieces = std::make_shared<PieceTranscriber::Handoff>(std::move(pieces));
+    const auto attempt = [self, clip, request, sentPieces](const Config& config, EngineControl::Completion done) {
         if (!self)
             return;
-        if (config.provider == TranscriptionProvider::local)
+        if (*sentPieces)
+            PieceTranscriber::finish(std::exchange(*sentPieces, {}), clip, std::move(done));
+        else if (config.provider == TranscriptionProvider::local)
             self->m_parts.engine().transcribe(clip, request, std::move(done));
         else if (self->m_shell.transcribeRemote)
             self->m_shell.transcribeRemote(clip, config, request, std::move(done));

@@ -4,6 +4,7 @@
 #include "app/DictationHistory.h"
 #include "app/HistoryStore.h"
 #include "app/Notice.h"
+#include "app/PieceTranscriber.h"
 #include "app/RecordingStore.h"
 #include "app/TranscriptPipeline.h"
 #include "audio/AudioFormat.h"
@@ -106,8 +107,10 @@ public:
     // `target` is the window that had the focus when the dictation ended
     // (empty when not known): the text is pasted only there. `windowClass`
     // is the class of the window focused at the press (empty: unknown),
-    // whose profile the dictation follows.
-    void transcribe(const AudioClip& clip, const QString& target = {}, const QString& windowClass = {});
+    // whose profile the dictation follows. `pieces` are the parts of it
+    // already sent while it was recorded.
+    void transcribe(const AudioClip& clip, const QString& target = {}, const QString& windowClass = {},
+                    PieceTranscriber::Handoff pieces = {});
 
     // The end of a sleep and a change of the default input device.
     void handleWake();
@@ -175,7 +178,8 @@ private:
     // Sends samples (kept as `recordingId`, or not kept) to the transcriber,
     // in a new place at the end of the spoken order.
     // The settings follow the profile of `windowClass`.
-    void send(const AudioClip& clip, const QString& recordingId, const QString& target, const QString& windowClass);
+    void send(const AudioClip& clip, const QString& recordingId, const QString& target, const QString& windowClass,
+              PieceTranscriber::Handoff pieces = {});
     QString focusedWindowClass() const;
     void answer(int place, std::optional<QString> text, const QString& note = {});
     void deliverInSpokenOrder();
@@ -224,6 +228,8 @@ private:
     Parts m_parts;
     Shell m_shell;
     TranscriptPipeline m_pipeline{m_parts.clock};
+    // The running dictation goes out in pieces while it is recorded.
+    std::unique_ptr<PieceTranscriber> m_pieces;
     std::optional<qint64> m_pressStartedMs;
     // When the key was last released, until the request it leads to is sent.
     std::optional<qint64> m_releasedMs;

@@ -264,6 +264,12 @@ std::size_t AudioRecorder::sampleCount() const
     return m_samples.size();
 }
 
+std::vector<float> AudioRecorder::samplesSince(std::size_t from) const
+{
+    std::lock_guard lock(m_lock);
+    return m_samples.copyFrom(from);
+}
+
 void AudioRecorder::setKeepReady(bool on)
 {
     if (on == m_keepReady)

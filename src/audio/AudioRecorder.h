@@ -79,6 +79,9 @@ public:
 
     // Samples gathered so far in the current or last recording (any thread).
     std::size_t sampleCount() const;
+    // A copy of the current recording's samples from index `from` on, as
+    // far as they have arrived (any thread; the lock is held for the copy).
+    std::vector<float> samplesSince(std::size_t from) const;
 
     // Keeps a capture of the input device open between recordings (the
     // chosen source, else the default, followed when either changes), so

@@ -37,6 +37,8 @@ QList<AudioSource> AudioRecorderControl::sources() { return m_recorder->backend(
 
 void AudioRecorderControl::setPreferredSource(const QString& source) { m_recorder->setPreferredSource(source); }
 
+std::vector<float> AudioRecorderControl::samplesSince(std::size_t from) const { return m_recorder->samplesSince(from); }
+
 bool AudioRecorderControl::preferredSourceMissing() const { return m_recorder->preferredSourceMissing(); }
 
 void AudioRecorderControl::setCaptureLostHandler(std::function<void()> onCaptureLost)

@@ -19,6 +19,7 @@ public:
     std::vector<float> stop() override;
     void finish(double tailSeconds, std::function<void(RecordedAudio)> done) override;
     void setKeepReady(bool on) override;
+    std::vector<float> samplesSince(std::size_t from) const override;
     float currentLevel() const override;
     float sessionPeak() const override;
     std::optional<QString> defaultInputDeviceName() override;

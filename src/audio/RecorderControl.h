@@ -35,6 +35,14 @@ public:
     // Keeps the microphone open between dictations, holding its latest
     // sound so that the next recording begins with it.
     virtual void setKeepReady(bool on) { (void)on; }
+    // The running recording's samples from index `from` on, as far as they
+    // have arrived: what finish() will hand over begins with them. Empty
+    // where the recorder cannot tell.
+    virtual std::vector<float> samplesSince(std::size_t from) const
+    {
+        (void)from;
+        return {};
+    }
     // The live 0…1 level while recording.
     virtual float currentLevel() const = 0;
     // Largest absolute sample since the last start (0 for digital silence).

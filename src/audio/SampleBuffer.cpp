@@ -18,17 +18,20 @@ void SampleBuffer::append(std::span<const float> samples)
     }
 }
 
-std::vector<float> SampleBuffer::toVector() const
+std::vector<float> SampleBuffer::copyFrom(std::size_t from) const
 {
     std::vector<float> out;
-    out.reserve(m_size);
-    std::size_t left = m_size;
-    for (const auto& block : m_blocks) {
-        if (!left)
-            break;
-        const std::size_t n = std::min(left, kBlockSamples);
-        out.insert(out.end(), block.get(), block.get() + n);
-        left -= n;
+    if (from >= m_size)
+        return out;
+    out.reserve(m_size - from);
+    std::size_t at = from;
+    while (at < m_size) {
+        const std::size_t block = at / kBlockSamples;
+        const std::size_t offset = at % kBlockSamples;
+        const std::size_t n = std::min(m_size - at, kBlockSamples - offset);
+        const float* start = m_blocks[block].get() + offset;
+        out.insert(out.end(), start, start + n);
+        at += n;
     }
     return out;
 }

@@ -20,7 +20,9 @@ public:
     void clear() { m_size = 0; }
     std::size_t size() const { return m_size; }
     // The samples as one array of exactly size() elements.
-    std::vector<float> toVector() const;
+    std::vector<float> toVector() const { return copyFrom(0); }
+    // The samples from index `from` to the end (none when `from` is past it).
+    std::vector<float> copyFrom(std::size_t from) const;
     // Bytes of storage held (for measurements).
     std::size_t capacityBytes() const { return m_blocks.size() * kBlockSamples * sizeof(float); }
 

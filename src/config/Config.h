@@ -80,6 +80,14 @@ struct Config {
     // Short recordings are encoded with a window sized to them (faster, but
     // possibly less accurate) instead of the whole 30 s.
     bool fasterShortDictations{};
+    // A dictation goes to the transcriber in pieces cut at its pauses while
+    // the user speaks, so that its text is ready soon after the release: for
+    // the local engine (on by default) and for remote services (off by
+    // default, as several requests cost more there).
+    bool transcribeWhileSpeaking{};
+    bool transcribeWhileSpeakingRemote{};
+    // The pill shows the text of the pieces so far while the user speaks.
+    bool showWordsAsTheyCome{};
     // "When I say … write …" rules, applied to every transcript after
     // cleaning, in the dictation language.
     QList<ReplacementRule> replacements;

@@ -1,8 +1,11 @@
 #include "transcription/LoopbackHttpClient.h"
 
 #include "core/Clock.h"
+#include "transcription/RequestAbort.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -44,6 +47,9 @@ public:
         }
         connectFresh();
     }
+
+    // Ends the request now, its connection closed.
+    void cancel() { fail(QStringLiteral("The request was cancelled.")); }
 
     QTcpSocket* takeSocket()
     {
@@ -254,7 +260,7 @@ LoopbackHttpClient::~LoopbackHttpClient()
 }
 
 void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QByteArray& body, const HttpLimits& limits,
-                              std::function<void(const HttpAnswer&)> done)
+                              std::function<void(const HttpAnswer&)> done, const std::shared_ptr<RequestAbort>& abort)
 {
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -278,8 +284,29 @@ void LoopbackHttpClient::post(const QUrl& url, const Headers& headers, const QBy
             socket->deleteLater();
         }
     }
+    if (abort) {
+        // The abort no longer reaches the request once it has answered.
+        done = [abort, done = std::move(done)](const HttpAnswer& answer) {
+            abort->setHandler({});
+            done(answer);
+        };
+    }
     m_running.push_back(std::make_unique<Exchange>(*this, url, std::move(request), limits, std::move(done)));
-    m_running.back()->begin(reused);
+    Exchange* exchange = m_running.back().get();
+    exchange->begin(reused);
+    if (abort) {
+        QPointer<Exchange> guard(exchange);
+        if (abort->isAborted())
+            QTimer::singleShot(0, exchange, [guard] {
+                if (guard)
+                    guard->cancel();
+            });
+        else
+            abort->setHandler([guard] {
+                if (guard)
+                    guard->cancel();
+            });
+    }
 }
 
 void LoopbackHttpClient::finished(Exchange* exchange, bool keepConnection)

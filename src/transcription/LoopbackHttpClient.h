@@ -17,6 +17,7 @@ class QTcpSocket;
 namespace sayvane {
 
 class Clock;
+class RequestAbort;
 
 // A small HTTP/1.1 client for the local engine: plain HTTP to a server on
 // this computer, connections kept alive between requests, and every request
@@ -42,9 +43,10 @@ public:
 
     // Sends one request; `done` is called exactly once, later, on this
     // thread, unless the client is destroyed first. Host, Content-Length and
-    // Connection are added here.
+    // Connection are added here. An `abort` ends the request (its connection
+    // closed) with a transport error.
     void post(const QUrl& url, const Headers& headers, const QByteArray& body, const HttpLimits& limits,
-              std::function<void(const HttpAnswer&)> done);
+              std::function<void(const HttpAnswer&)> done, const std::shared_ptr<RequestAbort>& abort = {});
 
 private:
     class Exchange;

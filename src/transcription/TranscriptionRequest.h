@@ -1,8 +1,11 @@
 #pragma once
 
 #include "config/Config.h"
+#include "transcription/RequestAbort.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace sayvane {
 
@@ -16,9 +19,11 @@ struct TranscriptionRequest {
     // The text the engine is told came before: the custom words first, then
     // any text already transcribed of the same dictation. Empty: none.
     QString prompt;
+    // Lets the caller end the request early; it then answers with an error.
+    std::shared_ptr<RequestAbort> abort;
 
     // A dictation that follows `config`: its language and its custom words.
-    static TranscriptionRequest of(const Config& config) { return {config.language, config.customVocabulary}; }
+    static TranscriptionRequest of(const Config& config) { return {config.language, config.customVocabulary, {}}; }
 
     bool operator==(const TranscriptionRequest& other) const = default;
 };

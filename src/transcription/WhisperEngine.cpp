@@ -514,12 +514,15 @@ void WhisperEngine::waitThenTranscribe(AudioClip clip, TranscriptionRequest requ
     m_clock.singleShot(kWaitStep, this, [this, clip, request, deadlineMs, completion] {
         const bool waiting =
             m_state.kind() == State::Kind::starting || m_state.kind() == State::Kind::idle || isRestarting();
-        if (waiting && m_clock.monotonicMs() < deadlineMs) {
+        const bool aborted = request.abort && request.abort->isAborted();
+        if (waiting && !aborted && m_clock.monotonicMs() < deadlineMs) {
             waitThenTranscribe(clip, request, deadlineMs, completion);
             return;
         }
         --m_waitingRequests;
-        if (m_state.kind() == State::Kind::ready)
+        if (aborted)
+            completion(TranscriptionResult::failure(Error::sayvane(15, tr("The request was cancelled."))));
+        else if (m_state.kind() == State::Kind::ready)
             performTranscription(clip, request, completion);
         else if (waiting)
             completion(TranscriptionResult::failure(Error::sayvane(12, tr("The model took too long to load."))));
@@ -565,14 +568,16 @@ void WhisperEngine::performTranscription(const AudioClip& clip, const Transcript
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
     const qint64 sentMs = m_clock.monotonicMs();
-    m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
-                 limits, [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
-                     --m_requestsInFlight;
-                     noteActivity();
-                     TranscriptionResult result = readInferenceAnswer(answer, limit);
-                     result.setEngineMs(m_clock.monotonicMs() - sentMs);
-                     completion(result);
-                 });
+    m_http->post(
+        routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(), limits,
+        [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
+            --m_requestsInFlight;
+            noteActivity();
+            TranscriptionResult result = readInferenceAnswer(answer, limit);
+            result.setEngineMs(m_clock.monotonicMs() - sentMs);
+            completion(result);
+        },
+        request.abort);
 }
 
 void WhisperEngine::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)

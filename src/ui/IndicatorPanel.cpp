@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace sayvane {
 
 IndicatorPanel::IndicatorPanel(const QColor& background, const QColor& border, const PillPlacement& placement)
@@ -25,6 +27,13 @@ IndicatorPanel::IndicatorPanel(const QColor& background, const QColor& border, c
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kWidth, kHeight);
     setWindowTitle(QStringLiteral("Sayvane"));
+}
+
+void IndicatorPanel::setExtraHeight(int extra)
+{
+    setFixedSize(kWidth, kHeight + std::max(0, extra));
+    updateShape();
+    update();
 }
 
 QRegion IndicatorPanel::roundedMask(const QSize& size, double radius)

@@ -25,6 +25,10 @@ public:
 
     // Chooses translucent corners or a shape mask for the current desktop.
     void updateShape();
+    // The card above the pill's own row: this much taller (0 for the pill
+    // alone).
+    void setExtraHeight(int extra);
+    int extraHeight() const { return height() - kHeight; }
 
     // The card's rounded outline as a window mask.
     static QRegion roundedMask(const QSize& size, double radius);

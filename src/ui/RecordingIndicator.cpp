@@ -110,7 +110,25 @@ void RecordingIndicator::buildPanel()
     // Each part is named (objectName), so it can be found from outside.
     m_panel = std::make_unique<IndicatorPanel>(cardBackground(), cardBorder(), m_placement);
     m_panel->setObjectName(QStringLiteral("pill"));
-    QWidget* content = m_panel.get();
+    // The pill's row; the card with the words grows above it.
+    m_row = new QWidget(m_panel.get());
+    m_row->setGeometry(0, 0, IndicatorPanel::kWidth, IndicatorPanel::kHeight);
+    m_row->setFocusPolicy(Qt::NoFocus);
+    QWidget* content = m_row;
+
+    m_words = new QLabel(m_panel.get());
+    m_words->setObjectName(QStringLiteral("pillWords"));
+    m_words->setGeometry(20, 10, IndicatorPanel::kWidth - 40, kWordsCardHeight - 8);
+    m_words->setFont(systemFont(13, QFont::Normal));
+    m_words->setWordWrap(true);
+    m_words->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_words->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_words->setFocusPolicy(Qt::NoFocus);
+    m_words->setTextFormat(Qt::PlainText);
+    QPalette wordsPalette = m_words->palette();
+    wordsPalette.setColor(QPalette::WindowText, textPrimary());
+    m_words->setPalette(wordsPalette);
+    m_words->hide();
 
     // Frames in top-left coordinates of the 320 x 56 card.
     m_dotView = new IndicatorDot(content);
@@ -167,6 +185,8 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
         buildPanel();
 
     m_transcribing = mode == Mode::Transcribing;
+    m_listening = mode == Mode::Listening;
+    setWordsCard(false);
     m_label->setToolTip(QString());
     m_dotView->setVisible(true);
     m_timerLabel->setVisible(true);
@@ -213,11 +233,46 @@ void RecordingIndicator::showTextSoFar(const QString& text)
     m_label->setToolTip(line);
 }
 
+void RecordingIndicator::showWordsSoFar(const QString& text)
+{
+    const QString words = text.simplified();
+    if (!m_panel || !m_listening || words.isEmpty())
+        return;
+    // The newest words that fit in two lines, whole words first.
+    const QFontMetrics metrics(m_words->font());
+    const QRect frame(0, 0, m_words->width(), 10000);
+    const int twoLines = metrics.lineSpacing() * 2;
+    QString shown = words;
+    while (metrics.boundingRect(frame, Qt::TextWordWrap, shown).height() > twoLines) {
+        const qsizetype space = shown.indexOf(QLatin1Char(' '), 1);
+        shown = space > 0 ? shown.mid(space + 1) : shown.mid(1);
+    }
+    m_words->setText(shown == words ? shown : QStringLiteral("\u2026") + shown);
+    setWordsCard(true);
+}
+
+void RecordingIndicator::setWordsCard(bool shown)
+{
+    if (!m_panel)
+        return;
+    const int extra = shown ? kWordsCardHeight : 0;
+    m_words->setVisible(shown);
+    if (m_panel->extraHeight() == extra)
+        return;
+    // The row keeps its place on the screen; the card grows upward.
+    m_panel->setExtraHeight(extra);
+    m_row->move(0, extra);
+    if (m_panel->isVisible())
+        positionAndRaise();
+}
+
 void RecordingIndicator::showTransient(const QString& message)
 {
     m_transcribing = false;
+    m_listening = false;
     if (!m_panel)
         buildPanel();
+    setWordsCard(false);
     stopClock();
     m_label->setWordWrap(true);
     m_label->setGeometry(kMessageFrame);
@@ -243,6 +298,8 @@ void RecordingIndicator::showTransient(const QString& message)
 void RecordingIndicator::hide()
 {
     m_transcribing = false;
+    m_listening = false;
+    setWordsCard(false);
     m_transientToken = QUuid::createUuid();
     stopClock();
     if (m_pulseTimer)
@@ -263,7 +320,7 @@ QPoint RecordingIndicator::positionFor(const QRect& available)
 void RecordingIndicator::positionAndRaise()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_panel->move(positionFor(screen->availableGeometry()));
+        m_panel->move(positionFor(screen->availableGeometry()) - QPoint(0, m_panel->extraHeight()));
     if (!m_placement.canShow())
         return;
     m_panel->updateShape();

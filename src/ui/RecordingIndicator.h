@@ -49,6 +49,8 @@ public:
     static constexpr double kPulseLowOpacity = 0.45;
     static constexpr float kTranscribingLevel = 0.3f;
     static constexpr float kTransientLevel = 0.06f;
+    // The card's height above the pill's row, for two lines of words.
+    static constexpr int kWordsCardHeight = 48;
 
     // `placement` says how the pill can be put on this desktop (the
     // platform's; PillPlacement::standard() where none was chosen). Where it
@@ -69,6 +71,11 @@ public:
     // While transcribing: the text so far of an answer that streams, its end
     // in view. Does nothing in the other modes.
     void showTextSoFar(const QString& text);
+    // While listening: the pill grows upward into a card with the last
+    // line or two of `text`, the words transcribed so far. It shrinks back
+    // with the next show, showTransient or hide. Does nothing in the other
+    // modes.
+    void showWordsSoFar(const QString& text);
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
     // Whether a second press of the dictation key ends the dictation: then
@@ -97,6 +104,8 @@ signals:
 
 private:
     void buildPanel();
+    // Grows the pill into the card with the words, or shrinks it back.
+    void setWordsCard(bool shown);
     void positionAndRaise();
     void setDotPulsing(bool pulsing);
     void restartClock();
@@ -109,6 +118,10 @@ private:
     IndicatorDot* m_dotView = nullptr;
     GradientEQView* m_eqView = nullptr;
     QLabel* m_label = nullptr;
+    // The pill's own row (everything but the words), and the words above it.
+    QWidget* m_row = nullptr;
+    QLabel* m_words = nullptr;
+    bool m_listening = false;
     QLabel* m_timerLabel = nullptr;
     IndicatorCancelButton* m_cancelButton = nullptr;
     LevelSource m_levelSource;

@@ -129,6 +129,15 @@ public:
     }
     float currentLevel() const override { return recording ? 0.5f : 0.0f; }
     float sessionPeak() const override { return peak; }
+    // With `live`, the samples are what has been recorded so far (a test
+    // grows them while the key is held), and the pieces see them.
+    bool live = false;
+    std::vector<float> samplesSince(std::size_t from) const override
+    {
+        if (!live || !recording || from >= samples.size())
+            return {};
+        return std::vector<float>(samples.begin() + std::ptrdiff_t(from), samples.end());
+    }
     std::optional<QString> defaultInputDeviceName() override { return deviceName; }
     void startDeviceChangeMonitoring(std::function<void()> callback) override { onDeviceChanged = std::move(callback); }
     // The recording's device goes away: finish() hands over what it has.

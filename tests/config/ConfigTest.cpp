@@ -400,7 +400,10 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "removeFillerWords",
                            "replacements",
                            "serverPort",
+                           "showWordsAsTheyCome",
                            "spokenPunctuation",
+                           "transcribeWhileSpeaking",
+                           "transcribeWhileSpeakingRemote",
                            "typeText",
                            "typeWhenPasteFails",
                            "whisperServerPath"}));

@@ -12,6 +12,7 @@
 #include "system/Session.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -145,4 +146,54 @@ TEST_F(IndicatorFocusTest, WithoutACompositorThePillIsMaskedToItsRoundedCard)
     EXPECT_EQ(frame.x(), available.x() + (available.width() - 320) / 2);
     EXPECT_EQ(frame.y() + 56 + 60, available.y() + available.height());
     expectFocusStaysWithProbe("masked pill");
+}
+
+TEST_F(IndicatorFocusTest, TheCardWithTheWordsSoFarGrowsUpwardAndTheFieldKeepsTakingKeys)
+{
+    RecordingIndicator pill(sayvane::Clock::system(), &m_placement);
+    pill.show(Mode::Listening, [] { return 0.5f; });
+    QWidget* panel = sayvane::test::pill::panel();
+    ASSERT_TRUE(waitUntil([&] { return isViewable((unsigned long)panel->winId()); }, 3000));
+    const QRect pillFrame = panel->frameGeometry();
+    const QPoint dotOnScreen = sayvane::test::pill::dot()->mapToGlobal(QPoint(0, 0));
+
+    type("ab");
+    pill.showWordsSoFar(QStringLiteral("The first piece of what was said"));
+    auto* words = sayvane::test::pill::part<QLabel>("pillWords");
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(words->isVisible());
+    EXPECT_EQ(words->text(), QStringLiteral("The first piece of what was said"));
+    // Taller by the card, the pill's own row where it was.
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->frameGeometry().height() == 56 + RecordingIndicator::kWordsCardHeight; }, 3000));
+    EXPECT_EQ(panel->frameGeometry().bottom(), pillFrame.bottom());
+    EXPECT_EQ(sayvane::test::pill::dot()->mapToGlobal(QPoint(0, 0)), dotOnScreen);
+    EXPECT_TRUE(waitUntil([&] { return m_lines.contains(QStringLiteral("text ab")); }, 3000));
+    expectFocusStaysWithProbe("card shown");
+
+    // A long text: its newest words, in two lines at most.
+    QString longText;
+    for (int i = 1; i <= 80; ++i)
+        longText += QStringLiteral("word%1 ").arg(i);
+    pill.showWordsSoFar(longText);
+    EXPECT_TRUE(words->text().endsWith(QStringLiteral("word80"))) << words->text().toStdString();
+    EXPECT_TRUE(words->text().startsWith(QStringLiteral("\u2026")));
+    EXPECT_LE(words->heightForWidth(words->width()), 2 * words->fontMetrics().lineSpacing() + 4);
+    type("cd");
+    EXPECT_TRUE(waitUntil([&] { return m_lines.contains(QStringLiteral("text abcd")); }, 3000))
+        << "keys typed while the card shows did not reach the field";
+    expectFocusStaysWithProbe("longer text");
+
+    // At the release the pill shrinks back.
+    pill.show(Mode::Transcribing);
+    EXPECT_FALSE(words->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return panel->frameGeometry().height() == 56; }, 3000));
+    EXPECT_EQ(panel->frameGeometry(), pillFrame);
+    // Not while transcribing or showing a message.
+    pill.showWordsSoFar(QStringLiteral("late words"));
+    EXPECT_FALSE(words->isVisible());
+    pill.hide();
+    type("e");
+    EXPECT_TRUE(waitUntil([&] { return m_lines.contains(QStringLiteral("text abcde")); }, 3000))
+        << "typed keys did not reach the probe's field: " << m_lines.join(QLatin1String(" | ")).toStdString();
 }

@@ -195,6 +195,11 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_addSpace = settingSwitch(tr("Add a space after each dictation"), QStringLiteral("addSpaceAfterDictation"),
                                &Config::addSpaceAfterDictation);
     addRow(m_addSpace);
+    m_showWords = settingSwitch(tr("Show the words as they come"), QStringLiteral("showWordsAsTheyCome"),
+                                &Config::showWordsAsTheyCome);
+    m_showWords->setToolTip(tr("While you speak, the pill shows the last words of what has been transcribed so "
+                               "far."));
+    addRow(m_showWords);
 
     m_typeText =
         settingSwitch(tr("Type the text instead of pasting it"), QStringLiteral("typeText"), &Config::typeText);
@@ -348,6 +353,10 @@ void DictationPage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_addSpace);
         m_addSpace->setChecked(config.addSpaceAfterDictation);
+    }
+    {
+        const QSignalBlocker block(m_showWords);
+        m_showWords->setChecked(config.showWordsAsTheyCome);
     }
     {
         const QSignalBlocker block(m_keepMicrophoneReady);

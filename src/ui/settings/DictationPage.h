@@ -70,6 +70,7 @@ private:
     QSlider* m_maxDictation = nullptr;
     QLabel* m_maxDictationValue = nullptr;
     QCheckBox* m_addSpace = nullptr;
+    QCheckBox* m_showWords = nullptr;
     QLabel* m_fnUnavailable = nullptr;
     // Whether the key listener can see Fn (see setKeyAvailability).
     bool m_fnSeen = true;

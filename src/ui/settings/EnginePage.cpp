@@ -91,6 +91,12 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
                                  "whole 30 seconds. Some models make more mistakes this way."));
     addRow(m_fasterShort);
 
+    m_whileSpeaking = settingSwitch(tr("Transcribe while I speak"), QStringLiteral("transcribeWhileSpeaking"),
+                                    &Config::transcribeWhileSpeaking);
+    m_whileSpeaking->setToolTip(tr("A long dictation goes to the engine in pieces, cut where you pause, while you "
+                                   "still speak, so that its text is ready soon after you let go."));
+    addRow(m_whileSpeaking);
+
     m_serverPort = new QLineEdit;
     m_serverPort->setObjectName(QStringLiteral("serverPort"));
     m_serverPort->setMinimumWidth(m_serverPort->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
@@ -296,6 +302,10 @@ void EnginePage::refresh(const Config& config)
     {
         const QSignalBlocker block(m_fasterShort);
         m_fasterShort->setChecked(config.fasterShortDictations);
+    }
+    {
+        const QSignalBlocker block(m_whileSpeaking);
+        m_whileSpeaking->setChecked(config.transcribeWhileSpeaking);
     }
     bool ok = false;
     const qint64 shownPort = m_serverPort->text().toLongLong(&ok);

@@ -46,6 +46,7 @@ private:
     QComboBox* m_idleUnload = nullptr;
     QComboBox* m_engineThreads = nullptr;
     QCheckBox* m_fasterShort = nullptr;
+    QCheckBox* m_whileSpeaking = nullptr;
     QLineEdit* m_serverPort = nullptr;
     QLineEdit* m_serverPath = nullptr;
 

@@ -7,6 +7,7 @@
 #include "transcription/RemoteTranscriber.h"
 #include "ui/settings/InlineConfirmation.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +130,18 @@ TranscriptionPage::TranscriptionPage(ConfigStore& store, QWidget* parent)
     m_costNote->setWordWrap(true);
     addRow(m_costNote);
 
+    m_whileSpeaking = settingSwitch(tr("Transcribe while I speak"), QStringLiteral("transcribeWhileSpeakingRemote"),
+                                    &Config::transcribeWhileSpeakingRemote);
+    addRow(m_whileSpeaking);
+    m_whileSpeakingNote = secondaryLabel(
+        tr("A long dictation is sent in pieces, cut where you pause, while you still speak, so that its text is "
+           "ready sooner. Off by default: several requests cost more than one, and some services bill a minimum "
+           "for each (Groq bills at least 10 seconds per request)."),
+        this);
+    m_whileSpeakingNote->setObjectName(QStringLiteral("transcribeWhileSpeakingNote"));
+    m_whileSpeakingNote->setWordWrap(true);
+    addRow(m_whileSpeakingNote);
+
     footerLabel()->setObjectName(QStringLiteral("transcriptionFooter"));
 }
 
@@ -207,6 +220,12 @@ void TranscriptionPage::refresh(const Config& config)
         m_endpoint->setText(tr("Recordings are sent to %1").arg(endpoint->toDisplayString(QUrl::RemoveUserInfo)));
     m_costNote->setText(costNote(config.provider));
     m_costNote->setVisible(!m_costNote->text().isEmpty());
+    {
+        const QSignalBlocker block(m_whileSpeaking);
+        m_whileSpeaking->setChecked(config.transcribeWhileSpeakingRemote);
+    }
+    m_whileSpeaking->setVisible(remote);
+    m_whileSpeakingNote->setVisible(remote);
     if (probeSubject(config) != m_testedSubject) {
         m_testedSubject.clear();
         ++m_probeNumber;  // an answer still on its way is about something else

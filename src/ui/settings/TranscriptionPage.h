@@ -58,6 +58,8 @@ private:
     QLineEdit* m_baseURL = nullptr;
     QLabel* m_endpoint = nullptr;
     QLabel* m_costNote = nullptr;
+    QCheckBox* m_whileSpeaking = nullptr;
+    QLabel* m_whileSpeakingNote = nullptr;
     QPushButton* m_testConnection = nullptr;
     QLabel* m_connectionResult = nullptr;
     QComboBox* m_modelPicker = nullptr;

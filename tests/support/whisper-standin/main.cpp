@@ -29,6 +29,15 @@
 //                   apart; "generatedBytes" sends a body of that many bytes;
 //                   "closeAfter" closes the connection once answered, although
 //                   the answer said it stays open
+//   inferenceQueue  an array of "inference" objects (their keys, and
+//                   "segments"): the n-th transcription that is not a
+//                   warm-up (a silent recording) takes the n-th, over
+//                   "inference"; later ones take "inference" alone
+//   oneAtATime      true: transcriptions are computed one after another, as
+//                   the real server's are (its model is shared): the delay
+//                   of one that arrives while another is being computed
+//                   starts when that one is done, even if its client has
+//                   gone away meanwhile
 //   crashOn         a route ("/", "/inference") or "*": the process
 //                   kills itself with SIGKILL when such a request arrives
 //   hangOn          the same, but the process stops serving for good
@@ -59,6 +68,7 @@
 #include "support/http/Multipart.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -66,6 +76,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -99,6 +110,11 @@ void record(const QJsonObject& event)
 }
 
 QByteArray g_requestPath;
+// Transcriptions other than warm-ups so far, and when the one being
+// computed is done (on g_uptime).
+int g_transcriptions = 0;
+qint64 g_busyUntilMs = 0;
+QElapsedTimer g_uptime;
 
 struct Flag {
     const char* shortName;  // may be empty
@@ -194,6 +210,13 @@ std::optional<QByteArray> partValue(const HttpRequest& request, const QByteArray
     return std::nullopt;
 }
 
+// The request's recording is silent: a warm-up.
+bool isSilentRecording(const HttpRequest& request)
+{
+    const std::optional<QByteArray> file = partValue(request, "file");
+    return file && file->size() > 44 && file->mid(44).count('\0') == file->size() - 44;
+}
+
 bool isGgmlModel(const QString& path)
 {
     QFile file(path);
@@ -226,9 +249,21 @@ HttpResponse answer(const HttpRequest& request)
     if (request.path == p + "/health" && request.method == "GET")
         return HttpResponse::json("{\"status\":\"ok\"}");
     if (request.path == p + "/inference" && request.method == "POST") {
-        const QJsonObject inference = control.value("inference").toObject();
+        QJsonObject inference = control.value("inference").toObject();
+        QJsonObject shape = control;
+        if (!isSilentRecording(request)) {
+            const QJsonArray queue = control.value("inferenceQueue").toArray();
+            const int n = g_transcriptions++;
+            if (n < queue.size()) {
+                const QJsonObject own = queue[n].toObject();
+                for (auto it = own.begin(); it != own.end(); ++it)
+                    inference.insert(it.key(), it.value());
+                if (own.contains("segments"))
+                    shape.insert("segments", own.value("segments"));
+            }
+        }
         const bool verbose = partValue(request, "response_format") == "verbose_json";
-        const QByteArray standard = verbose ? verboseAnswer(control, request) : "{\"text\":\" hello world\\n\"}";
+        const QByteArray standard = verbose ? verboseAnswer(shape, request) : "{\"text\":\" hello world\\n\"}";
         HttpResponse r =
             HttpResponse::text(inference.value("status").toInt(200),
                                inference.contains("body") ? inference.value("body").toString().toUtf8() : standard,
@@ -237,6 +272,12 @@ HttpResponse answer(const HttpRequest& request)
         for (auto it = headers.begin(); it != headers.end(); ++it)
             r.headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
         r.delayMs = inference.value("delayMs").toInt(0);
+        if (control.value("oneAtATime").toBool()) {
+            const qint64 now = g_uptime.elapsed();
+            const qint64 start = std::max(now, g_busyUntilMs);
+            g_busyUntilMs = start + r.delayMs;
+            r.delayMs = int(g_busyUntilMs - now);
+        }
         r.trickleIntervalMs = inference.value("trickleMs").toInt(0);
         r.generatedBytes = inference.value("generatedBytes").toInteger(-1);
         r.closeAfterSend = inference.value("closeAfter").toBool();
@@ -379,6 +420,7 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication app(argc, argv);
+    g_uptime.start();
     const QJsonObject control = readControl();
     if (control.value("ignoreSigterm").toBool())
         ::signal(SIGTERM, SIG_IGN);
