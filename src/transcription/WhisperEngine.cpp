@@ -12,6 +12,7 @@
 #include "transcription/ListeningSockets.h"
 #include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
+#include "transcription/SilenceEvidence.h"
 #include "transcription/TranscriptCleaner.h"
 #include "transcription/WhisperServerLocator.h"
 
@@ -557,11 +558,12 @@ void WhisperEngine::performTranscription(const AudioClip& clip, TranscriptionCom
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
     const qint64 sentMs = m_clock.monotonicMs();
+    const bool quiet = SilenceEvidence::isQuiet(clip);
     m_http->post(routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(),
-                 limits, [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
+                 limits, [this, limit, sentMs, quiet, completion = std::move(completion)](const HttpAnswer& answer) {
                      --m_requestsInFlight;
                      noteActivity();
-                     TranscriptionResult result = readInferenceAnswer(answer, limit);
+                     TranscriptionResult result = readInferenceAnswer(answer, limit, quiet);
                      result.setEngineMs(m_clock.monotonicMs() - sentMs);
                      completion(result);
                  });
@@ -625,7 +627,8 @@ void WhisperEngine::warmUp()
     });
 }
 
-TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)
+TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit,
+                                                       bool quietRecording)
 {
     auto fail = [](int code, const QString& message) {
         return TranscriptionResult::failure(Error::sayvane(code, message));
@@ -661,9 +664,13 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
     const std::optional<QString> text = InferenceAnswer::transcript(json.object());
     if (!text)
         return fail(11, tr("Unexpected response from whisper-server."));
-    return TranscriptionResult::success(cleanTranscript(*text));
+    return TranscriptionResult::success(
+        cleanTranscript(*text, quietRecording || SilenceEvidence::engineDoubts(json.object())));
 }
 
-QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
+QString WhisperEngine::cleanTranscript(const QString& text, bool silenceLikely)
+{
+    return TranscriptCleaner::cleanTranscript(text, silenceLikely);
+}
 
 }  // namespace sayvane

@@ -159,8 +159,8 @@ public:
     // took, in milliseconds; 0 before the first.
     qint64 lastWarmUpMs() const { return m_warmUpMs; }
 
-    // Transcript clean-up, see TranscriptCleaner.
-    static QString cleanTranscript(const QString& text);
+    // Transcript clean-up, see TranscriptCleaner and SilenceEvidence.
+    static QString cleanTranscript(const QString& text, bool silenceLikely);
 
     // The time-out of a readiness poll (2 s) and the base of an inference
     // request's limit (120 s). Tests shorten them.
@@ -193,7 +193,8 @@ private:
     void waitThenTranscribe(AudioClip clip, qint64 deadlineMs, TranscriptionCompletion completion);
     void performTranscription(const AudioClip& clip, TranscriptionCompletion completion);
     void warmUp();
-    static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
+    static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit,
+                                                   bool quietRecording);
 
     ConfigStore& m_store;
     Clock& m_clock;
