@@ -62,10 +62,23 @@ public:
     // application's termination.
     virtual void shutdown() { stop(); }
     virtual void transcribe(const AudioClip& clip, Completion completion) = 0;
+    // Switches the ready engine to another model file without a restart:
+    // `done` gets nothing on success or the reason it failed. False (and
+    // `done` is never called) for an engine that cannot switch; it is
+    // restarted instead.
+    virtual bool loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
+    {
+        Q_UNUSED(modelPath);
+        Q_UNUSED(done);
+        return false;
+    }
 
 signals:
     // After every change of state(), on the main thread.
     void stateChanged();
+    // A model was timed at its warm-up: `ms` for one encoder window, as 5 s
+    // of speech take.
+    void modelTimed(const QString& modelPath, qint64 ms);
 };
 
 }  // namespace sayvane

@@ -15,6 +15,13 @@ WhisperEngineControl::WhisperEngineControl(WhisperEngine& engine) : m_engine(&en
 void WhisperEngineControl::forwardStateChanges()
 {
     connect(m_engine, &WhisperEngine::stateChanged, this, [this] { emit stateChanged(); });
+    connect(m_engine, &WhisperEngine::warmedUp, this, &EngineControl::modelTimed);
+}
+
+bool WhisperEngineControl::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
+{
+    m_engine->loadModel(modelPath, std::move(done));
+    return true;
 }
 
 QString WhisperEngineControl::stateText() const { return m_engine->state().displayText(); }

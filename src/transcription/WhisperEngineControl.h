@@ -25,6 +25,7 @@ public:
     void stop() override;
     void shutdown() override;
     void transcribe(const AudioClip& clip, Completion completion) override;
+    bool loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done) override;
 
     WhisperEngine& engine() { return *m_engine; }
 
