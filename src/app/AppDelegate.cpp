@@ -249,6 +249,11 @@ void AppDelegate::keepModelTimings()
 {
     connect(&engine(), &EngineControl::modelTimed, this,
             [](const QString& modelPath, qint64 ms) { ModelTimings::record(modelPath, ms); });
+    connect(&engine(), &EngineControl::fellBackToCpu, this, [this](const QString& reason) {
+        notify(Notice{tr("The graphics card could not run the speech engine"),
+                      tr("whisper-server runs on the processor instead, which is slower: %1.").arg(reason),
+                      {}});
+    });
 }
 
 void AppDelegate::logLaunch()

@@ -55,6 +55,9 @@ public:
     // True while the engine has failed and restarts by itself; a request
     // made now waits for the restart instead of failing.
     virtual bool isRestarting() const { return false; }
+    // What the running engine computes on, in words ("Processor (CPU)"),
+    // or "" when that is not known.
+    virtual QString deviceText() const { return {}; }
     // Does nothing while the engine is starting or ready.
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -79,6 +82,9 @@ signals:
     // A model was timed at its warm-up: `ms` for one encoder window, as 5 s
     // of speech take.
     void modelTimed(const QString& modelPath, qint64 ms);
+    // The engine could not run on the graphics card (`reason`, in words)
+    // and runs on the processor instead.
+    void fellBackToCpu(const QString& reason);
 };
 
 }  // namespace sayvane

@@ -2,6 +2,11 @@
 
 #include "transcription/WhisperEngine.h"
 
+#include "config/Log.h"
+#include "transcription/EngineDevice.h"
+
+#include <QFile>
+
 namespace sayvane {
 
 WhisperEngineControl::WhisperEngineControl(ConfigStore& store)
@@ -16,6 +21,7 @@ void WhisperEngineControl::forwardStateChanges()
 {
     connect(m_engine, &WhisperEngine::stateChanged, this, [this] { emit stateChanged(); });
     connect(m_engine, &WhisperEngine::warmedUp, this, &EngineControl::modelTimed);
+    connect(m_engine, &WhisperEngine::fellBackToCpu, this, &EngineControl::fellBackToCpu);
 }
 
 bool WhisperEngineControl::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
@@ -27,6 +33,18 @@ bool WhisperEngineControl::loadModel(const QString& modelPath, std::function<voi
 QString WhisperEngineControl::stateText() const { return m_engine->state().displayText(); }
 
 bool WhisperEngineControl::isRestarting() const { return m_engine->isRestarting(); }
+
+QString WhisperEngineControl::deviceText() const
+{
+    if (m_engine->state().kind() != WhisperEngine::State::Kind::ready)
+        return {};
+    // The server says at its model's load what it computes on; its log is a
+    // few kilobytes by then.
+    QFile log(Log::dir() + QStringLiteral("/whisper-server.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return EngineDevice::fromLog(QString::fromUtf8(log.read(1 << 20))).text();
+}
 
 WhisperEngineControl::~WhisperEngineControl() = default;
 

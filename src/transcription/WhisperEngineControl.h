@@ -21,6 +21,7 @@ public:
     State state() const override;
     QString stateText() const override;
     bool isRestarting() const override;
+    QString deviceText() const override;
     void start() override;
     void stop() override;
     void shutdown() override;

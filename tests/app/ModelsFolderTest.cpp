@@ -103,5 +103,16 @@ TEST_F(ModelsFolderTest, AFailedSwitchBringsTheOldModelBackAndSaysWhy)
     EXPECT_EQ(engine->loads.size(), 2u);
 }
 
+TEST_F(ModelsFolderTest, AnEngineThatFallsBackToTheProcessorIsSaidInANotice)
+{
+    launch();
+    emit engine->fellBackToCpu(QStringLiteral("it ended with status 1 while loading the model"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("The graphics card could not run the speech engine"));
+    EXPECT_EQ(alerts[0].informative,
+              QStringLiteral("whisper-server runs on the processor instead, which is slower: it "
+                             "ended with status 1 while loading the model."));
+}
+
 }  // namespace
 }  // namespace sayvane::test

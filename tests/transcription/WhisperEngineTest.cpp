@@ -8,8 +8,10 @@
 #include "core/PlatformTexts.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
+#include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
 #include "transcription/ListeningSockets.h"
+#include "transcription/WhisperEngineControl.h"
 
 #include <QDir>
 #include <QHttpMultiPart>
@@ -245,6 +247,40 @@ TEST_F(WhisperEngineTest, OnlyTheFlagsTheServersHelpListsArePassed)
                                            + " is too old: Sayvane needs whisper.cpp v1.9.3 or later (for "
                                              "--request-path)."));
     EXPECT_EQ(standIn.starts().size(), launched);
+}
+
+TEST_F(WhisperEngineTest, AGpuBuildThatFailsOnItsGpuRunsOnceOnTheProcessorWithANotice)
+{
+    // A GPU build: its backend library lies beside it.
+    const QString dir = TestHome::current()->path() + QStringLiteral("/gpu");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(QFile::link(StandIn::path(), dir + QStringLiteral("/whisper-server")));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/libggml-vulkan.so"), {}));
+    configure([&](Config& c) { c.whisperServerPath = dir + QStringLiteral("/whisper-server"); });
+    standIn.control(QJsonObject{{"gpuFails", true}});
+    QStringList reasons;
+    QObject::connect(engine.get(), &WhisperEngine::fellBackToCpu, engine.get(),
+                     [&](const QString& reason) { reasons << reason; });
+
+    ASSERT_TRUE(startAndWaitReady());
+    EXPECT_EQ(reasons, QStringList{"it ended with status 1 while loading the model"});
+    EXPECT_TRUE(engine->runsOnCpuInstead());
+    const QList<QJsonObject> starts = standIn.starts();
+    ASSERT_EQ(starts.size(), 2);
+    // On the GPU flash attention keeps its default; on the processor it is off.
+    EXPECT_FALSE(argvOf(starts[0]).contains("-ng"));
+    EXPECT_FALSE(argvOf(starts[0]).contains("-nfa"));
+    EXPECT_TRUE(argvOf(starts[1]).contains("-ng"));
+    EXPECT_TRUE(argvOf(starts[1]).contains("-nfa"));
+    EXPECT_EQ(crashLines(), 0);
+    EXPECT_EQ(WhisperEngineControl(*engine).deviceText(), "Processor (CPU)");
+
+    // Once: a crash on the processor is a crash, restarted on the processor.
+    ASSERT_TRUE(crashServer());
+    EXPECT_EQ(engine->state(), WhisperEngine::State::failed("whisper-server crashed — restarting…"));
+    ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
+    EXPECT_TRUE(argvOf(standIn.starts().last()).contains("-ng"));
+    EXPECT_EQ(reasons.size(), 1);
 }
 
 TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)

@@ -58,6 +58,16 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
     statusLayout->addWidget(m_engineStatus, 0, Qt::AlignVCenter);
     addRow(status);
 
+    QHBoxLayout* deviceLayout = nullptr;
+    m_deviceRow = hbox(nullptr, 6, &deviceLayout);
+    deviceLayout->addWidget(new QLabel(tr("Device"), m_deviceRow), 0, Qt::AlignVCenter);
+    deviceLayout->addStretch(1);
+    m_device = secondaryLabel(QString(), m_deviceRow);
+    m_device->setObjectName(QStringLiteral("engineDevice"));
+    deviceLayout->addWidget(m_device, 0, Qt::AlignVCenter);
+    addRow(m_deviceRow);
+    m_deviceRow->hide();
+
     m_idleUnload = new QComboBox;
     m_idleUnload->setObjectName(QStringLiteral("idleUnloadPicker"));
     for (const IdleOption& option : kIdleOptions)
@@ -187,6 +197,8 @@ void EnginePage::refresh(const Config& config)
     m_engineDot->setPixmap(FormStyle::symbol(FormStyle::Symbol::filledCircle, color, 8));
     m_engineDot->setProperty("color", color.name());
     m_engineStatus->setText(m_engine.stateText());
+    m_device->setText(m_engine.deviceText());
+    m_deviceRow->setVisible(!m_device->text().isEmpty());
 
     {
         const QSignalBlocker block(m_idleUnload);

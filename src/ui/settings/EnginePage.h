@@ -31,6 +31,8 @@ private:
     WindowServices& m_services;
     QLabel* m_engineDot = nullptr;
     QLabel* m_engineStatus = nullptr;
+    QWidget* m_deviceRow = nullptr;
+    QLabel* m_device = nullptr;  // what the engine computes on
     QComboBox* m_idleUnload = nullptr;
     QComboBox* m_engineThreads = nullptr;
     QCheckBox* m_fasterShort = nullptr;
