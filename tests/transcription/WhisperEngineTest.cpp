@@ -288,6 +288,11 @@ TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
     QList<QString> warmed;
     QObject::connect(engine.get(), &WhisperEngine::warmedUp, engine.get(),
                      [&](const QString& model, qint64) { warmed.append(model); });
+    // The shell hears of it as the model's measured time.
+    WhisperEngineControl control(*engine);
+    QList<std::pair<QString, qint64>> timed;
+    QObject::connect(&control, &EngineControl::modelTimed, &control,
+                     [&](const QString& model, qint64 ms) { timed.append({model, ms}); });
     ASSERT_TRUE(startAndWaitReady());
     ASSERT_TRUE(drive([&] { return warmed.size() == 1; }));
     const QString route = engine->requestPath() + "/inference";
@@ -299,6 +304,8 @@ TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
     EXPECT_EQ(partSummary(warmUps[0]).last(), "file;audio.wav;audio/wav;32044");
     EXPECT_EQ(warmed, QList<QString>{modelPath});
     EXPECT_EQ(logMessages().filter("engine: warm-up transcription of 1 s took").size(), 1);
+    ASSERT_EQ(timed.size(), 1);
+    EXPECT_EQ(timed[0], std::make_pair(modelPath, engine->lastWarmUpMs()));
 
     // A server that fails it is still ready; the log says why.
     engine->stop();
