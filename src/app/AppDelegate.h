@@ -48,11 +48,13 @@ public:
         qint64 port = 0;
         TranscriptionProvider provider = TranscriptionProvider::local;
         qint64 engineThreads = 0;  // passed at launch
+        qint64 engineDevice = 0;   // passed at launch
 
         static EngineKey of(const Config& config)
         {
-            return {config.modelPath, config.whisperServerPath, config.serverPort,
-                    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider, config.engineThreads};
+            return {config.modelPath,     config.whisperServerPath,
+                    config.serverPort,    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider,
+                    config.engineThreads, config.engineDevice};
         }
         bool operator==(const EngineKey& other) const = default;
     };

@@ -58,6 +58,8 @@ public:
     // What the running engine computes on, in words ("Processor (CPU)"),
     // or "" when that is not known.
     virtual QString deviceText() const { return {}; }
+    // The graphics devices the running engine found, in its order.
+    virtual QStringList gpuDevices() const { return {}; }
     // Does nothing while the engine is starting or ready.
     virtual void start() = 0;
     virtual void stop() = 0;

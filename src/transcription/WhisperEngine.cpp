@@ -162,6 +162,8 @@ QStringList WhisperEngine::launchArguments(const Config& config, const WhisperSe
     const bool cpu = !features.gpuBuild || (onCpu && features.noGpu);
     if (onCpu && features.gpuBuild && features.noGpu)
         arguments << QStringLiteral("-ng");
+    if (!cpu && features.device && config.engineDevice > 0)
+        arguments << QStringLiteral("-dev") << QString::number(config.engineDevice);
     // Flash attention is slower on the CPU; on a GPU it keeps its default (on).
     if (features.noFlashAttention && cpu)
         arguments << QStringLiteral("-nfa");

@@ -34,16 +34,32 @@ QString WhisperEngineControl::stateText() const { return m_engine->state().displ
 
 bool WhisperEngineControl::isRestarting() const { return m_engine->isRestarting(); }
 
-QString WhisperEngineControl::deviceText() const
+namespace {
+
+// The server says at its model's load what it computes on; its log is a few
+// kilobytes by then.
+std::optional<EngineDevice> deviceOf(const WhisperEngine& engine)
 {
-    if (m_engine->state().kind() != WhisperEngine::State::Kind::ready)
-        return {};
-    // The server says at its model's load what it computes on; its log is a
-    // few kilobytes by then.
+    if (engine.state().kind() != WhisperEngine::State::Kind::ready)
+        return std::nullopt;
     QFile log(Log::dir() + QStringLiteral("/whisper-server.log"));
     if (!log.open(QIODevice::ReadOnly))
-        return {};
-    return EngineDevice::fromLog(QString::fromUtf8(log.read(1 << 20))).text();
+        return std::nullopt;
+    return EngineDevice::fromLog(QString::fromUtf8(log.read(1 << 20)));
+}
+
+}  // namespace
+
+QString WhisperEngineControl::deviceText() const
+{
+    const std::optional<EngineDevice> device = deviceOf(*m_engine);
+    return device ? device->text() : QString();
+}
+
+QStringList WhisperEngineControl::gpuDevices() const
+{
+    const std::optional<EngineDevice> device = deviceOf(*m_engine);
+    return device ? device->found : QStringList();
 }
 
 WhisperEngineControl::~WhisperEngineControl() = default;

@@ -22,6 +22,7 @@ public:
     QString stateText() const override;
     bool isRestarting() const override;
     QString deviceText() const override;
+    QStringList gpuDevices() const override;
     void start() override;
     void stop() override;
     void shutdown() override;

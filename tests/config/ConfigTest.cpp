@@ -373,6 +373,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "cleanupURL",
                            "customBaseURL",
                            "customVocabulary",
+                           "engineDevice",
                            "engineThreads",
                            "fallbackProvider",
                            "fasterShortDictations",

@@ -256,7 +256,10 @@ TEST_F(WhisperEngineTest, AGpuBuildThatFailsOnItsGpuRunsOnceOnTheProcessorWithAN
     QDir().mkpath(dir);
     ASSERT_TRUE(QFile::link(StandIn::path(), dir + QStringLiteral("/whisper-server")));
     ASSERT_TRUE(writeFile(dir + QStringLiteral("/libggml-vulkan.so"), {}));
-    configure([&](Config& c) { c.whisperServerPath = dir + QStringLiteral("/whisper-server"); });
+    configure([&](Config& c) {
+        c.whisperServerPath = dir + QStringLiteral("/whisper-server");
+        c.engineDevice = 1;  // the second graphics device
+    });
     standIn.control(QJsonObject{{"gpuFails", true}});
     QStringList reasons;
     QObject::connect(engine.get(), &WhisperEngine::fellBackToCpu, engine.get(),
@@ -270,6 +273,8 @@ TEST_F(WhisperEngineTest, AGpuBuildThatFailsOnItsGpuRunsOnceOnTheProcessorWithAN
     // On the GPU flash attention keeps its default; on the processor it is off.
     EXPECT_FALSE(argvOf(starts[0]).contains("-ng"));
     EXPECT_FALSE(argvOf(starts[0]).contains("-nfa"));
+    EXPECT_EQ(argvOf(starts[0]).mid(argvOf(starts[0]).indexOf("-dev"), 2), (QStringList{"-dev", "1"}));
+    EXPECT_FALSE(argvOf(starts[1]).contains("-dev"));
     EXPECT_TRUE(argvOf(starts[1]).contains("-ng"));
     EXPECT_TRUE(argvOf(starts[1]).contains("-nfa"));
     EXPECT_EQ(crashLines(), 0);
@@ -291,8 +296,9 @@ TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
     // The shell hears of it as the model's measured time.
     WhisperEngineControl control(*engine);
     QList<std::pair<QString, qint64>> timed;
-    QObject::connect(&control, &EngineControl::modelTimed, &control,
-                     [&](const QString& model, qint64 ms) { timed.append({model, ms}); });
+    QObject::connect(&control, &EngineControl::modelTimed, &control, [&](const QString& model, qint64 ms) {
+        timed.append({model, ms});
+    });
     ASSERT_TRUE(startAndWaitReady());
     ASSERT_TRUE(drive([&] { return warmed.size() == 1; }));
     const QString route = engine->requestPath() + "/inference";
