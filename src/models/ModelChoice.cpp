@@ -182,6 +182,9 @@ std::optional<QString> ModelChoice::modelInFolder(const Config& config)
 {
     if (QFileInfo(config.modelPath).isFile())
         return std::nullopt;
+    // What this computer is matters only when there is something to choose.
+    if (QDir(Config::modelsDir()).entryList({QStringLiteral("*.bin")}, QDir::Files).isEmpty())
+        return std::nullopt;
     return modelInFolder(config, Computer::here(config));
 }
 

@@ -56,8 +56,8 @@ public:
     // whole ggml models directly in the models folder, the one that suits
     // this computer (firstModel's choice, else the largest of a known size
     // that is no larger than that and fits the language), otherwise the one
-    // most recently added (one that fits the language if any does). Nothing when the configured model is there or the
-    // folder holds no model.
+    // most recently added (one that fits the language if any does). Nothing
+    // when the configured model is there or the folder holds no model.
     static std::optional<QString> modelInFolder(const Config& config, const Computer& computer);
     // modelInFolder for this computer.
     static std::optional<QString> modelInFolder(const Config& config);
