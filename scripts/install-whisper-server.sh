@@ -289,7 +289,12 @@ then run this again."
   fi
 fi
 
-say "Note: $gpu_note."
+# Why this build: said where a Vulkan device is involved, logged always.
+if [[ "$backend" == "vulkan" || -n "${device:-}" ]]; then
+  say "Note: $gpu_note."
+else
+  echo "Note: $gpu_note." >&3
+fi
 
 # --- 2. Sources ----------------------------------------------------------------
 rm -rf "$work"
@@ -336,7 +341,11 @@ fi
 # --- 3. Configure ----------------------------------------------------------------
 # A static Release build of the server alone: no tests, no SDL, curl or
 # ffmpeg, no OpenMP, one self-contained program tuned for this processor.
-step 3 25 "Configuring the build"
+if [[ "$backend" == "vulkan" ]]; then
+  step 3 25 "Configuring the build for ${device:-the graphics card} (Vulkan)"
+else
+  step 3 25 "Configuring the build"
+fi
 logged cmake -S "$work/src" -B "$work/build" "${cmake_options[@]}" -DCMAKE_INSTALL_PREFIX="$work/prefix" ||
   fail 1 "configuring whisper.cpp failed (details in $log)"
 
