@@ -790,12 +790,13 @@ TEST_F(SettingsViewTest, EachMeasuredModelShowsItsTimeAndTheMeasurementsSuggestA
     };
     EXPECT_EQ(timing(QStringLiteral("model:ggml-small.bin")), "5 s of speech take 1.8 s on this computer");
     EXPECT_EQ(timing(QStringLiteral("custom:mine.bin")), "5 s of speech take 0.3 s on this computer");
-    EXPECT_EQ(timing(QStringLiteral("model:ggml-base.en.bin")), QString());      // not measured
-    EXPECT_EQ(timing(QStringLiteral("model:ggml-small.en.bin")), QString());     // not installed
+    EXPECT_EQ(timing(QStringLiteral("model:ggml-base.en.bin")), QString());   // not measured
+    EXPECT_EQ(timing(QStringLiteral("model:ggml-small.en.bin")), QString());  // not installed
     auto* advice = find<QLabel>(QStringLiteral("modelAdvice"));
     EXPECT_TRUE(shown(advice, view.get()));
-    EXPECT_EQ(advice->text(), "Small (Multilingual) takes 1.8 s for 5 s of speech on this computer: Base (English) "
-                              "is faster.");
+    EXPECT_EQ(advice->text(),
+              "Small (Multilingual) takes 1.8 s for 5 s of speech on this computer: Base (English) "
+              "is faster.");
 
     // Quick enough, with nothing larger expected to be: no advice.
     inRow<QPushButton>(QStringLiteral("custom:mine.bin"), QStringLiteral("use"))->click();
