@@ -18,6 +18,14 @@
 #                          ARCHIVE.sha256 when that file is beside it
 #   --dest DIR             install into DIR instead of ~/.local/lib/sayvane
 #                          (scripts/package.sh bundles it this way)
+#   --gpu auto|vulkan|cpu  what the engine computes on: auto (the default)
+#                          builds for the graphics card through Vulkan when
+#                          this computer has a Vulkan device and the build
+#                          packages for it (libvulkan-dev glslc) are installed
+#                          or can be, and for the processor otherwise; vulkan
+#                          and cpu ask for either ($SAYVANE_WHISPER_GPU)
+#   --dry-run              say which build would be made and why, with its
+#                          CMake options, and stop there
 #   -h, --help             this text
 #
 # Without either package option, missing packages are installed when the
@@ -38,9 +46,13 @@
 # and removed afterwards. Nothing fetched is run except the project's own
 # CMake build of the whisper-server target.
 #
-# The build is a static CPU build with OpenMP off: with OpenMP every new
-# connection's thread gets a thread team of its own, and a server kept
-# running grows threads and slows down dictation after dictation.
+# The build is static with OpenMP off: with OpenMP every new connection's
+# thread gets a thread team of its own, and a server kept running grows
+# threads and slows down dictation after dictation. A Vulkan build still
+# runs on the processor when its device fails (Sayvane starts it with -ng).
+# A Vulkan device is one that `vulkaninfo --summary` lists as a GPU, or,
+# without vulkaninfo, a render node in /dev/dri with a Vulkan driver (ICD
+# file) for it.
 #
 # Exit status: 0 installed, 1 the build or the installation failed, 2 bad
 # usage, 3 build tools missing, 4 the sources could not be fetched, 5 the
@@ -62,6 +74,8 @@ commit="${SAYVANE_WHISPER_COMMIT:-}"
 source_archive=""
 dest_option=""
 packages="auto"
+gpu="${SAYVANE_WHISPER_GPU:-auto}"
+dry_run=no
 
 usage() { sed -n '2,/^set -uo/{/^set -uo/d;s/^# \{0,1\}//;p}' "$0"; }
 
@@ -79,6 +93,9 @@ while (($#)); do
     --source=*) source_archive="${1#--source=}" ;;
     --dest) [[ $# -ge 2 && -n "$2" ]] || { echo "error: --dest needs a folder" >&2; exit 2; }; dest_option="$2"; shift ;;
     --dest=*) dest_option="${1#--dest=}" ;;
+    --gpu) [[ $# -ge 2 ]] || { echo "error: --gpu needs auto, vulkan or cpu" >&2; exit 2; }; gpu="$2"; shift ;;
+    --gpu=*) gpu="${1#--gpu=}" ;;
+    --dry-run) dry_run=yes ;;
     -h | --help) usage; exit 0 ;;
     *) echo "error: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -97,11 +114,91 @@ fi
 if [[ -z "$commit" && "$ref" == "$DEFAULT_REF" ]]; then
   commit="$DEFAULT_COMMIT"
 fi
+case "$gpu" in
+  auto | vulkan | cpu) ;;
+  *) echo "error: --gpu needs auto, vulkan or cpu, not \"$gpu\"" >&2; exit 2 ;;
+esac
 if [[ -n "$source_archive" ]]; then
   [[ -f "$source_archive" ]] || { echo "error: no archive at $source_archive" >&2; exit 2; }
   source_archive="$(cd "$(dirname -- "$source_archive")" && pwd)/$(basename -- "$source_archive")"
   # An archive needs no git.
   PACKAGES_FOR=(tar:tar cmake:cmake make:make c++:g++ cc:gcc)
+fi
+
+# Whether packages can be installed here without asking anyone.
+can_install_packages() {
+  [[ "$packages" != "no" ]] && command -v apt-get >/dev/null || return 1
+  [[ $(id -u) -eq 0 ]] && return 0
+  command -v sudo >/dev/null && { [[ "$packages" == "yes" ]] || sudo -n true 2>/dev/null; }
+}
+
+# The name of this computer's first Vulkan GPU; fails when it has none.
+vulkan_device() {
+  if command -v vulkaninfo >/dev/null; then
+    vulkaninfo --summary 2>/dev/null | awk '
+      /deviceType/ && /(DISCRETE|INTEGRATED|VIRTUAL)_GPU/ { gpu = 1 }
+      /deviceName/ { sub(/^[^=]*= */, ""); name = $0 }
+      gpu && name != "" { print name; found = 1; exit }
+      /^GPU[0-9]+:/ { gpu = 0; name = "" }
+      END { exit found ? 0 : 1 }'
+    return
+  fi
+  local node icd
+  for node in /dev/dri/renderD*; do
+    [[ -e "$node" ]] || continue
+    for icd in /usr/share/vulkan/icd.d/*.json /etc/vulkan/icd.d/*.json; do
+      # lavapipe is Vulkan on the processor, no graphics card.
+      [[ -f "$icd" && "$icd" != *lvp* ]] && { echo "$(basename "$node") ($(basename "$icd" .json))"; return 0; }
+    done
+  done
+  return 1
+}
+
+# The Vulkan build packages that are missing.
+vulkan_missing() {
+  if command -v pkg-config >/dev/null; then
+    pkg-config --exists vulkan || echo -n "libvulkan-dev "
+  else
+    [[ -f /usr/include/vulkan/vulkan.h ]] || echo -n "libvulkan-dev "
+  fi
+  command -v glslc >/dev/null || echo -n "glslc "
+}
+
+backend=cpu
+gpu_note=""
+if [[ "$gpu" != "cpu" ]]; then
+  device="$(vulkan_device)" || device=""
+  needed="$(vulkan_missing)"
+  if [[ -z "$device" && "$gpu" == "auto" ]]; then
+    gpu_note="no Vulkan device found, so whisper-server is built for the processor"
+  elif [[ -n "$needed" ]] && ! can_install_packages; then
+    prefix="sudo "
+    [[ $(id -u) -eq 0 ]] && prefix=""
+    if [[ "$gpu" == "vulkan" ]]; then
+      echo "error: the Vulkan build needs ${needed% }, which is not installed. Install it with:
+  ${prefix}apt install ${needed% }
+then run this again." >&2
+      exit 3
+    fi
+    gpu_note="building for the Vulkan device ${device} needs ${needed% }, which is not installed (${prefix}apt install ${needed% }); whisper-server is built for the processor"
+  else
+    backend=vulkan
+    gpu_note="whisper-server is built for ${device:-a Vulkan device} through Vulkan"
+    [[ -n "$device" ]] || gpu_note="$gpu_note (none was found here)"
+    [[ -z "$needed" ]] || gpu_note="$gpu_note; ${needed% } will be installed"
+  fi
+else
+  gpu_note="whisper-server is built for the processor, as asked"
+fi
+cmake_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_SERVER=ON
+  -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF -DGGML_OPENMP=OFF)
+[[ "$backend" == "vulkan" ]] && cmake_options+=(-DGGML_VULKAN=ON)
+if [[ "$dry_run" == "yes" ]]; then
+  echo "build: $backend"
+  echo "why: $gpu_note"
+  echo "cmake options: ${cmake_options[*]}"
+  exit 0
 fi
 
 home="${HOME:?HOME is not set}"
@@ -157,6 +254,7 @@ missing_packages() {
       *) command -v "$tool" >/dev/null || echo "${pair#*:}" ;;
     esac
   done | sort -u | tr '\n' ' '
+  [[ "$backend" != "vulkan" ]] || vulkan_missing
 }
 
 missing="$(missing_packages)"
@@ -189,6 +287,13 @@ if [[ -n "$missing" ]]; then
   ${prefix}apt install ${wanted[*]}
 then run this again."
   fi
+fi
+
+# Why this build: said where a Vulkan device is involved, logged always.
+if [[ "$backend" == "vulkan" || -n "${device:-}" ]]; then
+  say "Note: $gpu_note."
+else
+  echo "Note: $gpu_note." >&3
 fi
 
 # --- 2. Sources ----------------------------------------------------------------
@@ -236,11 +341,12 @@ fi
 # --- 3. Configure ----------------------------------------------------------------
 # A static Release build of the server alone: no tests, no SDL, curl or
 # ffmpeg, no OpenMP, one self-contained program tuned for this processor.
-step 3 25 "Configuring the build"
-logged cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-  -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_SERVER=ON \
-  -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF -DGGML_OPENMP=OFF \
-  -DCMAKE_INSTALL_PREFIX="$work/prefix" ||
+if [[ "$backend" == "vulkan" ]]; then
+  step 3 25 "Configuring the build for ${device:-the graphics card} (Vulkan)"
+else
+  step 3 25 "Configuring the build"
+fi
+logged cmake -S "$work/src" -B "$work/build" "${cmake_options[@]}" -DCMAKE_INSTALL_PREFIX="$work/prefix" ||
   fail 1 "configuring whisper.cpp failed (details in $log)"
 
 # --- 4. Build --------------------------------------------------------------------

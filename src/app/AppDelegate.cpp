@@ -2,6 +2,7 @@
 
 #include "app/DeliveredRecordings.h"
 #include "app/DictationController.h"
+#include "app/FolderModelAdopter.h"
 #include "app/HistoryKeeper.h"
 #include "app/RecordingStore.h"
 #include "app/Retranscriber.h"
@@ -13,7 +14,9 @@
 #include "core/PlatformTexts.h"
 #include "core/ServiceSettings.h"
 #include "core/UserDefaults.h"
+#include "models/ModelChoice.h"
 #include "models/ModelDownloader.h"
+#include "models/ModelTimings.h"
 #include "models/UpdateChecker.h"
 #include "models/WhisperModel.h"
 #include "system/HotkeyMonitor.h"
@@ -181,8 +184,10 @@ void AppDelegate::launch()
     listenForConfiguredKey();        // 6
     cancelOnPillButton();            // 7
     adoptInstalledModels();          // 8
-    startEngine();                   // 9
-    logLaunch();                     // 10
+    adoptModelsInTheFolder();
+    keepModelTimings();
+    startEngine();  // 9
+    logLaunch();    // 10
     m_dictation->noteLeftoverRecordings();
     m_delivered->start();
     m_historyKeeper->start();
@@ -246,6 +251,23 @@ void AppDelegate::adoptInstalledModels()
 {
     // A newly installed model may become the configured one.
     connect(m_downloader.get(), &ModelDownloader::modelInstalled, this, &AppDelegate::onModelInstalled);
+}
+
+void AppDelegate::adoptModelsInTheFolder()
+{
+    m_folderModels = std::make_unique<FolderModelAdopter>(*m_store, m_clock);
+    m_folderModels->start();
+}
+
+void AppDelegate::keepModelTimings()
+{
+    connect(&engine(), &EngineControl::modelTimed, this,
+            [](const QString& modelPath, qint64 ms) { ModelTimings::record(modelPath, ms); });
+    connect(&engine(), &EngineControl::fellBackToCpu, this, [this](const QString& reason) {
+        notify(Notice{tr("The graphics card could not run the speech engine"),
+                      tr("whisper-server runs on the processor instead, which is slower: %1.").arg(reason),
+                      {}});
+    });
 }
 
 void AppDelegate::logLaunch()
@@ -404,8 +426,48 @@ void AppDelegate::engineKeyPassed(const EngineKey& key)
 {
     if (m_runningEngineKey && *m_runningEngineKey == key)
         return;
+    if (m_runningEngineKey && switchModel(*m_runningEngineKey, key))
+        return;
     engine().stop();
     startEngine();
+}
+
+bool AppDelegate::switchModel(EngineKey from, EngineKey to)
+{
+    EngineKey sameModel = to;
+    sameModel.modelPath = from.modelPath;
+    if (!(sameModel == from) || to.provider != TranscriptionProvider::local
+        || engine().state() != EngineControl::State::ready || !QFileInfo(to.modelPath).isFile())
+        return false;
+    m_runningEngineKey = to;
+    QPointer<AppDelegate> self(this);
+    const bool switching = engine().loadModel(to.modelPath, [self, from, to](std::optional<Error> error) {
+        if (!self)
+            return;
+        self->m_tray->refreshStatus();
+        if (!error)
+            return;
+        // The server may hold no model now: it starts again with the one it had.
+        Log::log(QStringLiteral("engine: could not switch to ") + QFileInfo(to.modelPath).fileName()
+                 + QStringLiteral(" — ") + error->message);
+        Config config = self->m_store->config();
+        if (config.modelPath == to.modelPath) {
+            config.modelPath = from.modelPath;
+            self->m_store->setConfig(config);
+        }
+        self->notify(
+            Notice{tr("Sayvane could not switch to %1").arg(QFileInfo(to.modelPath).fileName()),
+                   tr("%1\nDictation goes on with %2.").arg(error->message, QFileInfo(from.modelPath).fileName()),
+                   {}});
+        self->engine().stop();
+        self->startEngine();
+    });
+    if (!switching) {
+        m_runningEngineKey = from;
+        return false;
+    }
+    Log::log(QStringLiteral("engine: switching to ") + QFileInfo(to.modelPath).fileName());
+    return true;
 }
 
 void AppDelegate::startEngine()
@@ -471,7 +533,7 @@ void AppDelegate::runFirstLaunchFlowIfNeeded()
     }
     if (QFileInfo::exists(config.modelPath))
         return;
-    m_downloader->download(WhisperModel::firstLaunchModel());
+    m_downloader->download(ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language));
 }
 
 void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()

@@ -17,6 +17,7 @@ namespace sayvane {
 
 class DictationController;
 class EngineInstaller;
+class FolderModelAdopter;
 class HistoryKeeper;
 class HotkeyMonitor;
 class ModelDownloader;
@@ -49,11 +50,13 @@ public:
         qint64 port = 0;
         TranscriptionProvider provider = TranscriptionProvider::local;
         qint64 engineThreads = 0;  // passed at launch
+        qint64 engineDevice = 0;   // passed at launch
 
         static EngineKey of(const Config& config)
         {
-            return {config.modelPath, config.whisperServerPath, config.serverPort,
-                    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider, config.engineThreads};
+            return {config.modelPath,     config.whisperServerPath,
+                    config.serverPort,    config.usesLocalEngine() ? TranscriptionProvider::local : config.provider,
+                    config.engineThreads, config.engineDevice};
         }
         bool operator==(const EngineKey& other) const = default;
     };
@@ -108,6 +111,10 @@ private:
     void listenForConfiguredKey();
     void cancelOnPillButton();
     void adoptInstalledModels();
+    // A model put into the models folder is used while the configured one
+    // is missing; every model's warm-up time is kept.
+    void adoptModelsInTheFolder();
+    void keepModelTimings();
     void logLaunch();
     void watchSleep();
     void watchInputDevice();
@@ -133,6 +140,9 @@ private:
     void alert(const QString& message, const QString& informative);
     void notify(const Notice& notice);
     void engineKeyPassed(const EngineKey& key);
+    // Only the model changed while the engine is ready: the server loads the
+    // new one without a restart. A failed load brings the old one back.
+    bool switchModel(EngineKey from, EngineKey to);
     // A failed model download is logged and said in a notice (with "Try
     // Again"), once per failure.
     void reportFailedDownloads();
@@ -165,6 +175,7 @@ private:
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<WindowKeeper> m_windows;
     std::unique_ptr<HistoryKeeper> m_historyKeeper;
+    std::unique_ptr<FolderModelAdopter> m_folderModels;
     std::optional<EngineKey> m_runningEngineKey;
     std::vector<std::unique_ptr<SignalBridge>> m_signalSources;
     qint64 m_failedKeyboardAccessChecks = 0;

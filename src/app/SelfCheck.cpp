@@ -8,6 +8,8 @@
 #include "core/AppInfo.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "models/GgmlModelFile.h"
+#include "models/ModelChoice.h"
 #include "models/WhisperModel.h"
 #include "platform/PlatformServices.h"
 #include "transcription/WhisperServerLocator.h"
@@ -76,9 +78,16 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
                                    .join(QStringLiteral(", ")));
         }
         const bool modelExists = QFileInfo(config.modelPath).isFile();
-        report.lines << QStringLiteral("model: ")
-                + (modelExists ? tr("%1 (present)") : tr("%1 (missing)")).arg(Paths::withTilde(config.modelPath));
-        transcriberOk = server.has_value() && modelExists;
+        // Sayvane uses a model from the folder while the configured one is missing.
+        const std::optional<QString> folderModel = modelExists ? std::nullopt : ModelChoice::modelInFolder(config);
+        if (folderModel)
+            report.lines << QStringLiteral("model: ")
+                    + tr("%1 (present, from the models folder; the configured %2 is missing)")
+                          .arg(Paths::withTilde(*folderModel), Paths::withTilde(config.modelPath));
+        else
+            report.lines << QStringLiteral("model: ")
+                    + (modelExists ? tr("%1 (present)") : tr("%1 (missing)")).arg(Paths::withTilde(config.modelPath));
+        transcriberOk = server.has_value() && (modelExists || folderModel);
     } else {
         const bool hasKey = !config.apiKey().isEmpty();
         report.lines << QStringLiteral("whisper-server: ") + tr("not used (provider %1)").arg(title(config.provider));
@@ -151,10 +160,24 @@ QStringList SelfCheck::nextSteps(const Config& config, const SettingsFile& file,
                      .arg(script.isEmpty() ? tr("scripts/install-whisper-server.sh from Sayvane's sources")
                                            : Paths::withTilde(script)));
         }
-        if (!QFileInfo(config.modelPath).isFile())
-            next(tr("get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in "
-                    "Settings \u2192 Model (models go into %2)")
-                     .arg(WhisperModel::firstLaunchModel().fileName, Paths::withTilde(Config::modelsDir())));
+        if (!QFileInfo(config.modelPath).isFile() && !ModelChoice::modelInFolder(config)) {
+            // Sayvane downloads one at its start only while the folder holds
+            // no model file at all, and only with settings it could read.
+            const QFileInfoList files =
+                QDir(Config::modelsDir()).entryInfoList({QStringLiteral("*.bin")}, QDir::AllEntries | QDir::System);
+            if (files.isEmpty() && !file.unread) {
+                next(tr("get a speech model: start Sayvane, which downloads %1 when none is there, or pick one in "
+                        "Settings \u2192 Model (models go into %2)")
+                         .arg(ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language).fileName,
+                              Paths::withTilde(Config::modelsDir())));
+            } else {
+                next(tr("get a speech model: pick one in Settings \u2192 Model, or copy a ggml model into %1")
+                         .arg(Paths::withTilde(Config::modelsDir())));
+                for (const QFileInfo& info : files)
+                    next(tr("replace %1, which is not a whole model: %2")
+                             .arg(Paths::withTilde(info.filePath()), GgmlModelFile::problem(info.filePath())));
+            }
+        }
     } else if (config.apiKey().isEmpty()) {
         next(tr("add your %1 API key in Settings \u2192 Transcription, or choose On-device there")
                  .arg(title(config.provider)));

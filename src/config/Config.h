@@ -77,6 +77,10 @@ struct Config {
     // cores, at most 8). At most kMaxEngineThreads.
     qint64 engineThreads{};
     static constexpr qint64 kMaxEngineThreads = 256;
+    // The graphics device a GPU build of the engine computes on, by its
+    // place among the devices the engine finds (0 the first).
+    qint64 engineDevice{};
+    static constexpr qint64 kMaxEngineDevice = 15;
     // Short recordings are encoded with a window sized to them (faster, but
     // possibly less accurate) instead of the whole 30 s.
     bool fasterShortDictations{};

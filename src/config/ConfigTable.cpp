@@ -116,6 +116,8 @@ constexpr ConfigTable::Row kRows[] = {
      ConfigTable::optionalChoice<&Config::fallbackProvider, &allTranscriptionProviders>()},
     {"engineThreads", QT_TRANSLATE_NOOP("ConfigTable", "Engine threads"),
      Integer{&Config::engineThreads, 0, 0, Config::kMaxEngineThreads}},
+    {"engineDevice", QT_TRANSLATE_NOOP("ConfigTable", "Graphics device"),
+     Integer{&Config::engineDevice, 0, 0, Config::kMaxEngineDevice}},
     {"fasterShortDictations", QT_TRANSLATE_NOOP("ConfigTable", "Faster short dictations"),
      Boolean{&Config::fasterShortDictations, false}},
     {"transcribeWhileSpeaking", QT_TRANSLATE_NOOP("ConfigTable", "Transcribe while I speak"),

@@ -57,6 +57,11 @@ public:
     // True while the engine has failed and restarts by itself; a request
     // made now waits for the restart instead of failing.
     virtual bool isRestarting() const { return false; }
+    // What the running engine computes on, in words ("Processor (CPU)"),
+    // or "" when that is not known.
+    virtual QString deviceText() const { return {}; }
+    // The graphics devices the running engine found, in its order.
+    virtual QStringList gpuDevices() const { return {}; }
     // Does nothing while the engine is starting or ready.
     virtual void start() = 0;
     virtual void stop() = 0;
@@ -65,10 +70,26 @@ public:
     virtual void shutdown() { stop(); }
     // Transcribes `clip` with the request's language and prompt.
     virtual void transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) = 0;
+    // Switches the ready engine to another model file without a restart:
+    // `done` gets nothing on success or the reason it failed. False (and
+    // `done` is never called) for an engine that cannot switch; it is
+    // restarted instead.
+    virtual bool loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
+    {
+        Q_UNUSED(modelPath);
+        Q_UNUSED(done);
+        return false;
+    }
 
 signals:
     // After every change of state(), on the main thread.
     void stateChanged();
+    // A model was timed at its warm-up: `ms` for one encoder window, as 5 s
+    // of speech take.
+    void modelTimed(const QString& modelPath, qint64 ms);
+    // The engine could not run on the graphics card (`reason`, in words)
+    // and runs on the processor instead.
+    void fellBackToCpu(const QString& reason);
 };
 
 }  // namespace sayvane

@@ -9,6 +9,7 @@
 #include "transcription/MultipartForm.h"
 #include "transcription/RemoteEndpoint.h"
 #include "transcription/RemoteService.h"
+#include "transcription/SilenceEvidence.h"
 #include "transcription/TranscriptSegments.h"
 #include "transcription/TranscriptStream.h"
 #include "transcription/WhisperEngine.h"
@@ -90,7 +91,15 @@ struct Request {
     qint64 uploadBytes = 0;
     std::chrono::milliseconds deadline;
     std::chrono::milliseconds stall;
+    bool quiet = false;  // SilenceEvidence::isQuiet of the recording
 };
+
+// A verbose answer's own no-speech figures, where the service sends them.
+bool engineDoubts(const HttpAnswer& answer)
+{
+    const QJsonDocument json = QJsonDocument::fromJson(answer.body);
+    return json.isObject() && SilenceEvidence::engineDoubts(json.object());
+}
 
 TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
 {
@@ -127,7 +136,7 @@ TranscriptionResult readAnswer(const HttpAnswer& answer, const Request& r)
     // The status comes first: an error answer is a failure whatever its body holds.
     if (answer.isSuccess()) {
         if (const std::optional<QString> text = transcriptOf(answer))
-            return TranscriptionResult::success(WhisperEngine::cleanTranscript(*text));
+            return TranscriptionResult::success(WhisperEngine::cleanTranscript(*text, r.quiet || engineDoubts(answer)));
     }
     if (answer.status == 413)
         return fail(QCoreApplication::translate("RemoteTranscriber", "The recording (%1 MB) is larger than %2 accepts.")
@@ -292,6 +301,7 @@ void transcribe(const AudioClip& clip, const Config& config, const Transcription
     form.addFile(QStringLiteral("file"), fileName, fileType, audio);
     const QByteArray body = form.finished();
     r.uploadBytes = audio.size();
+    r.quiet = SilenceEvidence::isQuiet(clip);
 
     QNetworkRequest post = RemoteService::keyedRequest(*url, key);
     post.setRawHeader("Content-Type", form.contentType());
@@ -320,7 +330,7 @@ void transcribe(const AudioClip& clip, const Config& config, const Transcription
     if (!streams)
         return;
     auto shown = std::make_shared<QString>();
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, delivered, shown, completion] {
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, r, delivered, shown, completion] {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QByteArray seen = reply->peek(reply->bytesAvailable());
         if (*delivered || !status.isValid() || status.toInt() / 100 != 2
@@ -329,7 +339,7 @@ void transcribe(const AudioClip& clip, const Config& config, const Transcription
         const TranscriptStream::Reading reading = TranscriptStream::read(seen, false);
         if (reading.done && !reading.error) {
             *delivered = true;
-            completion(TranscriptionResult::success(WhisperEngine::cleanTranscript(reading.text)));
+            completion(TranscriptionResult::success(WhisperEngine::cleanTranscript(reading.text, r.quiet)));
             reply->abort();
             return;
         }

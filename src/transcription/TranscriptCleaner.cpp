@@ -82,7 +82,7 @@ bool fillersApply(const QString& language)
 
 }  // namespace
 
-QString cleanTranscript(const QString& text)
+QString cleanTranscript(const QString& text, bool silenceLikely)
 {
     static const QRegularExpression annotations[] = {
         pattern(R"(\[[^\]]*\])"),
@@ -97,7 +97,7 @@ QString cleanTranscript(const QString& text)
     result.replace(whiteSpace, QStringLiteral(" "));
     result = result.trimmed();
 
-    if (hallucinations().contains(comparisonKey(result)))
+    if (silenceLikely && hallucinations().contains(comparisonKey(result)))
         return QString();
     return result;
 }

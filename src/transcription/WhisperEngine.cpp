@@ -12,6 +12,7 @@
 #include "transcription/ListeningSockets.h"
 #include "transcription/LoopbackHttpClient.h"
 #include "transcription/MultipartForm.h"
+#include "transcription/SilenceEvidence.h"
 #include "transcription/TranscriptCleaner.h"
 #include "transcription/WhisperServerLocator.h"
 
@@ -140,7 +141,7 @@ QList<qint64> WhisperEngine::killStaleServers(int port, std::chrono::millisecond
 
 QStringList WhisperEngine::launchArguments(const Config& config, const WhisperServerFeatures& features,
                                            const QString& requestPath, const std::optional<QString>& vadModel,
-                                           int physicalCores)
+                                           int physicalCores, bool onCpu)
 {
     // No --no-timestamps: with it the decoder skips the rest of a 30 s window
     // whenever a segment ends, and words after a pause are lost.
@@ -158,8 +159,13 @@ QStringList WhisperEngine::launchArguments(const Config& config, const WhisperSe
     // Older releases keep the previous request's text as context for the next.
     if (features.noContext)
         arguments << QStringLiteral("-nc");
-    // Flash attention is slower on the CPU; GPU builds keep their default (on).
-    if (features.noFlashAttention && !features.gpuBuild)
+    const bool cpu = !features.gpuBuild || (onCpu && features.noGpu);
+    if (onCpu && features.gpuBuild && features.noGpu)
+        arguments << QStringLiteral("-ng");
+    if (!cpu && features.device && config.engineDevice > 0)
+        arguments << QStringLiteral("-dev") << QString::number(config.engineDevice);
+    // Flash attention is slower on the CPU; on a GPU it keeps its default (on).
+    if (features.noFlashAttention && cpu)
         arguments << QStringLiteral("-nfa");
     if (features.noLanguageProbabilities)
         arguments << QStringLiteral("-nlp");
@@ -190,6 +196,10 @@ void WhisperEngine::start()
     }
     // Flags differ between releases: the server's own help says which it takes.
     m_features = WhisperServerFeatures::probe(*executable);
+    // Another server gets its own chance on its GPU.
+    if (*executable != m_executable)
+        m_onCpu = false;
+    m_executable = *executable;
     if (m_features.known && !m_features.requestPath) {
         setState(State::failed(tr("%1 is too old: Sayvane needs whisper.cpp %2 or later (for --request-path).")
                                    .arg(Paths::withTilde(*executable), WhisperServerFeatures::requiredRelease())));
@@ -210,8 +220,9 @@ void WhisperEngine::start()
 
     m_requestPath = newRequestPath(m_usedRequestPaths);
     m_launchedModel = config.modelPath;
-    const QStringList arguments = launchArguments(
-        config, m_features, m_requestPath, WhisperServerLocator::bundledVADModelPath(), EngineTuning::physicalCores());
+    const QStringList arguments =
+        launchArguments(config, m_features, m_requestPath, WhisperServerLocator::bundledVADModelPath(),
+                        EngineTuning::physicalCores(), m_onCpu);
 
     auto* process = new QProcess(this);
     process->setProgram(*executable);
@@ -363,6 +374,11 @@ void WhisperEngine::waitUntilReady(int attempt, quint64 launch)
     if (m_state.kind() != State::Kind::starting || launch != m_launch)
         return;
     if (attempt >= kMaxPollAttempts) {
+        if (m_features.gpuBuild && m_features.noGpu && !m_onCpu) {
+            releaseProcess();
+            fallBackToCpu(tr("it did not answer while loading the model"));
+            return;
+        }
         setState(State::failed(tr("whisper-server did not become ready in time")));
         return;
     }
@@ -420,10 +436,32 @@ void WhisperEngine::failPortInUse()
         State::failed(tr("Port %1 is in use by another program — choose another port in Settings").arg(m_activePort)));
 }
 
+void WhisperEngine::fallBackToCpu(const QString& reason)
+{
+    m_onCpu = true;
+    Log::log(QStringLiteral("engine: the GPU build failed on its GPU (") + reason
+             + QStringLiteral(") — starting it on the processor"));
+    emit fellBackToCpu(reason);
+    m_restartPending = true;
+    setState(State::failed(tr("whisper-server could not use the graphics card — starting it on the processor…")));
+    m_clock.singleShot(kRestartDelays[0], this, [this] {
+        if (m_state.kind() == State::Kind::failed && m_restartPending)
+            start();
+    });
+}
+
 void WhisperEngine::handleUnexpectedExit(int status)
 {
     if (m_state.kind() == State::Kind::stopped)
         return;
+    // A GPU build that ends while it loads: its device may not run it.
+    if (m_state.kind() == State::Kind::starting && m_features.gpuBuild && m_features.noGpu && !m_onCpu) {
+        Log::log(QStringLiteral("engine: whisper-server exited while loading (status ") + QString::number(status)
+                 + QStringLiteral(")"));
+        releaseProcess();
+        fallBackToCpu(tr("it ended with status %1 while loading the model").arg(status));
+        return;
+    }
     const qint64 now = m_clock.monotonicMs();
     if (m_lastCrashAtMs && now - *m_lastCrashAtMs < kCrashWindowMs)
         ++m_consecutiveCrashes;
@@ -568,12 +606,13 @@ void WhisperEngine::performTranscription(const AudioClip& clip, const Transcript
     const HttpLimits limits{limit, limit, kMaxAnswerBytes};
     ++m_requestsInFlight;
     const qint64 sentMs = m_clock.monotonicMs();
+    const bool quiet = SilenceEvidence::isQuiet(clip);
     m_http->post(
         routeURL(QStringLiteral("/inference")), {{"Content-Type", form.contentType()}}, form.finished(), limits,
-        [this, limit, sentMs, completion = std::move(completion)](const HttpAnswer& answer) {
+        [this, limit, sentMs, quiet, completion = std::move(completion)](const HttpAnswer& answer) {
             --m_requestsInFlight;
             noteActivity();
-            TranscriptionResult result = readInferenceAnswer(answer, limit);
+            TranscriptionResult result = readInferenceAnswer(answer, limit, quiet);
             result.setEngineMs(m_clock.monotonicMs() - sentMs);
             completion(result);
         },
@@ -639,7 +678,8 @@ void WhisperEngine::warmUp()
                          });
 }
 
-TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit)
+TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit,
+                                                       bool quietRecording)
 {
     auto fail = [](int code, const QString& message) {
         return TranscriptionResult::failure(Error::sayvane(code, message));
@@ -675,9 +715,13 @@ TranscriptionResult WhisperEngine::readInferenceAnswer(const HttpAnswer& answer,
     const std::optional<QString> text = InferenceAnswer::transcript(json.object());
     if (!text)
         return fail(11, tr("Unexpected response from whisper-server."));
-    return TranscriptionResult::success(cleanTranscript(*text));
+    return TranscriptionResult::success(
+        cleanTranscript(*text, quietRecording || SilenceEvidence::engineDoubts(json.object())));
 }
 
-QString WhisperEngine::cleanTranscript(const QString& text) { return TranscriptCleaner::cleanTranscript(text); }
+QString WhisperEngine::cleanTranscript(const QString& text, bool silenceLikely)
+{
+    return TranscriptCleaner::cleanTranscript(text, silenceLikely);
+}
 
 }  // namespace sayvane

@@ -144,10 +144,11 @@ public:
 
     // The server's command line for `config`, with the flags this server
     // takes: the secret route, the thread count, no carried-over context,
-    // flash attention off on the CPU, no language-probability pass.
+    // flash attention off on the CPU, no language-probability pass; with
+    // `onCpu`, a GPU build told to leave its GPU alone.
     static QStringList launchArguments(const Config& config, const WhisperServerFeatures& features,
                                        const QString& requestPath, const std::optional<QString>& vadModel,
-                                       int physicalCores);
+                                       int physicalCores, bool onCpu = false);
     // Switches the running server to another model file with its /load
     // route, without a restart; `done` gets nothing on success (the model is
     // then warmed up) or the reason it failed. Needs the engine ready.
@@ -163,9 +164,12 @@ public:
     // How long the last warm-up (one silent second after a model loaded)
     // took, in milliseconds; 0 before the first.
     qint64 lastWarmUpMs() const { return m_warmUpMs; }
+    // A GPU build that did not start or answer on its GPU runs on the
+    // processor instead, until another whisper-server is used.
+    bool runsOnCpuInstead() const { return m_onCpu; }
 
-    // Transcript clean-up, see TranscriptCleaner.
-    static QString cleanTranscript(const QString& text);
+    // Transcript clean-up, see TranscriptCleaner and SilenceEvidence.
+    static QString cleanTranscript(const QString& text, bool silenceLikely);
 
     // The time-out of a readiness poll (2 s) and the base of an inference
     // request's limit (120 s). Tests shorten them.
@@ -176,6 +180,9 @@ signals:
     void stateChanged(const sayvane::WhisperEngine::State& state);
     // A model finished its warm-up transcription of one silent second in `ms`.
     void warmedUp(const QString& modelPath, qint64 ms);
+    // The GPU build failed on its GPU (`reason`, in words) and is being
+    // started again on the processor. Once per server.
+    void fellBackToCpu(const QString& reason);
 
 private:
     void setState(const State& state);
@@ -194,13 +201,16 @@ private:
     // The server answered a readiness poll: ready if the port is its own.
     void confirmReady();
     void failPortInUse();
+    // A GPU build that failed at its start goes on the processor, once.
+    void fallBackToCpu(const QString& reason);
 
     void waitThenTranscribe(AudioClip clip, TranscriptionRequest request, qint64 deadlineMs,
                             TranscriptionCompletion completion);
     void performTranscription(const AudioClip& clip, const TranscriptionRequest& request,
                               TranscriptionCompletion completion);
     void warmUp();
-    static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit);
+    static TranscriptionResult readInferenceAnswer(const HttpAnswer& answer, std::chrono::milliseconds limit,
+                                                   bool quietRecording);
 
     ConfigStore& m_store;
     Clock& m_clock;
@@ -225,6 +235,8 @@ private:
     QString m_launchedModel;
     QString m_loadedModel;
     qint64 m_warmUpMs = 0;
+    QString m_executable;  // the server of the last launch
+    bool m_onCpu = false;  // it runs with -ng after failing on its GPU
 
     quint64 m_launch = 0;              // counts launches, so a poll of an earlier one is ignored
     QNetworkAccessManager* m_network;  // readiness polls

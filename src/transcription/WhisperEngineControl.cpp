@@ -2,6 +2,11 @@
 
 #include "transcription/WhisperEngine.h"
 
+#include "config/Log.h"
+#include "transcription/EngineDevice.h"
+
+#include <QFile>
+
 namespace sayvane {
 
 WhisperEngineControl::WhisperEngineControl(ConfigStore& store)
@@ -15,11 +20,47 @@ WhisperEngineControl::WhisperEngineControl(WhisperEngine& engine) : m_engine(&en
 void WhisperEngineControl::forwardStateChanges()
 {
     connect(m_engine, &WhisperEngine::stateChanged, this, [this] { emit stateChanged(); });
+    connect(m_engine, &WhisperEngine::warmedUp, this, &EngineControl::modelTimed);
+    connect(m_engine, &WhisperEngine::fellBackToCpu, this, &EngineControl::fellBackToCpu);
+}
+
+bool WhisperEngineControl::loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done)
+{
+    m_engine->loadModel(modelPath, std::move(done));
+    return true;
 }
 
 QString WhisperEngineControl::stateText() const { return m_engine->state().displayText(); }
 
 bool WhisperEngineControl::isRestarting() const { return m_engine->isRestarting(); }
+
+namespace {
+
+// The server says at its model's load what it computes on; its log is a few
+// kilobytes by then.
+std::optional<EngineDevice> deviceOf(const WhisperEngine& engine)
+{
+    if (engine.state().kind() != WhisperEngine::State::Kind::ready)
+        return std::nullopt;
+    QFile log(Log::dir() + QStringLiteral("/whisper-server.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return EngineDevice::fromLog(QString::fromUtf8(log.read(1 << 20)));
+}
+
+}  // namespace
+
+QString WhisperEngineControl::deviceText() const
+{
+    const std::optional<EngineDevice> device = deviceOf(*m_engine);
+    return device ? device->text() : QString();
+}
+
+QStringList WhisperEngineControl::gpuDevices() const
+{
+    const std::optional<EngineDevice> device = deviceOf(*m_engine);
+    return device ? device->found : QStringList();
+}
 
 WhisperEngineControl::~WhisperEngineControl() = default;
 

@@ -21,10 +21,13 @@ public:
     State state() const override;
     QString stateText() const override;
     bool isRestarting() const override;
+    QString deviceText() const override;
+    QStringList gpuDevices() const override;
     void start() override;
     void stop() override;
     void shutdown() override;
     void transcribe(const AudioClip& clip, const TranscriptionRequest& request, Completion completion) override;
+    bool loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done) override;
 
     WhisperEngine& engine() { return *m_engine; }
 

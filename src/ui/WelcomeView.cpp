@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "models/ModelChoice.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "transcription/EngineControl.h"
@@ -193,9 +194,9 @@ void WelcomeView::build()
     auto* modelLayout = new QHBoxLayout(modelActions);
     modelLayout->setContentsMargins(0, 0, 0, 0);
     m_download = stepButton(tr("Download"), QStringLiteral("download"));
-    m_download->setAccessibleName(tr("Download %1").arg(WhisperModel::firstLaunchModel().title));
-    connect(m_download, &QPushButton::clicked, this,
-            [this] { m_downloader.download(WhisperModel::firstLaunchModel()); });
+    m_firstModel = &ModelChoice::firstModel(ModelChoice::Computer::here(m_store.config()), m_store.config().language);
+    m_download->setAccessibleName(tr("Download %1").arg(m_firstModel->title));
+    connect(m_download, &QPushButton::clicked, this, [this] { m_downloader.download(*m_firstModel); });
     modelLayout->addWidget(m_download);
     m_downloadProgress = progressRow(QStringLiteral("downloadProgress"), 1000, &m_progressBar, &m_percent);
     m_percent->setObjectName(QStringLiteral("percent"));
@@ -361,7 +362,7 @@ void WelcomeView::refresh()
 
     const bool model = modelPresent();
     m_modelStep->show(model, secondary);
-    const WhisperModel& first = WhisperModel::firstLaunchModel();
+    const WhisperModel& first = *m_firstModel;
     const auto& progress = m_downloader.progress();
     const auto running = progress.constFind(first.fileName);
     const bool downloading = running != progress.constEnd();

@@ -18,6 +18,7 @@ class ConfigStore;
 class EngineControl;
 class EngineInstaller;
 class ModelDownloader;
+struct WhisperModel;
 class WindowServices;
 
 // The content of the first-run window: the things dictation needs, each
@@ -88,6 +89,8 @@ private:
     ConfigStore& m_store;
     EngineControl& m_engine;
     ModelDownloader& m_downloader;
+    // The model the download step fetches: the one that suits this computer.
+    const WhisperModel* m_firstModel = nullptr;
     std::function<void()> m_onDone;
     WindowServices& m_services;
 

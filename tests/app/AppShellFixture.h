@@ -72,6 +72,13 @@ public:
     QString stateText() const override { return message; }
     bool restarting = false;
     bool isRestarting() const override { return restarting; }
+    // The model switches asked for, answered by the test.
+    std::vector<std::pair<QString, std::function<void(std::optional<Error>)>>> loads;
+    bool loadModel(const QString& modelPath, std::function<void(std::optional<Error>)> done) override
+    {
+        loads.emplace_back(modelPath, std::move(done));
+        return true;
+    }
     void setState(State state)
     {
         current = state;

@@ -4,6 +4,7 @@
 
 #include "core/PlatformTexts.h"
 #include "core/RecentWindows.h"
+#include "models/ModelChoice.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
@@ -20,6 +21,13 @@ using namespace std::chrono_literals;
 
 namespace sayvane::test {
 namespace {
+
+// The model the first launch fetches on this computer.
+const WhisperModel& firstModelHere()
+{
+    const Config config = Config::defaults();
+    return ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language);
+}
 
 class DictationFlowTest : public AppShellTest {
 protected:
@@ -295,7 +303,7 @@ TEST_F(DictationFlowTest, EveryReasonADictationCannotStartIsSaidAndLeadsToItsSet
             settings->hide();
         settingsSection.reset();
     };
-    const QString first = WhisperModel::firstLaunchModel().fileName;
+    const QString first = firstModelHere().fileName;
     ASSERT_TRUE(waitUntil([&] { return downloader().progress().value(first) > 0.4; }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

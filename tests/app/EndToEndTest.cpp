@@ -635,6 +635,8 @@ TEST_F(EndToEndTest, TextsComeInTheSystemsLanguageWhereATranslationIsInstalled)
     config.modelPath = QDir(Config::modelsDir()).filePath(QStringLiteral("ggml-absent.bin"));
     QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
     config.save();
+    // An empty models folder, where the start would download a model.
+    QDir(Config::modelsDir()).removeRecursively();
 
     QProcess check;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -3,6 +3,7 @@
 #include "app/SelfCheck.h"
 #include "core/Paths.h"
 #include "core/UserDefaults.h"
+#include "models/ModelChoice.h"
 #include "models/ModelDownloader.h"
 #include "models/UpdateChecker.h"
 #include "models/WhisperModel.h"
@@ -19,6 +20,13 @@ using namespace std::chrono_literals;
 namespace sayvane::test {
 namespace {
 
+// The model the first launch fetches on this computer.
+const WhisperModel& firstModelHere()
+{
+    const Config config = Config::defaults();
+    return ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language);
+}
+
 using FirstLaunchTest = AppShellTest;
 
 void touch(const QString& path)
@@ -31,8 +39,7 @@ void touch(const QString& path)
 TEST_F(FirstLaunchTest, TheFirstLaunchOpensWelcomeOnceAndFetchesAModel)
 {
     launch();
-    const QString first = WhisperModel::firstLaunchModel().fileName;
-    EXPECT_EQ(first, QStringLiteral("ggml-large-v3-turbo-q5_0.bin"));
+    const QString first = firstModelHere().fileName;
     EXPECT_TRUE(downloader().progress().contains(first) || downloader().errors().contains(first));
     EXPECT_EQ(windows().welcomeWindow(), nullptr);
     clock.advance(999ms);
@@ -186,7 +193,7 @@ TEST_F(FirstLaunchTest, LaterLaunchesOpenSettingsOnlyWhileAPermissionIsMissing)
 
 TEST_F(FirstLaunchTest, WhatTheModelsFolderHoldsDecidesTheFirstDownload)
 {
-    const QString first = WhisperModel::firstLaunchModel().fileName;
+    const QString first = firstModelHere().fileName;
     struct Case {
         const char* name;
         QStringList files;  // in the models folder
@@ -299,11 +306,11 @@ TEST_F(FirstLaunchTest, AFailedFirstDownloadIsLoggedAndSaidInANotice)
     qputenv("SAYVANE_MODEL_REPOSITORY_URL", "http://127.0.0.1:9/");  // nothing listens there
     launch();
     ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 10000));
-    const QString file = WhisperModel::firstLaunchModel().fileName;
+    const QString file = firstModelHere().fileName;
     const QString error = downloader().errors().value(file);
     ASSERT_FALSE(error.isEmpty());
     EXPECT_EQ(alerts[0].message, QStringLiteral("The model download failed"));
-    EXPECT_EQ(alerts[0].informative, WhisperModel::firstLaunchModel().title + QStringLiteral(": ") + error);
+    EXPECT_EQ(alerts[0].informative, firstModelHere().title + QStringLiteral(": ") + error);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("models: ")),
               QStringList{QStringLiteral("models: download of ") + file + QStringLiteral(" failed — ") + error});
 

@@ -4,6 +4,8 @@
 
 #include "config/Config.h"
 #include "core/Paths.h"
+#include "models/GgmlModelBytes.h"
+#include "models/ModelChoice.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
 #include "support/doubles/RecordingPlatform.h"
@@ -46,11 +48,14 @@ TEST(SelfCheck, EndsWithTheNextStepForEachMissingPiece)
          true,
          true,
          {}},
+        // The folder holds only a file that is no whole model: Sayvane
+        // starts no download then, and the check promises none.
         {"no whisper-server, no model",
          [](Config& c) { c.whisperServerPath = QStringLiteral("/nonexistent/whisper-server"); },
          true,
          true,
-         {"next: install whisper-server for this user with ", "next: get a speech model: start Sayvane"}},
+         {"next: install whisper-server for this user with ", "next: get a speech model: pick one in Settings",
+          "next: replace ~/.local/share/Sayvane/models/ggml-base.en.bin, which is not a whole model: "}},
         {"no key for Groq",
          [](Config& c) { c.provider = TranscriptionProvider::groq; },
          true,
@@ -106,6 +111,35 @@ TEST(SelfCheck, TheEngineStepNamesTheInstallerAndThePlaceForAPath)
     EXPECT_TRUE(step.contains(QStringLiteral("scripts/install-whisper-server.sh"))) << step.toStdString();
     EXPECT_TRUE(step.contains(QStringLiteral("git, cmake, make and a C++ compiler")));
     EXPECT_TRUE(step.endsWith(QStringLiteral("set its path in Settings \u2192 Engine")));
+}
+
+TEST(SelfCheck, AModelInTheFolderIsNamedWhileTheConfiguredOneIsMissing)
+{
+    Config config = Config::defaults();
+    config.whisperServerPath = QStandardPaths::findExecutable(QStringLiteral("true"));
+    config.modelPath = Config::modelsDir() + QStringLiteral("/gone.bin");
+    QDir().mkpath(QFileInfo(Config::configURL()).absolutePath());
+    config.save();
+    RecordingPlatform platform;
+    platform.audio->setDefaultDevice(RecordingAudioBackend::Device{
+        QStringLiteral("mic"), QStringLiteral("Microphone"), {16000, 1, SampleType::Float32}});
+    platform.permissions->trusted = true;
+
+    // An empty folder: the start downloads the model that suits this computer.
+    const QStringList empty = nextSteps(SelfCheck::run(platform.services()));
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(
+        empty[0].contains(ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language).fileName))
+        << empty[0].toStdString();
+
+    const QString dropped = Config::modelsDir() + QStringLiteral("/my-model.bin");
+    ASSERT_TRUE(writeFile(dropped, ggmlModelBytes()));
+    const SelfCheck::Report report = SelfCheck::run(platform.services());
+    EXPECT_TRUE(report.canDictate) << report.lines.join('\n').toStdString();
+    EXPECT_TRUE(report.lines.contains(
+        QStringLiteral("model: ~/.local/share/Sayvane/models/my-model.bin (present, from the models folder; the "
+                       "configured ~/.local/share/Sayvane/models/gone.bin is missing)")))
+        << report.lines.join('\n').toStdString();
 }
 
 }  // namespace

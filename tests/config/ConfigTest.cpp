@@ -378,6 +378,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "cleanupURL",
                            "customBaseURL",
                            "customVocabulary",
+                           "engineDevice",
                            "engineThreads",
                            "fallbackProvider",
                            "fasterShortDictations",

@@ -211,6 +211,95 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
     }
 }
 
+TEST(InstallWhisperServerGpu, TheBuildFollowsTheVulkanDeviceAndItsPackages)
+{
+    // Stand-ins for the tools that say what this computer has.
+    QTemporaryDir tools;
+    auto tool = [&](const QString& name, const QByteArray& script) {
+        ASSERT_TRUE(writeFile(tools.filePath(name), "#!/bin/sh\n" + script, 0755));
+    };
+    const QByteArray gpu =
+        "cat <<'X'\nGPU0:\n\tdeviceType = PHYSICAL_DEVICE_TYPE_CPU\n\tdeviceName = llvmpipe\n"
+        "GPU1:\n\tdeviceType = PHYSICAL_DEVICE_TYPE_DISCRETE_GPU\n\tdeviceName = Radeon RX 7600\nX\n";
+    const QByteArray cpuOnly =
+        "cat <<'X'\nGPU0:\n\tdeviceType = PHYSICAL_DEVICE_TYPE_CPU\n\tdeviceName = llvmpipe\nX\n";
+    struct Case {
+        const char* what;
+        QByteArray vulkaninfo;
+        bool headers;  // libvulkan-dev
+        bool glslc;
+        QStringList arguments;
+        int exitCode;
+        QString build;
+        QString why;  // the start of the "why:" line, or of the error
+    };
+    const Case cases[] = {
+        {"a GPU with its packages",
+         gpu,
+         true,
+         true,
+         {},
+         0,
+         "vulkan",
+         "why: whisper-server is built for Radeon RX 7600 through Vulkan"},
+        {"only lavapipe", cpuOnly, true, true, {}, 0, "cpu", "why: no Vulkan device found"},
+        {"packages missing and not to be installed",
+         gpu,
+         false,
+         false,
+         {"--no-install-packages"},
+         0,
+         "cpu",
+         "why: building for the Vulkan device Radeon RX 7600 needs libvulkan-dev glslc, which is not installed"},
+        {"the processor asked for",
+         gpu,
+         true,
+         true,
+         {"--gpu", "cpu"},
+         0,
+         "cpu",
+         "why: whisper-server is built for the processor, as asked"},
+        {"Vulkan asked for without its packages",
+         gpu,
+         true,
+         false,
+         {"--gpu=vulkan", "--no-install-packages"},
+         3,
+         {},
+         "error: the Vulkan build needs glslc, which is not installed"},
+        {"a choice it does not know",
+         gpu,
+         true,
+         true,
+         {"--gpu", "metal"},
+         2,
+         {},
+         "error: --gpu needs auto, vulkan or cpu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(tools.path()).removeRecursively();
+        QDir().mkpath(tools.path());
+        tool("vulkaninfo", c.vulkaninfo);
+        tool("pkg-config", c.headers ? "exit 0\n" : "exit 1\n");
+        if (c.glslc)
+            tool("glslc", "exit 0\n");
+        // Only the stand-ins and the basic tools.
+        const ScriptRun r =
+            run(kScripts + QStringLiteral("install-whisper-server.sh"), QStringList{"--dry-run"} + c.arguments,
+                scriptEnvironment({{"PATH", tools.path() + ":/usr/bin:/bin"}}));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(r.out.startsWith("build: " + c.build + "\n" + c.why)) << r.describe();
+            EXPECT_EQ(r.out.contains("-DGGML_VULKAN=ON"), c.build == "vulkan") << r.describe();
+            EXPECT_TRUE(r.out.contains("-DGGML_OPENMP=OFF")) << r.describe();
+        } else {
+            EXPECT_TRUE(r.err.startsWith(c.why)) << r.describe();
+        }
+        EXPECT_FALSE(QFileInfo::exists(userServer()));
+    }
+}
+
 QString gitIn(const QString& repo, const QStringList& arguments)
 {
     QProcess git;

@@ -2,6 +2,7 @@
 // server's --help.
 #include "transcription/EngineTuning.h"
 #include "support/TestFiles.h"
+#include "transcription/EngineDevice.h"
 #include "transcription/WhisperServerFeatures.h"
 
 #include <QTemporaryDir>
@@ -136,6 +137,35 @@ TEST(WhisperServerFeatures, AProgramThatHangsOrIsNoServerGivesNoFeatures)
     EXPECT_FALSE(f.known);
     EXPECT_FALSE(f.gpuBuild);
     EXPECT_EQ(WhisperServerFeatures::probe(dir.filePath("missing")), WhisperServerFeatures{});
+}
+
+}  // namespace
+}  // namespace sayvane::test
+
+namespace sayvane::test {
+namespace {
+
+TEST(EngineDevice, TheServersOwnLinesSayWhatItComputesOn)
+{
+    const struct {
+        const char* log;
+        const char* text;
+        QStringList found;
+    } cases[] = {
+        {"whisper_backend_init_gpu: device 0: CPU (type: 0)\n"
+         "whisper_backend_init_gpu: found GPU device 1: Vulkan0 (type: 1, cnt: 0)\n"
+         "whisper_backend_init_gpu: found GPU device 2: Vulkan1 (type: 2, cnt: 1)\n"
+         "whisper_backend_init_gpu: using Vulkan0 backend\n",
+         "Vulkan0 (graphics card)",
+         {"Vulkan0", "Vulkan1"}},
+        {"whisper_backend_init_gpu: no GPU found\n", "Processor (CPU)", {}},
+        {"whisper_init_from_file_with_params_no_state: loading model\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        const EngineDevice device = EngineDevice::fromLog(QString::fromUtf8(c.log));
+        EXPECT_EQ(device.text(), QString::fromUtf8(c.text)) << c.log;
+        EXPECT_EQ(device.found, c.found) << c.log;
+    }
 }
 
 }  // namespace

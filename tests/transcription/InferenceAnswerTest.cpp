@@ -1,6 +1,9 @@
 // Reading whisper-server's answers: errors whatever the status, segments
 // joined, silence left out.
 #include "transcription/InferenceAnswer.h"
+#include "transcription/SilenceEvidence.h"
+
+#include <cmath>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,6 +65,42 @@ TEST(InferenceAnswer, APlainAnswerHasOneSegmentPerLine)
               QString::fromUtf8("你好世界"));
     EXPECT_EQ(InferenceAnswer::transcript(parse(R"({"text": 5})")), std::nullopt);
     EXPECT_EQ(InferenceAnswer::transcript(parse(R"({"result": "x"})")), std::nullopt);
+}
+
+TEST(SilenceEvidence, TheEnginesDoubtIsEitherHalfOfItsNoSpeechRule)
+{
+    const struct {
+        QJsonObject answer;
+        bool doubts;
+    } cases[] = {
+        {QJsonObject{{"text", " Thank you."}}, false},  // no segments: nothing known
+        {QJsonObject{{"segments", QJsonArray{segment(" Thank you.", 0.05, -0.3)}}}, false},
+        {QJsonObject{{"segments", QJsonArray{segment(" Thank you.", 0.61, -0.3)}}}, true},
+        {QJsonObject{{"segments", QJsonArray{segment(" Thank you.", 0.05, -1.0)}}}, true},
+        {QJsonObject{{"segments", QJsonArray{segment(" Hi.", 0.05, -0.3), segment(" [BLANK_AUDIO]", 0.1, -0.2)}}},
+         true},
+        {QJsonObject{{"segments", QJsonArray{QJsonObject{{"text", " Thank you."}}}}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SilenceEvidence::engineDoubts(c.answer), c.doubts)
+            << QJsonDocument(c.answer).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST(SilenceEvidence, ARecordingIsQuietWhenNoTenthOfASecondIsLoud)
+{
+    std::vector<float> hum(32000);
+    for (size_t i = 0; i < hum.size(); ++i)
+        hum[i] = 0.01f * std::sin(float(i) * 0.3f);
+    EXPECT_TRUE(SilenceEvidence::isQuiet(AudioClip(hum)));
+    EXPECT_TRUE(SilenceEvidence::isQuiet(AudioClip(std::vector<float>{})));
+    // One loud click is not speech either; a tenth of a second of a voice is.
+    std::vector<float> click = hum;
+    click[16000] = 0.5f;
+    EXPECT_TRUE(SilenceEvidence::isQuiet(AudioClip(click)));
+    std::vector<float> word = hum;
+    for (size_t i = 16000; i < 17600; ++i)
+        word[i] = 0.08f * std::sin(float(i) * 0.2f);
+    EXPECT_FALSE(SilenceEvidence::isQuiet(AudioClip(word)));
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
     };
     const QList<Case> cases{
         {QJsonObject{{"body", "{\"text\": \"  word  \"}"}}, QString("word"), {}},
-        {QJsonObject{{"body", "{\"text\": \" Thank you.\\n\"}"}}, QString(""), {}},
+        // Said into the microphone, not made up for silence: a plain answer has no doubt in it.
+        {QJsonObject{{"body", "{\"text\": \" Thank you.\\n\"}"}}, QString("Thank you."), {}},
         {QJsonObject{{"body", "{\"text\": 5}"}}, std::nullopt, unexpected},
         {QJsonObject{{"body", "{\"result\": \"x\"}"}}, std::nullopt, unexpected},
         {QJsonObject{{"body", "[\"text\"]"}}, std::nullopt, unexpected},
@@ -191,6 +192,11 @@ TEST_F(LocalTranscription, SilentSegmentsAreLeftOutAndNothingLeftIsNoText)
         {{seg(" [BLANK_AUDIO]", 0.2, -0.5)}, ""},
         {{seg(" you", 0.8, -1.2)}, ""},
         {{seg(" First.", 0.01, -0.2), seg(" And after a pause, more.", 0.3, -0.6)}, "First. And after a pause, more."},
+        // A phrase models make up for silence is dropped only where the engine doubted it.
+        {{seg(" Thank you.", 0.03, -0.25)}, "Thank you."},
+        {{seg(" Thank you.", 0.7, -0.4)}, ""},
+        {{seg(" Thank you.", 0.1, -1.1)}, ""},
+        {{seg(" Thank you very much.", 0.01, -0.2), seg(" [BLANK_AUDIO]", 0.2, -0.5)}, ""},
     };
     for (const Case& c : cases) {
         standIn.control(QJsonObject{{"segments", c.segments}});
@@ -200,6 +206,13 @@ TEST_F(LocalTranscription, SilentSegmentsAreLeftOutAndNothingLeftIsNoText)
         ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
         EXPECT_EQ(outcome.result->text(), c.text);
     }
+    // A quiet recording is evidence enough on its own.
+    standIn.control(QJsonObject{{"segments", QJsonArray{seg(" Thank you.", 0.03, -0.25)}}});
+    Outcome quiet;
+    engine->transcribe(std::vector<float>(32000, 0.004f), quiet.callback());
+    ASSERT_TRUE(waitUntil([&] { return quiet.done(); }));
+    ASSERT_TRUE(quiet.result->isSuccess());
+    EXPECT_EQ(quiet.result->text(), "");
 }
 
 TEST_F(LocalTranscription, FasterShortDictationsSizeTheEncoderWindowToTheRecording)

@@ -213,12 +213,15 @@ TEST_F(RemoteTranscription, AnswerFailureTable)
     }
 }
 
-TEST_F(RemoteTranscription, HallucinatedTextIsCleanedAway)
+TEST_F(RemoteTranscription, APhraseMadeUpForSilenceIsDroppedOnlyFromAQuietRecording)
 {
     server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"Thank you.\"}"); });
-    const Outcome outcome = run(withProvider(TranscriptionProvider::openai));
-    ASSERT_TRUE(outcome.result->isSuccess());
-    EXPECT_EQ(outcome.result->text(), "");
+    const Outcome quiet = run(withProvider(TranscriptionProvider::openai), std::vector<float>(3200, 0.005f));
+    ASSERT_TRUE(quiet.result->isSuccess());
+    EXPECT_EQ(quiet.result->text(), "");
+    const Outcome loud = run(withProvider(TranscriptionProvider::openai), std::vector<float>(3200, 0.25f));
+    ASSERT_TRUE(loud.result->isSuccess());
+    EXPECT_EQ(loud.result->text(), "Thank you.");
 }
 
 TEST_F(RemoteTranscription, RedirectsAreNeverFollowedAndTheKeyGoesNowhereElse)

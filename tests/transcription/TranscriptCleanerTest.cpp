@@ -21,7 +21,18 @@ class RemoveFillerWords : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CleanTranscript, Table)
 {
-    EXPECT_EQ(cleanTranscript(QString::fromUtf8(GetParam().input)).toStdString(), std::string(GetParam().expected));
+    // With evidence of silence, as the engine's doubt or a quiet recording gives.
+    EXPECT_EQ(cleanTranscript(QString::fromUtf8(GetParam().input), true).toStdString(),
+              std::string(GetParam().expected));
+}
+
+TEST(CleanTranscript, WithoutEvidenceOfSilenceThePhraseListDropsNothing)
+{
+    for (const char* said : {"Thank you.", "Thanks for watching!", "Bye.", "ご視聴ありがとうございました。"})
+        EXPECT_EQ(cleanTranscript(QString::fromUtf8(said), false), QString::fromUtf8(said));
+    // Annotations are never speech, whatever the evidence.
+    EXPECT_EQ(cleanTranscript("[BLANK_AUDIO]", false), "");
+    EXPECT_EQ(cleanTranscript("(music) Thank you.", false), "Thank you.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTranscript,

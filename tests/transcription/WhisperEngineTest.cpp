@@ -8,8 +8,10 @@
 #include "core/PlatformTexts.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
+#include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
 #include "transcription/ListeningSockets.h"
+#include "transcription/WhisperEngineControl.h"
 
 #include <QDir>
 #include <QHttpMultiPart>
@@ -247,11 +249,56 @@ TEST_F(WhisperEngineTest, OnlyTheFlagsTheServersHelpListsArePassed)
     EXPECT_EQ(standIn.starts().size(), launched);
 }
 
+TEST_F(WhisperEngineTest, AGpuBuildThatFailsOnItsGpuRunsOnceOnTheProcessorWithANotice)
+{
+    // A GPU build: its backend library lies beside it.
+    const QString dir = TestHome::current()->path() + QStringLiteral("/gpu");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(QFile::link(StandIn::path(), dir + QStringLiteral("/whisper-server")));
+    ASSERT_TRUE(writeFile(dir + QStringLiteral("/libggml-vulkan.so"), {}));
+    configure([&](Config& c) {
+        c.whisperServerPath = dir + QStringLiteral("/whisper-server");
+        c.engineDevice = 1;  // the second graphics device
+    });
+    standIn.control(QJsonObject{{"gpuFails", true}});
+    QStringList reasons;
+    QObject::connect(engine.get(), &WhisperEngine::fellBackToCpu, engine.get(),
+                     [&](const QString& reason) { reasons << reason; });
+
+    ASSERT_TRUE(startAndWaitReady());
+    EXPECT_EQ(reasons, QStringList{"it ended with status 1 while loading the model"});
+    EXPECT_TRUE(engine->runsOnCpuInstead());
+    const QList<QJsonObject> starts = standIn.starts();
+    ASSERT_EQ(starts.size(), 2);
+    // On the GPU flash attention keeps its default; on the processor it is off.
+    EXPECT_FALSE(argvOf(starts[0]).contains("-ng"));
+    EXPECT_FALSE(argvOf(starts[0]).contains("-nfa"));
+    EXPECT_EQ(argvOf(starts[0]).mid(argvOf(starts[0]).indexOf("-dev"), 2), (QStringList{"-dev", "1"}));
+    EXPECT_FALSE(argvOf(starts[1]).contains("-dev"));
+    EXPECT_TRUE(argvOf(starts[1]).contains("-ng"));
+    EXPECT_TRUE(argvOf(starts[1]).contains("-nfa"));
+    EXPECT_EQ(crashLines(), 0);
+    EXPECT_EQ(WhisperEngineControl(*engine).deviceText(), "Processor (CPU)");
+
+    // Once: a crash on the processor is a crash, restarted on the processor.
+    ASSERT_TRUE(crashServer());
+    EXPECT_EQ(engine->state(), WhisperEngine::State::failed("whisper-server crashed — restarting…"));
+    ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
+    EXPECT_TRUE(argvOf(standIn.starts().last()).contains("-ng"));
+    EXPECT_EQ(reasons.size(), 1);
+}
+
 TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
 {
     QList<QString> warmed;
     QObject::connect(engine.get(), &WhisperEngine::warmedUp, engine.get(),
                      [&](const QString& model, qint64) { warmed.append(model); });
+    // The shell hears of it as the model's measured time.
+    WhisperEngineControl control(*engine);
+    QList<std::pair<QString, qint64>> timed;
+    QObject::connect(&control, &EngineControl::modelTimed, &control, [&](const QString& model, qint64 ms) {
+        timed.append({model, ms});
+    });
     ASSERT_TRUE(startAndWaitReady());
     ASSERT_TRUE(drive([&] { return warmed.size() == 1; }));
     const QString route = engine->requestPath() + "/inference";
@@ -263,6 +310,8 @@ TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
     EXPECT_EQ(partSummary(warmUps[0]).last(), "file;audio.wav;audio/wav;32044");
     EXPECT_EQ(warmed, QList<QString>{modelPath});
     EXPECT_EQ(logMessages().filter("engine: warm-up transcription of 1 s took").size(), 1);
+    ASSERT_EQ(timed.size(), 1);
+    EXPECT_EQ(timed[0], std::make_pair(modelPath, engine->lastWarmUpMs()));
 
     // A server that fails it is still ready; the log says why.
     engine->stop();

@@ -62,6 +62,25 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
     statusLayout->addWidget(m_engineStatus, 0, Qt::AlignVCenter);
     addRow(status);
 
+    QHBoxLayout* deviceLayout = nullptr;
+    m_deviceRow = hbox(nullptr, 6, &deviceLayout);
+    deviceLayout->addWidget(new QLabel(tr("Device"), m_deviceRow), 0, Qt::AlignVCenter);
+    deviceLayout->addStretch(1);
+    m_device = secondaryLabel(QString(), m_deviceRow);
+    m_device->setObjectName(QStringLiteral("engineDevice"));
+    deviceLayout->addWidget(m_device, 0, Qt::AlignVCenter);
+    addRow(m_deviceRow);
+    m_deviceRow->hide();
+
+    m_devicePicker = new QComboBox;
+    m_devicePicker->setObjectName(QStringLiteral("engineDevicePicker"));
+    connect(m_devicePicker, &QComboBox::activated, this, [this](int index) {
+        const qint64 device = m_devicePicker->itemData(index).toLongLong();
+        write([device](Config& c) { c.engineDevice = device; });
+    });
+    m_devicePickerRow = addLabeledRow(tr("Graphics device"), m_devicePicker);
+    m_devicePickerRow->hide();
+
     m_idleUnload = new QComboBox;
     m_idleUnload->setObjectName(QStringLiteral("idleUnloadPicker"));
     for (const IdleOption& option : kIdleOptions)
@@ -284,6 +303,17 @@ void EnginePage::refresh(const Config& config)
     m_engineDot->setPixmap(FormStyle::symbol(FormStyle::Symbol::filledCircle, color, 8));
     m_engineDot->setProperty("color", color.name());
     m_engineStatus->setText(m_engine.stateText());
+    m_device->setText(m_engine.deviceText());
+    m_deviceRow->setVisible(!m_device->text().isEmpty());
+    {
+        const QStringList devices = m_engine.gpuDevices();
+        const QSignalBlocker block(m_devicePicker);
+        m_devicePicker->clear();
+        for (int i = 0; i < devices.size(); ++i)
+            m_devicePicker->addItem(devices[i], i);
+        m_devicePicker->setCurrentIndex(m_devicePicker->findData(config.engineDevice));
+        m_devicePickerRow->setVisible(devices.size() > 1);
+    }
 
     {
         const QSignalBlocker block(m_idleUnload);

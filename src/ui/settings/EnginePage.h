@@ -43,6 +43,10 @@ private:
     WindowServices& m_services;
     QLabel* m_engineDot = nullptr;
     QLabel* m_engineStatus = nullptr;
+    QWidget* m_deviceRow = nullptr;
+    QLabel* m_device = nullptr;  // what the engine computes on
+    QWidget* m_devicePickerRow = nullptr;
+    QComboBox* m_devicePicker = nullptr;  // offered where the engine found several
     QComboBox* m_idleUnload = nullptr;
     QComboBox* m_engineThreads = nullptr;
     QCheckBox* m_fasterShort = nullptr;

@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 
 #include "models/ModelDownloader.h"
+#include "models/ModelTimings.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/InlineConfirmation.h"
 #include "ui/settings/WindowServices.h"
@@ -26,6 +27,7 @@ struct ModelPage::ModelRow {
     QWidget* widget = nullptr;
     QLabel* error = nullptr;
     QWidget* errorRow = nullptr;
+    QLabel* timing = nullptr;
     QWidget* progressBox = nullptr;
     QProgressBar* bar = nullptr;
     QLabel* percent = nullptr;
@@ -68,6 +70,13 @@ ModelPage::ModelPage(ConfigStore& store, ModelDownloader& downloader, WindowServ
     connect(openFolder, &QPushButton::clicked, this, [this] { m_services.openModelsFolder(); });
     folderLayout->addWidget(openFolder);
     addLabeledRow(tr("Models folder"), folderRow);
+
+    m_advice = new QLabel;
+    m_advice->setObjectName(QStringLiteral("modelAdvice"));
+    m_advice->setFont(FormStyle::caption());
+    m_advice->setWordWrap(true);
+    m_advice->hide();
+    addRow(m_advice);
 
     QHBoxLayout* linksLayout = nullptr;
     auto* links = hbox(nullptr, 8, &linksLayout);
@@ -169,6 +178,9 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     column->addWidget(new QLabel(model.title, row->widget));
     column->addWidget(
         FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB), row->widget));
+    row->timing = FormStyle::footnote(QString(), row->widget);
+    row->timing->setObjectName(QStringLiteral("timing"));
+    column->addWidget(row->timing);
     row->errorRow =
         FormStyle::warningRow(FormStyle::Symbol::exclamationCircleFill, FormStyle::red(), &row->error, row->widget);
     row->error->setObjectName(QStringLiteral("error"));
@@ -237,6 +249,9 @@ void ModelPage::showCustomModels(const QStringList& names)
         column->setSpacing(2);
         column->addWidget(new QLabel(name, row));
         column->addWidget(FormStyle::footnote(tr("Custom model"), row));
+        auto* timing = FormStyle::footnote(QString(), row);
+        timing->setObjectName(QStringLiteral("timing"));
+        column->addWidget(timing);
         layout->addLayout(column, 1);
         layout->addWidget(inUseLabel(row), 0, Qt::AlignVCenter);
         auto* use = button(tr("Use"), QStringLiteral("use"), row);
@@ -252,8 +267,16 @@ void ModelPage::showCustomModels(const QStringList& names)
     refresh(m_store.config());
 }
 
+QString ModelPage::timingText(const QMap<QString, qint64>& measuredMs, const QString& fileName)
+{
+    const auto ms = measuredMs.constFind(fileName);
+    return ms == measuredMs.cend() ? QString()
+                                   : tr("5 s of speech take %1 on this computer").arg(ModelTimings::secondsLabel(*ms));
+}
+
 void ModelPage::refresh(const Config& config)
 {
+    const QMap<QString, qint64> measured = ModelTimings::all();
     const auto& progress = m_downloader.progress();
     const auto& errors = m_downloader.errors();
     for (ModelRow* row : m_modelRows) {
@@ -272,6 +295,8 @@ void ModelPage::refresh(const Config& config)
             row->bar->setValue(int(qBound(0.0, *running, 1.0) * 1000));
             row->percent->setText(percentText(*running));
         }
+        row->timing->setText(installed ? timingText(measured, name) : QString());
+        row->timing->setVisible(!row->timing->text().isEmpty());
         row->download->setVisible(!downloading && !installed);
         row->inUse->setVisible(inUse);
         row->use->setVisible(installed && !inUse);
@@ -287,7 +312,35 @@ void ModelPage::refresh(const Config& config)
         row->findChild<QWidget*>(QStringLiteral("inUse"))->setVisible(inUse);
         row->findChild<QWidget*>(QStringLiteral("use"))->setVisible(!inUse);
         row->findChild<QWidget*>(QStringLiteral("delete"))->setVisible(!inUse);
+        auto* timing = row->findChild<QLabel*>(QStringLiteral("timing"));
+        timing->setText(timingText(measured, name));
+        timing->setVisible(!timing->text().isEmpty());
     }
+    showAdvice(config, measured);
+}
+
+void ModelPage::showAdvice(const Config& config, const QMap<QString, qint64>& measuredMs)
+{
+    const QString current = QFileInfo(config.modelPath).fileName();
+    const ModelTimings::Suggestion suggestion = ModelTimings::suggest(current, config.language, measuredMs);
+    const WhisperModel* model = WhisperModel::find(current);
+    const QString title = model ? model->title : current;
+    const QString took = ModelTimings::secondsLabel(measuredMs.value(current));
+    QString text;
+    switch (suggestion.advice) {
+    case ModelTimings::Advice::none:
+        break;
+    case ModelTimings::Advice::faster:
+        text = tr("%1 takes %2 for 5 s of speech on this computer: %3 is faster.")
+                   .arg(title, took, suggestion.model->title);
+        break;
+    case ModelTimings::Advice::moreAccurate:
+        text = tr("%1 takes only %2 for 5 s of speech on this computer: %3 is more accurate and should still be quick.")
+                   .arg(title, took, suggestion.model->title);
+        break;
+    }
+    m_advice->setText(text);
+    m_advice->setVisible(!text.isEmpty());
 }
 
 QString ModelPage::percentText(double fraction) { return QString::number(qint64(fraction * 100.0)) + QLatin1Char('%'); }

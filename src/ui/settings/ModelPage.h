@@ -4,9 +4,11 @@
 #include "ui/settings/SettingsPage.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 class QFileSystemWatcher;
+class QLabel;
 class QVBoxLayout;
 
 namespace sayvane {
@@ -47,6 +49,9 @@ private:
     void parkDeleteConfirmation();
     // Watches the models folder (and the folder above it until it exists).
     void watchModelsFolder();
+    // "5 s of speech take 0.4 s on this computer", or "" when not measured.
+    static QString timingText(const QMap<QString, qint64>& measuredMs, const QString& fileName);
+    void showAdvice(const Config& config, const QMap<QString, qint64>& measuredMs);
 
     ModelDownloader& m_downloader;
     WindowServices& m_services;
@@ -56,6 +61,7 @@ private:
     QVBoxLayout* m_customLayout = nullptr;
     InlineConfirmation* m_deleteConfirmation = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
+    QLabel* m_advice = nullptr;  // a faster or more accurate model, as measured here
 };
 
 }  // namespace sayvane

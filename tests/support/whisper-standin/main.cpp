@@ -19,6 +19,9 @@
 //   exitCode        ... with this exit code (default 1), or
 //   exitSignal      ... by this signal
 //   ignoreSigterm   true: SIGTERM is ignored (only SIGKILL ends it)
+//   gpuFails        true: like a GPU build whose device cannot run it, the
+//                   process prints what the real server prints for its GPU
+//                   and exits at start (code 1) unless "-ng" is given
 //   root            {"status": 200, "mode": "answer" | "silent" | "drop"}
 //                   "silent" keeps the connection open without answering,
 //                   "drop" closes it without an answer
@@ -422,6 +425,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     g_uptime.start();
     const QJsonObject control = readControl();
+    if (control.value("gpuFails").toBool()) {
+        if (!args.contains(QStringLiteral("-ng"))) {
+            std::fprintf(stderr, "whisper_backend_init_gpu: using Vulkan0 backend\n");
+            // (Not the backend's own prefix: that would make this a GPU build.)
+            std::fprintf(stderr, "vk::Device::createBuffer: ErrorOutOfDeviceMemory\n");
+            return 1;
+        }
+        std::fprintf(stderr, "whisper_backend_init_gpu: no GPU found\n");
+    }
     if (control.value("ignoreSigterm").toBool())
         ::signal(SIGTERM, SIG_IGN);
 

@@ -7,6 +7,7 @@
 #include "core/PlatformTexts.h"
 #include "core/RecentWindows.h"
 #include "models/ModelDownloader.h"
+#include "models/ModelTimings.h"
 #include "models/WhisperModel.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
@@ -769,6 +770,40 @@ TEST_F(SettingsViewTest, CustomModelsAreListedAndFollowTheFolder)
     EXPECT_TRUE(visibleIn(tiny, QStringLiteral("download")));
     touch(WhisperModel::pathFor(QStringLiteral("ggml-base.en.bin")));
     ASSERT_TRUE(waitUntil([&] { return shown(inRow(tiny, QStringLiteral("use")), view.get()); }));
+}
+
+TEST_F(SettingsViewTest, EachMeasuredModelShowsItsTimeAndTheMeasurementsSuggestAnother)
+{
+    const WhisperModel& small = *WhisperModel::find(QStringLiteral("ggml-small.bin"));
+    const WhisperModel& base = *WhisperModel::find(QStringLiteral("ggml-base.en.bin"));
+    touch(small.path());
+    touch(base.path());
+    touch(WhisperModel::pathFor(QStringLiteral("mine.bin")));
+    ModelTimings::record(small.path(), 1800);
+    ModelTimings::record(WhisperModel::pathFor(QStringLiteral("mine.bin")), 260);
+    ModelTimings::record(WhisperModel::pathFor(QStringLiteral("ggml-small.en.bin")), 900);  // not installed
+    configure([&](Config& c) {
+        c.modelPath = small.path();
+        c.language = QStringLiteral("en");
+    });
+    open();
+    auto timing = [&](const QString& row) {
+        QLabel* label = inRow<QLabel>(row, QStringLiteral("timing"));
+        return label && shown(label, view.get()) ? label->text() : QString();
+    };
+    EXPECT_EQ(timing(QStringLiteral("model:ggml-small.bin")), "5 s of speech take 1.8 s on this computer");
+    EXPECT_EQ(timing(QStringLiteral("custom:mine.bin")), "5 s of speech take 0.3 s on this computer");
+    EXPECT_EQ(timing(QStringLiteral("model:ggml-base.en.bin")), QString());   // not measured
+    EXPECT_EQ(timing(QStringLiteral("model:ggml-small.en.bin")), QString());  // not installed
+    auto* advice = find<QLabel>(QStringLiteral("modelAdvice"));
+    EXPECT_TRUE(shown(advice, view.get()));
+    EXPECT_EQ(advice->text(),
+              "Small (Multilingual) takes 1.8 s for 5 s of speech on this computer: Base (English) "
+              "is faster.");
+
+    // Quick enough, with nothing larger expected to be: no advice.
+    inRow<QPushButton>(QStringLiteral("custom:mine.bin"), QStringLiteral("use"))->click();
+    EXPECT_FALSE(shown(advice, view.get()));
 }
 
 TEST_F(SettingsViewTest, FolderWatchStartsOnceTheModelsFolderExists)

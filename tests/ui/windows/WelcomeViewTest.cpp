@@ -4,6 +4,7 @@
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
+#include "models/ModelChoice.h"
 #include "models/ModelDownloader.h"
 #include "models/WhisperModel.h"
 #include "support/FakeWhisperRepository.h"
@@ -27,6 +28,13 @@
 
 namespace sayvane::test {
 namespace {
+
+// The model the first launch fetches on this computer.
+const WhisperModel& firstModelHere()
+{
+    const Config config = Config::defaults();
+    return ModelChoice::firstModel(ModelChoice::Computer::here(config), config.language);
+}
 
 using namespace std::chrono_literals;
 
@@ -164,7 +172,7 @@ TEST_F(WelcomeViewTest, ModelStepFollowsModelPathOnly)
 {
     open();
     EXPECT_FALSE(stepDone("modelStep"));
-    const QString compact = WhisperModel::firstLaunchModel().path();
+    const QString compact = firstModelHere().path();
     touch(compact);  // installed, but not the configured model
     view->refresh();
     EXPECT_FALSE(stepDone("modelStep"));
@@ -185,7 +193,7 @@ TEST_F(WelcomeViewTest, DownloadShowsItsProgressAsATruncatedPercentage)
     open();
 
     view->findChild<QPushButton*>(QStringLiteral("download"))->click();
-    const QString name = QStringLiteral("ggml-large-v3-turbo-q5_0.bin");
+    const QString name = firstModelHere().fileName;
     ASSERT_TRUE(downloader.progress().contains(name));
     ASSERT_TRUE(waitUntil([&] { return downloader.progress().value(name) > 0.99; }));
     EXPECT_FALSE(actionShown("modelStep", QStringLiteral("download")));
@@ -215,7 +223,7 @@ TEST_F(WelcomeViewTest, AFailedDownloadSaysSoAndOffersTheDownloadAgain)
     open();
     EXPECT_EQ(detail("modelStep"), QString());
     view->findChild<QPushButton*>(QStringLiteral("download"))->click();
-    const QString name = WhisperModel::firstLaunchModel().fileName;
+    const QString name = firstModelHere().fileName;
     ASSERT_TRUE(waitUntil([&] { return downloader.errors().contains(name); }, 10000));
     EXPECT_EQ(detail("modelStep"), QStringLiteral("The download failed: ") + downloader.errors().value(name));
     EXPECT_TRUE(actionShown("modelStep", QStringLiteral("download")));
