@@ -310,6 +310,39 @@ TEST_F(TextInjectorRulesTest, ACopyByAnotherProgramBeforeTheChordIsNeverPasted)
               1);
 }
 
+TEST_F(TextInjectorRulesTest, TheChordFollowsTheDesktopsConfirmationOfTheClipboard)
+{
+    clipboard.deferConfirmations = true;
+    EXPECT_EQ(insert(QStringLiteral("first")), std::nullopt);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("first"));
+    EXPECT_TRUE(input.chords.isEmpty());
+    clipboard.confirm();
+    EXPECT_EQ(input.chords, QList<Chord>{Chord::ctrlV});
+    EXPECT_EQ(*outcomes.back(), Outcome::pasted);
+    const auto unconfirmed = [] {
+        return test::logMessages().filter(QStringLiteral("insert: the desktop did not confirm")).size();
+    };
+    EXPECT_EQ(unconfirmed(), 0);
+
+    // Not confirmed in time: pasted all the same, and said.
+    clipboard.readByTarget();
+    clock.advance(2s);
+    insert(QStringLiteral("second"));
+    clipboard.confirm(false);
+    EXPECT_EQ(input.chords.size(), 2);
+    EXPECT_EQ(*outcomes.back(), Outcome::pasted);
+    EXPECT_EQ(unconfirmed(), 1);
+
+    // Another program's copy while the desktop takes ours over: no chord.
+    clipboard.readByTarget();
+    clock.advance(2s);
+    insert(QStringLiteral("third"));
+    clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("theirs")));
+    clipboard.confirm();
+    EXPECT_EQ(input.chords.size(), 2);
+    EXPECT_EQ(*outcomes.back(), Outcome::clipboardTaken);
+}
+
 TEST_F(TextInjectorRulesTest, ATextGoesOnlyToTheWindowItWasSpokenInto)
 {
     struct Case {
