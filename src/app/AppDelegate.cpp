@@ -311,6 +311,15 @@ void AppDelegate::reportAMissingTray()
     m_clock.singleShot(kTrayHostGrace, this, [this] {
         if (m_env.trayAvailable())
             return;
+        // Said with Settings at the first start only: opened at every start
+        // they would take the focus from what the user types in.
+        const QString told = QString::fromLatin1(UserDefaults::kToldNoTray);
+        if (UserDefaults::boolValue(told)) {
+            Log::log(QStringLiteral("app: no system tray on this desktop — Settings open when Sayvane is started "
+                                    "again"));
+            return;
+        }
+        UserDefaults::setValue(told, true);
         Log::log(QStringLiteral("app: no system tray on this desktop — Settings opened instead"));
         alert(tr("Sayvane has no tray icon on this desktop"),
               PlatformTexts::noTrayHost(m_env.platform.session.isGnome()));
@@ -467,7 +476,11 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
         return;
     }
     ++m_failedKeyboardAccessChecks;
-    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt)
+    // Where the keys come from a desktop shortcut (the trigger, the
+    // desktop's portal) by design, no keyboard needs to be heard.
+    const QString keys = m_env.platform.keys.name;
+    const bool keysFromOutside = keys == QLatin1String("trigger") || keys == QLatin1String("portal");
+    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt && !keysFromOutside)
         alert(tr("Sayvane cannot hear the keyboard"), m_env.platform.permissions->howToGrant());
     m_clock.singleShot(kKeyboardAccessPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }

@@ -21,6 +21,8 @@ void remove(const QString& key);
 
 inline constexpr const char* kHasSeenWelcome = "hasSeenWelcome";
 inline constexpr const char* kLastUpdateCheck = "lastUpdateCheck";
+// Sayvane has said once, with its Settings, that the desktop shows no tray.
+inline constexpr const char* kToldNoTray = "toldNoTray";
 
 }  // namespace UserDefaults
 
