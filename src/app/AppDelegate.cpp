@@ -432,10 +432,17 @@ void AppDelegate::startHotkey()
 
 void AppDelegate::openSettings() { m_windows->openSettings(); }
 
+bool AppDelegate::keysComeFromOutside() const
+{
+    // The trigger or the desktop's portal: no keyboard needs to be heard.
+    const QString keys = m_env.platform.keys.name;
+    return keys == QLatin1String("trigger") || keys == QLatin1String("portal");
+}
+
 void AppDelegate::runFirstRunWindowRule()
 {
     if (UserDefaults::boolValue(QString::fromLatin1(UserDefaults::kHasSeenWelcome))) {
-        if (m_env.platform.permissions->keyboardAccess())
+        if (m_env.platform.permissions->keyboardAccess() || keysComeFromOutside())
             return;
         m_windows->openSettings();
         return;
@@ -476,11 +483,7 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
         return;
     }
     ++m_failedKeyboardAccessChecks;
-    // Where the keys come from a desktop shortcut (the trigger, the
-    // desktop's portal) by design, no keyboard needs to be heard.
-    const QString keys = m_env.platform.keys.name;
-    const bool keysFromOutside = keys == QLatin1String("trigger") || keys == QLatin1String("portal");
-    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt && !keysFromOutside)
+    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt && !keysComeFromOutside())
         alert(tr("Sayvane cannot hear the keyboard"), m_env.platform.permissions->howToGrant());
     m_clock.singleShot(kKeyboardAccessPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }

@@ -141,7 +141,9 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettingsAtTheFirst
                                           "started again")}));
 }
 
-TEST_F(TriggerShellTest, KeysThatComeFromADesktopShortcutByDesignBringNoKeyboardAlert)
+// A later start: neither the keyboard alert nor Settings for the keyboard
+// access that is not needed.
+TEST_F(TriggerShellTest, KeysThatComeFromADesktopShortcutByDesignBringNoKeyboardAlertAndNoSettings)
 {
     struct Case {
         const char* keys;
@@ -150,6 +152,7 @@ TEST_F(TriggerShellTest, KeysThatComeFromADesktopShortcutByDesignBringNoKeyboard
     for (const Case& c : {Case{"trigger", false}, Case{"portal", false}, Case{"evdev", true}}) {
         SCOPED_TRACE(c.keys);
         alerts.clear();
+        trayShown = true;
         UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
         platform.keysName = QString::fromLatin1(c.keys);
         platform.permissions->trusted = false;
@@ -160,6 +163,7 @@ TEST_F(TriggerShellTest, KeysThatComeFromADesktopShortcutByDesignBringNoKeyboard
             return alert.message == QStringLiteral("Sayvane cannot hear the keyboard");
         });
         EXPECT_EQ(alerted, c.alerted ? 1 : 0);
+        EXPECT_EQ(windows().settingsWindow() != nullptr, c.alerted);
         // The trigger still dictates.
         trigger(Activation::toggle);
         EXPECT_TRUE(dictation().isDictating());
