@@ -50,6 +50,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         const Config& config = m_store->config();
         return TextInjector::Typing{config.typeText, config.typeWhenPasteFails};
     });
+    m_injector->setTerminalApps([this] {
+        QStringList apps = m_store->config().terminalPasteApps.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (QString& app : apps)
+            app = app.trimmed();
+        return apps;
+    });
     connect(m_injector.get(), &TextInjector::typingStopped, this, [this](qsizetype typed, qsizetype total) {
         notify(Notice{tr("Typing stopped"),
                       tr("%1 of %2 characters were typed before a key was pressed or the focus moved. The whole "

@@ -200,6 +200,8 @@ void TextInjector::run(Job job)
     auto paste = std::make_shared<Paste>();
     paste->job = std::move(job);
     paste->chord = focus.pasteChord;
+    if (paste->chord == InputInjector::Chord::ctrlV && m_terminalApps && namedByUser(focus.windowClass))
+        paste->chord = InputInjector::Chord::ctrlShiftV;
     paste->selections = {Selection::clipboard};
     if (paste->chord == InputInjector::Chord::shiftInsert) {
         // The xterm family pastes PRIMARY; the clipboard gets the text too.
@@ -351,6 +353,19 @@ void TextInjector::pasteNow(std::shared_ptr<Paste> paste)
         if (!paste->handedOver && !paste->handover->isActive())
             paste->handover->start(self->m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
     });
+}
+
+bool TextInjector::namedByUser(const QString& windowClass) const
+{
+    if (windowClass.isEmpty())
+        return false;
+    // An X11 class comes as "instance/class": either part, or both, names it.
+    const qsizetype slash = windowClass.indexOf(QLatin1Char('/'));
+    const QStringList names = slash < 0 ? QStringList{windowClass}
+                                        : QStringList{windowClass, windowClass.left(slash), windowClass.mid(slash + 1)};
+    const QStringList apps = m_terminalApps();
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&apps](const QString& name) { return apps.contains(name, Qt::CaseInsensitive); });
 }
 
 Clipboard::Mark TextInjector::markOf(const Paste& paste, Selection selection)

@@ -122,6 +122,9 @@ public:
     // paste's rules apply); the clipboard is left alone then. A typer that
     // cannot type at all hands the text back to the paste.
     void setTyping(std::shared_ptr<TextTyper> typer, std::function<Typing()> choice);
+    // Window classes and app ids (compared without case) that get the
+    // terminal paste keys, besides the terminals the focus query knows.
+    void setTerminalApps(std::function<QStringList()> apps) { m_terminalApps = std::move(apps); }
 
 signals:
     // Formats of the user's clipboard too large to be kept while the text
@@ -166,6 +169,8 @@ private:
     // The chord, once the desktop holds our text.
     void pasteNow(std::shared_ptr<Paste> paste);
     static Clipboard::Mark markOf(const Paste& paste, Clipboard::Selection selection);
+    // The user's list of terminals names this window.
+    bool namedByUser(const QString& windowClass) const;
     void handOver(std::shared_ptr<Paste> paste);
     // Our text stays on the selections the paste wrote; the others' earlier
     // contents still go back.
@@ -203,6 +208,7 @@ private:
     std::unique_ptr<Timer> m_keptTimer;
     std::shared_ptr<TextTyper> m_typer;
     std::function<Typing()> m_typing;
+    std::function<QStringList()> m_terminalApps;
 };
 
 }  // namespace sayvane

@@ -395,6 +395,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "replacements",
                            "serverPort",
                            "spokenPunctuation",
+                           "terminalPasteApps",
                            "typeText",
                            "typeWhenPasteFails",
                            "whisperServerPath"}));

@@ -343,6 +343,33 @@ TEST_F(TextInjectorRulesTest, TheChordFollowsTheDesktopsConfirmationOfTheClipboa
     EXPECT_EQ(*outcomes.back(), Outcome::clipboardTaken);
 }
 
+TEST_F(TextInjectorRulesTest, WindowsTheUserNamesGetTheTerminalPasteKeys)
+{
+    injector.setTerminalApps([] { return QStringList{QStringLiteral("Cool-Term")}; });
+    struct Case {
+        const char* windowClass;
+        Chord known;
+        Chord sent;
+    };
+    const Case cases[] = {
+        {"cool-term", Chord::ctrlV, Chord::ctrlShiftV},
+        {"coolterm/Cool-Term", Chord::ctrlV, Chord::ctrlShiftV},
+        {"org.example.editor", Chord::ctrlV, Chord::ctrlV},
+        // A chord of its own the focus query knows stays.
+        {"cool-term", Chord::shiftInsert, Chord::shiftInsert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        input.chords.clear();
+        input.focus.windowClass = QString::fromLatin1(c.windowClass);
+        input.focus.pasteChord = c.known;
+        insert(QStringLiteral("dictated"));
+        EXPECT_EQ(input.chords, QList<Chord>{c.sent});
+        clipboard.readByTarget(c.sent == Chord::shiftInsert ? Selection::primary : Selection::clipboard);
+        clock.advance(2s);
+    }
+}
+
 TEST_F(TextInjectorRulesTest, ATextGoesOnlyToTheWindowItWasSpokenInto)
 {
     struct Case {
