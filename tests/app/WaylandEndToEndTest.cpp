@@ -245,6 +245,8 @@ TEST_F(WaylandEndToEndTest, UnderMutterThePortalPastesAfterItsDialogAndTheClipbo
     EXPECT_TRUE(approver.wait()) << approver.error().toStdString();
     expectChecked({QStringLiteral("paste: portal ("), QStringLiteral("clipboard: x11")});
     ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
+    // Its notice comes in a window of ours: up before the field opens.
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no notification service ("), 10000));
 
     // mutter gives the focus to the newest window.
     WaylandTextField native;

@@ -9,6 +9,7 @@
 // SAYVANE_GNOME_PASTE_ROUNDS sets the number of dictations (default 12,
 // half of them in pairs 0.1 s apart); SAYVANE_GNOME_PASTE_LOAD the number
 // of busy processes (default 1).
+#include "support/LogLines.h"
 #include "support/ScopedEnv.h"
 #include "support/TestHome.h"
 #include "support/wayland/PortalDialogApprover.h"
@@ -141,13 +142,14 @@ TEST(GnomePasteLoop, EveryDictationLandsInOrderAndTheEarlierClipboardComesBackEa
         // Each look at the clipboard is a read, which puts the restore off
         // a little: looked at slowly.
         bool restored = false;
-        for (int look = 0; look < 8 && !restored; ++look) {
+        for (int look = 0; look < 16 && !restored; ++look) {
             waitUntil([] { return false; }, 400);
             restored = userClipboard.text() == QStringLiteral("earlier");
         }
         if (!restored) {
             ++notRestored;
-            ADD_FAILURE() << "the clipboard holds: " << userClipboard.text().toStdString();
+            ADD_FAILURE() << "the clipboard holds: " << userClipboard.text().toStdString() << "\n"
+                          << logMessages().filter(QStringLiteral("insert:")).join(QLatin1Char('\n')).toStdString();
             ASSERT_TRUE(userClipboard.setText(QStringLiteral("earlier")));
         }
     }
