@@ -24,6 +24,8 @@ BUILD_PACKAGES=(
   qt6-wayland
   # The Wayland backends' own client (libwayland and wayland-scanner).
   libwayland-dev libwayland-bin
+  # KWin's window list (the focused window's app id on KDE).
+  plasma-wayland-protocols
   # The whisper-server install script fetches whisper.cpp with git (cmake,
   # g++ and make above build it).
   git

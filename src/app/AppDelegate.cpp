@@ -56,6 +56,12 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
         const Config& config = m_store->config();
         return TextInjector::Typing{config.typeText, config.typeWhenPasteFails};
     });
+    m_injector->setTerminalApps([this] {
+        QStringList apps = m_store->config().terminalPasteApps.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (QString& app : apps)
+            app = app.trimmed();
+        return apps;
+    });
     connect(m_injector.get(), &TextInjector::typingStopped, this, [this](qsizetype typed, qsizetype total) {
         notify(Notice{tr("Typing stopped"),
                       tr("%1 of %2 characters were typed before a key was pressed or the focus moved. The whole "
@@ -347,6 +353,15 @@ void AppDelegate::reportAMissingTray()
     m_clock.singleShot(kTrayHostGrace, this, [this] {
         if (m_env.trayAvailable())
             return;
+        // Said with Settings at the first start only: opened at every start
+        // they would take the focus from what the user types in.
+        const QString told = QString::fromLatin1(UserDefaults::kToldNoTray);
+        if (UserDefaults::boolValue(told)) {
+            Log::log(QStringLiteral("app: no system tray on this desktop — Settings open when Sayvane is started "
+                                    "again"));
+            return;
+        }
+        UserDefaults::setValue(told, true);
         Log::log(QStringLiteral("app: no system tray on this desktop — Settings opened instead"));
         alert(tr("Sayvane has no tray icon on this desktop"),
               PlatformTexts::noTrayHost(m_env.platform.session.isGnome()));
@@ -499,10 +514,17 @@ void AppDelegate::startHotkey()
 
 void AppDelegate::openSettings() { m_windows->openSettings(); }
 
+bool AppDelegate::keysComeFromOutside() const
+{
+    // The trigger or the desktop's portal: no keyboard needs to be heard.
+    const QString keys = m_env.platform.keys.name;
+    return keys == QLatin1String("trigger") || keys == QLatin1String("portal");
+}
+
 void AppDelegate::runFirstRunWindowRule()
 {
     if (UserDefaults::boolValue(QString::fromLatin1(UserDefaults::kHasSeenWelcome))) {
-        if (m_env.platform.permissions->keyboardAccess())
+        if (m_env.platform.permissions->keyboardAccess() || keysComeFromOutside())
             return;
         m_windows->openSettings();
         return;
@@ -543,7 +565,7 @@ void AppDelegate::startHotkeyOnceKeyboardAccessIsGranted()
         return;
     }
     ++m_failedKeyboardAccessChecks;
-    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt)
+    if (m_failedKeyboardAccessChecks == kKeyboardAccessAlertAt && !keysComeFromOutside())
         alert(tr("Sayvane cannot hear the keyboard"), m_env.platform.permissions->howToGrant());
     m_clock.singleShot(kKeyboardAccessPoll, this, [this] { startHotkeyOnceKeyboardAccessIsGranted(); });
 }

@@ -94,6 +94,9 @@ public:
     void runFirstRunWindowRule();
     void runFirstLaunchFlowIfNeeded();
     void startHotkeyOnceKeyboardAccessIsGranted();
+    // The dictation key comes from a desktop shortcut by design (the
+    // trigger, the desktop's portal), not from reading the keyboards.
+    bool keysComeFromOutside() const;
     void onModelInstalled(const WhisperModel& model);
     void checkForUpdatesNow();
     void openUpdate();

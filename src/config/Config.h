@@ -123,6 +123,9 @@ struct Config {
     // alone); or only where no paste can work.
     bool typeText{};
     bool typeWhenPasteFails{};
+    // Window classes and app ids, comma-separated, that get the terminal
+    // paste keys (Ctrl+Shift+V) besides the terminals the paste knows.
+    QString terminalPasteApps;
 
     // The defaults, modelPath inside the current models folder included.
     Config();

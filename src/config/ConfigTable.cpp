@@ -156,6 +156,8 @@ constexpr ConfigTable::Row kRows[] = {
      Boolean{&Config::typeText, false}},
     {"typeWhenPasteFails", QT_TRANSLATE_NOOP("ConfigTable", "Type the text when pasting is not possible"),
      Boolean{&Config::typeWhenPasteFails, false}},
+    {"terminalPasteApps", QT_TRANSLATE_NOOP("ConfigTable", "Use the terminal paste keys for"),
+     Text{&Config::terminalPasteApps, ""}},
 };
 // clang-format on
 

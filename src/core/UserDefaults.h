@@ -23,6 +23,8 @@ inline constexpr const char* kHasSeenWelcome = "hasSeenWelcome";
 inline constexpr const char* kLastUpdateCheck = "lastUpdateCheck";
 // "WIDTHxHEIGHT" of the Settings window when it was last resized.
 inline constexpr const char* kSettingsWindowSize = "settingsWindowSize";
+// Sayvane has said once, with its Settings, that the desktop shows no tray.
+inline constexpr const char* kToldNoTray = "toldNoTray";
 
 }  // namespace UserDefaults
 

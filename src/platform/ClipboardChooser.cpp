@@ -31,10 +31,16 @@ std::shared_ptr<Clipboard> ClipboardChooser::choose(const SessionOffer& offer)
 #endif
 #ifdef SAYVANE_HAVE_X11
     if (choice.open() && choice.wants("x11")) {
+        // Under Wayland the compositor takes the X selection over for its
+        // own windows in its own time: the paste waits for it.
         if (offer.session.qtOnX11())
-            return std::make_shared<x11::X11Clipboard>();
-        choice.reason = tr("no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over")
-                            .arg(offer.session.qtPlatform);
+            return std::make_shared<x11::X11Clipboard>(QByteArray(), offer.xwaylandReachable(), offer.clock);
+        if (offer.session.kind == Session::Kind::wayland && !offer.xwaylandReachable())
+            choice.reason = tr("no clipboard: this desktop lets other programs set it only through XWayland, which "
+                               "is not running; nothing can be pasted");
+        else
+            choice.reason = tr("no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over")
+                                .arg(offer.session.qtPlatform);
     }
 #endif
     return std::make_shared<null::NullClipboard>(choice.fallback(offer.noDisplay));

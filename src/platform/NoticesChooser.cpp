@@ -19,8 +19,13 @@ std::shared_ptr<Notifier> NoticesChooser::choose(const SessionOffer& offer, cons
         window = std::make_shared<window::WindowNotifier>(
             pill.bypassWindowManager(), offer.session.qtPlatform.startsWith(QLatin1String("wayland")));
     if (choice.open() && choice.wants("freedesktop")) {
-        if (QDBusConnection::sessionBus().isConnected())
-            return std::make_shared<freedesktop::FreedesktopNotifier>(QDBusConnection::sessionBus(), window);
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        // A service that does not answer now may come up later (the
+        // desktop's own, started after us): the window stands in for it
+        // until then, and is what --check names.
+        if (bus.isConnected())
+            return std::make_shared<freedesktop::FreedesktopNotifier>(
+                bus, window, freedesktop::FreedesktopNotifier::serviceAnswers(bus));
         if (!choice.automatic())
             choice.reason = tr("the session bus cannot be reached, so there is no notification service");
     }

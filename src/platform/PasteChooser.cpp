@@ -16,6 +16,7 @@
 #include "system/x11/X11TextTyper.h"
 #endif
 #ifdef SAYVANE_HAVE_WAYLAND
+#include "system/wayland/PlasmaWindowWatcher.h"
 #include "system/wayland/ToplevelWatcher.h"
 #include "system/wayland/WaylandConnection.h"
 #include "system/wayland/WtypeChordSender.h"
@@ -24,7 +25,8 @@
 
 namespace sayvane {
 
-std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& offer, ServiceChoice& choice)
+std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& offer, ServiceChoice& choice,
+                                                           bool clipboard)
 {
     // The senders in the order they are tried: the compositor's virtual
     // keyboard (wlroots), the desktop's portal (KDE, GNOME), the kernel's
@@ -47,7 +49,12 @@ std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& o
     if (choice.wants("portal") && parts.senders.empty()) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         const auto portal = portal::RemoteDesktopChordSender::probe(bus, SessionOffer::kProbeTimeoutMs);
-        if (portal.keyboard)
+        // Nothing could be pasted without a clipboard: the user is not
+        // asked to allow remote control for it.
+        if (portal.keyboard && !clipboard)
+            missing << QStringLiteral("portal: ")
+                    + tr("there is no clipboard to paste from, so remote control is not asked for");
+        else if (portal.keyboard)
             parts.senders.push_back(std::make_unique<portal::RemoteDesktopChordSender>(
                 bus, portal.version, portal::RemoteDesktopChordSender::defaultTokenFile(), offer.clock));
         else
@@ -78,6 +85,13 @@ std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& o
         const QStringList ours = {AppInfo::applicationId(), AppInfo::name()};
         parts.focus = [watcher, ours] { return watcher->focus(ours); };
         parts.focusSource = tr("the compositor's window list");
+    } else if (offer.compositor && wayland::PlasmaWindowWatcher::isOffered(*offer.compositor)) {
+        // KWin's own window list, where it lets us see it.
+        auto watcher = std::make_shared<wayland::PlasmaWindowWatcher>(offer.compositor);
+        // An X11 window of ours may be named by its class in either case.
+        const QStringList ours = {AppInfo::applicationId(), AppInfo::name(), AppInfo::name().toLower()};
+        parts.focus = [watcher, ours] { return watcher->focus(ours); };
+        parts.focusSource = tr("KWin's window list");
     }
 #endif
 #ifdef SAYVANE_HAVE_X11
@@ -100,7 +114,7 @@ std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& o
     return std::make_shared<ChordInjector>(std::move(parts));
 }
 
-std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
+std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer, bool clipboard)
 {
     ServiceChoice choice = offer.choice(QStringLiteral("paste"));
     const bool wayland = offer.session.kind == Session::Kind::wayland;
@@ -124,7 +138,7 @@ std::shared_ptr<InputInjector> PasteChooser::choose(const SessionOffer& offer)
         choice.reason = tr("the Wayland compositor cannot be reached");
 #endif
     if (choice.open() && (sender || (choice.automatic() && wayland))) {
-        if (auto injector = chordInjector(offer, choice))
+        if (auto injector = chordInjector(offer, choice, clipboard))
             return injector;
     }
     return std::make_shared<null::NullInputInjector>(choice.fallback(offer.noDisplay));

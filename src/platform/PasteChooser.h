@@ -18,7 +18,10 @@ class PasteChooser final {
     Q_DECLARE_TR_FUNCTIONS(PasteChooser)
 
 public:
-    static std::shared_ptr<InputInjector> choose(const SessionOffer& offer);
+    // `clipboard`: whether the clipboard chosen can work here. Without one
+    // nothing could be pasted, so no desktop is asked to allow remote
+    // control for it.
+    static std::shared_ptr<InputInjector> choose(const SessionOffer& offer, bool clipboard = true);
     // What types a text key by key: XTest in an X11 session with XTEST,
     // wtype where the compositor offers a virtual keyboard, else the
     // portal's remote-control session that `input` (from choose()) sends its
@@ -32,7 +35,8 @@ private:
     // compositor where it tells (else, with XWayland, that of X11 windows),
     // the modifiers from the keyboards. Null with the choice's reason set
     // when no sender can work.
-    static std::shared_ptr<InputInjector> chordInjector(const SessionOffer& offer, ServiceChoice& choice);
+    static std::shared_ptr<InputInjector> chordInjector(const SessionOffer& offer, ServiceChoice& choice,
+                                                        bool clipboard);
 };
 
 }  // namespace sayvane

@@ -37,9 +37,9 @@ PlatformServices PlatformLoader::load(const Session& session, Clock& clock, cons
     KeysChooser::Result keys = KeysChooser::choose(offer);
     services.makeKeySource = std::move(keys.makeKeySource);
     services.keys = keys.info;
-    services.input = PasteChooser::choose(offer);
-    services.typer = PasteChooser::typer(offer, services.input);
     services.clipboard = ClipboardChooser::choose(offer);
+    services.input = PasteChooser::choose(offer, services.clipboard->backendInfo().isAvailable());
+    services.typer = PasteChooser::typer(offer, services.input);
     services.pill = PillChooser::choose(offer);
     services.permissions = PermissionsChooser::choose(offer, services.keys);
     services.sleep = SleepChooser::choose(offer);

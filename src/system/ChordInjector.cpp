@@ -27,11 +27,23 @@ BackendInfo ChordInjector::backendInfo() const
 {
     if (m_parts.senders.empty())
         return {QStringLiteral("none"), tr("no way to send the paste keys here")};
-    const BackendInfo first = m_parts.senders.front()->backendInfo();
+    // Named after the first sender that can work; a sender that cannot
+    // (the desktop refused remote control, say) names none when it is the
+    // only one.
+    size_t named = 0;
+    while (named + 1 < m_parts.senders.size() && !m_parts.senders[named]->backendInfo().isAvailable())
+        ++named;
+    const BackendInfo first = m_parts.senders[named]->backendInfo();
+    if (!first.isAvailable())
+        return {QStringLiteral("none"), m_parts.senders.front()->backendInfo().unavailableReason};
     QStringList notes;
     if (!first.note.isEmpty())
         notes << first.note;
-    for (size_t i = 1; i < m_parts.senders.size(); ++i)
+    for (size_t i = 0; i < named; ++i) {
+        const BackendInfo skipped = m_parts.senders[i]->backendInfo();
+        notes << skipped.name + QStringLiteral(": ") + skipped.unavailableReason;
+    }
+    for (size_t i = named + 1; i < m_parts.senders.size(); ++i)
         notes << tr("then %1").arg(m_parts.senders[i]->backendInfo().name);
     notes << (m_parts.focus ? tr("the focused window from %1").arg(m_parts.focusSource)
                             : tr("the focused window is not known here, so every paste is sent"));

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 namespace sayvane {
@@ -25,6 +26,8 @@ public:
     };
 
     using SnapshotDone = std::function<void(ClipboardSnapshot)>;
+    // `confirmed` is false when the desktop said nothing within the limit.
+    using Confirmed = std::function<void(bool confirmed)>;
     // Called once the target has read the text of this offer.
     using ReadHandler = std::function<void()>;
 
@@ -49,6 +52,21 @@ public:
     virtual void restore(const ClipboardSnapshot& snapshot, Selection selection = Selection::clipboard) = 0;
     // Whether this backend ever calls a ReadHandler.
     virtual bool reportsReads() const { return false; }
+
+    // The longest wait for whenConfirmed().
+    static constexpr std::chrono::milliseconds kConfirmLimit{300};
+    // Calls `then` once the desktop's own clipboard offers the state of
+    // `mark` to every window, or kConfirmLimit after the write that made it
+    // when the desktop gives no sign (false then). Where a write is in
+    // place for everyone when setText() returns (data-control, a plain X
+    // server), at once; a compositor that takes an XWayland selection over
+    // does it in its own time. Possibly before this call returns.
+    virtual void whenConfirmed(const Mark& mark, Selection selection, Confirmed then)
+    {
+        Q_UNUSED(mark);
+        Q_UNUSED(selection);
+        then(true);
+    }
 };
 
 }  // namespace sayvane

@@ -207,6 +207,8 @@ void TextInjector::run(Job job)
     auto paste = std::make_shared<Paste>();
     paste->job = std::move(job);
     paste->chord = focus.pasteChord;
+    if (paste->chord == InputInjector::Chord::ctrlV && m_terminalApps && namedByUser(focus.windowClass))
+        paste->chord = InputInjector::Chord::ctrlShiftV;
     paste->selections = {Selection::clipboard};
     if (paste->chord == InputInjector::Chord::shiftInsert) {
         // The xterm family pastes PRIMARY; the clipboard gets the text too.
@@ -306,40 +308,80 @@ void TextInjector::write(std::shared_ptr<Paste> paste)
                             Outcome::keyHeld);
             return;
         }
-        // The chord pastes whatever the clipboard holds now: never another
-        // program's copy.
-        if (!stillOurs(*paste)) {
-            keepOnClipboard(paste,
-                            QStringLiteral("insert: another program took the clipboard before the paste — nothing "
-                                           "pasted"),
-                            Outcome::clipboardTaken);
-            return;
-        }
-        // A read that comes while the chord is on its way is the target's.
-        paste->chordSent = true;
-        paste->chordAtMs = m_clock.monotonicMs();
+        // The chord follows the desktop's own clipboard: where it takes our
+        // text over in its own time (XWayland), a chord sent before would
+        // paste what was there before.
+        const Clipboard::Mark pastedMark = markOf(*paste, paste->pasted);
         QPointer<TextInjector> self(this);
-        sendChord(paste->chord, [self, paste](bool sent) {
+        m_clipboard.whenConfirmed(pastedMark, paste->pasted, [self, paste](bool confirmed) {
             if (!self)
                 return;
-            if (!sent && !paste->handedOver) {
-                paste->chordSent = false;
-                emit self->pasteUnavailable(self->adviceWhenUnsent());
-                if (!self)
-                    return;
-                self->keepOnClipboard(
-                    paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"),
-                    Outcome::copiedToClipboard);
-                return;
-            }
-            report(paste->job.done, Outcome::pasted);
-            // Without word of the target's reads the text gets its second;
-            // otherwise the restore waits for the read, up to the limit. A
-            // read may have come while the chord was on its way.
-            if (!paste->handedOver && !paste->handover->isActive())
-                paste->handover->start(self->m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
+            if (!confirmed)
+                Log::log(QStringLiteral("insert: the desktop did not confirm it holds our text within %1 ms — "
+                                        "pasting anyway")
+                             .arg(Clipboard::kConfirmLimit.count()));
+            self->pasteNow(paste);
         });
     });
+}
+
+void TextInjector::pasteNow(std::shared_ptr<Paste> paste)
+{
+    // The chord pastes whatever the clipboard holds now: never another
+    // program's copy.
+    if (!stillOurs(*paste)) {
+        keepOnClipboard(paste,
+                        QStringLiteral("insert: another program took the clipboard before the paste — nothing "
+                                       "pasted"),
+                        Outcome::clipboardTaken);
+        return;
+    }
+    // A read that comes while the chord is on its way is the target's.
+    paste->chordSent = true;
+    paste->chordAtMs = m_clock.monotonicMs();
+    QPointer<TextInjector> self(this);
+    sendChord(paste->chord, [self, paste](bool sent) {
+        if (!self)
+            return;
+        if (!sent && !paste->handedOver) {
+            paste->chordSent = false;
+            emit self->pasteUnavailable(self->adviceWhenUnsent());
+            if (!self)
+                return;
+            self->keepOnClipboard(
+                paste, QStringLiteral("insert: the paste keys could not be sent — left transcript on clipboard"),
+                Outcome::copiedToClipboard);
+            return;
+        }
+        report(paste->job.done, Outcome::pasted);
+        // Without word of the target's reads the text gets its second;
+        // otherwise the restore waits for the read, up to the limit. A
+        // read may have come while the chord was on its way.
+        if (!paste->handedOver && !paste->handover->isActive())
+            paste->handover->start(self->m_clipboard.reportsReads() ? kReadLimit : kRestoreDelay);
+    });
+}
+
+bool TextInjector::namedByUser(const QString& windowClass) const
+{
+    if (windowClass.isEmpty())
+        return false;
+    // An X11 class comes as "instance/class": either part, or both, names it.
+    const qsizetype slash = windowClass.indexOf(QLatin1Char('/'));
+    const QStringList names = slash < 0 ? QStringList{windowClass}
+                                        : QStringList{windowClass, windowClass.left(slash), windowClass.mid(slash + 1)};
+    const QStringList apps = m_terminalApps();
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&apps](const QString& name) { return apps.contains(name, Qt::CaseInsensitive); });
+}
+
+Clipboard::Mark TextInjector::markOf(const Paste& paste, Selection selection)
+{
+    for (const auto& [marked, mark] : paste.marks) {
+        if (marked == selection)
+            return mark;
+    }
+    return {};
 }
 
 QString TextInjector::adviceWhenUnsent() const

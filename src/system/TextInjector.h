@@ -29,12 +29,12 @@ class Timer;
 // key is still held after two seconds (the dictation key held for the next
 // dictation is waited for however long), or when the paste keys cannot be
 // sent. No chord goes out once another program has taken the clipboard
-// from our text. Where there is no clipboard at all, nothing is sent or
-// written: a chord would paste whatever another program copied. A target
-// that has not read within the limit may still read late: the user's
-// earlier clipboard is then kept in memory for a while, put back at that
-// read or on request, not into the clipboard the target will read. Texts
-// are pasted one at a time, in the order given. Main thread only.
+// from our text, nor before the desktop confirms that its clipboard offers
+// our text (Clipboard::whenConfirmed(), at most 300 ms, then anyway). Where there is no clipboard at all, nothing is
+// sent or written: a chord would paste whatever another program copied. A target that has not read within the limit may
+// still read late: the user's earlier clipboard is then kept in memory for a while, put back at that read or on
+// request, not into the clipboard the target will read. Texts are pasted one at a time, in the order given. Main thread
+// only.
 class TextInjector final : public QObject {
     Q_OBJECT
 
@@ -131,6 +131,9 @@ public:
     // paste's rules apply); the clipboard is left alone then. A typer that
     // cannot type at all hands the text back to the paste.
     void setTyping(std::shared_ptr<TextTyper> typer, std::function<Typing()> choice);
+    // Window classes and app ids (compared without case) that get the
+    // terminal paste keys, besides the terminals the focus query knows.
+    void setTerminalApps(std::function<QStringList()> apps) { m_terminalApps = std::move(apps); }
 
 signals:
     // Formats of the user's clipboard too large to be kept while the text
@@ -173,6 +176,11 @@ private:
     void takeSnapshots(std::shared_ptr<Paste> paste);
     void write(std::shared_ptr<Paste> paste);
     void whenModifiersReleased(qint64 deadlineMs, std::function<void(bool released)> then);
+    // The chord, once the desktop holds our text.
+    void pasteNow(std::shared_ptr<Paste> paste);
+    static Clipboard::Mark markOf(const Paste& paste, Clipboard::Selection selection);
+    // The user's list of terminals names this window.
+    bool namedByUser(const QString& windowClass) const;
     void handOver(std::shared_ptr<Paste> paste);
     // Our text stays on the selections the paste wrote; the others' earlier
     // contents still go back.
@@ -210,6 +218,7 @@ private:
     std::unique_ptr<Timer> m_keptTimer;
     std::shared_ptr<TextTyper> m_typer;
     std::function<Typing()> m_typing;
+    std::function<QStringList()> m_terminalApps;
 };
 
 }  // namespace sayvane

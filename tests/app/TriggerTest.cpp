@@ -106,7 +106,7 @@ TEST_F(TriggerShellTest, CancelEndsARecordingAsEscapeDoesAndNothingElse)
     EXPECT_TRUE(engine->requests.empty());
 }
 
-TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
+TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettingsAtTheFirstStartOnly)
 {
     struct Case {
         const char* name;
@@ -114,7 +114,9 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
         int trayAtMs;
         bool told;
     };
-    for (const Case& c : {Case{"never", -1, true}, Case{"a few seconds late", 2000, false}}) {
+    // In this order: the last start is a later one without a tray.
+    for (const Case& c : {Case{"never", -1, true}, Case{"a few seconds late", 2000, false},
+                          Case{"never, at a later start", -1, false}}) {
         SCOPED_TRACE(c.name);
         alerts.clear();
         trayShown = false;
@@ -131,6 +133,41 @@ TEST_F(TriggerShellTest, WithoutATraySayvaneSaysSoOnceAndOpensSettings)
         });
         EXPECT_EQ(told, c.told ? 1 : 0);
         EXPECT_EQ(windows().settingsWindow() != nullptr, c.told);
+        app.reset();
+    }
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("app: no system tray")),
+              (QStringList{QStringLiteral("app: no system tray on this desktop — Settings opened instead"),
+                           QStringLiteral("app: no system tray on this desktop — Settings open when Sayvane is "
+                                          "started again")}));
+}
+
+// A later start: neither the keyboard alert nor Settings for the keyboard
+// access that is not needed.
+TEST_F(TriggerShellTest, KeysThatComeFromADesktopShortcutByDesignBringNoKeyboardAlertAndNoSettings)
+{
+    struct Case {
+        const char* keys;
+        bool alerted;
+    };
+    for (const Case& c : {Case{"trigger", false}, Case{"portal", false}, Case{"evdev", true}}) {
+        SCOPED_TRACE(c.keys);
+        alerts.clear();
+        trayShown = true;
+        UserDefaults::setValue(QStringLiteral("hasSeenWelcome"), true);
+        platform.keysName = QString::fromLatin1(c.keys);
+        platform.permissions->trusted = false;
+        launch();
+        clock.advance(3s * (AppDelegate::kKeyboardAccessAlertAt + 5));
+        EXPECT_GT(app->failedKeyboardAccessChecks(), AppDelegate::kKeyboardAccessAlertAt);
+        const auto alerted = std::count_if(alerts.begin(), alerts.end(), [](const Alert& alert) {
+            return alert.message == QStringLiteral("Sayvane cannot hear the keyboard");
+        });
+        EXPECT_EQ(alerted, c.alerted ? 1 : 0);
+        EXPECT_EQ(windows().settingsWindow() != nullptr, c.alerted);
+        // The trigger still dictates.
+        trigger(Activation::toggle);
+        EXPECT_TRUE(dictation().isDictating());
+        trigger(Activation::cancel);
         app.reset();
     }
 }

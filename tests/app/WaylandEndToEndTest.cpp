@@ -149,8 +149,10 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
 }
 
 // KDE: the RemoteDesktop portal types the chord (KDE asks no consent for
-// the keyboard), data-control holds the clipboard; of the focus only
-// XWayland's is known, enough to leave Sayvane's own windows alone.
+// the keyboard), data-control holds the clipboard, KWin's window list tells
+// the focused window and its app id: Sayvane's own windows are left alone,
+// a terminal gets its own paste keys. Without a tray, Settings open by
+// themselves at the first start only.
 TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachStart)
 {
     if (!bringUp(Compositor::kwin))
@@ -170,26 +172,46 @@ TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachSta
             << session.log(QStringLiteral("portal-backend")).toStdString();
         EXPECT_TRUE(logText().contains(QStringLiteral(", paste portal, clipboard data-control,")))
             << logText().toStdString();
-        // Without a tray Sayvane opens its Settings, which take the focus.
-        ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
-        ASSERT_TRUE(native.waitForBlur(before));
         if (start == 1) {
-            // XWayland tells that our own (X11) window has the focus.
+            // Without a tray Sayvane opens its Settings, which take the focus.
+            ASSERT_TRUE(
+                waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
+            ASSERT_TRUE(native.waitForBlur(before));
+            // KWin's list tells that our own window has the focus.
             dictate();
             EXPECT_TRUE(waitForLog(
                 QStringLiteral("insert: the focus is in a window of Sayvane's own — left transcript on clipboard"),
                 10000))
                 << logText().toStdString();
+            const int blurred = int(native.lines().size());
+            ASSERT_TRUE(session.focus(QStringLiteral("probe")));
+            ASSERT_TRUE(native.waitForFocus(blurred));
+        } else {
+            // Said in the log only: the field keeps the focus.
+            ASSERT_TRUE(waitForLog(
+                QStringLiteral("app: no system tray on this desktop — Settings open when Sayvane is started again"),
+                10000));
+            EXPECT_TRUE(native.waitForLine(QStringLiteral("BLUR"), 500, before).isEmpty());
         }
-        const int blurred = int(native.lines().size());
-        ASSERT_TRUE(session.focus(QStringLiteral("probe")));
-        ASSERT_TRUE(native.waitForFocus(blurred));
         dictate();
         EXPECT_TRUE(native.waitForText(kTranscript.repeated(start), 10000)) << native.text().toStdString() << "\n"
                                                                             << logText().toStdString();
+        EXPECT_EQ(native.shortcuts(), QStringList(start, QStringLiteral("Ctrl+V")));
         // This KDE portal keeps no permission, so it hands out no token;
         // one that a portal handed out is offered at the next start.
         std::printf("restore token after start %d: %s\n", start, QFile::exists(tokenFile) ? "kept" : "none handed out");
+        if (start == 2) {
+            expectChecked({QStringLiteral("paste: portal (the RemoteDesktop portal; the desktop asks to allow remote "
+                                          "control, or says it started, at every start; the focused window from "
+                                          "KWin's window list)")});
+            // konsole's app id: the terminal's paste keys.
+            WaylandTextField konsole;
+            ASSERT_TRUE(konsole.open(session, Platform::wayland, QStringLiteral("org.kde.konsole")));
+            ASSERT_TRUE(session.focus(QStringLiteral("org.kde.konsole")));
+            dictate();
+            EXPECT_TRUE(waitUntil([&] { return !konsole.shortcuts().isEmpty(); }, 10000)) << logText().toStdString();
+            EXPECT_EQ(konsole.shortcuts(), QStringList{QStringLiteral("Ctrl+Shift+V")});
+        }
         sayvane.terminate();
         ASSERT_TRUE(sayvane.waitForFinished(5000));
     }
@@ -207,6 +229,22 @@ TEST_F(WaylandEndToEndTest, UnderMutterThePortalPastesAfterItsDialogAndTheClipbo
     ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
     ASSERT_TRUE(clipboard.setText(QStringLiteral("earlier")));
 
+    // Without XWayland there is no clipboard: nothing could be pasted, and
+    // remote control is not asked for.
+    {
+        const QProcessEnvironment withXWayland = env;
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        expectChecked({QStringLiteral("clipboard: none — no clipboard: this desktop lets other programs set it only "
+                                      "through XWayland, which is not running; nothing can be pasted"),
+                       QStringLiteral("paste: none — no way to send the paste keys on this desktop (wtype: ")});
+        const QString out = run({QStringLiteral("--check")}, env).out;
+        EXPECT_TRUE(out.contains(
+            QStringLiteral("; portal: there is no clipboard to paste from, so remote control is not asked for")))
+            << out.toStdString();
+        env = withXWayland;
+    }
+
     PortalDialogApprover approver(session);
     ASSERT_TRUE(approver.start()) << approver.error().toStdString();
     launch(env);
@@ -215,6 +253,8 @@ TEST_F(WaylandEndToEndTest, UnderMutterThePortalPastesAfterItsDialogAndTheClipbo
     EXPECT_TRUE(approver.wait()) << approver.error().toStdString();
     expectChecked({QStringLiteral("paste: portal ("), QStringLiteral("clipboard: x11")});
     ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
+    // Its notice comes in a window of ours: up before the field opens.
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no notification service ("), 10000));
 
     // mutter gives the focus to the newest window.
     WaylandTextField native;
@@ -239,7 +279,8 @@ TEST_F(WaylandEndToEndTest, UnderWestonSayvaneSaysWhatIsMissingAndADictationEnds
     expectChecked({QStringLiteral("paste: none — no way to send the paste keys on this desktop (wtype: the compositor "
                                   "offers no virtual keyboard; portal: no desktop portal runs"),
                    QStringLiteral("clipboard: none — the compositor has no seat, so there is no clipboard to hand the "
-                                  "text to")});
+                                  "text to"),
+                   QStringLiteral("notices: window (no notification service answers")});
 
     dictate();
     const QString kept = QStringLiteral("insert: no clipboard here (the compositor has no seat, so there is no "

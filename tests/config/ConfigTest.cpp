@@ -403,6 +403,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "serverPort",
                            "showWordsAsTheyCome",
                            "spokenPunctuation",
+                           "terminalPasteApps",
                            "transcribeWhileSpeaking",
                            "transcribeWhileSpeakingRemote",
                            "typeText",

@@ -71,6 +71,7 @@ TEST_F(NotifierTest, ADesktopNotificationCarriesTheActionsWhereTheServerOffersTh
         ASSERT_TRUE(server.start(helperPath(QStringLiteral("sayvane-notification-server")), arguments));
         ASSERT_FALSE(server.waitForLine(QStringLiteral("READY")).isEmpty());
         auto fallback = std::make_shared<RecordingNotifier>();
+        EXPECT_TRUE(freedesktop::FreedesktopNotifier::serviceAnswers(QDBusConnection::sessionBus()));
         freedesktop::FreedesktopNotifier notifier(QDBusConnection::sessionBus(), fallback);
 
         notifier.notify(failure);
@@ -109,9 +110,13 @@ TEST_F(NotifierTest, WithoutAServerAWindowShowsTheNoticeAndTheFocusStaysWhereThe
     ASSERT_TRUE(keyboard.isOpen());
     TextField field;
     ASSERT_TRUE(field.open());
+    // Named after the window that shows the notices, as --check says.
+    EXPECT_FALSE(freedesktop::FreedesktopNotifier::serviceAnswers(QDBusConnection::sessionBus()));
     freedesktop::FreedesktopNotifier notifier(
         QDBusConnection::sessionBus(),
-        std::make_shared<window::WindowNotifier>(x11::X11PillPlacement().bypassWindowManager()));
+        std::make_shared<window::WindowNotifier>(x11::X11PillPlacement().bypassWindowManager()), false);
+    EXPECT_EQ(notifier.backendInfo().describe(),
+              QStringLiteral("window (no notification service answers; desktop notifications once one does)"));
 
     notifier.notify(failure);
     ASSERT_TRUE(waitUntil([] { return noticeWindows().size() == 1; }, 5000));

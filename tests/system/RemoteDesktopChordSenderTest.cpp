@@ -324,6 +324,30 @@ TEST_F(RemoteDesktopChordSenderTest, WhatTheDesktopAnswersDecidesWhetherItAsksAg
     }
 }
 
+// `sayvane --check` makes a sender and never asks: it tells the last answer,
+// and "asks once" only where the desktop handed out a token.
+TEST_F(RemoteDesktopChordSenderTest, AProcessThatDoesNotAskTellsTheLastAnswer)
+{
+    const auto checked = [&] {
+        // Never turning the event loop, as --check does not.
+        return portal::RemoteDesktopChordSender(senderBus, script.version, tokenFile, clock).backendInfo().describe();
+    };
+    EXPECT_EQ(checked(),
+              QStringLiteral("portal (the RemoteDesktop portal; the desktop asks to allow remote control, "
+                             "or says it started, at every start)"));
+
+    script.startCodes = {1};
+    EXPECT_EQ(start()->state(), State::refused);
+    EXPECT_EQ(checked(), QStringLiteral("none — remote control was refused; asked again at the next start"));
+
+    // Allowed at the next start, with a token kept.
+    script.startCodes = {};
+    EXPECT_EQ(start()->state(), State::started);
+    EXPECT_EQ(checked(),
+              QStringLiteral("portal (the RemoteDesktop portal; the desktop asks once and keeps the "
+                             "answer)"));
+}
+
 TEST_F(RemoteDesktopChordSenderTest, ASessionTheDesktopEndsIsAskedForAgainUnlessItKeepsEnding)
 {
     auto sender = start();

@@ -310,6 +310,66 @@ TEST_F(TextInjectorRulesTest, ACopyByAnotherProgramBeforeTheChordIsNeverPasted)
               1);
 }
 
+TEST_F(TextInjectorRulesTest, TheChordFollowsTheDesktopsConfirmationOfTheClipboard)
+{
+    clipboard.deferConfirmations = true;
+    EXPECT_EQ(insert(QStringLiteral("first")), std::nullopt);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("first"));
+    EXPECT_TRUE(input.chords.isEmpty());
+    clipboard.confirm();
+    EXPECT_EQ(input.chords, QList<Chord>{Chord::ctrlV});
+    EXPECT_EQ(*outcomes.back(), Outcome::pasted);
+    const auto unconfirmed = [] {
+        return test::logMessages().filter(QStringLiteral("insert: the desktop did not confirm")).size();
+    };
+    EXPECT_EQ(unconfirmed(), 0);
+
+    // Not confirmed in time: pasted all the same, and said.
+    clipboard.readByTarget();
+    clock.advance(2s);
+    insert(QStringLiteral("second"));
+    clipboard.confirm(false);
+    EXPECT_EQ(input.chords.size(), 2);
+    EXPECT_EQ(*outcomes.back(), Outcome::pasted);
+    EXPECT_EQ(unconfirmed(), 1);
+
+    // Another program's copy while the desktop takes ours over: no chord.
+    clipboard.readByTarget();
+    clock.advance(2s);
+    insert(QStringLiteral("third"));
+    clipboard.writeElsewhere(ClipboardSnapshot::ofText(QStringLiteral("theirs")));
+    clipboard.confirm();
+    EXPECT_EQ(input.chords.size(), 2);
+    EXPECT_EQ(*outcomes.back(), Outcome::clipboardTaken);
+}
+
+TEST_F(TextInjectorRulesTest, WindowsTheUserNamesGetTheTerminalPasteKeys)
+{
+    injector.setTerminalApps([] { return QStringList{QStringLiteral("Cool-Term")}; });
+    struct Case {
+        const char* windowClass;
+        Chord known;
+        Chord sent;
+    };
+    const Case cases[] = {
+        {"cool-term", Chord::ctrlV, Chord::ctrlShiftV},
+        {"coolterm/Cool-Term", Chord::ctrlV, Chord::ctrlShiftV},
+        {"org.example.editor", Chord::ctrlV, Chord::ctrlV},
+        // A chord of its own the focus query knows stays.
+        {"cool-term", Chord::shiftInsert, Chord::shiftInsert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        input.chords.clear();
+        input.focus.windowClass = QString::fromLatin1(c.windowClass);
+        input.focus.pasteChord = c.known;
+        insert(QStringLiteral("dictated"));
+        EXPECT_EQ(input.chords, QList<Chord>{c.sent});
+        clipboard.readByTarget(c.sent == Chord::shiftInsert ? Selection::primary : Selection::clipboard);
+        clock.advance(2s);
+    }
+}
+
 TEST_F(TextInjectorRulesTest, ATextGoesOnlyToTheWindowItWasSpokenInto)
 {
     struct Case {

@@ -5,6 +5,7 @@
 // costs a few hundred milliseconds without ever stopping the main loop.
 #include "system/x11/X11Clipboard.h"
 
+#include "core/ManualClock.h"
 #include "support/LogLines.h"
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,50 @@ TEST_F(X11ClipboardTest, ATargetReadingTheTextIsReportedALookAtTheFormatsIsNot)
         waitUntil([] { return false; }, 200);
         EXPECT_EQ(oldReads, 0);
     }
+}
+
+// Under XWayland the compositor takes a new owner's selection over once it
+// has the list of targets: the text counts as confirmed then, or not after
+// the limit; on a plain X server at once.
+TEST_F(X11ClipboardTest, BridgedOurTextIsConfirmedWhenItsTargetsAreAskedForOrNotAfterTheLimit)
+{
+    ManualClock clock;
+    x11::X11Clipboard bridged(QByteArray(), true, clock);
+    std::optional<bool> confirmed;
+    const auto wait = [&](const Clipboard::Mark& mark) {
+        confirmed.reset();
+        bridged.whenConfirmed(mark, Selection::clipboard, [&](bool yes) { confirmed = yes; });
+    };
+
+    wait(bridged.setText(QStringLiteral("ours")));
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(confirmed.has_value());
+    EXPECT_TRUE(readTargets().contains("UTF8_STRING"));
+    ASSERT_TRUE(waitUntil([&] { return confirmed.has_value(); }, 3000));
+    EXPECT_TRUE(*confirmed);
+    // Asked again for the same text: already confirmed.
+    const Clipboard::Mark mark = bridged.setText(QStringLiteral("again"));
+    readTargets();
+    waitUntil([] { return false; }, 200);
+    wait(mark);
+    EXPECT_EQ(confirmed, std::optional<bool>(true));
+
+    // Nobody asks: not confirmed, at the limit.
+    wait(bridged.setText(QStringLiteral("unseen")));
+    clock.advance(Clipboard::kConfirmLimit - std::chrono::milliseconds(1));
+    EXPECT_FALSE(confirmed.has_value());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(confirmed, std::optional<bool>(false));
+
+    // A wait for a text replaced meanwhile ends unconfirmed.
+    wait(bridged.setText(QStringLiteral("first")));
+    bridged.setText(QStringLiteral("second"));
+    EXPECT_EQ(confirmed, std::optional<bool>(false));
+
+    std::optional<bool> plain;
+    clipboard.whenConfirmed(clipboard.setText(QStringLiteral("plain")), Selection::clipboard,
+                            [&](bool yes) { plain = yes; });
+    EXPECT_EQ(plain, std::optional<bool>(true));
 }
 
 TEST_F(X11ClipboardTest, AnOwnerThatNeverAnswersIsSkippedWithinTheBudgetAndTheLoopRuns)

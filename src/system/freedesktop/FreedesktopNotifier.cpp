@@ -18,8 +18,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 }  // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, std::shared_ptr<Notifier> fallback)
-    : m_bus(std::move(bus)), m_fallback(std::move(fallback))
+FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, std::shared_ptr<Notifier> fallback, bool serviceAnswered)
+    : m_bus(std::move(bus)), m_fallback(std::move(fallback)), m_serviceAnswered(serviceAnswered)
 {
     // Connected by service name, so only the server that owns the name can
     // invoke an action.
@@ -27,6 +27,27 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, std::shared_ptr<No
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint)));
+}
+
+bool FreedesktopNotifier::serviceAnswers(const QDBusConnection& bus)
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
+    return bus.call(call, QDBus::Block, 1500).type() == QDBusMessage::ReplyMessage;
+}
+
+BackendInfo FreedesktopNotifier::backendInfo() const
+{
+    if (m_serviceAnswered)
+        return {QStringLiteral("freedesktop"), {}};
+    // No service answered at the start: each notice tries again and, as
+    // long as none answers, shows in the window.
+    if (!m_fallback)
+        return {QStringLiteral("none"), tr("no notification service answers")};
+    const BackendInfo stand = m_fallback->backendInfo();
+    if (!stand.isAvailable())
+        return {QStringLiteral("none"), tr("no notification service answers, and %1").arg(stand.unavailableReason)};
+    return {stand.name, {}, tr("no notification service answers; desktop notifications once one does")};
 }
 
 void FreedesktopNotifier::notify(const Message& message)

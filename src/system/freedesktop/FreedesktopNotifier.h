@@ -21,9 +21,14 @@ class FreedesktopNotifier final : public QObject, public Notifier {
 public:
     static constexpr int kCallTimeoutMs = 3000;
 
-    FreedesktopNotifier(QDBusConnection bus, std::shared_ptr<Notifier> fallback);
+    // `serviceAnswered`: whether a notification service answered when
+    // Sayvane started; if not, the fallback is named as the backend.
+    FreedesktopNotifier(QDBusConnection bus, std::shared_ptr<Notifier> fallback, bool serviceAnswered = true);
 
-    BackendInfo backendInfo() const override { return {QStringLiteral("freedesktop"), {}}; }
+    BackendInfo backendInfo() const override;
+    // Whether a notification service on `bus` answers now (within a second
+    // and a half).
+    static bool serviceAnswers(const QDBusConnection& bus);
     void notify(const Message& message) override;
 
 private slots:
@@ -36,6 +41,7 @@ private:
 
     QDBusConnection m_bus;
     std::shared_ptr<Notifier> m_fallback;
+    bool m_serviceAnswered = true;
     // The actions of the notifications still shown, by notification id.
     QHash<uint, QList<Action>> m_shown;
 };

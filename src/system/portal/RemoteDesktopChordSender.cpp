@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -121,10 +122,23 @@ BackendInfo RemoteDesktopChordSender::backendInfo() const
 {
     switch (m_state) {
     case State::idle:
+        // Not asked yet in this process (`sayvane --check`, or a start
+        // before its event loop runs): the last answer is what holds.
+        if (QFileInfo::exists(refusalFile()))
+            return {QStringLiteral("none"), refusedReason()};
+        [[fallthrough]];
     case State::opening:
+        // Only a portal that handed out a token keeps the grant; GNOME asks
+        // at every start, KDE shows a notice that remote control started.
+        if (QFileInfo::exists(m_tokenFile))
+            return {QStringLiteral("portal"),
+                    {},
+                    tr("the RemoteDesktop portal; the desktop asks once and keeps the "
+                       "answer")};
         return {QStringLiteral("portal"),
                 {},
-                tr("the RemoteDesktop portal; the desktop may ask once to allow remote control")};
+                tr("the RemoteDesktop portal; the desktop asks to allow remote control, or says it started, at "
+                   "every start")};
     case State::started:
         return {QStringLiteral("portal"), {}, tr("the RemoteDesktop portal")};
     case State::refused:
@@ -132,6 +146,16 @@ BackendInfo RemoteDesktopChordSender::backendInfo() const
         break;
     }
     return {QStringLiteral("portal"), m_reason};
+}
+
+QString RemoteDesktopChordSender::refusalFile() const
+{
+    return QFileInfo(m_tokenFile).absoluteDir().filePath(QStringLiteral("remote-desktop-refused"));
+}
+
+QString RemoteDesktopChordSender::refusedReason()
+{
+    return tr("remote control was refused; asked again at the next start");
 }
 
 QString RemoteDesktopChordSender::notReadyReason() const
@@ -228,10 +252,12 @@ void RemoteDesktopChordSender::onResponse(uint code, const QVariantMap& results)
             m_clock.singleShot(kRetryDelay, this, [this] { open(); });
             return;
         }
-        if (code == 1)
-            fail(State::refused,
-                 tr("remote control was not allowed on this desktop (Sayvane asks again when it starts)"));
-        else
+        if (code == 1) {
+            // Kept for `sayvane --check`, which never asks.
+            if (QDir().mkpath(QFileInfo(refusalFile()).absolutePath()))
+                PrivateFile::write(refusalFile(), QByteArray());
+            fail(State::refused, refusedReason());
+        } else
             fail(State::failed, tr("the desktop's portal could not start remote control (answer %1)").arg(code));
         return;
     }
@@ -271,6 +297,7 @@ void RemoteDesktopChordSender::started(const QVariantMap& results)
     const QString token = results.value(QStringLiteral("restore_token")).toString();
     if (!token.isEmpty())
         saveToken(m_tokenFile, token);
+    QFile::remove(refusalFile());
     m_state = State::started;
     m_retries = 0;
     m_startedAt = m_clock.monotonicMs();

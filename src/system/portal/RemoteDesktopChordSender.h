@@ -31,7 +31,9 @@ namespace sayvane::portal {
 // desktop supports it (persist mode 2, KDE), the restore token it returns is
 // kept in a file of the user's own (0600), so the user is asked only once;
 // GNOME 43 asks at every new session. A session the desktop closes is asked
-// for again; a refused one is not, until the next start.
+// for again; a refused one is not, until the next start. A refusal is noted
+// beside the token file until a session starts, so that a process that does
+// not ask (`sayvane --check`) tells it.
 class RemoteDesktopChordSender final : public QObject, public ChordSender {
     Q_OBJECT
 
@@ -90,6 +92,8 @@ private:
     void closeSession();
     void keys(const QList<QPair<quint32, bool>>& presses, Done done);
     QString requestPath(const QString& token) const;
+    QString refusalFile() const;
+    static QString refusedReason();
 
     QDBusConnection m_bus;
     uint m_version = 0;

@@ -38,12 +38,12 @@ constexpr int kPropertyPool = 16;
 
 class X11Selections::Worker {
 public:
-    // `onDataRequested` is told (on the worker's thread) of each request
-    // for the data of our offer number N on selection index I.
+    // `onRequested` is told (on the worker's thread) of each request we
+    // served for our offer number N on selection index I: for its data
+    // (true) or for the list of its targets only (false).
     Worker(xcb_connection_t* connection, xcb_window_t window, int wakeFd, QObject* context,
-           std::function<void(int, quint64)> onDataRequested)
-        : onDataRequested(std::move(onDataRequested)), c(connection), m_window(window), m_wakeFd(wakeFd),
-          m_context(context)
+           std::function<void(int, quint64, bool)> onRequested)
+        : onRequested(std::move(onRequested)), c(connection), m_window(window), m_wakeFd(wakeFd), m_context(context)
     {
         m_selections[0] = atom("CLIPBOARD");
         m_selections[1] = XCB_ATOM_PRIMARY;
@@ -174,7 +174,7 @@ public:
     }
 
 private:
-    const std::function<void(int, quint64)> onDataRequested;
+    const std::function<void(int, quint64, bool)> onRequested;
 
     // ------------------------------------------------ the worker's thread
 
@@ -332,8 +332,8 @@ private:
         notify.property = served ? property : xcb_atom_t(XCB_ATOM_NONE);
         xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
         xcb_flush(c);
-        if (data && onDataRequested)
-            onDataRequested(index, held.number);
+        if (served && onRequested)
+            onRequested(index, held.number, data);
     }
 
     bool serveOne(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property, const Held& held)
@@ -668,12 +668,15 @@ bool X11Selections::open()
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1,
                         title);
     xcb_flush(c);
-    m_worker = std::make_unique<Worker>(c, window, wakeFd, &m_context, [this](int index, quint64 offer) {
+    m_worker = std::make_unique<Worker>(c, window, wakeFd, &m_context, [this](int index, quint64 offer, bool data) {
         QMetaObject::invokeMethod(
             &m_context,
-            [this, index, offer] {
-                if (m_report)
-                    m_report(index == 1 ? Selection::primary : Selection::clipboard, offer);
+            [this, index, offer, data] {
+                const Selection selection = index == 1 ? Selection::primary : Selection::clipboard;
+                if (data && m_report)
+                    m_report(selection, offer);
+                else if (!data && m_listReport)
+                    m_listReport(selection, offer);
             },
             Qt::QueuedConnection);
     });
@@ -711,6 +714,8 @@ void X11Selections::read(Selection selection, std::chrono::milliseconds budget, 
 }
 
 void X11Selections::setReadReport(ReadReport report) { m_report = std::move(report); }
+
+void X11Selections::setListReport(ReadReport report) { m_listReport = std::move(report); }
 
 X11Selections::Offer X11Selections::textOffer(const QString& text)
 {

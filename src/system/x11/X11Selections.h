@@ -64,6 +64,10 @@ public:
     // from memory) and calls `done` once, within about `budget`.
     void read(Selection selection, std::chrono::milliseconds budget, ReadDone done);
     void setReadReport(ReadReport report);
+    // A client asked for the list of targets of our offer number `offer`
+    // only (as a compositor bridging the X selection to its own clients
+    // does when the owner changes).
+    void setListReport(ReadReport report);
 
     // The text targets of a plain text: UTF8_STRING, the text/plain names,
     // STRING (Latin-1) and TEXT.
@@ -78,6 +82,7 @@ private:
     QObject m_context;
     std::unique_ptr<Worker> m_worker;
     ReadReport m_report;
+    ReadReport m_listReport;
     quint64 m_offers = 0;
 };
 

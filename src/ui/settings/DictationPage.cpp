@@ -1,6 +1,7 @@
 #include "ui/settings/DictationPage.h"
 
 #include "core/PlatformTexts.h"
+#include "core/RecentWindows.h"
 #include "models/WhisperModel.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/Languages.h"
@@ -13,12 +14,15 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -208,6 +212,7 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     m_typeWhenPasteFails = settingSwitch(tr("Type the text when pasting is not possible"),
                                          QStringLiteral("typeWhenPasteFails"), &Config::typeWhenPasteFails);
     addRow(m_typeWhenPasteFails);
+    addTerminalPasteRow();
 
     addCaptureRows();
     addHistoryRows();
@@ -362,6 +367,10 @@ void DictationPage::refresh(const Config& config)
         const QSignalBlocker block(m_keepMicrophoneReady);
         m_keepMicrophoneReady->setChecked(config.keepMicrophoneReady);
     }
+    if (m_terminalApps->text() != config.terminalPasteApps) {
+        const QSignalBlocker block(m_terminalApps);
+        m_terminalApps->setText(config.terminalPasteApps);
+    }
     {
         const QSignalBlocker blockType(m_typeText);
         const QSignalBlocker blockFallback(m_typeWhenPasteFails);
@@ -417,6 +426,56 @@ QString DictationPage::maxDictationText(double seconds)
     const qint64 minutes = qint64(seconds / 60.0);
     const qint64 rest = qint64(std::fmod(seconds, 60.0));
     return tr("%1m %2s").arg(minutes).arg(rest);
+}
+
+void DictationPage::addTerminalPasteRow()
+{
+    // For terminals the paste does not know by their app id or class: the
+    // windows dictated into lately are offered.
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QHBoxLayout();
+    m_terminalApps = new QLineEdit(box);
+    m_terminalApps->setObjectName(QStringLiteral("terminalPasteApps"));
+    m_terminalApps->setPlaceholderText(tr("App ids or window classes, comma-separated"));
+    m_terminalApps->setAccessibleName(tr("Use the terminal paste keys for"));
+    connect(m_terminalApps, &QLineEdit::textEdited, this,
+            [this](const QString& text) { write([text](Config& c) { c.terminalPasteApps = text; }); });
+    line->addWidget(m_terminalApps, 1);
+    auto* recent = new QToolButton(box);
+    recent->setObjectName(QStringLiteral("terminalPasteRecent"));
+    recent->setText(tr("Recent"));
+    recent->setAccessibleName(tr("Add a window dictated into lately"));
+    recent->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(recent);
+    recent->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        const QStringList windows = RecentWindows::all();
+        if (windows.isEmpty())
+            menu->addAction(tr("No window dictated into yet"))->setEnabled(false);
+        for (const QString& window : windows) {
+            menu->addAction(window, this, [this, window] {
+                QStringList apps = m_terminalApps->text().split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (QString& app : apps)
+                    app = app.trimmed();
+                if (apps.contains(window, Qt::CaseInsensitive))
+                    return;
+                apps << window;
+                const QString text = apps.join(QStringLiteral(", "));
+                m_terminalApps->setText(text);
+                write([text](Config& c) { c.terminalPasteApps = text; });
+            });
+        }
+    });
+    line->addWidget(recent);
+    column->addLayout(line);
+    column->addWidget(FormStyle::footnote(
+        tr("Terminals paste with Ctrl+Shift+V. Sayvane knows the common ones; add others here by the app id or "
+           "window class it saw."),
+        box));
+    addLabeledRow(tr("Use the terminal paste keys for"), box);
 }
 
 }  // namespace sayvane

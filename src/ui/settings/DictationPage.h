@@ -8,6 +8,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
 class QSpinBox;
@@ -82,7 +83,9 @@ private:
     QSpinBox* m_keepRecordingsDays = nullptr;
     QCheckBox* m_typeText = nullptr;
     QCheckBox* m_typeWhenPasteFails = nullptr;
+    QLineEdit* m_terminalApps = nullptr;
 
+    void addTerminalPasteRow();
     void addCaptureRows();
     void addHistoryRows();
 };

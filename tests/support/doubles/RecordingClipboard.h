@@ -21,6 +21,8 @@ public:
     bool deferSnapshots = false;
     // Set: the backend reports this reason for not working here.
     QString unavailableReason;
+    // When true, whenConfirmed() waits for confirm().
+    bool deferConfirmations = false;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("recording"), unavailableReason}; }
 
@@ -50,6 +52,21 @@ public:
         ++restores;
     }
     bool reportsReads() const override { return true; }
+    void whenConfirmed(const Mark&, Selection, Confirmed then) override
+    {
+        if (deferConfirmations)
+            m_confirmations.append(std::move(then));
+        else
+            then(true);
+    }
+    // The desktop confirms (or, false, gives up on) what is waited for.
+    void confirm(bool confirmed = true)
+    {
+        const auto pending = std::move(m_confirmations);
+        m_confirmations.clear();
+        for (const Confirmed& then : pending)
+            then(confirmed);
+    }
 
     // Another program takes the selection with these contents.
     void writeElsewhere(const ClipboardSnapshot& contents, Selection selection = Selection::clipboard)
@@ -92,6 +109,7 @@ private:
     bool m_owned[2] = {false, false};
     ReadHandler m_onRead[2];
     QList<QPair<Selection, SnapshotDone>> m_pending;
+    QList<Confirmed> m_confirmations;
 };
 
 }  // namespace sayvane

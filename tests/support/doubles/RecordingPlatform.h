@@ -58,6 +58,8 @@ struct RecordingPlatform {
     std::shared_ptr<RecordingSleepWatcher> sleep = std::make_shared<RecordingSleepWatcher>();
     std::shared_ptr<RecordingAudioBackend> audio = std::make_shared<RecordingAudioBackend>();
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    // The key source's backend name ("trigger": keys from outside only).
+    QString keysName = QStringLiteral("recording");
 
     // Services over these doubles; the pill uses the standard placement.
     PlatformServices services()
@@ -68,7 +70,7 @@ struct RecordingPlatform {
             keys = made.get();
             return made;
         };
-        platform.keys = {QStringLiteral("recording"), {}};
+        platform.keys = {keysName, {}};
         platform.input = input;
         platform.clipboard = clipboard;
         platform.pill = std::shared_ptr<PillPlacement>(&PillPlacement::standard(), [](PillPlacement*) {});

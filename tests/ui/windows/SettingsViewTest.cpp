@@ -31,6 +31,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +39,7 @@
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -1154,6 +1156,24 @@ TEST_F(SettingsViewTest, TheWordSectionsAreReachableWithTheKeyboardAndNameEveryC
         }
         EXPECT_GT(controls, 4) << section;
     }
+}
+
+TEST_F(SettingsViewTest, TheTerminalPasteKeysAreForTheWindowsTypedOrPickedFromTheRecentOnes)
+{
+    RecentWindows::note(QStringLiteral("coolterm/Cool-Term"));
+    open();
+    auto* apps = find<QLineEdit>(QStringLiteral("terminalPasteApps"));
+    QTest::keyClicks(apps, QStringLiteral("org.example.Term"));
+    EXPECT_EQ(store.config().terminalPasteApps, QStringLiteral("org.example.Term"));
+    auto* recent = find<QToolButton>(QStringLiteral("terminalPasteRecent"));
+    ASSERT_NE(recent->menu(), nullptr);
+    emit recent->menu()->aboutToShow();
+    const QList<QAction*> actions = recent->menu()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("coolterm/Cool-Term"));
+    actions.first()->trigger();
+    EXPECT_EQ(store.config().terminalPasteApps, QStringLiteral("org.example.Term, coolterm/Cool-Term"));
+    EXPECT_EQ(apps->text(), store.config().terminalPasteApps);
 }
 
 // ---------------------------------------------------------------- profiles

@@ -1,0 +1,162 @@
+// Dictations pasted one after another under mutter, the way Sayvane pastes
+// on GNOME: its clipboard on XWayland (mutter takes each new X11 owner's
+// selection over for its native windows in its own time), the chord through
+// the RemoteDesktop portal (its dialog approved over the accessibility bus),
+// into a native text field, with busy processes beside them. Every text
+// lands, in order, and the user's earlier clipboard comes back after each
+// dictation (after each pair, for two in quick succession).
+//
+// SAYVANE_GNOME_PASTE_ROUNDS sets the number of dictations (default 12,
+// half of them in pairs 0.1 s apart); SAYVANE_GNOME_PASTE_LOAD the number
+// of busy processes (default 1).
+#include "support/LogLines.h"
+#include "support/ScopedEnv.h"
+#include "support/TestHome.h"
+#include "support/wayland/PortalDialogApprover.h"
+#include "support/wayland/SessionClipboard.h"
+#include "support/wayland/WaylandSession.h"
+#include "support/wayland/WaylandTextField.h"
+
+#include "core/Clock.h"
+#include "system/ChordInjector.h"
+#include "system/TextInjector.h"
+#include "system/portal/RemoteDesktopChordSender.h"
+#include "system/x11/X11Clipboard.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace sayvane::test {
+namespace {
+
+using Outcome = TextInjector::Outcome;
+
+int fromEnvironment(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// Busy processes that keep the CPUs they may use occupied while they live.
+class Load {
+public:
+    explicit Load(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            auto busy = std::make_unique<QProcess>();
+            busy->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            m_busy.push_back(std::move(busy));
+        }
+    }
+    ~Load()
+    {
+        for (auto& busy : m_busy) {
+            busy->kill();
+            busy->waitForFinished(3000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_busy;
+};
+
+TEST(GnomePasteLoop, EveryDictationLandsInOrderAndTheEarlierClipboardComesBackEachTime)
+{
+    TestHome home;
+    WaylandSession session;
+    if (!session.start(Compositor::mutter))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    ASSERT_TRUE(session.startPortal());
+    SessionClipboard userClipboard(session);
+    ASSERT_TRUE(userClipboard.open()) << userClipboard.error().toStdString();
+
+    // The dialog comes up when the session starts; mutter gives the focus
+    // to the newest window, so the field opens after the dialog's question.
+    PortalDialogApprover approver(session);
+    ASSERT_TRUE(approver.start()) << approver.error().toStdString();
+    QTemporaryDir state;
+    const QDBusConnection bus = session.bus();
+    const auto offer = portal::RemoteDesktopChordSender::probe(bus, 5000);
+    ASSERT_TRUE(offer.keyboard) << offer.reason.toStdString();
+    auto sender = std::make_unique<portal::RemoteDesktopChordSender>(
+        bus, offer.version, state.filePath(QStringLiteral("token")), Clock::system());
+    portal::RemoteDesktopChordSender* portal = sender.get();
+    ASSERT_TRUE(waitUntil([portal] { return portal->ready() || !portal->backendInfo().isAvailable(); }, 20000));
+    ASSERT_TRUE(portal->ready()) << portal->notReadyReason().toStdString() << "\n"
+                                 << session.log(QStringLiteral("portal-backend")).toStdString();
+    ASSERT_TRUE(approver.wait()) << approver.error().toStdString();
+
+    WaylandTextField field;
+    ASSERT_TRUE(field.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
+
+    ChordInjector::Parts parts;
+    parts.senders.push_back(std::move(sender));
+    ChordInjector input(std::move(parts));
+    const QProcessEnvironment x11 = session.environment(WaylandSession::Platform::xcb);
+    ScopedEnv authority("XAUTHORITY", x11.value(QStringLiteral("XAUTHORITY")).toUtf8());
+    x11::X11Clipboard clipboard(session.x11Display().toUtf8(), true, Clock::system());
+    TextInjector injector(clipboard, input, Clock::system());
+
+    ASSERT_TRUE(userClipboard.setText(QStringLiteral("earlier")));
+    const int rounds = fromEnvironment("SAYVANE_GNOME_PASTE_ROUNDS", 12);
+    const Load load(fromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 1));
+
+    QString expected;
+    int pasted = 0;
+    int lost = 0;
+    int notRestored = 0;
+    QElapsedTimer took;
+    took.start();
+    // The first half one at a time, the second in pairs 0.1 s apart.
+    for (int sent = 0; sent < rounds;) {
+        const bool pair = sent >= rounds / 2 && sent + 1 < rounds;
+        const int count = pair ? 2 : 1;
+        int outcomes = 0;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                waitUntil([] { return false; }, 100);
+            const QString text = QStringLiteral("dictation %1. ").arg(sent + i + 1);
+            expected += text;
+            injector.insert(text, [&](Outcome outcome) {
+                ++outcomes;
+                pasted += outcome == Outcome::pasted ? 1 : 0;
+            });
+        }
+        sent += count;
+        SCOPED_TRACE(sent);
+        ASSERT_TRUE(waitUntil([&] { return outcomes == count; }, 10000));
+        if (!field.waitForText(expected, 5000)) {
+            ++lost;
+            ADD_FAILURE() << "the field holds: " << field.text().toStdString()
+                          << "\nexpected: " << expected.toStdString();
+            expected = field.text();  // the next rounds are judged on their own
+        }
+        // Each look at the clipboard is a read, which puts the restore off
+        // a little: looked at slowly.
+        bool restored = false;
+        for (int look = 0; look < 16 && !restored; ++look) {
+            waitUntil([] { return false; }, 400);
+            restored = userClipboard.text() == QStringLiteral("earlier");
+        }
+        if (!restored) {
+            ++notRestored;
+            ADD_FAILURE() << "the clipboard holds: " << userClipboard.text().toStdString() << "\n"
+                          << logMessages().filter(QStringLiteral("insert:")).join(QLatin1Char('\n')).toStdString();
+            ASSERT_TRUE(userClipboard.setText(QStringLiteral("earlier")));
+        }
+    }
+    std::printf("%d dictations in %.1f s: %d pasted, %d lost or out of order, %d without the earlier clipboard\n",
+                rounds, double(took.elapsed()) / 1000.0, pasted, lost, notRestored);
+    EXPECT_EQ(pasted, rounds);
+}
+
+}  // namespace
+}  // namespace sayvane::test
