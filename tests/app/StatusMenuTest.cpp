@@ -180,7 +180,12 @@ TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
     });
     EXPECT_EQ(tray().hintMenuItem()->text(),
               QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
-    EXPECT_EQ(hotkey().key, HotkeyChoice::fn);
+    EXPECT_EQ(hotkey().bindings(), QList<KeyBinding>{KeyBinding::fromChoice(HotkeyChoice::fn, ActivationMode::toggle)});
+
+    // A binding the earlier keys cannot say is named as it is.
+    setConfig([](Config& c) { c.setBindings({*KeyBinding::parse(QStringLiteral("Ctrl+Space:hold"))}); });
+    EXPECT_EQ(tray().hintMenuItem()->text(), QStringLiteral("Hold Ctrl+Space to dictate"));
+    EXPECT_EQ(hotkey().bindings().first().keysText(), QStringLiteral("Ctrl+Space"));
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)

@@ -384,6 +384,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "keepHistory",
                            "keepListeningSeconds",
                            "keepMicrophoneReady",
+                           "keyBindings",
                            "language",
                            "maxDictationSeconds",
                            "minHoldSeconds",
