@@ -9,11 +9,13 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 
 namespace sayvane {
 
+class KeyRecorderField;
 class WindowServices;
 
 // Dictation: the key and how it is used (hold or toggle), the language,
@@ -82,6 +84,15 @@ private:
     QCheckBox* m_typeWhenPasteFails = nullptr;
 
     void addCaptureRows();
+    void addRecorderRows();
+    KeyRecorderField* m_firstKey = nullptr;
+    KeyRecorderField* m_secondKey = nullptr;
+    QComboBox* m_secondMode = nullptr;
+    QPushButton* m_secondClear = nullptr;
+    QLabel* m_keysReachApps = nullptr;
+    // Whether the session's key listener grabs what it listens to (asked
+    // once).
+    bool m_keysGrabbed = true;
     void addHistoryRows();
 };
 
