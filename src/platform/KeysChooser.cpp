@@ -86,11 +86,11 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
         }
     }
 #endif
-    if (choice.open()
-        && (choice.wanted == QLatin1String("portal")
-            || (choice.automatic() && session.kind == Session::Kind::wayland))) {
+    if (choice.open() && choice.wanted == QLatin1String("portal")) {
         // The desktop's global shortcuts give a real hold without reading
-        // any keyboard: chosen before evdev where they are offered.
+        // any keyboard. Only when asked for by name (SAYVANE_BACKENDS
+        // keys=portal) until its use under KWin is known not to disturb
+        // the paste's compositor connection.
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const QDBusConnection bus = QDBusConnection::sessionBus();
         const uint version = portalMayAnswer(bus, service)
@@ -107,16 +107,10 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
                               "are set in the desktop's shortcut settings")};
             return result;
         }
-        if (choice.wanted == QLatin1String("portal"))
-            choice.reason = tr("the desktop offers no GlobalShortcuts portal");
-        else {
-            Result result = evdevKeys();
-            const QString why = tr("no GlobalShortcuts portal on this desktop");
-            result.info.note = result.info.note.isEmpty() ? why : result.info.note + QStringLiteral("; ") + why;
-            return result;
-        }
+        choice.reason = tr("the desktop offers no GlobalShortcuts portal");
     }
-    if (choice.open() && choice.wanted == QLatin1String("evdev"))
+    if (choice.open()
+        && (choice.wanted == QLatin1String("evdev") || (choice.automatic() && session.kind == Session::Kind::wayland)))
         return evdevKeys();
 
     const QString reason = choice.fallback(offer.noDisplay);
