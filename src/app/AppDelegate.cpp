@@ -233,7 +233,21 @@ void AppDelegate::refreshStatusOnEngineChanges()
 
 void AppDelegate::listenForConfiguredKey()
 {
-    m_hotkey->key = m_store->config().hotkey;
+    m_hotkey->setBindings(m_store->config().bindings());
+    // A key another program grabbed first never reaches us.
+    connect(m_hotkey.get(), &HotkeyMonitor::bindingsTaken, this, [this](const QList<KeyBinding>& taken) {
+        for (const KeyBinding& binding : taken) {
+            const QString message = tr("%1 is already taken by another program").arg(binding.title());
+            Log::log(QStringLiteral("hotkey: %1 is grabbed by another program").arg(binding.keysText()));
+            QPointer<AppDelegate> self(this);
+            notify(Notice{message,
+                          tr("Choose another key in Settings, or free it in the other program."),
+                          {{tr("Open Settings"), [self] {
+                                if (self)
+                                    self->m_windows->openSettingsAt(SettingsSection::dictation);
+                            }}}});
+        }
+    });
     // The trigger's activations reach the dictation whether or not the key
     // listener runs (under Wayland without keyboard access it never does).
     m_dictation->connectHotkey();
@@ -399,12 +413,12 @@ void AppDelegate::observeConfigChanges()
 {
     // The key observer: the listener's key and the hint line.
     m_store->subscribe(this, [this](const Config& config) {
-        const std::pair pair{config.hotkey, config.activationMode};
-        if (m_lastKeyPair && *m_lastKeyPair == pair)
+        const QList<KeyBinding> bindings = config.bindings();
+        if (m_lastBindings == bindings)
             return;
-        m_lastKeyPair = pair;
-        m_hotkey->key = pair.first;
-        m_tray->setHint(pair.first, pair.second);
+        m_lastBindings = bindings;
+        m_hotkey->setBindings(bindings);
+        m_tray->setHint(bindings.first());
     });
 
     // The engine observer: a changed key passes once it has been left alone

@@ -4,6 +4,7 @@
 #include "app/DictationHistory.h"
 #include "config/Config.h"
 #include "config/ConfigStore.h"
+#include "config/KeyBinding.h"
 
 #include <QMap>
 #include <QObject>
@@ -184,7 +185,7 @@ private:
     qint64 m_failedKeyboardAccessChecks = 0;
 
     // The observers' memories and the engine key's debounce.
-    std::optional<std::pair<HotkeyChoice, ActivationMode>> m_lastKeyPair;
+    std::optional<QList<KeyBinding>> m_lastBindings;
     std::optional<EngineKey> m_lastEngineKey;
     std::optional<Config> m_lastStatusConfig;
     std::optional<EngineKey> m_pendingEngineKey;

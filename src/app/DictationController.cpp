@@ -94,11 +94,7 @@ DictationController::DictationController(Parts parts, Shell shell, QObject* pare
     };
 
     HotkeyMonitor* hotkey = &m_parts.hotkey;
-    m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> {
-        if (!hotkey->keyIsDown())
-            return std::nullopt;
-        return HotkeyMonitor::evdevCode(hotkey->key);
-    });
+    m_parts.injector.setDictationKey([hotkey]() -> std::optional<int> { return hotkey->heldCode(); });
 }
 
 DictationController::~DictationController()
@@ -110,11 +106,14 @@ DictationController::~DictationController()
 void DictationController::connectHotkey()
 {
     HotkeyMonitor* hotkey = &m_parts.hotkey;
-    connect(hotkey, &HotkeyMonitor::pressed, this, [this] {
-        if (m_mode == ActivationMode::toggle && m_isDictating)
+    connect(hotkey, &HotkeyMonitor::pressed, this, [this, hotkey] {
+        // Each binding has its mode; the trigger's press takes the setting's.
+        const ActivationMode mode = hotkey->pressMode().value_or(m_parts.store.config().activationMode);
+        // Any press ends a toggled dictation.
+        if (m_isDictating && (mode == ActivationMode::toggle || m_mode == ActivationMode::toggle))
             finish();
         else
-            begin();
+            beginIn(mode);
     });
     connect(hotkey, &HotkeyMonitor::released, this, &DictationController::hotkeyReleased);
     connect(hotkey, &HotkeyMonitor::escapePressed, this, [this] {

@@ -77,7 +77,7 @@ void TrayMenu::setup()
     m_menu->addSeparator();
 
     const Config& config = m_parts.store.config();
-    m_hintMenuItem = m_menu->addAction(hintText(config.hotkey, config.activationMode));
+    m_hintMenuItem = m_menu->addAction(hintText(config.bindings().first()));
     m_hintMenuItem->setObjectName(QStringLiteral("trayHint"));
     m_hintMenuItem->setEnabled(false);
     m_micMenu = m_menu->addMenu(tr("Mic: —"));
@@ -137,7 +137,14 @@ void TrayMenu::setIcon(bool recording)
 
 QString TrayMenu::hintText(HotkeyChoice hotkey, ActivationMode mode)
 {
-    const QString key = title(hotkey);
+    return hintText(KeyBinding::fromChoice(hotkey, mode));
+}
+
+QString TrayMenu::hintText(const KeyBinding& binding)
+{
+    const std::optional<HotkeyChoice> choice = binding.choice();
+    const QString key = choice ? title(*choice) : binding.title();
+    const ActivationMode mode = binding.mode;
     if (mode == ActivationMode::hold)
         return tr("Hold %1 to dictate").arg(key);
     return tr("Press %1 to start/stop dictating").arg(key);
@@ -166,10 +173,10 @@ QString TrayMenu::statusText(const Config& config, const std::optional<Transcrib
     return tr("Ready — %1 (%2)").arg(title(config.provider), config.effectiveRemoteModel());
 }
 
-void TrayMenu::setHint(HotkeyChoice hotkey, ActivationMode mode)
+void TrayMenu::setHint(const KeyBinding& binding)
 {
     if (m_hintMenuItem)
-        m_hintMenuItem->setText(hintText(hotkey, mode));
+        m_hintMenuItem->setText(hintText(binding));
 }
 
 void TrayMenu::showStatus(const Config& config)

@@ -3,6 +3,7 @@
 #include "app/RecordingStore.h"
 #include "app/TranscriberProblem.h"
 #include "config/Config.h"
+#include "config/KeyBinding.h"
 #include "ui/SettingsSection.h"
 
 #include <QDateTime>
@@ -99,13 +100,15 @@ public:
 
     // "Hold Right Alt to dictate" / "Press … to start/stop dictating".
     static QString hintText(HotkeyChoice hotkey, ActivationMode mode);
+    // The same for the first of the dictation bindings ("Hold Ctrl+Space …").
+    static QString hintText(const KeyBinding& binding);
     // A history entry's title: at most 50 characters, then "…".
     static QString historyTitle(const QString& text);
     // Status line for `config` (and the engine's state for local): the
     // problem's own words while the transcriber has one.
     QString statusText(const Config& config, const std::optional<TranscriberProblem>& problem);
 
-    void setHint(HotkeyChoice hotkey, ActivationMode mode);
+    void setHint(const KeyBinding& binding);
     // Shows "Restore earlier clipboard" while the user's earlier clipboard
     // is kept back from a paste target.
     void offerEarlierClipboard(bool offered);

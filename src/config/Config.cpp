@@ -1,5 +1,7 @@
 #include "config/Config.h"
 
+#include "config/KeyBinding.h"
+
 #include "config/ConfigFile.h"
 #include "config/ConfigTable.h"
 #include "config/Log.h"
@@ -173,6 +175,32 @@ std::optional<Config> Config::fromJson(const QByteArray& json, QList<ReplacedVal
 bool Config::isValid() const { return ConfigTable::outOfRange(*this).isEmpty(); }
 
 QByteArray Config::toJson() const { return QJsonDocument(ConfigTable::write(*this)).toJson(QJsonDocument::Indented); }
+
+QList<KeyBinding> Config::bindings() const
+{
+    QList<KeyBinding> list = KeyBinding::parseList(keyBindings).value_or(QList<KeyBinding>());
+    const KeyBinding first = KeyBinding::fromChoice(hotkey, activationMode);
+    if (list.isEmpty())
+        list.append(first);
+    else if (list.first().choice())
+        list.first() = first;
+    // The second may have become the same keys as the first.
+    if (list.size() > 1 && list[1].sameKeys(list[0]))
+        list.removeAt(1);
+    return list;
+}
+
+void Config::setBindings(const QList<KeyBinding>& list)
+{
+    if (list.isEmpty())
+        return;
+    const QList<KeyBinding> kept = list.mid(0, KeyBinding::kMaxBindings);
+    keyBindings = KeyBinding::listText(kept);
+    if (const std::optional<HotkeyChoice> choice = kept.first().choice()) {
+        hotkey = *choice;
+        activationMode = kept.first().mode;
+    }
+}
 
 // ---- saving --------------------------------------------------------------
 

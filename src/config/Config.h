@@ -14,6 +14,8 @@
 
 namespace sayvane {
 
+struct KeyBinding;
+
 enum class HotkeyChoice { rightAlt, rightSuper, rightCtrl, fn };
 enum class ActivationMode { hold, toggle };
 enum class TranscriptionProvider { local, openai, groq, custom };
@@ -47,6 +49,11 @@ struct Config {
     double maxDictationSeconds{};
     HotkeyChoice hotkey{};
     ActivationMode activationMode{};
+    // What starts a dictation, in KeyBinding's text form; read through
+    // bindings(). Empty (as in a file of an earlier version) for the one
+    // binding of `hotkey` and `activationMode`; a first binding that those
+    // two can say lives in them as well, for an earlier version to read.
+    QString keyBindings;
     TranscriptionProvider provider{};
     // Keyed by the provider's raw value; the clean-up service's key is
     // kCleanupKeyName.
@@ -163,6 +170,15 @@ struct Config {
     // Writes config.json with owner-only permissions. Returns whether it
     // worked; `reason` then receives why not ("No space left on device").
     bool save(QString* reason = nullptr) const;
+
+    // The bindings in use: those of keyBindings, the first one being
+    // `hotkey` in `activationMode` wherever that one is such a key (so a file
+    // of an earlier version, or a change of those two, is followed).
+    QList<KeyBinding> bindings() const;
+    // Sets keyBindings, and `hotkey` and `activationMode` too when the first
+    // binding is one of their keys. At most KeyBinding::kMaxBindings; an
+    // empty list leaves everything as it is.
+    void setBindings(const QList<KeyBinding>& bindings);
 
     // The model name sent to a remote provider.
     QString effectiveRemoteModel() const;

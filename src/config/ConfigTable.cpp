@@ -1,5 +1,7 @@
 #include "config/ConfigTable.h"
 
+#include "config/KeyBinding.h"
+
 #include "core/Paths.h"
 
 #include <QDir>
@@ -68,6 +70,8 @@ constexpr const char* kDefaultCleanupPrompt =
 
 QString defaultModelPath() { return QDir::cleanPath(Paths::modelsDir() + QStringLiteral("/ggml-large-v3-turbo.bin")); }
 
+bool isBindingList(const QString& text) { return KeyBinding::parseList(text).has_value(); }
+
 // clang-format off
 constexpr ConfigTable::Row kRows[] = {
     {"modelPath", QT_TRANSLATE_NOOP("ConfigTable", "Model"),
@@ -86,6 +90,8 @@ constexpr ConfigTable::Row kRows[] = {
      ConfigTable::choice<&Config::hotkey, &allHotkeyChoices, HotkeyChoice::rightAlt>()},
     {"activationMode", QT_TRANSLATE_NOOP("ConfigTable", "Activation"),
      ConfigTable::choice<&Config::activationMode, &allActivationModes, ActivationMode::hold>()},
+    {"keyBindings", QT_TRANSLATE_NOOP("ConfigTable", "Dictation keys"),
+     Text{&Config::keyBindings, "", nullptr, &isBindingList}},
     {"provider", QT_TRANSLATE_NOOP("ConfigTable", "Service"),
      ConfigTable::choice<&Config::provider, &allTranscriptionProviders, TranscriptionProvider::local>()},
     {"apiKeys", QT_TRANSLATE_NOOP("ConfigTable", "API key"),
@@ -329,7 +335,7 @@ bool take(const ConfigTable::Row& row, const QJsonValue& value, Config& config, 
                 return true;
             },
             [&](const Text& k) {
-                if (!value.isString())
+                if (!value.isString() || (k.accepts && !k.accepts(value.toString())))
                     return false;
                 config.*k.member = value.toString();
                 return true;

@@ -69,6 +69,8 @@ public:
         // When set, the default is computed at each use instead (a path in
         // the current models folder).
         QString (*computed)() = nullptr;
+        // When set, a text it refuses is replaced by the default.
+        bool (*accepts)(const QString&) = nullptr;
     };
     // An enum, stored as its raw value; made by choice<>() below.
     struct Choice {

@@ -5,6 +5,10 @@
 #include "system/evdev/EvdevDevice.h"
 #include "system/evdev/EvdevKeyEventSource.h"
 #include "system/null/NullBackends.h"
+#include "system/portal/GlobalShortcutsKeySource.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11KeyEventSource.h"
@@ -41,6 +45,21 @@ KeysChooser::Result evdevKeys()
     return result;
 }
 
+// Whether asking the portal is worth its wait: it runs, or the desktop is
+// one whose portal has the interface and may be started on demand.
+bool portalMayAnswer(const QDBusConnection& bus, const QString& service)
+{
+    if (!bus.isConnected())
+        return false;
+    if (bus.interface()->isServiceRegistered(service))
+        return true;
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    const bool offersIt = desktop.contains(QLatin1String("KDE"), Qt::CaseInsensitive)
+        || desktop.contains(QLatin1String("GNOME"), Qt::CaseInsensitive)
+        || desktop.contains(QLatin1String("Hyprland"), Qt::CaseInsensitive);
+    return offersIt && bus.interface()->activatableServiceNames().value().contains(service);
+}
+
 }  // namespace
 
 KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
@@ -67,6 +86,29 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
         }
     }
 #endif
+    if (choice.open() && choice.wanted == QLatin1String("portal")) {
+        // The desktop's global shortcuts give a real hold without reading
+        // any keyboard. Only when asked for by name (SAYVANE_BACKENDS
+        // keys=portal) until its use under KWin is known not to disturb
+        // the paste's compositor connection.
+        const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        const uint version = portalMayAnswer(bus, service)
+            ? portal::GlobalShortcutsKeySource::probe(bus, service, SessionOffer::kProbeTimeoutMs)
+            : 0;
+        if (version > 0) {
+            Result result;
+            result.makeKeySource = [service]() -> std::unique_ptr<KeyEventSource> {
+                return std::make_unique<portal::GlobalShortcutsKeySource>(QDBusConnection::sessionBus(), service);
+            };
+            result.info = {QStringLiteral("portal"),
+                           {},
+                           tr("GlobalShortcuts: “Dictate (hold)” and “Dictate (toggle)”, bound at start; the keys "
+                              "are set in the desktop's shortcut settings")};
+            return result;
+        }
+        choice.reason = tr("the desktop offers no GlobalShortcuts portal");
+    }
     if (choice.open()
         && (choice.wanted == QLatin1String("evdev") || (choice.automatic() && session.kind == Session::Kind::wayland)))
         return evdevKeys();

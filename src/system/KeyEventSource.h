@@ -1,6 +1,9 @@
 #pragma once
 
+#include "config/KeyBinding.h"
 #include "core/BackendInfo.h"
+
+#include <QList>
 
 #include <functional>
 
@@ -14,7 +17,9 @@ namespace sayvane {
 //  - named activations (a compositor key binding, a D-Bus trigger, a
 //    shortcuts portal): the dictation key went down or up, was toggled, or
 //    dictation should be cancelled.
-// Nothing is grabbed or swallowed; the keys still reach the focused window.
+// Nothing is swallowed, except the keys and buttons of bindings that a
+// source can grab (see grab()); every other key still reaches the focused
+// window.
 // Events are delivered on the thread that opened the source (the main
 // thread), from its event loop. HotkeyMonitor does all the filtering.
 class KeyEventSource : public PlatformBackend {
@@ -68,6 +73,20 @@ public:
         (void)evdevCode;
         return true;
     }
+
+    // Keeps the keys of these bindings (those that are not a modifier alone)
+    // from the focused window where the window system can: each is taken
+    // for us alone, from now on and after every reopening, until the next
+    // call. Returns the bindings another program holds already; those are
+    // still reported as far as the source sees them. A source that grabs
+    // nothing returns none.
+    virtual QList<KeyBinding> grab(const QList<KeyBinding>& bindings)
+    {
+        (void)bindings;
+        return {};
+    }
+    // Whether grab() keeps keys from the focused window here.
+    virtual bool grabsKeys() const { return false; }
 
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void setActivationHandler(ActivationHandler handler) { m_activationHandler = std::move(handler); }

@@ -11,6 +11,7 @@
 #include "ui/AppIcons.h"
 #include "ui/EngineInstaller.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/KeyRecorderField.h"
 #include "ui/settings/ModelPage.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/WindowServices.h"
@@ -232,6 +233,7 @@ void WelcomeView::build()
     FormStyle::setSecondary(release);
     hints->addWidget(release, 0, Qt::AlignHCenter);
     layout->addLayout(hints);
+    layout->addLayout(buildKeyRow());
 
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));
@@ -324,6 +326,42 @@ bool WelcomeView::allDone() const
     return m_keyboardAccess && modelPresent() && (!engineStepShown() || engineFound());
 }
 
+QLayout* WelcomeView::buildKeyRow()
+{
+    // The dictation key, chosen by pressing it, as in Settings.
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* label = new QLabel(tr("Dictation key:"), this);
+    label->setFont(FormStyle::caption());
+    row->addWidget(label);
+    m_keyRecorder = new KeyRecorderField(this);
+    m_keyRecorder->setObjectName(QStringLiteral("welcomeKeyRecorder"));
+    m_keyRecorder->setAccessibleName(tr("Dictation key"));
+    label->setBuddy(m_keyRecorder);
+    m_keyRecorder->setTakenCheck([this](const KeyBinding& binding) { return m_services.bindingTaken(binding); });
+    connect(m_keyRecorder, &KeyRecorderField::recordingChanged, this,
+            [this](bool recording) { m_services.pauseDictationKeys(recording); });
+    connect(m_keyRecorder, &KeyRecorderField::recorded, this, [this](const KeyBinding& recorded) {
+        Config config = m_store.config();
+        QList<KeyBinding> list = config.bindings();
+        KeyBinding first = recorded;
+        first.mode = list.first().mode;
+        list.first() = first;
+        if (list.size() > 1 && list[1].sameKeys(first))
+            list.removeAt(1);
+        config.setBindings(list);
+        m_store.setConfig(config);
+    });
+    m_keyRecorder->setBinding(m_store.config().bindings().first());
+    row->addWidget(m_keyRecorder);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(m_keyRecorder->note());
+    return column;
+}
+
 void WelcomeView::refreshPermissions()
 {
     m_keyboardAccess = m_services.keyboardAccess();
@@ -342,6 +380,8 @@ void WelcomeView::engineInstallEnded(bool succeeded)
 
 void WelcomeView::refresh()
 {
+    if (m_keyRecorder && !m_keyRecorder->isRecording())
+        m_keyRecorder->setBinding(m_store.config().bindings().first());
     const QColor secondary = FormStyle::secondary(this);
 
     const bool found = engineFound();

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLayout;
+
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,8 @@ class QProgressBar;
 class QPushButton;
 
 namespace sayvane {
+
+class KeyRecorderField;
 
 class ConfigStore;
 class EngineControl;
@@ -80,6 +84,7 @@ private:
     void build();
     QWidget* buildEngineActions();
     QWidget* buildEngineDetail();
+    QLayout* buildKeyRow();
     QWidget* stepRow(StepRow& row, const QString& objectName, const QString& title, QWidget* action);
     bool modelPresent() const;
     bool engineFound() const;
@@ -93,6 +98,7 @@ private:
     const WhisperModel* m_firstModel = nullptr;
     std::function<void()> m_onDone;
     WindowServices& m_services;
+    KeyRecorderField* m_keyRecorder = nullptr;
 
     bool m_keyboardAccess = false;
     // Keyboard access can really be missing here: its step is shown.

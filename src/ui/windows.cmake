@@ -11,6 +11,8 @@ target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/settings/SettingsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/SettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/PermissionsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/DictationPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/KeyRecorder.h ${CMAKE_CURRENT_LIST_DIR}/settings/KeyRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings/KeyRecorderField.h ${CMAKE_CURRENT_LIST_DIR}/settings/KeyRecorderField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/TranscriptionPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/ReplacementsPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/ReplacementsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/CleanupPage.h ${CMAKE_CURRENT_LIST_DIR}/settings/CleanupPage.cpp

@@ -190,7 +190,25 @@ TEST_F(StatusMenuTest, TheHintLineFollowsKeyAndMode)
     });
     EXPECT_EQ(tray().hintMenuItem()->text(),
               QStringLiteral("Press Fn (if your keyboard reports it) to start/stop dictating"));
-    EXPECT_EQ(hotkey().key, HotkeyChoice::fn);
+    EXPECT_EQ(hotkey().bindings(), QList<KeyBinding>{KeyBinding::fromChoice(HotkeyChoice::fn, ActivationMode::toggle)});
+
+    // A binding the earlier keys cannot say is named as it is.
+    setConfig([](Config& c) { c.setBindings({*KeyBinding::parse(QStringLiteral("Ctrl+Space:hold"))}); });
+    EXPECT_EQ(tray().hintMenuItem()->text(), QStringLiteral("Hold Ctrl+Space to dictate"));
+    EXPECT_EQ(hotkey().bindings().first().keysText(), QStringLiteral("Ctrl+Space"));
+}
+
+TEST_F(StatusMenuTest, AKeyAnotherProgramHoldsIsToldInWords)
+{
+    platform.takenKeys = {QStringLiteral("Ctrl+Space")};
+    Config c = Config::defaults();
+    c.setBindings({*KeyBinding::parse("Ctrl+Space:hold"), *KeyBinding::parse("F13:toggle")});
+    writeConfig(c);
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return !alerts.empty(); }));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().message, QStringLiteral("Ctrl+Space is already taken by another program"));
+    EXPECT_EQ(hotkey().takenBindings(), QList<KeyBinding>{*KeyBinding::parse("Ctrl+Space:hold")});
 }
 
 TEST_F(StatusMenuTest, OpeningTheMenuReadsTheMicrophoneAndRebuildsHistory)

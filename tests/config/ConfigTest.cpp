@@ -391,6 +391,7 @@ TEST(Config, WritesAllKeysSortedAndIndentedAndReadsThemBack)
                            "keepListeningSeconds",
                            "keepMicrophoneReady",
                            "keepRecordingsDays",
+                           "keyBindings",
                            "language",
                            "maxDictationSeconds",
                            "minHoldSeconds",

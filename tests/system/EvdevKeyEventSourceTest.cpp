@@ -97,7 +97,7 @@ class EvdevKeyTable : public EvdevSourceTest, public ::testing::WithParamInterfa
 
 TEST_P(EvdevKeyTable, PressRepeatAndReleaseOfTheKeyReportOnceEach)
 {
-    monitor.key = GetParam();
+    monitor.setBindings({KeyBinding::fromChoice(GetParam(), ActivationMode::hold)});
     const int code = HotkeyMonitor::evdevCode(GetParam());
     PipeKeyboard keyboard(folder.path(), QStringLiteral("event0"));
     ASSERT_TRUE(monitor.start());
@@ -118,6 +118,56 @@ INSTANTIATE_TEST_SUITE_P(EveryKey, EvdevKeyTable,
                          ::testing::Values(HotkeyChoice::rightAlt, HotkeyChoice::rightSuper, HotkeyChoice::rightCtrl,
                                            HotkeyChoice::fn),
                          [](const auto& info) { return rawValue(info.param).toStdString(); });
+
+TEST_F(EvdevSourceTest, ACombinationNeedsExactlyItsModifiersAndNothingIsGrabbed)
+{
+    constexpr int kLeftCtrl = 29, kRightCtrl = 97, kLeftShift = 42, kSpace = 57;
+    monitor.setBindings({*KeyBinding::parse("Ctrl+Space:hold")});
+    PipeKeyboard keyboard(folder.path(), QStringLiteral("event0"));
+    ASSERT_TRUE(monitor.start());
+    EXPECT_FALSE(monitor.grabsKeys()) << "Settings tells that the key reaches the focused window too";
+
+    keyboard.press(kSpace);  // Space alone
+    keyboard.release(kSpace);
+    keyboard.press(kLeftCtrl);
+    keyboard.press(kLeftShift);  // Ctrl+Shift+Space is another combination
+    keyboard.press(kSpace);
+    keyboard.release(kSpace);
+    keyboard.release(kLeftShift);
+    keyboard.release(kLeftCtrl);
+    EXPECT_TRUE(reportsAfter(0).isEmpty());
+
+    keyboard.press(kRightCtrl);  // either Ctrl
+    keyboard.press(kSpace);
+    keyboard.repeat(kSpace);
+    keyboard.release(kRightCtrl);  // Ctrl let go first: the hold lasts until Space goes up
+    EXPECT_EQ(reportsAfter(1), QStringList{"press"});
+    keyboard.release(kSpace);
+    EXPECT_EQ(reportsAfter(1), QStringList{"release"});
+}
+
+TEST_F(EvdevSourceTest, AMouseSideButtonIsABindingAndOtherClicksAreNothing)
+{
+    constexpr int kButtonLeft = 0x110, kButtonSide = 0x113;
+    monitor.setBindings({*KeyBinding::parse("RightAlt:hold"), *KeyBinding::parse("Button8:toggle")});
+    PipeKeyboard mouse(folder.path(), QStringLiteral("event0"));
+    ASSERT_TRUE(monitor.start());
+    QList<std::optional<ActivationMode>> modes;
+    QObject::connect(&monitor, &HotkeyMonitor::pressed, [&] { modes << monitor.pressMode(); });
+    QObject::connect(&monitor, &HotkeyMonitor::interrupted, [&] { reports << "interrupted"; });
+
+    mouse.press(kRightAlt);
+    EXPECT_EQ(reportsAfter(1), QStringList{"press"});
+    mouse.press(kButtonLeft);  // a click early in the hold is not another key
+    mouse.release(kButtonLeft);
+    mouse.release(kRightAlt);
+    EXPECT_EQ(reportsAfter(1), QStringList{"release"});
+
+    mouse.press(kButtonSide);
+    mouse.release(kButtonSide);
+    EXPECT_EQ(reportsAfter(2), QStringList({"press", "release"}));
+    EXPECT_EQ(modes, (QList<std::optional<ActivationMode>>{ActivationMode::hold, ActivationMode::toggle}));
+}
 
 TEST_F(EvdevSourceTest, AKeyIsDownWhileAnyKeyboardHoldsIt)
 {

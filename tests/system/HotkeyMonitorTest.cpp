@@ -69,7 +69,7 @@ class HotkeyKeyTable : public HotkeyMonitorTest, public ::testing::WithParamInte
 TEST_P(HotkeyKeyTable, OnlyTheChosenKeyReportsOnePressAndOneRelease)
 {
     const KeyCase c = GetParam();
-    monitor.key = c.choice;
+    monitor.setBindings({KeyBinding::fromChoice(c.choice, ActivationMode::hold)});
     ASSERT_TRUE(monitor.start());
     EXPECT_EQ(HotkeyMonitor::evdevCode(c.choice), c.code);
 
@@ -266,7 +266,7 @@ TEST_F(HotkeyMonitorTest, ChangingTheKeyWhileTheOldOneIsHeld)
     feed(100, true);
     EXPECT_EQ(drained(), QStringList{"press"});
 
-    monitor.key = HotkeyChoice::rightCtrl;
+    monitor.setBindings({KeyBinding::fromChoice(HotkeyChoice::rightCtrl, ActivationMode::hold)});
     feed(100, false);  // the old key's release is no longer seen
     EXPECT_TRUE(drained().isEmpty());
     EXPECT_TRUE(monitor.keyIsDown());

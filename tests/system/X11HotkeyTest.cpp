@@ -114,7 +114,7 @@ TEST_P(X11HotkeySides, RightKeyReportsOncePerChangeOtherKeysNothingAndAllReachTh
     const SideCase c = GetParam();
     test::TextField field;
     ASSERT_TRUE(field.open());
-    monitor->key = c.choice;
+    monitor->setBindings({KeyBinding::fromChoice(c.choice, ActivationMode::hold)});
     ASSERT_TRUE(monitor->start());
 
     keyboard.tap(c.left);

@@ -42,7 +42,13 @@ bool classify(int fd, bool* keyboard)
     const bool reportsKeys = types[EV_KEY / kBitsPerLong] & (1UL << (EV_KEY % kBitsPerLong));
     if (reportsKeys && ::ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys), keys) < 0)
         return false;
-    *keyboard = EvdevDevice::isKeyboard(reportsKeys, keysOf(keys));
+    const EvdevDevice::Keys all = keysOf(keys);
+    // A mouse whose middle or side buttons may be a dictation binding is
+    // read like a keyboard.
+    bool buttons = false;
+    for (int code = BTN_MIDDLE; code <= BTN_TASK; ++code)
+        buttons = buttons || (reportsKeys && all.test(code));
+    *keyboard = EvdevDevice::isKeyboard(reportsKeys, all) || buttons;
     return true;
 }
 

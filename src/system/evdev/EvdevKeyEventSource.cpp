@@ -130,8 +130,21 @@ void EvdevKeyEventSource::drop(const QString& path)
     }
 }
 
+QList<KeyBinding> EvdevKeyEventSource::grab(const QList<KeyBinding>& bindings)
+{
+    // Nothing can be grabbed here; only the buttons to report are noted.
+    m_buttons.clear();
+    for (const KeyBinding& binding : bindings)
+        if (binding.isButton())
+            m_buttons << binding.code;
+    return {};
+}
+
 void EvdevKeyEventSource::keyChanged(int code, EvdevDevice::Change change)
 {
+    // Clicks are no keys to any rule; a bound button is.
+    if (KeyBinding::isButtonCode(code) && !m_buttons.contains(code))
+        return;
     int& holders = m_holders[code];
     switch (change) {
     case EvdevDevice::Change::press:

@@ -15,7 +15,8 @@ class QSocketNotifier;
 
 namespace sayvane::evdev {
 
-// Listens to every keyboard under the input folder (/dev/input) at once,
+// Listens to every keyboard (and every mouse with a middle or side button)
+// under the input folder (/dev/input) at once,
 // the way a Wayland session lets no client listen: each device node is
 // opened read-only and never grabbed, and read through a socket notifier on
 // the thread that opened the source. Keyboards plugged in later are picked
@@ -42,7 +43,12 @@ public:
     // Watches the folder again and opens the keyboards that are not open.
     bool reenable() override;
 
-    // The keyboards being read, by path.
+    // Notes the buttons of the bindings: only those of a mouse are reported.
+    // Nothing is grabbed: every key still reaches the focused window.
+    QList<KeyBinding> grab(const QList<KeyBinding>& bindings) override;
+
+    // The keyboards (and mice with buttons beyond the usual three) being
+    // read, by path.
     QStringList keyboards() const;
 
 private:
@@ -66,6 +72,7 @@ private:
     std::map<QString, Reader> m_readers;
     // How many keyboards hold each key down.
     std::array<int, EvdevDevice::kKeyCount> m_holders{};
+    QList<int> m_buttons;
 };
 
 }  // namespace sayvane::evdev

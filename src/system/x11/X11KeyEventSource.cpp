@@ -4,6 +4,8 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -38,6 +40,10 @@ bool X11KeyEventSource::open()
         return false;
     }
     refreshKeyboardControls();
+    // A grabbed key the server repeats comes as presses alone, so that a
+    // release is always the key's.
+    m_display.trapErrors([&] { XkbSetDetectableAutoRepeat(m_display.get(), True, nullptr); });
+    applyGrabs();
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     m_repeatTimer = m_clock.createTimer();
@@ -54,7 +60,10 @@ void X11KeyEventSource::close()
     m_notifier.reset();
     m_display.close();
     m_down.reset();
+    m_buttonsDown.clear();
     m_xtestDevices.clear();
+    // The server drops a closed connection's grabs.
+    m_grabbed.clear();
 }
 
 bool X11KeyEventSource::select()
@@ -63,6 +72,8 @@ bool X11KeyEventSource::select()
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
     XIEventMask mask;
     mask.deviceid = XIAllMasterDevices;
     mask.mask_len = sizeof(bits);
@@ -100,7 +111,82 @@ bool X11KeyEventSource::reenable()
     if (!m_display.isOpen() || m_display.isDead())
         return false;
     select();
+    applyGrabs();
     return isHealthy();
+}
+
+QList<KeyBinding> X11KeyEventSource::grab(const QList<KeyBinding>& bindings)
+{
+    m_wanted.clear();
+    for (const KeyBinding& binding : bindings)
+        if (!binding.isModifierAlone())
+            m_wanted << binding;
+    if (!m_display.isOpen() || m_display.isDead())
+        return {};
+    QList<KeyBinding> taken = applyGrabs();
+    readEvents();  // the round trips may have queued events
+    return taken;
+}
+
+QList<KeyBinding> X11KeyEventSource::applyGrabs()
+{
+    for (const KeyBinding& binding : std::as_const(m_grabbed))
+        grabBinding(binding, false);
+    m_grabbed.clear();
+    QList<KeyBinding> taken;
+    for (const KeyBinding& binding : std::as_const(m_wanted)) {
+        if (grabBinding(binding, true)) {
+            m_grabbed << binding;
+        } else {
+            // What we did get of it goes back: half a grab only confuses.
+            grabBinding(binding, false);
+            taken << binding;
+        }
+    }
+    return taken;
+}
+
+bool X11KeyEventSource::grabBinding(const KeyBinding& binding, bool grab)
+{
+    Display* display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    const int button = binding.isButton() ? KeyBinding::xButtonOf(binding.code) : 0;
+    if (binding.isButton() ? button == 0 : !canSee(binding.code))
+        return false;
+    return m_display.trapErrors([&] {
+        const auto modifierMask = [&](KeySym symbol) { return XkbKeysymToModifiers(display, symbol); };
+        unsigned int modifiers = 0;
+        if (binding.modifiers & KeyBinding::ctrl)
+            modifiers |= ControlMask;
+        if (binding.modifiers & KeyBinding::shift)
+            modifiers |= ShiftMask;
+        if (binding.modifiers & KeyBinding::alt)
+            modifiers |= modifierMask(XK_Alt_L) ? modifierMask(XK_Alt_L) : Mod1Mask;
+        if (binding.modifiers & KeyBinding::super)
+            modifiers |= modifierMask(XK_Super_L) ? modifierMask(XK_Super_L) : Mod4Mask;
+        // The lock keys' states must not matter: every combination of them.
+        const unsigned int locks[] = {LockMask, modifierMask(XK_Num_Lock), modifierMask(XK_Scroll_Lock)};
+        QList<unsigned int> variants{0};
+        for (unsigned int lock : locks) {
+            if (lock == 0 || (modifiers & lock))
+                continue;
+            for (qsizetype i = 0, n = variants.size(); i < n; ++i)
+                if (!variants.contains(variants[i] | lock))
+                    variants << (variants[i] | lock);
+        }
+        for (unsigned int variant : std::as_const(variants)) {
+            const unsigned int mask = modifiers | variant;
+            if (button != 0 && grab)
+                XGrabButton(display, unsigned(button), mask, root, False, ButtonPressMask | ButtonReleaseMask,
+                            GrabModeAsync, GrabModeAsync, None, None);
+            else if (button != 0)
+                XUngrabButton(display, unsigned(button), mask, root);
+            else if (grab)
+                XGrabKey(display, binding.code + kEvdevOffset, mask, root, False, GrabModeAsync, GrabModeAsync);
+            else
+                XUngrabKey(display, binding.code + kEvdevOffset, mask, root);
+        }
+    });
 }
 
 bool X11KeyEventSource::isAltGr(int evdevCode)
@@ -138,18 +224,26 @@ void X11KeyEventSource::readEvents()
         XEvent event;
         XNextEvent(display, &event);
         XGenericEventCookie* cookie = &event.xcookie;
+        if (event.type == KeyPress || event.type == KeyRelease || event.type == ButtonPress
+            || event.type == ButtonRelease) {
+            handleGrabbedEvent(event);
+            continue;
+        }
         if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode)
             continue;
-        if (cookie->evtype != XI_RawKeyPress && cookie->evtype != XI_RawKeyRelease)
-            continue;
-        if (!XGetEventData(display, cookie))
+        const bool key = cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease;
+        const bool button = cookie->evtype == XI_RawButtonPress || cookie->evtype == XI_RawButtonRelease;
+        if ((!key && !button) || !XGetEventData(display, cookie))
             continue;
         const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
-        const int keycode = raw->detail;
-        const bool pressed = cookie->evtype == XI_RawKeyPress;
+        const int detail = raw->detail;
+        const bool pressed = cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawButtonPress;
         const int source = raw->sourceid;
         XFreeEventData(display, cookie);
-        handleRawKey(keycode, pressed, originOf(source));
+        if (key)
+            handleRawKey(detail, pressed, originOf(source));
+        else
+            handleRawButton(detail, pressed, originOf(source));
     }
     if (m_display.isDead()) {
         // The server is gone: no more events, no key can still be held.
@@ -201,6 +295,39 @@ void X11KeyEventSource::handleRawKey(int keycode, bool pressed, Origin origin)
         stopRepeat();
     }
     deliver({keycode - kEvdevOffset, pressed, pressed && wasDown, origin});
+}
+
+void X11KeyEventSource::handleGrabbedEvent(const XEvent& event)
+{
+    // While one of our grabs is active the server sends the keyboard's (or
+    // the pointer's) events to us as core events, and no raw ones: taken
+    // like raw events, once each (what raw events also bring is already
+    // known by then).
+    if (event.type == KeyPress || event.type == KeyRelease) {
+        const int keycode = int(event.xkey.keycode);
+        const bool pressed = event.type == KeyPress;
+        if (keycode >= kEvdevOffset && keycode <= 255 && m_down.test(keycode) != pressed)
+            handleRawKey(keycode, pressed);
+        return;
+    }
+    const int button = int(event.xbutton.button);
+    const bool pressed = event.type == ButtonPress;
+    if (m_buttonsDown.contains(button) != pressed)
+        handleRawButton(button, pressed, Origin::unknown);
+}
+
+void X11KeyEventSource::handleRawButton(int button, bool pressed, Origin origin)
+{
+    m_buttonsDown.remove(button);
+    if (pressed)
+        m_buttonsDown.insert(button);
+    // Only the buttons of bindings: clicks are no keys to any rule.
+    const int code = KeyBinding::codeOfXButton(button);
+    const bool bound = std::any_of(m_wanted.cbegin(), m_wanted.cend(),
+                                   [code](const KeyBinding& binding) { return binding.code == code; });
+    if (code < 0 || !bound)
+        return;
+    deliver({code, pressed, false, origin});
 }
 
 void X11KeyEventSource::repeatTick()

@@ -4,6 +4,7 @@
 #include "core/RecentWindows.h"
 #include "models/WhisperModel.h"
 #include "ui/settings/FormStyle.h"
+#include "ui/settings/KeyRecorderField.h"
 #include "ui/settings/Languages.h"
 #include "ui/settings/WindowServices.h"
 
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sayvane {
@@ -83,9 +85,14 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
         m_hotkey->addItem(title(choice), rawValue(choice));
     connect(m_hotkey, &QComboBox::activated, this, [this](int index) {
         const auto choice = allHotkeyChoices().value(index);
-        write([choice](Config& c) { c.hotkey = choice; });
+        write([choice](Config& c) {
+            QList<KeyBinding> list = c.bindings();
+            list.first() = KeyBinding::fromChoice(choice, list.first().mode);
+            c.setBindings(list);
+        });
     });
     addLabeledRow(tr("Dictation key"), m_hotkey);
+    addRecorderRows();
 
     auto* tip = FormStyle::footnote(PlatformTexts::fnGlobeTip());
     tip->setObjectName(QStringLiteral("fnGlobeTip"));
@@ -117,7 +124,11 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     }
     connect(m_activation, &QButtonGroup::idClicked, this, [this](int index) {
         const auto mode = allActivationModes().value(index);
-        write([mode](Config& c) { c.activationMode = mode; });
+        write([mode](Config& c) {
+            QList<KeyBinding> list = c.bindings();
+            list.first().mode = mode;
+            c.setBindings(list);
+        });
     });
     for (QAbstractButton* segment : m_activation->buttons())
         segment->setAccessibleDescription(tr("Activation"));
@@ -218,6 +229,77 @@ DictationPage::DictationPage(ConfigStore& store, WindowServices& services, QWidg
     addHistoryRows();
 }
 
+void DictationPage::addRecorderRows()
+{
+    m_keysGrabbed = m_services.grabsKeys();
+    const auto recorder = [this](const QString& name) {
+        auto* field = new KeyRecorderField;
+        field->setObjectName(name);
+        field->setTakenCheck([this](const KeyBinding& binding) { return m_services.bindingTaken(binding); });
+        connect(field, &KeyRecorderField::recordingChanged, this,
+                [this](bool recording) { m_services.pauseDictationKeys(recording); });
+        return field;
+    };
+    m_firstKey = recorder(QStringLiteral("firstKeyRecorder"));
+    connect(m_firstKey, &KeyRecorderField::recorded, this, [this](const KeyBinding& recorded) {
+        write([recorded](Config& c) {
+            QList<KeyBinding> list = c.bindings();
+            KeyBinding first = recorded;
+            first.mode = list.first().mode;
+            list.first() = first;
+            if (list.size() > 1 && list[1].sameKeys(first))
+                list.removeAt(1);
+            c.setBindings(list);
+        });
+    });
+    addLabeledRow(tr("Or any key"), m_firstKey);
+    addRow(m_firstKey->note());
+
+    QHBoxLayout* secondLayout = nullptr;
+    QWidget* secondBox = hbox(nullptr, 6, &secondLayout);
+    m_secondKey = recorder(QStringLiteral("secondKeyRecorder"));
+    secondLayout->addWidget(m_secondKey, 1);
+    m_secondMode = new QComboBox(secondBox);
+    m_secondMode->setObjectName(QStringLiteral("secondKeyMode"));
+    m_secondMode->setAccessibleName(tr("Second key's activation"));
+    for (ActivationMode mode : allActivationModes())
+        m_secondMode->addItem(title(mode), rawValue(mode));
+    secondLayout->addWidget(m_secondMode);
+    m_secondClear = new QPushButton(tr("Remove"), secondBox);
+    m_secondClear->setObjectName(QStringLiteral("secondKeyRemove"));
+    m_secondClear->setAutoDefault(false);
+    secondLayout->addWidget(m_secondClear);
+    const auto writeSecond = [this](std::optional<KeyBinding> second) {
+        write([second](Config& c) {
+            QList<KeyBinding> list = c.bindings().mid(0, 1);
+            if (second && !second->sameKeys(list.first()))
+                list << *second;
+            c.setBindings(list);
+        });
+    };
+    connect(m_secondKey, &KeyRecorderField::recorded, this, [this, writeSecond](const KeyBinding& recorded) {
+        KeyBinding second = recorded;
+        second.mode = allActivationModes().value(m_secondMode->currentIndex());
+        writeSecond(second);
+    });
+    connect(m_secondMode, &QComboBox::activated, this, [this, writeSecond](int index) {
+        const QList<KeyBinding> list = m_store.config().bindings();
+        if (list.size() < 2)
+            return;
+        KeyBinding second = list[1];
+        second.mode = allActivationModes().value(index);
+        writeSecond(second);
+    });
+    connect(m_secondClear, &QPushButton::clicked, this, [writeSecond] { writeSecond(std::nullopt); });
+    addLabeledRow(tr("Second key"), secondBox);
+    addRow(m_secondKey->note());
+
+    m_keysReachApps = FormStyle::footnote(
+        tr("Here a key that is not a modifier on its own also reaches the application you are typing in."));
+    m_keysReachApps->setObjectName(QStringLiteral("keysReachApplications"));
+    addRow(m_keysReachApps);
+}
+
 void DictationPage::addHistoryRows()
 {
     m_keepHistory =
@@ -303,10 +385,26 @@ void DictationPage::addCaptureRows()
 
 void DictationPage::refresh(const Config& config)
 {
+    const QList<KeyBinding> bindings = config.bindings();
     {
+        // Blank for a key of the recorder's that none of the choices is.
         const QSignalBlocker block(m_hotkey);
-        m_hotkey->setCurrentIndex(int(allHotkeyChoices().indexOf(config.hotkey)));
+        m_hotkey->setCurrentIndex(bindings.first().choice() ? int(allHotkeyChoices().indexOf(config.hotkey)) : -1);
     }
+    if (!m_firstKey->isRecording())
+        m_firstKey->setBinding(bindings.first());
+    const bool hasSecond = bindings.size() > 1;
+    if (!m_secondKey->isRecording())
+        m_secondKey->setBinding(hasSecond ? bindings[1] : KeyBinding{});
+    {
+        const QSignalBlocker block(m_secondMode);
+        m_secondMode->setCurrentIndex(
+            int(allActivationModes().indexOf(hasSecond ? bindings[1].mode : ActivationMode::toggle)));
+    }
+    m_secondClear->setEnabled(hasSecond);
+    const bool reachesApps = std::any_of(bindings.cbegin(), bindings.cend(),
+                                         [](const KeyBinding& binding) { return !binding.isModifierAlone(); });
+    m_keysReachApps->setVisible(reachesApps && !m_keysGrabbed);
     // A key the listener cannot see is not offered; the line says why.
     m_fnGlobeTip->setVisible(config.hotkey == HotkeyChoice::fn && m_fnSeen);
     m_fnUnavailable->setVisible(!m_fnSeen);

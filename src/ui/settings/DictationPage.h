@@ -10,11 +10,13 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 
 namespace sayvane {
 
+class KeyRecorderField;
 class WindowServices;
 
 // Dictation: the key and how it is used (hold or toggle), the language,
@@ -87,6 +89,15 @@ private:
 
     void addTerminalPasteRow();
     void addCaptureRows();
+    void addRecorderRows();
+    KeyRecorderField* m_firstKey = nullptr;
+    KeyRecorderField* m_secondKey = nullptr;
+    QComboBox* m_secondMode = nullptr;
+    QPushButton* m_secondClear = nullptr;
+    QLabel* m_keysReachApps = nullptr;
+    // Whether the session's key listener grabs what it listens to (asked
+    // once).
+    bool m_keysGrabbed = true;
     void addHistoryRows();
 };
 

@@ -52,6 +52,25 @@ bool DesktopWindowServices::canSeeKey(HotkeyChoice key)
     return !source || source->canSee(HotkeyMonitor::evdevCode(key));
 }
 
+void DesktopWindowServices::pauseDictationKeys(bool paused) { HotkeyMonitor::pauseAll(paused); }
+
+bool DesktopWindowServices::bindingTaken(const KeyBinding& binding)
+{
+    if (binding.isModifierAlone() || !m_platform.makeKeySource)
+        return false;
+    // A grab of its own, let go at once; ours are off while recording.
+    const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource();
+    if (!source || !source->open())
+        return false;
+    return !source->grab({binding}).isEmpty();
+}
+
+bool DesktopWindowServices::grabsKeys()
+{
+    const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource ? m_platform.makeKeySource() : nullptr;
+    return source && source->grabsKeys();
+}
+
 QString DesktopWindowServices::chooseProgram(QWidget* parent, const QString& title, const QString& start)
 {
     return QFileDialog::getOpenFileName(parent, title, start);

@@ -2,6 +2,7 @@
 
 #include "audio/AudioBackend.h"
 #include "config/Config.h"
+#include "config/KeyBinding.h"
 #include "platform/PlatformServices.h"
 
 #include <QString>
@@ -50,6 +51,19 @@ public:
         (void)key;
         return true;
     }
+    // A new dictation key is being recorded: the dictation keys do nothing
+    // meanwhile and let go of their grabs.
+    virtual void pauseDictationKeys(bool paused) { (void)paused; }
+    // Whether another program holds the keys of `binding` (its grab fails);
+    // false where nothing is grabbed.
+    virtual bool bindingTaken(const KeyBinding& binding)
+    {
+        (void)binding;
+        return false;
+    }
+    // Whether the keys of bindings that are not a modifier alone reach only
+    // Sayvane (X11 grabs them) or the focused application too (evdev).
+    virtual bool grabsKeys() { return true; }
     // Asks the user for a program file (a file chooser titled `title`,
     // starting at `start`); empty when the chooser was cancelled.
     virtual QString chooseProgram(QWidget* parent, const QString& title, const QString& start)
@@ -77,6 +91,9 @@ public:
     void openUrl(const QUrl& url) override;
     QList<AudioSource> inputSources() override;
     bool canSeeKey(HotkeyChoice key) override;
+    void pauseDictationKeys(bool paused) override;
+    bool bindingTaken(const KeyBinding& binding) override;
+    bool grabsKeys() override;
     QString chooseProgram(QWidget* parent, const QString& title, const QString& start) override;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "system/KeyEventSource.h"
 
+#include <QStringList>
+
 namespace sayvane {
 
 // A key source for tests that drives HotkeyMonitor without a window system:
@@ -14,6 +16,8 @@ public:
     int openCalls = 0;
     int closeCalls = 0;
     int reenableCalls = 0;
+    // The keys ("Ctrl+Space") whose grab another program holds.
+    QStringList taken;
 
     BackendInfo backendInfo() const override { return {QStringLiteral("recording"), {}}; }
 
@@ -38,6 +42,15 @@ public:
         if (m_open && reenableWorks)
             healthy = true;
         return isHealthy();
+    }
+
+    QList<KeyBinding> grab(const QList<KeyBinding>& bindings) override
+    {
+        QList<KeyBinding> refused;
+        for (const KeyBinding& binding : bindings)
+            if (taken.contains(binding.keysText()))
+                refused << binding;
+        return refused;
     }
 
     // Delivers one event as the window system would (only while open).

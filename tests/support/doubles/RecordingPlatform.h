@@ -52,6 +52,8 @@ private:
 // last.
 struct RecordingPlatform {
     RecordingKeyEventSource* keys = nullptr;
+    // Given to each key source made: the keys other programs hold.
+    QStringList takenKeys;
     std::shared_ptr<RecordingInputInjector> input = std::make_shared<RecordingInputInjector>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
     std::shared_ptr<RecordingPermissionProbe> permissions = std::make_shared<RecordingPermissionProbe>();
@@ -67,6 +69,7 @@ struct RecordingPlatform {
         PlatformServices platform;
         platform.makeKeySource = [this]() -> std::unique_ptr<KeyEventSource> {
             auto made = std::make_unique<RecordingKeyEventSource>();
+            made->taken = takenKeys;
             keys = made.get();
             return made;
         };

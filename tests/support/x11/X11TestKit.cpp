@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace sayvane::test {
 
@@ -148,6 +149,65 @@ void FakeKeyboard::click(int x, int y)
     XFlush(m_display);
 }
 
+void FakeKeyboard::pressButton(int button)
+{
+    XTestFakeButtonEvent(m_display, unsigned(button), True, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::releaseButton(int button)
+{
+    XTestFakeButtonEvent(m_display, unsigned(button), False, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::movePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    sync();
+}
+
+void FakeKeyboard::pointAt(unsigned long window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), attributes.width / 2, attributes.height / 2,
+                          &x, &y, &child);
+    movePointer(x, y);
+}
+
+void FakeKeyboard::setLocks(bool capsLock, bool numLock)
+{
+    const unsigned int numMask = XkbKeysymToModifiers(m_display, XK_Num_Lock);
+    const unsigned int affect = LockMask | numMask;
+    const unsigned int values = (capsLock ? LockMask : 0) | (numLock ? numMask : 0);
+    XkbLockModifiers(m_display, XkbUseCoreKbd, affect, values);
+    sync();
+}
+
+bool FakeKeyboard::grabKey(int keycode, unsigned int modifiers)
+{
+    static bool failed = false;
+    failed = false;
+    auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    });
+    XGrabKey(m_display, keycode, modifiers, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return !failed;
+}
+
+void FakeKeyboard::ungrabKey(int keycode, unsigned int modifiers)
+{
+    XUngrabKey(m_display, keycode, modifiers, DefaultRootWindow(m_display));
+    sync();
+}
+
 void FakeKeyboard::wheel(int x, int y, int notches)
 {
     XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
@@ -258,6 +318,17 @@ QStringList TextField::keyEvents(int keycode) const
 {
     QStringList events;
     const QString prefix = QStringLiteral("KEY %1 ").arg(keycode);
+    for (const QString& line : lines()) {
+        if (line.startsWith(prefix))
+            events.append(line.mid(prefix.size()));
+    }
+    return events;
+}
+
+QStringList TextField::buttonEvents(int button) const
+{
+    QStringList events;
+    const QString prefix = QStringLiteral("BUTTON %1 ").arg(button);
     for (const QString& line : lines()) {
         if (line.startsWith(prefix))
             events.append(line.mid(prefix.size()));

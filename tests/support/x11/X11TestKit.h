@@ -50,11 +50,25 @@ public:
     // Turns the mouse wheel over a point of the screen: `notches` towards
     // the user (positive, scrolling down) or away (negative).
     void wheel(int x, int y, int notches);
+    // A mouse button (X's number: 2 middle, 8 and 9 the side buttons) goes
+    // down or up where the pointer is; movePointer() puts it on a point.
+    void pressButton(int button);
+    void releaseButton(int button);
+    void movePointer(int x, int y);
+    // Moves the pointer over the middle of a window.
+    void pointAt(unsigned long window);
+    // Turns CapsLock or NumLock on or off (XKB's locked modifiers).
+    void setLocks(bool capsLock, bool numLock);
+    // Grabs a key with exactly these X modifier bits on the root window, as
+    // another program's shortcut would; kept until ungrabKey() or the end.
+    bool grabKey(int keycode, unsigned int modifiers);
+    void ungrabKey(int keycode, unsigned int modifiers);
     // Presses and releases the key of each character (letters and digits).
     void type(const char* text);
 
     static constexpr int kRightAlt = 108, kLeftAlt = 64, kRightCtrl = 105, kLeftCtrl = 37, kRightSuper = 134,
-                         kLeftSuper = 133, kEscape = 9, kA = 38;
+                         kLeftSuper = 133, kEscape = 9, kA = 38, kSpace = 65, kF13 = 191, kLeftShift = 50;
+    static constexpr unsigned int kControlMask = 1u << 2, kShiftMask = 1u << 0;
 
 private:
     void sync();
@@ -92,6 +106,8 @@ public:
     bool waitForText(const QString& expected, int timeoutMs = 5000);
     // KEY lines seen for `keycode` ("down", "up", "repeat").
     QStringList keyEvents(int keycode) const;
+    // BUTTON lines seen for X's button number `button` ("down", "up").
+    QStringList buttonEvents(int button) const;
     // The key presses with Ctrl, Alt or Meta held it got, as Qt names
     // them ("Ctrl+V", "Ctrl+Shift+V").
     QStringList shortcuts() const;

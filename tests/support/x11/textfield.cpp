@@ -5,6 +5,7 @@
 //   BLUR                      whenever its window loses the keyboard focus
 //   TEXT <base64 of UTF-8>    the field's whole text, after each change
 //   KEY <native key code> <down|up|repeat>   every key event it receives
+//   BUTTON <X button number> <down|up>     every mouse button press and release
 //   SHORTCUT <keys>           every key press with Ctrl, Alt or Meta held, as
 //                             Qt names it ("Ctrl+Shift+V")
 //   OFFERED                   after an "offer" command took effect
@@ -18,6 +19,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -51,6 +53,20 @@ protected:
                 && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt && key->key() != Qt::Key_Meta)
                 say(QStringLiteral("SHORTCUT ")
                     + QKeySequence(key->modifiers() | Qt::Key(key->key())).toString(QKeySequence::PortableText));
+        }
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+            && watched->isWindowType()) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            // X's numbers of the buttons Qt names.
+            const int number = button == Qt::LeftButton ? 1
+                : button == Qt::MiddleButton            ? 2
+                : button == Qt::RightButton             ? 3
+                : button == Qt::BackButton              ? 8
+                : button == Qt::ForwardButton           ? 9
+                                                        : 0;
+            say(QStringLiteral("BUTTON %1 %2")
+                    .arg(number)
+                    .arg(QLatin1String(event->type() == QEvent::MouseButtonPress ? "down" : "up")));
         }
         return false;
     }

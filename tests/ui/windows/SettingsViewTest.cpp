@@ -41,6 +41,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "config/KeyBinding.h"
+#include "ui/settings/KeyRecorderField.h"
+
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -324,6 +329,74 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
         EXPECT_EQ(visible(QStringLiteral("fnGlobeTip")), key == HotkeyChoice::fn) << rawValue(key).toStdString();
     }
     EXPECT_EQ(text(QStringLiteral("fnGlobeTip")), PlatformTexts::fnGlobeTip());
+}
+
+// Key events as the window system gives them: the native scan code is the
+// evdev code + 8.
+void sendKey(QWidget* to, QEvent::Type type, int evdevCode, Qt::Key key = Qt::Key_unknown)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, quint32(evdevCode + 8), 0, 0);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_F(SettingsViewTest, TheRecorderTakesTheKeysPressedAndWarnsBeforeALetter)
+{
+    services.takenKeys = {QStringLiteral("Ctrl+Alt+Space")};
+    open();
+    auto* recorder = find<KeyRecorderField>(QStringLiteral("firstKeyRecorder"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Right Alt"));
+    recorder->click();
+    EXPECT_EQ(recorder->text(), QStringLiteral("Press the key you want…"));
+    EXPECT_EQ(services.calls, QStringList{"pause keys"});
+    sendKey(recorder, QEvent::KeyPress, 29, Qt::Key_Control);
+    EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+…"));
+    sendKey(recorder, QEvent::KeyPress, 57, Qt::Key_Space);
+    EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+Space"));
+    sendKey(recorder, QEvent::KeyRelease, 57, Qt::Key_Space);
+    sendKey(recorder, QEvent::KeyRelease, 29, Qt::Key_Control);
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("Ctrl+Space:hold"));
+    EXPECT_EQ(services.calls, QStringList({"pause keys", "resume keys"}));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("hotkeyPicker"))->currentIndex(), -1);
+
+    // A letter alone is taken only after "Use it anyway".
+    recorder->click();
+    sendKey(recorder, QEvent::KeyPress, 30, Qt::Key_A);
+    sendKey(recorder, QEvent::KeyRelease, 30, Qt::Key_A);
+    EXPECT_TRUE(recorder->note()->isVisibleTo(recorder->window()));
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("Ctrl+Space:hold"));
+    find<QPushButton>(QStringLiteral("keyRecorderAnyway"))->click();
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("A:hold"));
+
+    // Escape cancels; the second key gets its own mode and can go again.
+    recorder->click();
+    sendKey(recorder, QEvent::KeyPress, 1, Qt::Key_Escape);
+    EXPECT_EQ(recorder->text(), QStringLiteral("A"));
+    EXPECT_FALSE(recorder->isRecording());
+    auto* second = find<KeyRecorderField>(QStringLiteral("secondKeyRecorder"));
+    second->click();
+    sendKey(second, QEvent::KeyPress, 183);
+    sendKey(second, QEvent::KeyRelease, 183);
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("A:hold, F13:toggle"));
+    find<QPushButton>(QStringLiteral("secondKeyRemove"))->click();
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("A:hold"));
+
+    // A key the desktop already uses is warned about too.
+    recorder->click();
+    for (int code : {29, 56, 57})
+        sendKey(recorder, QEvent::KeyPress, code);
+    for (int code : {57, 56, 29})
+        sendKey(recorder, QEvent::KeyRelease, code);
+    EXPECT_EQ(recorder->note()->findChild<QLabel*>()->text(),
+              QStringLiteral("Ctrl+Alt+Space is already taken by another program"));
+}
+
+TEST_F(SettingsViewTest, WhereKeysAreNotGrabbedTheyAreSaidToReachTheApplication)
+{
+    services.grabbing = false;
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("keysReachApplications")));
+    configure([](Config& c) { c.setBindings({*KeyBinding::parse("Ctrl+Space:hold")}); });
+    EXPECT_TRUE(visible(QStringLiteral("keysReachApplications")));
 }
 
 TEST_F(SettingsViewTest, AKeyThatIsAltGrInTheLayoutGetsANoteSuggestingAnother)

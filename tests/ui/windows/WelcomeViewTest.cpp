@@ -1,6 +1,7 @@
 #include "WindowsFixture.h"
 
 #include "config/ConfigStore.h"
+#include "config/KeyBinding.h"
 #include "core/ManualClock.h"
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
@@ -14,6 +15,10 @@
 #include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 #include "ui/WelcomeView.h"
+#include "ui/settings/KeyRecorderField.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -381,6 +386,35 @@ TEST(EngineInstaller, WithoutItsScriptItFailsAtOnceWithASentence)
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(installer.phase(), EngineInstaller::Phase::failed);
     EXPECT_TRUE(installer.errorText().contains(QStringLiteral("install-whisper-server.sh")));
+}
+
+}  // namespace
+}  // namespace sayvane::test
+
+namespace sayvane::test {
+namespace {
+
+TEST_F(WelcomeViewTest, TheDictationKeyIsChosenByPressingIt)
+{
+    Config c = store.config();
+    c.activationMode = ActivationMode::toggle;
+    store.setConfig(c);
+    open();
+    auto* recorder = view->findChild<KeyRecorderField*>(QStringLiteral("welcomeKeyRecorder"));
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->text(), QStringLiteral("Right Alt"));
+    recorder->click();
+    EXPECT_EQ(recorder->text(), QStringLiteral("Press the key you want…"));
+    for (auto [type, code] : {std::pair{QEvent::KeyPress, 125},
+                              {QEvent::KeyPress, 32},
+                              {QEvent::KeyRelease, 32},
+                              {QEvent::KeyRelease, 125}}) {
+        QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, quint32(code + 8), 0, 0);
+        QApplication::sendEvent(recorder, &event);
+    }
+    EXPECT_EQ(KeyBinding::listText(store.config().bindings()), QStringLiteral("Super+D:toggle"));
+    EXPECT_EQ(recorder->text(), QStringLiteral("Super+D"));
+    EXPECT_EQ(services.calls, QStringList({"pause keys", "resume keys"}));
 }
 
 }  // namespace

@@ -44,8 +44,14 @@ public:
     // What to do while keyboard access is missing.
     QString keyboardHelp = QStringLiteral("Join the input group.");
     QStringList calls;
+    // Bindings another program holds; whether the keys are grabbed here.
+    QStringList takenKeys;
+    bool grabbing = true;
 
     bool keyboardAccess() override { return trusted; }
+    void pauseDictationKeys(bool paused) override { calls << (paused ? "pause keys" : "resume keys"); }
+    bool bindingTaken(const KeyBinding& binding) override { return takenKeys.contains(binding.keysText()); }
+    bool grabsKeys() override { return grabbing; }
     QString keyboardAccessChecks() override { return accessChecks; }
     bool keyboardAccessCanChange() override { return accessCanChange; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
