@@ -48,8 +48,11 @@ public:
     // The start of the choice for `service`.
     ServiceChoice choice(const QString& service) const { return ServiceChoice(overrides.value(service)); }
 
-    // How long the compositor and the portal get to answer the probes.
-    static constexpr int kProbeTimeoutMs = 1500;
+    // How long the compositor and the portal get to answer the probes. A
+    // compositor still busy with the session's start (or a loaded machine)
+    // may take seconds; one that misses it leaves the whole run without a
+    // paste, so the limit is generous: it only costs time when nothing answers.
+    static constexpr int kProbeTimeoutMs = 5000;
 };
 
 }  // namespace sayvane
