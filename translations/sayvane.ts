@@ -63,6 +63,10 @@
         <source>no X11 clipboard here (the windows run on “%1”); transcripts cannot be handed over</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>no clipboard: this desktop lets other programs set it only through XWayland, which is not running; nothing can be pasted</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -315,6 +319,41 @@
         <source>Type the text when pasting is not possible</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Dictation keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphics device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribe while I speak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show the words as they come</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep recordings for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the terminal paste keys for</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EngineDevice</name>
+    <message>
+        <source>Processor (CPU)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (graphics card)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>EvdevPermissionProbe</name>
@@ -366,6 +405,29 @@
     </message>
 </context>
 <context>
+    <name>KeyRecorder</name>
+    <message>
+        <source>Modifiers together need another key, such as Ctrl+Alt+Space.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The left and right mouse buttons cannot start dictation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This key cannot start dictation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 types text on its own, so it will not type as usual any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is already taken by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KeysChooser</name>
     <message>
         <source>1 keyboard in %1</source>
@@ -393,6 +455,14 @@
     </message>
     <message>
         <source>through XWayland: only keys typed into X11 windows are heard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GlobalShortcuts: “Dictate (hold)” and “Dictate (toggle)”, bound at start; the keys are set in the desktop&apos;s shortcut settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop offers no GlobalShortcuts portal</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -516,6 +586,13 @@
     </message>
 </context>
 <context>
+    <name>ModelTimings</name>
+    <message>
+        <source>%1 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>NoticesChooser</name>
     <message>
         <source>no screen to show notices on</source>
@@ -550,6 +627,14 @@
     </message>
     <message>
         <source>the Wayland compositor cannot be reached</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no clipboard to paste from, so remote control is not asked for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KWin&apos;s window list</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -632,6 +717,13 @@
     </message>
 </context>
 <context>
+    <name>PortalTextTyper</name>
+    <message>
+        <source>no remote-control session of the desktop&apos;s portal</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RecordingIndicator</name>
     <message>
         <source>Listening…</source>
@@ -639,6 +731,10 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press again to stop</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -880,6 +976,18 @@
     </message>
     <message>
         <source>make room on the disk of %1, or make it writable, so that changes to the settings are kept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (present, from the models folder; the configured %2 is missing)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>get a speech model: pick one in Settings → Model, or copy a ggml model into %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>replace %1, which is not a whole model: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1271,6 +1379,31 @@
         <source>Sayvane cannot hear the keyboard</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is already taken by another program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose another key in Settings, or free it in the other program.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The graphics card could not run the speech engine</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server runs on the processor instead, which is slower: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sayvane could not switch to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+Dictation goes on with %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::CleanupPage</name>
@@ -1533,6 +1666,10 @@
         <source>%1 · by %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Copied to clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::DictationPage</name>
@@ -1648,6 +1785,66 @@
         <source>Keep at most</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Show the words as they come</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>While you speak, the pill shows the last words of what has been transcribed so far.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Or any key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Second key&apos;s activation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Second key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Here a key that is not a modifier on its own also reaches the application you are typing in.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keep recordings for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recordings kept after their text is delivered can be transcribed again from the History window.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>App ids or window classes, comma-separated</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the terminal paste keys for</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a window dictated into lately</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No window dictated into yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terminals paste with Ctrl+Shift+V. Sayvane knows the common ones; add others here by the app id or window class it saw.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::EngineInstaller</name>
@@ -1752,6 +1949,46 @@
         <source>Short recordings are computed with a window sized to them instead of a whole 30 seconds. Some models make more mistakes this way.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Graphics device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribe while I speak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A long dictation goes to the engine in pieces, cut where you pause, while you still speak, so that its text is ready soon after you let go.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install whisper-server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2%)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server was not installed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::GeneralPage</name>
@@ -1804,6 +2041,30 @@
     </message>
     <message>
         <source>No text field — copied to clipboard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That recording could not be read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is no longer kept, so it cannot be transcribed again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcription failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing heard this time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribed again ✓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The dictation is no longer in the history</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1881,6 +2142,48 @@
         <source>Delete All</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Model or service to transcribe with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Transcribe again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribe the chosen dictation&apos;s recording again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribed again:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other transcripts of the chosen dictation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Co&amp;py this one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the chosen other transcript</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>I&amp;nsert this one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Insert the chosen other transcript into the window focused before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>(+%n other transcript(s))</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>sayvane::IndicatorCancelButton</name>
@@ -1893,6 +2196,64 @@
     <name>sayvane::InlineConfirmation</name>
     <message>
         <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::KeyBinding</name>
+    <message>
+        <source>Left Ctrl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Alt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Shift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Shift</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left Super</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Right Super</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Middle mouse button</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mouse button %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::KeyRecorderField</name>
+    <message>
+        <source>Use it anyway</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press to choose a key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Press the key you want…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1949,6 +2310,10 @@
         <source>Download failed (HTTP 0)</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No internet connection — copy a ggml model into %1, or choose a remote service</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::ModelPage</name>
@@ -2002,6 +2367,26 @@
     </message>
     <message>
         <source>Use %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Models folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>5 s of speech take %1 on this computer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes %2 for 5 s of speech on this computer: %3 is faster.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes only %2 for 5 s of speech on this computer: %3 is more accurate and should still be quick.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2158,6 +2543,26 @@
         <source>terminals</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Paste it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy it to the clipboard only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy only leaves the text on the clipboard for you to paste; typing sends it key by key, for programs that refuse a paste.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The dictated text</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::ReplacementsPage</name>
@@ -2287,6 +2692,21 @@
     </message>
 </context>
 <context>
+    <name>sayvane::Retranscriber</name>
+    <message>
+        <source>%1 (in use)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That model or service is no longer available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No engine could be started for %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>sayvane::SettingsView</name>
     <message>
         <source>OK</source>
@@ -2376,6 +2796,14 @@
     </message>
     <message>
         <source>Groq bills every request as at least 10 seconds of audio, so a short dictation costs as much as a 10-second one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Transcribe while I speak</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A long dictation is sent in pieces, cut where you pause, while you still speak, so that its text is ready sooner. Off by default: several requests cost more than one, and some services bill a minimum for each (Groq bills at least 10 seconds per request).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2533,6 +2961,10 @@
         <source>Delete every failed recording; they cannot be transcribed again</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open Welcome…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::TriggerService</name>
@@ -2662,6 +3094,14 @@
         <source>Fast, private dictation. Two quick steps and you&apos;re talking.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Dictation key:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictation key</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::WhisperEngine</name>
@@ -2757,6 +3197,56 @@
         <source>whisper-server failed: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>it did not answer while loading the model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>whisper-server could not use the graphics card — starting it on the processor…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it ended with status %1 while loading the model</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The request was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::freedesktop::FreedesktopNotifier</name>
+    <message>
+        <source>no notification service answers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no notification service answers, and %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no notification service answers; desktop notifications once one does</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::portal::GlobalShortcutsKeySource</name>
+    <message>
+        <source>the shortcuts are not bound yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no key yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictate (hold)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dictate (toggle)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::portal::RemoteDesktopChordSender</name>
@@ -2781,10 +3271,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>the RemoteDesktop portal; the desktop may ask once to allow remote control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the RemoteDesktop portal</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2797,10 +3283,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>remote control was not allowed on this desktop (Sayvane asks again when it starts)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>the desktop&apos;s portal could not start remote control (answer %1)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -2810,6 +3292,18 @@
     </message>
     <message>
         <source>the desktop ended the remote-control session</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the RemoteDesktop portal; the desktop asks once and keeps the answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the RemoteDesktop portal; the desktop asks to allow remote control, or says it started, at every start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>remote control was refused; asked again at the next start</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
