@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -309,9 +310,13 @@ void transcribe(const AudioClip& clip, const Config& config, const Transcription
     // Set once the outcome is out: a stream is delivered at its final event,
     // before its connection ends.
     auto delivered = std::make_shared<bool>(false);
+    const std::shared_ptr<RequestAbort> abort = request.abort;
     QNetworkReply* reply =
         HttpExchange::post(RemoteService::network(), post, body, HttpLimits{r.deadline, r.stall, kMaxAnswerBytes},
-                           clock, [r, inference, base, &clock, delivered, completion](const HttpAnswer& answer) {
+                           clock, [r, inference, base, &clock, delivered, abort, completion](const HttpAnswer& answer) {
+                               // The abort no longer reaches the request once it has answered.
+                               if (abort)
+                                   abort->setHandler({});
                                if (std::exchange(*delivered, true))
                                    return;
                                const bool plainNotFound = answer.status == 404 && answer.cut == HttpAnswer::Cut::none
@@ -327,6 +332,15 @@ void transcribe(const AudioClip& clip, const Config& config, const Transcription
                                        completion(readNotFound(answer, r, ids));
                                    });
                            });
+    if (abort) {
+        // A request no longer wanted ends its connection; it answers with
+        // the cancellation, which the caller ignores.
+        QPointer<QNetworkReply> guard(reply);
+        abort->setHandler([guard] {
+            if (guard)
+                guard->abort();
+        });
+    }
     if (!streams)
         return;
     auto shown = std::make_shared<QString>();

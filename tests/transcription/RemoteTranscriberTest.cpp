@@ -302,6 +302,36 @@ TEST_F(RemoteTranscription, DeadlineStallAndSizeLimitsEndTheRequestInWords)
     }
 }
 
+// A request no longer wanted (its dictation was discarded) ends its
+// connection at once instead of waiting for the service's answer, also
+// when it was given up before it went out.
+TEST_F(RemoteTranscription, AnAbortedRequestEndsItsConnectionAtOnce)
+{
+    HttpResponse slow = HttpResponse::json("{\"text\": \"too late\"}");
+    slow.delayMs = 20000;
+    server.setFallback([&](const HttpRequest&) { return slow; });
+    for (const bool beforeSending : {false, true}) {
+        SCOPED_TRACE(beforeSending ? "aborted before it went out" : "aborted while the service computes");
+        TranscriptionRequest request = TranscriptionRequest::of(config);
+        request.abort = std::make_shared<RequestAbort>();
+        if (beforeSending)
+            request.abort->abort();
+        Outcome outcome;
+        const int before = int(server.requests().size());
+        RemoteTranscriber::transcribe(AudioClip(std::vector<float>(1600, 0.25f)),
+                                      withProvider(TranscriptionProvider::openai), request, outcome.callback(),
+                                      context);
+        if (!beforeSending) {
+            ASSERT_TRUE(server.waitForRequests(before + 1));
+            EXPECT_FALSE(outcome.done());
+            request.abort->abort();
+        }
+        ASSERT_TRUE(waitUntil([&] { return outcome.done(); }, 5000)) << "long before the service answers";
+        EXPECT_FALSE(outcome.result->isSuccess());
+        EXPECT_EQ(outcome.calls, 1);
+    }
+}
+
 TEST_F(RemoteTranscription, TransportErrorsPassThroughAndNeverShowTheKey)
 {
     server.close();  // refused
