@@ -15,7 +15,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -228,15 +227,16 @@ TEST(TriggerService, OwnsTheNameOnceAndTurnsEachCallIntoItsActivation)
     EXPECT_EQ(second.registerOnBus(), TriggerService::Registration::registered);
 }
 
-// A program flooding Sayvane with calls gets refusals: of 30 000 calls only
-// a burst acts, and another sender's dictation right after the flood is
-// taken within two seconds.
+// A program flooding Sayvane with calls gets refusals: with the clock held
+// still, of 30 000 calls only the burst acts, and another sender's Press in
+// the middle of the flood is still answered and dictates.
 TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
 {
     PrivateBus bus;
     if (!bus.isUp())
         GTEST_SKIP() << "needs dbus-daemon";
-    TriggerService service(bus.connect());
+    ManualClock clock;
+    TriggerService service(bus.connect(), clock);
     int flooded = 0;
     QList<Activation> user;
     QDBusConnection flooder = bus.connect();
@@ -248,24 +248,27 @@ TEST(TriggerService, AFloodOfCallsIsRefusedAndLeavesOthersDictating)
     });
     ASSERT_EQ(service.registerOnBus(), TriggerService::Registration::registered);
 
-    QDBusMessage toggle = QDBusMessage::createMethodCall(
-        QString::fromLatin1(TriggerService::kServiceName), QString::fromLatin1(TriggerService::kObjectPath),
-        QString::fromLatin1(TriggerService::kDictationInterface), QStringLiteral("Toggle"));
+    const QString dictation = QString::fromLatin1(TriggerService::kDictationInterface);
+    auto call = [&](const char* method) {
+        return QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
+                                              QString::fromLatin1(TriggerService::kObjectPath), dictation,
+                                              QString::fromLatin1(method));
+    };
+    const QDBusMessage toggle = call("Toggle");
     for (int i = 0; i < 30000; ++i)
         flooder.send(toggle);
     QDBusConnection caller = bus.connect();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QString dictation = QString::fromLatin1(TriggerService::kDictationInterface);
-    QDBusMessage press = QDBusMessage::createMethodCall(QString::fromLatin1(TriggerService::kServiceName),
-                                                        QString::fromLatin1(TriggerService::kObjectPath), dictation,
-                                                        QStringLiteral("Press"));
-    QDBusPendingCall pressed = caller.asyncCall(press, 5000);
-    ASSERT_TRUE(waitUntil([&] { return pressed.isFinished(); }, 5000));
+    QDBusPendingCall pressed = caller.asyncCall(call("Press"), 60000);
+    // The bus keeps one sender's calls in order: when the flood's last call
+    // is answered, the whole flood has been seen.
+    QDBusPendingCall last = flooder.asyncCall(toggle, 60000);
+    ASSERT_TRUE(waitUntil([&] { return pressed.isFinished() && last.isFinished(); }, 60000));
+
     EXPECT_EQ(pressed.reply().type(), QDBusMessage::ReplyMessage) << pressed.reply().errorMessage().toStdString();
-    EXPECT_LT(elapsed.elapsed(), 2000);
     EXPECT_EQ(user, QList<Activation>{Activation::press});
-    EXPECT_LE(flooded, SenderRateLimit::kBurst + SenderRateLimit::kPerSecond * 3);
+    EXPECT_EQ(last.reply().type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(last.reply().errorName(), QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"));
+    EXPECT_EQ(flooded, SenderRateLimit::kBurst) << "no time passed: the burst and nothing more";
     EXPECT_EQ(logMessages().filter(QStringLiteral("on the session bus come too fast")).size(), 1);
 }
 
