@@ -113,4 +113,19 @@ bool hasXTest(Display* display)
     return XTestQueryExtension(display, &event, &error, &major, &minor);
 }
 
+std::optional<bool> isXTestDevice(X11Display& display, int deviceId)
+{
+    Display* connection = display.get();
+    std::optional<bool> xtest;
+    display.trapErrors([&] {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(connection, deviceId, &count);
+        if (info && count > 0)
+            xtest = QByteArray(info[0].name).contains("XTEST");
+        if (info)
+            XIFreeDeviceInfo(info);
+    });
+    return xtest;
+}
+
 }  // namespace sayvane::x11

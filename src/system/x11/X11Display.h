@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 typedef struct _XDisplay Display;
 
 namespace sayvane::x11 {
@@ -54,5 +56,11 @@ bool X11Display::trapErrors(F&& call)
 // *opcode) and XTest.
 bool hasXInput2(Display* display, int* opcode = nullptr);
 bool hasXTest(Display* display);
+
+// Whether the XInput 2 device `deviceId` on `display` is one of XTest's (one
+// per master, "... XTEST keyboard"), which carry every synthetic key: ours,
+// and those of remote-desktop servers and tools. Empty when the server does
+// not know the device (or the connection is gone).
+std::optional<bool> isXTestDevice(X11Display& display, int deviceId);
 
 }  // namespace sayvane::x11

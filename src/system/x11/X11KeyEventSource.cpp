@@ -256,26 +256,14 @@ void X11KeyEventSource::readEvents()
 
 KeyEventSource::Origin X11KeyEventSource::originOf(int deviceId)
 {
-    // XTest's devices (one per master, "... XTEST keyboard") carry every
-    // synthetic key: ours, and those of remote-desktop servers and tools.
+    // XTest's devices carry every synthetic key: ours, and those of
+    // remote-desktop servers and tools.
     auto it = m_xtestDevices.constFind(deviceId);
     if (it == m_xtestDevices.constEnd()) {
-        Display* display = m_display.get();
-        bool xtest = false;
-        bool known = false;
-        m_display.trapErrors([&] {
-            int count = 0;
-            XIDeviceInfo* info = XIQueryDevice(display, deviceId, &count);
-            if (info && count > 0) {
-                known = true;
-                xtest = QByteArray(info[0].name).contains("XTEST");
-            }
-            if (info)
-                XIFreeDeviceInfo(info);
-        });
-        if (!known)
+        const std::optional<bool> xtest = isXTestDevice(m_display, deviceId);
+        if (!xtest)
             return Origin::unknown;
-        it = m_xtestDevices.insert(deviceId, xtest);
+        it = m_xtestDevices.insert(deviceId, *xtest);
     }
     return it.value() ? Origin::synthetic : Origin::keyboard;
 }

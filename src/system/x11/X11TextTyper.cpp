@@ -165,22 +165,10 @@ bool X11TextTyper::isXTestDevice(int deviceId)
     auto it = m_xtestDevices.constFind(deviceId);
     if (it != m_xtestDevices.cend())
         return *it;
-    Display* display = m_display.get();
-    bool xtest = false;
-    bool known = false;
-    m_display.trapErrors([&] {
-        int count = 0;
-        XIDeviceInfo* info = XIQueryDevice(display, deviceId, &count);
-        if (info && count > 0) {
-            known = true;
-            xtest = QByteArray(info[0].name).contains("XTEST");
-        }
-        if (info)
-            XIFreeDeviceInfo(info);
-    });
-    if (known)
-        m_xtestDevices.insert(deviceId, xtest);
-    return xtest;
+    const std::optional<bool> xtest = x11::isXTestDevice(m_display, deviceId);
+    if (xtest)
+        m_xtestDevices.insert(deviceId, *xtest);
+    return xtest.value_or(false);
 }
 
 void X11TextTyper::readEvents()
