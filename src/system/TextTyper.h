@@ -2,9 +2,13 @@
 
 #include "core/BackendInfo.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace sayvane {
 
@@ -29,6 +33,39 @@ public:
     // window that has the focus now; `done` runs once on the main thread
     // when it has ended, possibly before this call returns.
     virtual void type(const QString& text, Done done) = 0;
+
+protected:
+    // One text being typed step by step, held by the steps still to come.
+    struct Typing {
+        QList<uint> characters;
+        qsizetype typed = 0;
+        // The focused window at the start, when known.
+        std::optional<QString> window;
+        Done done;
+
+        qsizetype total() const { return characters.size(); }
+        // Says how the typing ended; only the first end is reported.
+        void end(Result::End how)
+        {
+            if (Done report = std::exchange(done, nullptr))
+                report(Result{how, typed, total()});
+        }
+    };
+
+    // How type() opens: the typing of `text` that reports to `done`, or
+    // nothing when this backend cannot type now (`done` has then been told:
+    // failed, nothing typed).
+    std::shared_ptr<Typing> beginTyping(const QString& text, Done done) const
+    {
+        auto typing = std::make_shared<Typing>();
+        typing->characters = text.toUcs4();
+        typing->done = std::move(done);
+        if (!backendInfo().isAvailable()) {
+            typing->end(Result::End::failed);
+            return nullptr;
+        }
+        return typing;
+    }
 };
 
 }  // namespace sayvane

@@ -12,19 +12,6 @@ constexpr quint32 kTab = 0xff09;
 
 }  // namespace
 
-struct PortalTextTyper::Typing {
-    QList<uint> characters;
-    qsizetype typed = 0;
-    std::optional<QString> window;
-    Done done;
-
-    void end(Result::End how)
-    {
-        if (Done report = std::exchange(done, nullptr))
-            report(Result{how, typed, characters.size()});
-    }
-};
-
 PortalTextTyper::PortalTextTyper(RemoteDesktopChordSender* session, std::shared_ptr<void> keepAlive, Watch watch)
     : m_session(session), m_keepAlive(std::move(keepAlive)), m_watch(std::move(watch))
 {}
@@ -54,13 +41,9 @@ BackendInfo PortalTextTyper::backendInfo() const
 
 void PortalTextTyper::type(const QString& text, Done done)
 {
-    auto typing = std::make_shared<Typing>();
-    typing->characters = text.toUcs4();
-    typing->done = std::move(done);
-    if (!backendInfo().isAvailable()) {
-        typing->end(Result::End::failed);
+    const std::shared_ptr<Typing> typing = beginTyping(text, std::move(done));
+    if (!typing)
         return;
-    }
     for (const uint character : std::as_const(typing->characters)) {
         if (!keysymOf(char32_t(character))) {
             Log::log(QStringLiteral("insert: the portal's keyboard cannot type U+%1, so the text is not typed")

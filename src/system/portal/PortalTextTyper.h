@@ -49,7 +49,6 @@ public:
     void type(const QString& text, Done done) override;
 
 private:
-    struct Typing;
     void typeNext(const std::shared_ptr<Typing>& typing);
 
     QPointer<RemoteDesktopChordSender> m_session;

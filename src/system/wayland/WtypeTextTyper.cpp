@@ -16,22 +16,6 @@ constexpr int kKeymapSettleMs = 100;
 
 }  // namespace
 
-// One text being typed, run by run.
-struct WtypeTextTyper::Typing {
-    QList<uint> characters;
-    qsizetype typed = 0;
-    // The focused window at the start, when known.
-    std::optional<QString> window;
-    Done done;
-
-    qsizetype total() const { return characters.size(); }
-    void end(Result::End how)
-    {
-        if (Done report = std::exchange(done, nullptr))
-            report(Result{how, typed, total()});
-    }
-};
-
 WtypeTextTyper::WtypeTextTyper(QString program, bool offered, Clock& clock, Watch watch)
     : m_program(std::move(program)), m_offered(offered), m_clock(clock), m_watch(std::move(watch))
 {}
@@ -47,13 +31,9 @@ BackendInfo WtypeTextTyper::backendInfo() const
 
 void WtypeTextTyper::type(const QString& text, Done done)
 {
-    auto typing = std::make_shared<Typing>();
-    typing->characters = text.toUcs4();
-    typing->done = std::move(done);
-    if (!backendInfo().isAvailable()) {
-        typing->end(Result::End::failed);
+    const std::shared_ptr<Typing> typing = beginTyping(text, std::move(done));
+    if (!typing)
         return;
-    }
     if (typing->characters.isEmpty()) {
         typing->end(Result::End::finished);
         return;

@@ -48,7 +48,6 @@ public:
     void type(const QString& text, Done done) override;
 
 private:
-    struct Typing;
     void typeRun(const std::shared_ptr<Typing>& typing);
 
     QString m_program;
