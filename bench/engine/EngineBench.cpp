@@ -149,7 +149,7 @@ public:
         double engineMs = -1;
         QElapsedTimer t;
         t.start();
-        m_engine->transcribe(samples, [&](const TranscriptionResult& r) {
+        m_engine->transcribe(samples, TranscriptionRequest::of(m_store->config()), [&](const TranscriptionResult& r) {
             done = true;
             if (r.isSuccess() && r.engineMs())
                 engineMs = static_cast<double>(*r.engineMs());

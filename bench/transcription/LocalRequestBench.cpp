@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         bool ok = false;
         QElapsedTimer t;
         t.start();
-        engine.transcribe(samples, [&](const TranscriptionResult& r) {
+        engine.transcribe(samples, TranscriptionRequest::of(Config::defaults()), [&](const TranscriptionResult& r) {
             done = true;
             ok = r.isSuccess();
         });

@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         bool done = false;
         bool ok = false;
         const qint64 released = monotonicNs();
-        engine.transcribe(samples, [&](const TranscriptionResult& r) {
+        engine.transcribe(samples, TranscriptionRequest::of(Config::defaults()), [&](const TranscriptionResult& r) {
             done = true;
             ok = r.isSuccess();
         });

@@ -511,11 +511,6 @@ void WhisperEngine::unloadIfIdle()
 // ---------------------------------------------------------------------------
 // Transcription
 
-void WhisperEngine::transcribe(AudioClip clip, TranscriptionCompletion completion)
-{
-    transcribe(std::move(clip), TranscriptionRequest::of(m_store.config()), std::move(completion));
-}
-
 void WhisperEngine::transcribe(AudioClip clip, TranscriptionRequest request, TranscriptionCompletion completion)
 {
     noteActivity();

@@ -127,8 +127,6 @@ public:
     // coming) it runs before this returns. The request's language and
     // prompt go to the server as they are.
     void transcribe(AudioClip clip, TranscriptionRequest request, TranscriptionCompletion completion);
-    // The same, asking for the language and custom words of the settings.
-    void transcribe(AudioClip clip, TranscriptionCompletion completion);
     // How long a request for this many samples may take: the base (120 s)
     // and two seconds for every second of audio.
     std::chrono::milliseconds inferenceLimit(size_t sampleCount) const;

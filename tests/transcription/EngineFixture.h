@@ -84,6 +84,8 @@ protected:
         change(c);
         store.setConfig(c);
     }
+    // A dictation as the settings ask for it now: their language and custom words.
+    TranscriptionRequest settingsRequest() const { return TranscriptionRequest::of(store.config()); }
 
     Kind kind() const { return engine->state().kind(); }
 

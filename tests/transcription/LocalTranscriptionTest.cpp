@@ -30,7 +30,7 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
     ASSERT_TRUE(startAndWaitReady());
     const std::vector<float> samples = someSamples(1600);
     Outcome outcome;
-    engine->transcribe(samples, outcome.callback());
+    engine->transcribe(samples, settingsRequest(), outcome.callback());
     ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
     ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
     EXPECT_EQ(outcome.result->text(), "hello world");
@@ -73,7 +73,7 @@ TEST_F(LocalTranscription, BodyIsTheMultipartFormByteForByte)
         c.customVocabulary.clear();
     });
     Outcome second;
-    engine->transcribe(someSamples(10), second.callback());
+    engine->transcribe(someSamples(10), settingsRequest(), second.callback());
     ASSERT_TRUE(waitUntil([&] { return second.done(); }));
     const QList<QJsonObject> again = posts();
     ASSERT_EQ(again.size(), 2);
@@ -101,7 +101,7 @@ TEST_F(LocalTranscription, EachRequestSendsItsOwnLanguageAndPrompt)
     Outcome automatic, general;
     engine->transcribe(someSamples(100), TranscriptionRequest{"auto", ""}, automatic.callback());
     ASSERT_TRUE(waitUntil([&] { return automatic.done(); }));
-    engine->transcribe(someSamples(100), general.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), general.callback());
     ASSERT_TRUE(waitUntil([&] { return general.done(); }));
 
     const QList<QJsonObject> sent = posts();
@@ -162,7 +162,7 @@ TEST_F(LocalTranscription, TheStatusComesFirstThenTheTextString)
         SCOPED_TRACE(c.inference["body"].toString().toStdString());
         standIn.control(QJsonObject{{"inference", c.inference}});
         Outcome outcome;
-        engine->transcribe(someSamples(100), outcome.callback());
+        engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
         waitUntil([] { return false; }, 20);
         EXPECT_EQ(outcome.calls, 1);
@@ -201,7 +201,7 @@ TEST_F(LocalTranscription, SilentSegmentsAreLeftOutAndNothingLeftIsNoText)
     for (const Case& c : cases) {
         standIn.control(QJsonObject{{"segments", c.segments}});
         Outcome outcome;
-        engine->transcribe(someSamples(32000), outcome.callback());
+        engine->transcribe(someSamples(32000), settingsRequest(), outcome.callback());
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
         ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
         EXPECT_EQ(outcome.result->text(), c.text);
@@ -209,7 +209,7 @@ TEST_F(LocalTranscription, SilentSegmentsAreLeftOutAndNothingLeftIsNoText)
     // A quiet recording is evidence enough on its own.
     standIn.control(QJsonObject{{"segments", QJsonArray{seg(" Thank you.", 0.03, -0.25)}}});
     Outcome quiet;
-    engine->transcribe(std::vector<float>(32000, 0.004f), quiet.callback());
+    engine->transcribe(std::vector<float>(32000, 0.004f), settingsRequest(), quiet.callback());
     ASSERT_TRUE(waitUntil([&] { return quiet.done(); }));
     ASSERT_TRUE(quiet.result->isSuccess());
     EXPECT_EQ(quiet.result->text(), "");
@@ -220,7 +220,7 @@ TEST_F(LocalTranscription, FasterShortDictationsSizeTheEncoderWindowToTheRecordi
     ASSERT_TRUE(startAndWaitReady());
     auto windowFor = [&](int samples) {
         Outcome outcome;
-        engine->transcribe(someSamples(samples), outcome.callback());
+        engine->transcribe(someSamples(samples), settingsRequest(), outcome.callback());
         waitUntil([&] { return outcome.done(); });
         return partSummary(posts().last()).filter("audio_ctx=").value(0);
     };
@@ -239,7 +239,7 @@ TEST_F(LocalTranscription, ATricklingAnswerEndsAtTheDeadlineThatGrowsWithTheReco
     EXPECT_EQ(engine->inferenceLimit(16000 * 600), 10s + 1200s);
     standIn.control(QJsonObject{{"inference", QJsonObject{{"trickleMs", 100}}}});
     Outcome outcome;
-    engine->transcribe(std::vector<float>(48000, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(48000, 0.1f), settingsRequest(), outcome.callback());
     ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
     waitUntil([] { return false; }, 300);  // a few bytes have arrived
     clock.advance(15999ms);
@@ -255,7 +255,7 @@ TEST_F(LocalTranscription, AnOversizedAnswerIsRejected)
     ASSERT_TRUE(startAndWaitReady());
     standIn.control(QJsonObject{{"inference", QJsonObject{{"generatedBytes", 200 << 20}}}});
     Outcome outcome;
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     ASSERT_TRUE(waitUntil([&] { return outcome.done(); }, 3000));
     EXPECT_EQ(outcome.result->error(), Error::sayvane(11, "whisper-server sent an answer larger than 4 MB."));
 }
@@ -265,7 +265,7 @@ TEST_F(LocalTranscription, RequestsShareAKeptAliveConnectionAndSurviveItsClosing
     ASSERT_TRUE(startAndWaitReady());
     for (int i = 0; i < 3; ++i) {
         Outcome outcome;
-        engine->transcribe(someSamples(100), outcome.callback());
+        engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
         ASSERT_TRUE(outcome.result->isSuccess());
     }
@@ -280,9 +280,9 @@ TEST_F(LocalTranscription, RequestsShareAKeptAliveConnectionAndSurviveItsClosing
     standIn.control(QJsonObject{{"inference", QJsonObject{{"closeAfter", true}}}});
     Outcome first;
     Outcome second;
-    engine->transcribe(someSamples(100), [&](const TranscriptionResult& r) {
+    engine->transcribe(someSamples(100), settingsRequest(), [&](const TranscriptionResult& r) {
         first.callback()(r);
-        engine->transcribe(someSamples(100), second.callback());
+        engine->transcribe(someSamples(100), settingsRequest(), second.callback());
     });
     ASSERT_TRUE(waitUntil([&] { return second.done(); }));
     EXPECT_TRUE(first.result->isSuccess());
@@ -295,7 +295,7 @@ TEST_F(LocalTranscription, RequestsShareAKeptAliveConnectionAndSurviveItsClosing
 TEST_F(LocalTranscription, StoppedOrFailedFailsBeforeReturning)
 {
     Outcome outcome;
-    engine->transcribe(someSamples(10), outcome.callback());
+    engine->transcribe(someSamples(10), settingsRequest(), outcome.callback());
     ASSERT_EQ(outcome.calls, 1);  // before transcribe returned
     EXPECT_EQ(outcome.result->error(), Error::sayvane(10, "Transcription engine is not ready yet."));
     EXPECT_EQ(outcome.result->error().domain, "Sayvane");
@@ -304,7 +304,7 @@ TEST_F(LocalTranscription, StoppedOrFailedFailsBeforeReturning)
     engine->start();
     ASSERT_EQ(kind(), Kind::failed);
     Outcome failed;
-    engine->transcribe(someSamples(10), failed.callback());
+    engine->transcribe(someSamples(10), settingsRequest(), failed.callback());
     ASSERT_EQ(failed.calls, 1);
     EXPECT_EQ(failed.result->error().code, 10);
 }
@@ -315,7 +315,7 @@ TEST_F(LocalTranscription, WhileStartingItWaitsThenSends)
     engine->start();
     Outcome outcome;
     const QDateTime asked = clock.now();
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     EXPECT_EQ(engine->lastActivity(), asked);
     EXPECT_FALSE(outcome.done());
     ASSERT_TRUE(drive([&] { return outcome.done(); }));
@@ -337,7 +337,7 @@ TEST_F(LocalTranscription, IdleEngineIsWokenByARequest)
     clock.advance(121s);
     ASSERT_EQ(kind(), Kind::idle);
     Outcome outcome;
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     EXPECT_EQ(kind(), Kind::starting);
     ASSERT_TRUE(drive([&] { return outcome.done(); }));
     EXPECT_TRUE(outcome.result->isSuccess());
@@ -349,7 +349,7 @@ TEST_F(LocalTranscription, ModelThatNeverLoadsIsCode12AfterTheReadinessLimit)
     standIn.control(QJsonObject{{"listenDelayMs", 600000}});
     engine->start();
     Outcome outcome;
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     clock.advance(WhisperEngine::kReadinessLimit - 500ms);
     EXPECT_FALSE(outcome.done());
     clock.advance(500ms);
@@ -371,10 +371,10 @@ TEST_F(LocalTranscription, ARequestWaitsOutARestartAfterACrash)
         }
         Outcome outcome;
         if (loading)
-            engine->transcribe(someSamples(100), outcome.callback());
+            engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
         ASSERT_TRUE(crashServer());
         if (!loading)
-            engine->transcribe(someSamples(100), outcome.callback());
+            engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
         EXPECT_TRUE(engine->isRestarting());
         EXPECT_FALSE(outcome.done());
         standIn.control({});
@@ -391,7 +391,7 @@ TEST_F(LocalTranscription, StopWhileWaitingIsNotReady)
     engine->start();
     ASSERT_TRUE(waitUntil([&] { return standIn.starts().size() == 1; }));
     Outcome outcome;
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     ASSERT_TRUE(crashServer());
     engine->stop();  // no restart comes now
     clock.advance(500ms);
@@ -406,7 +406,7 @@ TEST_F(LocalTranscription, TransportErrorsPassThrough)
     ASSERT_TRUE(startAndWaitReady());
     standIn.control(QJsonObject{{"crashOn", "/inference"}});
     Outcome outcome;
-    engine->transcribe(someSamples(100), outcome.callback());
+    engine->transcribe(someSamples(100), settingsRequest(), outcome.callback());
     ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
     ASSERT_FALSE(outcome.result->isSuccess());
     EXPECT_NE(outcome.result->error().domain, "Sayvane");

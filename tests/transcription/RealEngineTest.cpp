@@ -109,7 +109,7 @@ TEST_F(RealEngine, ARequestWithEveryFieldIsAnsweredAndAnEmptyAnswerIsNoText)
         std::vector<float> samples(16000 * 3);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = 0.3f * static_cast<float>(std::sin(static_cast<double>(i) * 0.05));
-        engine->transcribe(samples, outcome.callback());
+        engine->transcribe(samples, settingsRequest(), outcome.callback());
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); }, 30000));
         ASSERT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
         EXPECT_EQ(outcome.result->text(), "");

@@ -472,7 +472,7 @@ TEST_F(WhisperEngineTest, ASquatterOnThePortBeforeLaunchGetsNothing)
     const QString inUse = QString("Port %1 is in use by another program — choose another port in Settings").arg(port);
     EXPECT_EQ(engine->state(), WhisperEngine::State::failed(inUse));
     Outcome outcome;
-    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(16000, 0.1f), settingsRequest(), outcome.callback());
     ASSERT_TRUE(outcome.done());
     EXPECT_FALSE(outcome.result->isSuccess());
     drive([] { return false; }, 300);
@@ -487,7 +487,7 @@ TEST_F(WhisperEngineTest, ASquatterThatAnswersWhileOurServerLoadsIsNeverReady)
     Squatter squatter(port);  // takes the port while our server still loads its model
     ASSERT_TRUE(squatter.listening);
     Outcome outcome;
-    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(16000, 0.1f), settingsRequest(), outcome.callback());
     ASSERT_TRUE(drive([&] { return outcome.done(); }));
     EXPECT_EQ(engine->state().message(),
               QString("Port %1 is in use by another program — choose another port in Settings").arg(port));
@@ -504,7 +504,7 @@ TEST_F(WhisperEngineTest, ASquatterThatTakesThePortAfterACrashGetsNothing)
     Squatter squatter(port);
     ASSERT_TRUE(squatter.listening);
     Outcome outcome;
-    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(16000, 0.1f), settingsRequest(), outcome.callback());
     EXPECT_FALSE(outcome.done());  // it waits for the restart
     ASSERT_TRUE(drive([&] { return outcome.done(); }));
     EXPECT_EQ(engine->state().message(),
@@ -624,7 +624,7 @@ TEST_F(WhisperEngineTest, AFourfoldLoadPrankStillLeavesTheNextDictationWorking)
     EXPECT_EQ(routes.size(), 5) << "each launch has a route of its own";
 
     Outcome outcome;
-    engine->transcribe(std::vector<float>(16000, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(16000, 0.1f), settingsRequest(), outcome.callback());
     ASSERT_TRUE(drive([&] { return outcome.done(); }));
     EXPECT_TRUE(outcome.result->isSuccess()) << outcome.result->error().message.toStdString();
     EXPECT_EQ(posts().size(), 1);
@@ -651,7 +651,7 @@ TEST_F(WhisperEngineTest, IdleUnloadAfterTheThresholdOnly)
 
     configure([](Config& c) { c.idleUnloadMinutes = 1; });
     Outcome request;
-    engine->transcribe(std::vector<float>(160, 0.0f), request.callback());  // activity now
+    engine->transcribe(std::vector<float>(160, 0.0f), settingsRequest(), request.callback());  // activity now
     ASSERT_TRUE(waitUntil([&] { return request.done(); }));
     const qint64 pid = engine->processId();
     // Ticks come every 60 s: the first one after the activity is not more than
@@ -679,7 +679,7 @@ TEST_F(WhisperEngineTest, IdleUnloadWaitsForARequestBeingComputed)
     ASSERT_TRUE(startAndWaitReady());
     standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 800}}}});
     Outcome outcome;
-    engine->transcribe(std::vector<float>(1600, 0.1f), outcome.callback());
+    engine->transcribe(std::vector<float>(1600, 0.1f), settingsRequest(), outcome.callback());
     ASSERT_TRUE(waitUntil([&] { return standIn.requests("POST", engine->requestPath() + "/inference").size() == 1; }));
     clock.advance(60s);
     clock.advance(60s);
