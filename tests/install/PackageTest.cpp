@@ -3,6 +3,8 @@
 // package holds the engine and its licence, and the program unpacked from
 // it finds that engine. Sayvane itself is built again in release form, in a
 // folder of this build tree kept between runs, so a second run is quick.
+#include "support/ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,34 +17,8 @@
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    std::string describe() const { return QStringLiteral("exit %1\n%2\n%3").arg(exitCode).arg(out, err).toStdString(); }
-};
-
-Outcome run(const QString& program, const QStringList& arguments, int timeoutMs,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-            const QString& workingDir = {})
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(program, arguments);
-    Outcome result;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.err = QStringLiteral("did not run to its end: ") + program;
-        return result;
-    }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
-}
+using sayvane::test::ProgramRun;
+using sayvane::test::runProgram;
 
 TEST(Package, HoldsTheEngineAndItsLicenceAndTheUnpackedProgramFindsIt)
 {
@@ -62,20 +38,20 @@ TEST(Package, HoldsTheEngineAndItsLicenceAndTheUnpackedProgramFindsIt)
         if (!QString::fromLatin1(launcher).endsWith(QLatin1Char('=')))
             arguments << QStringLiteral("-D") + QString::fromLatin1(launcher);
     }
-    const Outcome package =
-        run(QStringLiteral("bash"), arguments, 1700000, environment, QStringLiteral(SAYVANE_SOURCE_DIR));
+    const ProgramRun package =
+        runProgram(QStringLiteral("bash"), arguments, environment, QStringLiteral(SAYVANE_SOURCE_DIR), 1700000);
     ASSERT_EQ(package.exitCode, 0) << package.describe();
     const QStringList debs = QDir(buildDir).entryList({QStringLiteral("sayvane_*.deb")}, QDir::Files);
     ASSERT_EQ(debs.size(), 1) << package.describe();
     const QString deb = buildDir + QLatin1Char('/') + debs.first();
 
     // The engine, executable, where the program looks first.
-    const Outcome contents = run(dpkgDeb, {QStringLiteral("-c"), deb}, 60000);
+    const ProgramRun contents = runProgram(dpkgDeb, {QStringLiteral("-c"), deb});
     ASSERT_EQ(contents.exitCode, 0) << contents.describe();
     const QString engineLine =
         contents.out.split(QLatin1Char('\n')).filter(QStringLiteral(" ./usr/libexec/sayvane/whisper-server")).value(0);
     EXPECT_TRUE(engineLine.startsWith(QStringLiteral("-rwxr-xr-x"))) << contents.out.toStdString();
-    const Outcome description = run(dpkgDeb, {QStringLiteral("-f"), deb, QStringLiteral("Description")}, 60000);
+    const ProgramRun description = runProgram(dpkgDeb, {QStringLiteral("-f"), deb, QStringLiteral("Description")});
     EXPECT_TRUE(description.out.contains(QStringLiteral("/usr/libexec/sayvane/whisper-server")))
         << description.out.toStdString();
 
@@ -83,7 +59,7 @@ TEST(Package, HoldsTheEngineAndItsLicenceAndTheUnpackedProgramFindsIt)
     // finds its engine.
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const Outcome unpack = run(dpkgDeb, {QStringLiteral("-x"), deb, root.path()}, 60000);
+    const ProgramRun unpack = runProgram(dpkgDeb, {QStringLiteral("-x"), deb, root.path()});
     ASSERT_EQ(unpack.exitCode, 0) << unpack.describe();
     QFile copyright(root.path() + QStringLiteral("/usr/share/doc/sayvane/copyright"));
     ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
@@ -102,7 +78,7 @@ TEST(Package, HoldsTheEngineAndItsLicenceAndTheUnpackedProgramFindsIt)
     // Nothing else to find: no whisper-server on the way.
     user.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     const QString program = root.path() + QStringLiteral("/usr/bin/sayvane");
-    const Outcome check = run(program, {QStringLiteral("--check")}, 60000, user);
+    const ProgramRun check = runProgram(program, {QStringLiteral("--check")}, user);
     EXPECT_TRUE(
         check.out.contains(QStringLiteral("whisper-server: ")
                            + QDir::cleanPath(root.path() + QStringLiteral("/usr/libexec/sayvane/whisper-server"))))

@@ -4,6 +4,7 @@
 // the built program.
 
 #include "support/FakeWhisperRepository.h"
+#include "support/ProgramRun.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 const QString kScripts = QStringLiteral(SAYVANE_SOURCE_DIR "/scripts/");
 
-struct ScriptRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-
-    std::string describe() const
-    {
-        return QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3").arg(exitCode).arg(out, err).toStdString();
-    }
-};
-
 // The test's own environment (its temporary HOME and XDG folders) without
 // anything that would point the scripts elsewhere, plus `extra`.
 QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
@@ -49,28 +39,6 @@ QProcessEnvironment scriptEnvironment(const QMap<QString, QString>& extra = {})
     for (auto it = extra.begin(); it != extra.end(); ++it)
         env.insert(it.key(), it.value());
     return env;
-}
-
-ScriptRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-              const QString& workingDir = {}, int limitMs = 120000)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    ScriptRun result;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.err = QStringLiteral("did not run to its end: ") + program;
-        return result;
-    }
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
 }
 
 QString home() { return TestHome::current()->path(); }
@@ -95,9 +63,9 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(s_repository->error().isEmpty()) << s_repository->error().toStdString(); }
 
-    static ScriptRun install(const QStringList& arguments, QMap<QString, QString> env = {})
+    static ProgramRun install(const QStringList& arguments, QMap<QString, QString> env = {})
     {
-        return run(kScripts + QStringLiteral("install-whisper-server.sh"), arguments, scriptEnvironment(env));
+        return runProgram(kScripts + QStringLiteral("install-whisper-server.sh"), arguments, scriptEnvironment(env));
     }
 
     static std::unique_ptr<FakeWhisperRepository> s_repository;
@@ -113,11 +81,11 @@ using InstallWhisperServer = FakeWhisperRepositoryTest;
 
 TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgressAndALog)
 {
-    const ScriptRun first =
+    const ProgramRun first =
         install({QStringLiteral("--repo"), s_url, QStringLiteral("--ref"), QStringLiteral("v9.9.9")});
     ASSERT_EQ(first.exitCode, 0) << first.describe();
 
-    const ScriptRun server = run(userServer(), {}, QProcessEnvironment::systemEnvironment());
+    const ProgramRun server = runProgram(userServer(), {}, QProcessEnvironment::systemEnvironment());
     EXPECT_EQ(server.out.trimmed(), QStringLiteral("fake whisper-server Release"));
     EXPECT_TRUE(QFileInfo(userServer()).isExecutable());
 
@@ -144,11 +112,11 @@ TEST_F(InstallWhisperServer, BuildsThePinnedReleaseIntoTheUserFolderWithProgress
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
 
     // Run again for another ref, named in the environment: the copy is replaced.
-    const ScriptRun second = install({},
-                                     {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
-                                      {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("main")}});
+    const ProgramRun second = install({},
+                                      {{QStringLiteral("SAYVANE_WHISPER_REPO"), s_url},
+                                       {QStringLiteral("SAYVANE_WHISPER_REF"), QStringLiteral("main")}});
     ASSERT_EQ(second.exitCode, 0) << second.describe();
-    EXPECT_EQ(run(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
+    EXPECT_EQ(runProgram(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
               QStringLiteral("fake whisper-server main"));
 }
 
@@ -200,7 +168,7 @@ TEST_F(InstallWhisperServer, FailuresSayWhatIsWrongAndInstallNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScriptRun r = install(c.arguments, c.env);
+        const ProgramRun r = install(c.arguments, c.env);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
         for (const QString& text : c.says)
             EXPECT_TRUE(r.err.contains(text)) << text.toStdString() << "\n" << r.describe();
@@ -285,9 +253,9 @@ TEST(InstallWhisperServerGpu, TheBuildFollowsTheVulkanDeviceAndItsPackages)
         if (c.glslc)
             tool("glslc", "exit 0\n");
         // Only the stand-ins and the basic tools.
-        const ScriptRun r =
-            run(kScripts + QStringLiteral("install-whisper-server.sh"), QStringList{"--dry-run"} + c.arguments,
-                scriptEnvironment({{"PATH", tools.path() + ":/usr/bin:/bin"}}));
+        const ProgramRun r =
+            runProgram(kScripts + QStringLiteral("install-whisper-server.sh"), QStringList{"--dry-run"} + c.arguments,
+                       scriptEnvironment({{"PATH", tools.path() + ":/usr/bin:/bin"}}));
         EXPECT_EQ(r.exitCode, c.exitCode) << r.describe();
         if (c.exitCode == 0) {
             EXPECT_TRUE(r.out.startsWith("build: " + c.build + "\n" + c.why)) << r.describe();
@@ -319,17 +287,17 @@ TEST_F(InstallWhisperServer, OnlyThePinnedCommitOfATagIsBuilt)
     const QStringList arguments{QStringLiteral("--repo"), repository.url(),           QStringLiteral("--ref"),
                                 QStringLiteral("v9.9.9"), QStringLiteral("--commit"), pinned};
 
-    const ScriptRun first = install(arguments);
+    const ProgramRun first = install(arguments);
     ASSERT_EQ(first.exitCode, 0) << first.describe();
     EXPECT_TRUE(readFile(installLog()).contains("whisper.cpp v9.9.9 is the pinned commit " + pinned.toUtf8()));
 
     // The tag now points at another commit: refused, and the installed copy stays.
     gitIn(path, {QStringLiteral("tag"), QStringLiteral("-f"), QStringLiteral("v9.9.9"), QStringLiteral("main")});
-    const ScriptRun moved = install(arguments);
+    const ProgramRun moved = install(arguments);
     EXPECT_EQ(moved.exitCode, 5) << moved.describe();
     EXPECT_TRUE(moved.err.contains(QStringLiteral("not the pinned ") + pinned + QStringLiteral(": the tag was moved")))
         << moved.describe();
-    EXPECT_EQ(run(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
+    EXPECT_EQ(runProgram(userServer(), {}, QProcessEnvironment::systemEnvironment()).out.trimmed(),
               QStringLiteral("fake whisper-server Release"));
 }
 
@@ -348,7 +316,7 @@ TEST_F(InstallWhisperServer, AnArchiveThatDoesNotMatchItsChecksumIsRefused)
     ASSERT_TRUE(
         writeFile(archive + QStringLiteral(".sha256"),
                   "76b31486de6ddb8c6a41c4a297c2a7c47403191046ec59ea6dafeeeae4b64c6c  whisper.cpp-1.9.3.tar.gz\n"));
-    const ScriptRun r = install({QStringLiteral("--source"), archive});
+    const ProgramRun r = install({QStringLiteral("--source"), archive});
     EXPECT_EQ(r.exitCode, 5) << r.describe();
     EXPECT_TRUE(r.err.contains(QStringLiteral("does not match ") + archive + QStringLiteral(".sha256")))
         << r.describe();
@@ -367,8 +335,8 @@ TEST_F(InstallWhisperServer, BuildsTheRealServerFromALocalReleaseArchive)
         env.insert(QStringLiteral("CCACHE_BASEDIR"), home());
     }
     // A whole build of the engine: minutes on a busy machine.
-    const ScriptRun r = run(kScripts + QStringLiteral("install-whisper-server.sh"),
-                            {QStringLiteral("--source"), releaseArchive()}, scriptEnvironment(env), {}, 780000);
+    const ProgramRun r = runProgram(kScripts + QStringLiteral("install-whisper-server.sh"),
+                                    {QStringLiteral("--source"), releaseArchive()}, scriptEnvironment(env), {}, 780000);
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Fetching")));
     const QString log = QString::fromUtf8(readFile(installLog()));
@@ -376,7 +344,8 @@ TEST_F(InstallWhisperServer, BuildsTheRealServerFromALocalReleaseArchive)
     EXPECT_TRUE(log.contains(QStringLiteral("-DGGML_OPENMP=OFF")));
 
     // The installed program is whisper.cpp's server, with the route Sayvane needs.
-    const ScriptRun help = run(userServer(), {QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment());
+    const ProgramRun help =
+        runProgram(userServer(), {QStringLiteral("--help")}, QProcessEnvironment::systemEnvironment());
     EXPECT_TRUE((help.out + help.err).contains(QStringLiteral("--request-path"))) << help.describe();
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/.cache/sayvane/whisper-server-build")));
 }
@@ -415,7 +384,7 @@ protected:
     // shell would be), on a bus and in a runtime folder of the test's own so
     // the Sayvane it starts meets no other, and without windows on the test
     // display.
-    ScriptRun runSh(const QStringList& arguments, QMap<QString, QString> env = {})
+    ProgramRun runSh(const QStringList& arguments, QMap<QString, QString> env = {})
     {
         env.insert(QStringLiteral("SAYVANE_BUILD_DIR"), QStringLiteral(SAYVANE_BUILD_DIR));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
@@ -431,7 +400,7 @@ protected:
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(QStringLiteral("setsid"),
                       QStringList{QStringLiteral("--wait"), kScripts + QStringLiteral("run.sh")} + arguments);
-        ScriptRun result;
+        ProgramRun result;
         if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
             process.kill();
             process.waitForFinished(5000);
@@ -467,7 +436,7 @@ private:
 
 TEST_F(RunScript, HelpPrintsItsOptionsAndDoesNothingElse)
 {
-    const ScriptRun r = runSh({QStringLiteral("--help")});
+    const ProgramRun r = runSh({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0) << r.describe();
     for (const char* option : {"--no-engine", "--engine-source ARCHIVE", "--no-build", "-h, --help"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option << "\n" << r.describe();
@@ -483,13 +452,13 @@ TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdat
     const QString archive = QStringLiteral(SAYVANE_WHISPER_ARCHIVE);
     ASSERT_TRUE(QFileInfo::exists(archive)) << "no whisper.cpp release archive at " << archive.toStdString();
 
-    const ScriptRun first = runSh({QStringLiteral("--no-build"), QStringLiteral("--engine-source"), archive});
+    const ProgramRun first = runSh({QStringLiteral("--no-build"), QStringLiteral("--engine-source"), archive});
     ASSERT_EQ(first.exitCode, 0) << first.describe();
 
     // The program, a menu entry that the desktop accepts and that names it, its icon and metadata.
     EXPECT_TRUE(QFileInfo(program()).isExecutable() && !QFileInfo(program()).isSymLink()) << first.describe();
-    const ScriptRun validate = run(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")),
-                                   {desktopEntry()}, scriptEnvironment());
+    const ProgramRun validate = runProgram(QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")),
+                                           {desktopEntry()}, scriptEnvironment());
     EXPECT_EQ(validate.exitCode, 0) << validate.describe();
     EXPECT_TRUE(readFile(desktopEntry()).contains("\nExec=\"" + program().toUtf8() + "\"\n"));
     EXPECT_TRUE(
@@ -499,7 +468,7 @@ TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdat
     // whisper-server built from the archive, where Sayvane finds it.
     EXPECT_TRUE(first.out.contains(QStringLiteral("done (100%): whisper-server installed as ") + userServer()))
         << first.describe();
-    const ScriptRun check = run(program(), {QStringLiteral("--check")}, scriptEnvironment());
+    const ProgramRun check = runProgram(program(), {QStringLiteral("--check")}, scriptEnvironment());
     EXPECT_TRUE(check.out.contains(QStringLiteral("whisper-server: ") + userServer() + QLatin1Char('\n')))
         << check.describe();
 
@@ -512,7 +481,7 @@ TEST_F(RunScript, InstallsBuildsTheEngineFromAnArchiveAndStartsDetachedThenUpdat
     EXPECT_EQ(runningCopies(program()), QList<qint64>{pid}) << "Sayvane ended after its start";
 
     // Run again: the installation is replaced in place and the running Sayvane restarted; the engine stays.
-    const ScriptRun second = runSh({QStringLiteral("--no-build")});
+    const ProgramRun second = runSh({QStringLiteral("--no-build")});
     ASSERT_EQ(second.exitCode, 0) << second.describe();
     EXPECT_TRUE(second.out.contains(QStringLiteral("run: restarting the running Sayvane"))) << second.describe();
     EXPECT_FALSE(second.out.contains(QStringLiteral("whisper-server"))) << second.describe();
@@ -536,7 +505,7 @@ TEST_F(RunScript, WithoutAnEngineItSaysHowToGetOneAndStillStarts)
     ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/.local/bin")));
     ASSERT_TRUE(QFile::link(built, program()));
 
-    const ScriptRun r = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine")});
+    const ProgramRun r = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine")});
     ASSERT_EQ(r.exitCode, 0) << r.describe();
     EXPECT_TRUE(r.out.contains(QStringLiteral("run: whisper-server is missing"))) << r.describe();
     EXPECT_TRUE(r.out.contains(QStringLiteral("scripts/install-whisper-server.sh"))) << r.describe();
@@ -546,8 +515,8 @@ TEST_F(RunScript, WithoutAnEngineItSaysHowToGetOneAndStillStarts)
     EXPECT_TRUE(waitUntil([&] { return runningCopies(program()).size() == 1; }, 5000)) << r.describe();
 
     // Sayvane's own options run the installed program in the foreground.
-    const ScriptRun version = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine"), QStringLiteral("--"),
-                                     QStringLiteral("--version")});
+    const ProgramRun version = runSh({QStringLiteral("--no-build"), QStringLiteral("--no-engine"), QStringLiteral("--"),
+                                      QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0) << version.describe();
     EXPECT_TRUE(version.out.contains(
         QRegularExpression(QStringLiteral("^Sayvane \\S+ \\(build"), QRegularExpression::MultilineOption)))

@@ -1,13 +1,11 @@
 // The Settings window as the shell opens it, on a 1024×600 screen: it fits
 // the work area with its title bar, every row of the form can be scrolled
 // into view, and the size the user gave it is used again next time.
-#include "WindowsFixture.h"
+#include "SettingsWindowFixture.h"
 
-#include "app/WindowKeeper.h"
 #include "core/UserDefaults.h"
 #include "models/WhisperModel.h"
 #include "support/TestHome.h"
-#include "ui/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -26,7 +24,7 @@
 namespace sayvane::test {
 namespace {
 
-class SettingsFitTest : public ::testing::Test, protected WindowParts {
+class SettingsFitTest : public SettingsWindowTest {
 protected:
     void SetUp() override
     {
@@ -37,25 +35,6 @@ protected:
         touch(WhisperModel::pathFor(QStringLiteral("ggml-small.bin")));
         touch(WhisperModel::pathFor(QStringLiteral("my-own-model.bin")));
     }
-
-    void open()
-    {
-        windows = std::make_unique<WindowKeeper>(
-            WindowKeeper::Views{[this]() -> QWidget* {
-                                    view = new SettingsView(store, engineControl, downloader, services, clock);
-                                    return view;
-                                },
-                                {},
-                                {},
-                                {}});
-        windows->openSettings();
-        window = windows->settingsWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    std::unique_ptr<WindowKeeper> windows;
-    SettingsView* view = nullptr;
-    QWidget* window = nullptr;
 };
 
 // Every control and text of the form that is shown now.

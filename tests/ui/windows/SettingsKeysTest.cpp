@@ -1,12 +1,10 @@
 // The Settings window as the shell opens it, on the shared X display, with
 // real key presses (XTest): Escape in an open drop-down list closes only the
 // list; Escape with no list open closes the window.
-#include "WindowsFixture.h"
+#include "SettingsWindowFixture.h"
 
-#include "app/WindowKeeper.h"
 #include "support/TestHome.h"
 #include "support/x11/X11TestKit.h"
-#include "ui/SettingsView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +17,7 @@
 namespace sayvane::test {
 namespace {
 
-class SettingsKeysTest : public ::testing::Test, protected WindowParts {
+class SettingsKeysTest : public SettingsWindowTest {
 protected:
     void SetUp() override
     {
@@ -28,27 +26,17 @@ protected:
         services.sources = {{QStringLiteral("desk"), QStringLiteral("Desk Microphone")}};
     }
 
+    // Opens the window and gives it the keyboard focus.
     void open()
     {
-        windows = std::make_unique<WindowKeeper>(
-            WindowKeeper::Views{[this]() -> QWidget* {
-                                    view = new SettingsView(store, engineControl, downloader, services, clock);
-                                    return view;
-                                },
-                                {},
-                                {},
-                                {}});
-        windows->openSettings();
-        window = windows->settingsWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        SettingsWindowTest::open();
+        if (HasFatalFailure())
+            return;
         window->activateWindow();
         ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == window; }));
     }
 
     FakeKeyboard keyboard;
-    std::unique_ptr<WindowKeeper> windows;
-    SettingsView* view = nullptr;
-    QWidget* window = nullptr;
 };
 
 TEST_F(SettingsKeysTest, EscapeInAnOpenDropDownClosesOnlyTheDropDown)
