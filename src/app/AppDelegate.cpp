@@ -46,6 +46,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     // 4. Recorder, downloader, pill.
     m_recorder = m_env.makeRecorder();
     m_downloader = std::make_unique<ModelDownloader>();
+    m_installer = std::make_unique<EngineInstaller>();
     m_indicator = std::make_unique<RecordingIndicator>(m_clock, platform.pill.get());
     // 5. The update checker (last check under "lastUpdateCheck", 20 hours).
     m_updateChecker = std::make_unique<UpdateChecker>(m_clock);
@@ -73,18 +74,19 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     const auto engine = [this]() -> EngineControl& { return this->engine(); };
     m_windows = std::make_unique<WindowKeeper>(WindowKeeper::Views{
         [this]() -> QWidget* {
-            QWidget* view =
-                m_env.makeSettingsView ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader) : nullptr;
+            QWidget* view = m_env.makeSettingsView
+                ? m_env.makeSettingsView(*m_store, this->engine(), *m_downloader, *m_installer)
+                : nullptr;
             if (auto* settings = qobject_cast<SettingsView*>(view))
-                reportEngineInstalls(settings->engineInstaller(), true);
+                connect(settings, &SettingsView::engineInstallStarted, this, [this] { m_installFromSettings = true; });
             return view;
         },
         [this](std::function<void()> onDone) -> QWidget* {
             QWidget* view = m_env.makeWelcomeView
-                ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, std::move(onDone))
+                ? m_env.makeWelcomeView(*m_store, this->engine(), *m_downloader, *m_installer, std::move(onDone))
                 : nullptr;
             if (auto* welcome = qobject_cast<WelcomeView*>(view))
-                reportEngineInstalls(welcome->engineInstaller());
+                connect(welcome, &WelcomeView::engineInstallStarted, this, [this] { m_installFromSettings = false; });
             return view;
         },
         [this]() -> QWidget* { return m_env.makeAboutView ? m_env.makeAboutView(*m_store) : nullptr; },
@@ -122,6 +124,7 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
             },
         });
     reportFailedDownloads();
+    reportEngineInstalls();
     keepRecordings();
     m_historyKeeper = std::make_unique<HistoryKeeper>(
         HistoryKeeper::Parts{*m_store, m_clock, m_history, *m_injector, *platform.input, *platform.clipboard,
@@ -621,19 +624,22 @@ void AppDelegate::reportFailedDownloads()
     });
 }
 
-void AppDelegate::reportEngineInstalls(EngineInstaller& installer, bool fromSettings)
+void AppDelegate::reportEngineInstalls()
 {
-    connect(&installer, &EngineInstaller::finished, this, [this, &installer, fromSettings](bool succeeded) {
+    EngineInstaller& installer = *m_installer;
+    connect(&installer, &EngineInstaller::finished, this, [this, &installer](bool succeeded) {
         if (succeeded) {
             Log::log(QStringLiteral("engine: whisper-server installed as ") + installer.installedPath());
             return;
         }
         Log::log(QStringLiteral("engine: installing whisper-server failed — ") + installer.errorText().simplified());
-        const QWidget* shown = fromSettings ? m_windows->settingsWindow() : m_windows->welcomeWindow();
-        if (shown && shown->isVisible())
-            return;
+        // Either window says why, with the log.
+        for (const QWidget* shown : {m_windows->settingsWindow(), m_windows->welcomeWindow()}) {
+            if (shown && shown->isVisible())
+                return;
+        }
         QPointer<AppDelegate> self(this);
-        if (fromSettings) {
+        if (m_installFromSettings) {
             notify(Notice{tr("whisper-server was not installed"),
                           installer.errorText(),
                           {{tr("Open Settings"), [self] {

@@ -150,13 +150,10 @@ private:
     // A failed model download is logged and said in a notice (with "Try
     // Again"), once per failure.
     void reportFailedDownloads();
-    // How the Welcome window's whisper-server installation ended is logged;
-    // a failure while the window is closed is said in a notice (with "Open
-    // Welcome"), since nothing on screen shows it then.
-    // Logs how an installation of whisper-server ended, and says a failure
-    // in a notice unless the window it was started from (Welcome, or
-    // Settings when `fromSettings`) shows it.
-    void reportEngineInstalls(EngineInstaller& installer, bool fromSettings = false);
+    // Logs how each installation of whisper-server ended, and says a
+    // failure in a notice (with "Open Welcome", or "Open Settings" when it
+    // was started there) unless the Welcome or Settings window shows it.
+    void reportEngineInstalls();
     std::optional<double> modelDownloadProgress() const;
 
     AppEnvironment m_env;
@@ -168,6 +165,10 @@ private:
     std::unique_ptr<EngineControl> m_engine;
     std::unique_ptr<RecorderControl> m_recorder;
     std::unique_ptr<ModelDownloader> m_downloader;
+    // The one whisper-server installation the Welcome and Settings windows
+    // share; the last build was started from Settings.
+    std::unique_ptr<EngineInstaller> m_installer;
+    bool m_installFromSettings = false;
     std::unique_ptr<RecordingIndicator> m_indicator;
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<TextInjector> m_injector;

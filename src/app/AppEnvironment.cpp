@@ -78,13 +78,13 @@ AppEnvironment AppEnvironment::production(PlatformServices platform)
     env.trayAvailable = [offscreen] { return !offscreen && QSystemTrayIcon::isSystemTrayAvailable(); };
     const auto services = std::make_shared<DesktopWindowServices>(env.platform);
     Clock* clock = env.clock;
-    env.makeSettingsView = [services, clock](ConfigStore& store, EngineControl& engine,
-                                             ModelDownloader& downloader) -> QWidget* {
-        return new SettingsView(store, engine, downloader, *services, *clock);
+    env.makeSettingsView = [services, clock](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
+                                             EngineInstaller& installer) -> QWidget* {
+        return new SettingsView(store, engine, downloader, installer, *services, *clock);
     };
     env.makeWelcomeView = [services, clock](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
-                                            std::function<void()> onDone) -> QWidget* {
-        return new WelcomeView(store, engine, downloader, *services, std::move(onDone), *clock);
+                                            EngineInstaller& installer, std::function<void()> onDone) -> QWidget* {
+        return new WelcomeView(store, engine, downloader, installer, *services, std::move(onDone), *clock);
     };
     env.showSettingsSection = [](QWidget* settingsWindow, SettingsSection section) {
         if (auto* view = settingsWindow->findChild<SettingsView*>())

@@ -21,6 +21,7 @@ class QWidget;
 namespace sayvane {
 
 class ConfigStore;
+class EngineInstaller;
 class ModelDownloader;
 class WindowServices;
 
@@ -54,9 +55,11 @@ struct AppEnvironment {
     std::function<bool()> trayAvailable;
 
     // Window contents. Each is called at most once; the shell keeps the
-    // window. `onDone` closes the Welcome window.
-    std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&)> makeSettingsView;
-    std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()> onDone)>
+    // window. Both windows are given the one engine installer of the shell.
+    // `onDone` closes the Welcome window.
+    std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, EngineInstaller&)> makeSettingsView;
+    std::function<QWidget*(ConfigStore&, EngineControl&, ModelDownloader&, EngineInstaller&,
+                           std::function<void()> onDone)>
         makeWelcomeView;
     std::function<QWidget*(ConfigStore&)> makeAboutView;
     // Scrolls the Settings window's view (made by makeSettingsView) to a

@@ -26,7 +26,7 @@
 namespace sayvane {
 
 SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
-                           WindowServices& services, Clock& clock, QWidget* parent)
+                           EngineInstaller& installer, WindowServices& services, Clock& clock, QWidget* parent)
     : QWidget(parent), m_store(store)
 {
     auto* outer = new QVBoxLayout(this);
@@ -50,7 +50,8 @@ SettingsView::SettingsView(ConfigStore& store, EngineControl& engine, ModelDownl
     m_dictation->setKeyAvailability([&services](HotkeyChoice key) { return services.canSeeKey(key); });
     m_transcription = new TranscriptionPage(store);
     m_model = new ModelPage(store, downloader, services);
-    m_engine = new EnginePage(store, engine, services);
+    m_engine = new EnginePage(store, engine, installer, services);
+    connect(m_engine, &EnginePage::engineInstallStarted, this, &SettingsView::engineInstallStarted);
     m_general = new GeneralPage(store);
     auto* replacements = new ReplacementsPage(store);
     auto* cleanup = new CleanupPage(store);

@@ -88,9 +88,10 @@ public:
     static constexpr int kSmallestHeight = 320;
 
     // `services` stands for the desktop (keyboard access, the input
-    // device, opening folders and pages).
-    SettingsView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, WindowServices& services,
-                 Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    // device, opening folders and pages); `installer` is the engine's
+    // installation, shared with the Welcome window.
+    SettingsView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, EngineInstaller& installer,
+                 WindowServices& services, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~SettingsView() override;
 
     QSize sizeHint() const override;
@@ -116,6 +117,10 @@ public:
     bool launchAtLogin() const;
     // The installation behind the Engine section's "Install whisper-server".
     EngineInstaller& engineInstaller();
+
+signals:
+    // The Engine section's "Install whisper-server" started a build.
+    void engineInstallStarted();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include "transcription/EngineControl.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/AppIcons.h"
+#include "ui/EngineInstallPanel.h"
 #include "ui/EngineInstaller.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/KeyRecorderField.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -101,20 +101,23 @@ struct WelcomeView::StepRow {
 };
 
 WelcomeView::WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
-                         WindowServices& services, std::function<void()> onDone, Clock& clock, QWidget* parent)
-    : QWidget(parent), m_store(store), m_engine(engine), m_downloader(downloader), m_onDone(std::move(onDone)),
-      m_services(services), m_keyboardAccess(m_services.keyboardAccess()),
+                         EngineInstaller& installer, WindowServices& services, std::function<void()> onDone,
+                         Clock& clock, QWidget* parent)
+    : QWidget(parent), m_store(store), m_engine(engine), m_downloader(downloader), m_installer(installer),
+      m_onDone(std::move(onDone)), m_services(services), m_keyboardAccess(m_services.keyboardAccess()),
       m_keyboardStepShown(m_services.keyboardAccessCanChange() || !m_keyboardAccess),
-      m_installer(new EngineInstaller(this)), m_keyboardStep(std::make_unique<StepRow>()),
-      m_modelStep(std::make_unique<StepRow>()), m_engineStep(std::make_unique<StepRow>())
+      m_keyboardStep(std::make_unique<StepRow>()), m_modelStep(std::make_unique<StepRow>()),
+      m_engineStep(std::make_unique<StepRow>())
 {
     build();
 
     connect(&m_store, &ConfigStore::changed, this, [this] { refresh(); });
     connect(&m_downloader, &ModelDownloader::progressChanged, this, [this] { refresh(); });
     connect(&m_downloader, &ModelDownloader::errorsChanged, this, [this] { refresh(); });
-    connect(m_installer, &EngineInstaller::changed, this, [this] { refresh(); });
-    connect(m_installer, &EngineInstaller::finished, this, [this](bool ok) { engineInstallEnded(ok); });
+    connect(&m_installer, &EngineInstaller::changed, this, [this] { refresh(); });
+    connect(&m_installer, &EngineInstaller::finished, this, [this] { refresh(); });
+    connect(m_installPanel, &EngineInstallPanel::buildStarted, this, &WelcomeView::engineInstallStarted);
+    connect(m_installPanel, &EngineInstallPanel::installed, this, [this] { engineInstalled(); });
 
     m_ticker = clock.createTimer();
     m_ticker->setCallback([this] { refreshPermissions(); });
@@ -252,7 +255,7 @@ QWidget* WelcomeView::buildEngineActions()
     auto* layout = new QHBoxLayout(actions);
     layout->setContentsMargins(0, 0, 0, 0);
     m_installEngine = stepButton(tr("Install whisper-server"), QStringLiteral("installEngine"));
-    connect(m_installEngine, &QPushButton::clicked, this, [this] { m_installer->start(); });
+    connect(m_installEngine, &QPushButton::clicked, this, [this] { m_installPanel->start(); });
     layout->addWidget(m_installEngine);
     m_chooseEngine = stepButton(tr("Choose\u2026"), QStringLiteral("chooseEngine"), false);
     m_chooseEngine->setAccessibleName(tr("Choose whisper-server\u2026"));
@@ -276,29 +279,10 @@ QWidget* WelcomeView::buildEngineDetail()
     column->setContentsMargins(kStepSymbolSize + 6, 0, 0, 0);
     column->setSpacing(4);
 
-    m_installProgress = progressRow(QStringLiteral("installProgress"), 100, &m_installBar, &m_installStep);
-    m_installStep->setObjectName(QStringLiteral("installStep"));
-    m_installStep->setWordWrap(true);
-    column->addWidget(m_installProgress);
-
-    m_showLog = new QPushButton(tr("Show Log"));
-    m_showLog->setObjectName(QStringLiteral("showLog"));
-    m_showLog->setAutoDefault(false);
-    m_showLog->setCheckable(true);
-    m_showLog->setFont(FormStyle::caption());
-    column->addWidget(m_showLog, 0, Qt::AlignLeft);
-
-    m_installLog = new QPlainTextEdit;
-    m_installLog->setObjectName(QStringLiteral("installLog"));
-    m_installLog->setAccessibleName(tr("Installation log"));
-    m_installLog->setReadOnly(true);
-    m_installLog->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
-    m_installLog->setMinimumHeight(m_installLog->fontMetrics().lineSpacing() * 6);
-    m_installLog->hide();
-    column->addWidget(m_installLog);
-    connect(m_showLog, &QPushButton::toggled, this, [this](bool on) {
-        m_installLog->setVisible(on);
-        m_showLog->setText(on ? tr("Hide Log") : tr("Show Log"));
+    m_installPanel = new EngineInstallPanel(m_installer, detail);
+    m_installPanel->setFont(FormStyle::caption());
+    column->addWidget(m_installPanel);
+    connect(m_installPanel, &EngineInstallPanel::logToggled, this, [this] {
         if (QWidget* top = window())
             top->adjustSize();
     });
@@ -368,14 +352,13 @@ void WelcomeView::refreshPermissions()
     refresh();
 }
 
-void WelcomeView::engineInstallEnded(bool succeeded)
+void WelcomeView::engineInstalled()
 {
     // The engine tried and failed before; now it finds the new program.
-    if (succeeded && m_store.config().provider == TranscriptionProvider::local) {
+    if (m_store.config().provider == TranscriptionProvider::local) {
         m_engine.stop();
         m_engine.start();
     }
-    refresh();
 }
 
 void WelcomeView::refresh()
@@ -418,22 +401,12 @@ void WelcomeView::refresh()
         model || downloading || downloadError.isEmpty() ? QString() : tr("The download failed: %1").arg(downloadError));
 
     m_engineStep->show(found, secondary);
-    const bool installing = m_installer->phase() == EngineInstaller::Phase::running;
-    const bool failed = m_installer->phase() == EngineInstaller::Phase::failed;
+    const bool installing = m_installer.phase() == EngineInstaller::Phase::running;
+    const bool failed = m_installer.phase() == EngineInstaller::Phase::failed;
     m_installEngine->setEnabled(!installing);
     m_chooseEngine->setEnabled(!installing);
-    m_installProgress->setVisible(installing);
-    m_installBar->setValue(m_installer->percent());
-    m_installStep->setText(tr("%1 (%2%)").arg(m_installer->stepText()).arg(m_installer->percent()));
-    m_showLog->setVisible(!m_installer->log().isEmpty() && (!found || failed));
-    const QStringList& log = m_installer->log();
-    if (log.size() < m_logLines) {
-        m_installLog->clear();
-        m_logLines = 0;
-    }
-    for (; m_logLines < log.size(); ++m_logLines)
-        m_installLog->appendPlainText(log[m_logLines]);
-    m_engineStep->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
+    m_installPanel->showState(found);
+    m_engineStep->showDetail(failed && !found ? tr("whisper-server was not installed: %1").arg(m_installer.errorText())
                                               : QString());
 
     switch (shownSteps) {

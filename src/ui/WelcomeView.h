@@ -10,7 +10,6 @@ class QLayout;
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -20,6 +19,7 @@ class KeyRecorderField;
 
 class ConfigStore;
 class EngineControl;
+class EngineInstallPanel;
 class EngineInstaller;
 class ModelDownloader;
 struct WhisperModel;
@@ -41,15 +41,16 @@ class WindowServices;
 //     chosen and none is found where the engine looks: "Install
 //     whisper-server" builds one for this user with the install script
 //     (progress, its log, and the script's own message when a build tool
-//     or the network is missing), then restarts the engine, which finds
-//     it; "Choose…" sets the path of one the user already has. That path is
+//     or the network is missing), with the installer Settings shares, and
+//     once a build started here has installed it restarts the engine, which
+//     finds it; "Choose…" sets the path of one the user already has. That path is
 //     the only setting the view writes.
 //
 // Object names for tests: "keyboardStep", "modelStep" and "engineStep"
 // (each with "icon", "title" and "detail"; the model step "download" /
 // "downloadProgress" with "progress" and "percent", the engine step
-// "installEngine", "chooseEngine", "installProgress", "installStep",
-// "showLog", "installLog"), "tagline" and "closeButton".
+// "installEngine", "chooseEngine" and the EngineInstallPanel's), "tagline"
+// and "closeButton".
 class WelcomeView final : public QWidget {
     Q_OBJECT
 
@@ -58,8 +59,10 @@ public:
     static constexpr int kWidth = 440;
 
     // `onDone` runs when either closing button is pressed (as does done()).
-    WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, WindowServices& services,
-                std::function<void()> onDone = {}, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    // `installer` is the engine's installation, shared with Settings.
+    WelcomeView(ConfigStore& store, EngineControl& engine, ModelDownloader& downloader, EngineInstaller& installer,
+                WindowServices& services, std::function<void()> onDone = {}, Clock& clock = Clock::system(),
+                QWidget* parent = nullptr);
     ~WelcomeView() override;
 
     // True when everything is there: keyboard access, a file at the
@@ -73,10 +76,12 @@ public:
     void refreshPermissions();
 
     // The installation behind "Install whisper-server".
-    EngineInstaller& engineInstaller() { return *m_installer; }
+    EngineInstaller& engineInstaller() { return m_installer; }
 
 signals:
     void done();
+    // "Install whisper-server" started a build.
+    void engineInstallStarted();
 
 private:
     struct StepRow;
@@ -89,11 +94,12 @@ private:
     bool modelPresent() const;
     bool engineFound() const;
     bool engineStepShown() const;
-    void engineInstallEnded(bool succeeded);
+    void engineInstalled();
 
     ConfigStore& m_store;
     EngineControl& m_engine;
     ModelDownloader& m_downloader;
+    EngineInstaller& m_installer;
     // The model the download step fetches: the one that suits this computer.
     const WhisperModel* m_firstModel = nullptr;
     std::function<void()> m_onDone;
@@ -106,7 +112,6 @@ private:
     // Set once whisper-server was missing: the step stays (ticked once found).
     bool m_engineWasMissing = false;
     std::unique_ptr<Timer> m_ticker;
-    EngineInstaller* m_installer = nullptr;
 
     std::unique_ptr<StepRow> m_keyboardStep;
     std::unique_ptr<StepRow> m_modelStep;
@@ -118,12 +123,7 @@ private:
     QLabel* m_percent = nullptr;
     QPushButton* m_installEngine = nullptr;
     QPushButton* m_chooseEngine = nullptr;
-    QWidget* m_installProgress = nullptr;
-    QProgressBar* m_installBar = nullptr;
-    QLabel* m_installStep = nullptr;
-    QPushButton* m_showLog = nullptr;
-    QPlainTextEdit* m_installLog = nullptr;
-    int m_logLines = 0;
+    EngineInstallPanel* m_installPanel = nullptr;
     QPushButton* m_close = nullptr;
 };
 

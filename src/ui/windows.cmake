@@ -4,6 +4,7 @@ target_sources(sayvane_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.h
   ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.h ${CMAKE_CURRENT_LIST_DIR}/WelcomeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineInstaller.h ${CMAKE_CURRENT_LIST_DIR}/EngineInstaller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineInstallPanel.h ${CMAKE_CURRENT_LIST_DIR}/EngineInstallPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.h ${CMAKE_CURRENT_LIST_DIR}/settings/AutostartEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.h ${CMAKE_CURRENT_LIST_DIR}/settings/FormStyle.cpp

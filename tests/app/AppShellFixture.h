@@ -326,12 +326,11 @@ protected:
         };
         env.openUrl = [this](const QUrl& url) { openedUrls << url; };
         env.trayAvailable = [this] { return trayShown; };
-        env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&) -> QWidget* {
+        env.makeSettingsView = [](ConfigStore&, EngineControl&, ModelDownloader&, EngineInstaller&) -> QWidget* {
             return new QLabel(QStringLiteral("settings"));
         };
-        env.makeWelcomeView = [](ConfigStore&, EngineControl&, ModelDownloader&, std::function<void()>) -> QWidget* {
-            return new QLabel(QStringLiteral("welcome"));
-        };
+        env.makeWelcomeView = [](ConfigStore&, EngineControl&, ModelDownloader&, EngineInstaller&,
+                                 std::function<void()>) -> QWidget* { return new QLabel(QStringLiteral("welcome")); };
         env.makeAboutView = [](ConfigStore&) -> QWidget* { return new QLabel(QStringLiteral("about")); };
         env.showSettingsSection = [this](QWidget*, SettingsSection section) { settingsSection = section; };
         return env;

@@ -147,7 +147,7 @@ TEST_F(FirstLaunchTest, TheWelcomeViewsDoneClosesItsWindowWhichIsKept)
     std::function<void()> done;
     app = std::make_unique<AppDelegate>([&] {
         AppEnvironment env = environment();
-        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&,
+        env.makeWelcomeView = [&](ConfigStore&, EngineControl&, ModelDownloader&, EngineInstaller&,
                                   std::function<void()> onDone) -> QWidget* {
             done = std::move(onDone);
             return new QLabel(QStringLiteral("welcome"));

@@ -31,13 +31,13 @@ protected:
     void openWelcome()
     {
         AppEnvironment env = environment();
-        env.makeSettingsView = [this](ConfigStore& store, EngineControl& engine,
-                                      ModelDownloader& downloader) -> QWidget* {
-            return new SettingsView(store, engine, downloader, services, clock);
+        env.makeSettingsView = [this](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
+                                      EngineInstaller& installer) -> QWidget* {
+            return new SettingsView(store, engine, downloader, installer, services, clock);
         };
         env.makeWelcomeView = [this](ConfigStore& store, EngineControl& engine, ModelDownloader& downloader,
-                                     std::function<void()> onDone) -> QWidget* {
-            return new WelcomeView(store, engine, downloader, services, std::move(onDone), clock);
+                                     EngineInstaller& installer, std::function<void()> onDone) -> QWidget* {
+            return new WelcomeView(store, engine, downloader, installer, services, std::move(onDone), clock);
         };
         app = std::make_unique<AppDelegate>(std::move(env));
         app->launch();
@@ -165,6 +165,33 @@ TEST_F(WelcomeInstallTest, AfterFinishLaterSettingsOffersTheSameInstaller)
     EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("installProgress"))->isVisibleTo(view));
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("engine: ")),
               QStringList{QStringLiteral("engine: whisper-server installed as ") + Paths::userServerFile()});
+}
+
+TEST_F(WelcomeInstallTest, ABuildStartedInWelcomeShowsInSettingsAndRunsOnce)
+{
+    openWelcome();
+    app->engine();
+    const int starts = engine->starts;
+    app->openSettings();
+    auto* settings = windows().settingsWindow()->findChild<SettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(&settings->engineInstaller(), &view->engineInstaller()) << "one installer for both windows";
+    const EngineInstaller& installer = view->engineInstaller();
+
+    view->findChild<QPushButton*>(QStringLiteral("installEngine"))->click();
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::running);
+    // Settings follows the build, and offers no second one.
+    auto* install = settings->findChild<QPushButton*>(QStringLiteral("installEngine"));
+    EXPECT_TRUE(settings->findChild<QWidget*>(QStringLiteral("installProgress"))->isVisibleTo(settings));
+    EXPECT_FALSE(install->isEnabled());
+    EXPECT_FALSE(view->findChild<QPushButton*>(QStringLiteral("installEngine"))->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return installer.phase() != EngineInstaller::Phase::running; }, 120000));
+    ASSERT_EQ(installer.phase(), EngineInstaller::Phase::succeeded) << installer.log().join('\n').toStdString();
+
+    EXPECT_EQ(installer.log().filter(QStringLiteral("step 1/5")).size(), 1) << "the script ran once";
+    EXPECT_EQ(engine->starts, starts + 1) << "restarted once, by the window that started the build";
+    EXPECT_FALSE(settings->findChild<QWidget*>(QStringLiteral("installProgress"))->isVisibleTo(settings));
+    EXPECT_FALSE(install->isVisibleTo(settings)) << "found now";
 }
 
 TEST_F(WelcomeInstallTest, AFailedInstallInSettingsSaysWhyWithTheLog)

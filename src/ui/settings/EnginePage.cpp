@@ -4,6 +4,7 @@
 #include "transcription/EngineControl.h"
 #include "transcription/EngineTuning.h"
 #include "transcription/WhisperServerLocator.h"
+#include "ui/EngineInstallPanel.h"
 #include "ui/EngineInstaller.h"
 #include "ui/settings/FormStyle.h"
 #include "ui/settings/WindowServices.h"
@@ -15,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -40,8 +39,9 @@ constexpr IdleOption kIdleOptions[] = {
 
 }  // namespace
 
-EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices& services, QWidget* parent)
-    : SettingsPage(tr("Engine"), store, parent), m_engine(engine), m_services(services)
+EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, EngineInstaller& installer, WindowServices& services,
+                       QWidget* parent)
+    : SettingsPage(tr("Engine"), store, parent), m_engine(engine), m_installer(installer), m_services(services)
 {
     setObjectName(QStringLiteral("engineSection"));
 
@@ -159,20 +159,20 @@ EnginePage::EnginePage(ConfigStore& store, EngineControl& engine, WindowServices
             write([picked](Config& c) { c.whisperServerPath = picked; });
     });
     pathLayout->addWidget(choose);
-    m_installer = new EngineInstaller(this);
     m_installEngine = button(tr("Install whisper-server"), QStringLiteral("installEngine"), pathBox, true);
-    connect(m_installEngine, &QPushButton::clicked, m_installer, &EngineInstaller::start);
+    connect(m_installEngine, &QPushButton::clicked, this, [this] { m_installPanel->start(); });
     pathLayout->addWidget(m_installEngine);
     addLabeledRow(tr("whisper-server path"), pathBox);
     addRow(buildInstallDetail());
-    connect(m_installer, &EngineInstaller::changed, this, [this] { showInstaller(m_store.config()); });
-    connect(m_installer, &EngineInstaller::finished, this, [this](bool succeeded) {
-        // The engine gave up before; now it finds the new program.
-        if (succeeded && m_store.config().provider == TranscriptionProvider::local) {
+    connect(&m_installer, &EngineInstaller::changed, this, [this] { showInstaller(m_store.config()); });
+    connect(&m_installer, &EngineInstaller::finished, this, [this] { showInstaller(m_store.config()); });
+    connect(m_installPanel, &EngineInstallPanel::buildStarted, this, &EnginePage::engineInstallStarted);
+    // The engine gave up before; now it finds the new program.
+    connect(m_installPanel, &EngineInstallPanel::installed, this, [this] {
+        if (m_store.config().provider == TranscriptionProvider::local) {
             m_engine.stop();
             m_engine.start();
         }
-        showInstaller(m_store.config());
     });
 
     auto* restart = button(tr("Restart Engine"), QStringLiteral("restartEngine"), nullptr);
@@ -198,69 +198,29 @@ QWidget* EnginePage::buildInstallDetail()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    QHBoxLayout* progressLayout = nullptr;
-    m_installProgress = hbox(m_installDetail, 8, &progressLayout);
-    m_installProgress->setObjectName(QStringLiteral("installProgress"));
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    m_installBar = new QProgressBar(m_installProgress);
-    m_installBar->setObjectName(QStringLiteral("progress"));
-    m_installBar->setRange(0, 100);
-    m_installBar->setTextVisible(false);
-    m_installBar->setFixedSize(110, 8);
-    progressLayout->addWidget(m_installBar, 0, Qt::AlignVCenter);
-    m_installStep = secondaryLabel(QString(), m_installProgress);
-    m_installStep->setObjectName(QStringLiteral("installStep"));
-    m_installStep->setWordWrap(true);
-    progressLayout->addWidget(m_installStep, 1, Qt::AlignVCenter);
-    column->addWidget(m_installProgress);
-
     m_installErrorRow = FormStyle::warningRow(FormStyle::Symbol::exclamationCircleFill, FormStyle::red(),
                                               &m_installError, m_installDetail);
     m_installError->setObjectName(QStringLiteral("installError"));
     m_installError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_installErrorRow);
 
-    m_showLog = button(tr("Show Log"), QStringLiteral("showInstallLog"), m_installDetail);
-    m_showLog->setCheckable(true);
-    column->addWidget(m_showLog, 0, Qt::AlignLeft);
-    m_installLog = new QPlainTextEdit(m_installDetail);
-    m_installLog->setObjectName(QStringLiteral("installLog"));
-    m_installLog->setAccessibleName(tr("Installation log"));
-    m_installLog->setReadOnly(true);
-    m_installLog->setFont(FormStyle::monospacedDigits(FormStyle::caption()));
-    m_installLog->setMinimumHeight(m_installLog->fontMetrics().lineSpacing() * 6);
-    m_installLog->hide();
-    column->addWidget(m_installLog);
-    connect(m_showLog, &QPushButton::toggled, this, [this](bool on) {
-        m_installLog->setVisible(on);
-        m_showLog->setText(on ? tr("Hide Log") : tr("Show Log"));
-    });
+    m_installPanel = new EngineInstallPanel(m_installer, m_installDetail);
+    column->addWidget(m_installPanel);
     return m_installDetail;
 }
 
 void EnginePage::showInstaller(const Config& config)
 {
     const bool found = WhisperServerLocator::resolveServerPath(config.whisperServerPath).has_value();
-    const bool installing = m_installer->phase() == EngineInstaller::Phase::running;
-    const bool failed = m_installer->phase() == EngineInstaller::Phase::failed;
+    const bool installing = m_installer.phase() == EngineInstaller::Phase::running;
+    const bool failed = m_installer.phase() == EngineInstaller::Phase::failed;
     m_installEngine->setVisible(!found || installing);
     m_installEngine->setEnabled(!installing);
-    m_installProgress->setVisible(installing);
-    m_installBar->setValue(m_installer->percent());
-    m_installStep->setText(tr("%1 (%2%)").arg(m_installer->stepText()).arg(m_installer->percent()));
     m_installErrorRow->setVisible(failed && !found);
-    m_installError->setText(failed ? tr("whisper-server was not installed: %1").arg(m_installer->errorText())
+    m_installError->setText(failed ? tr("whisper-server was not installed: %1").arg(m_installer.errorText())
                                    : QString());
-    const QStringList& log = m_installer->log();
-    m_showLog->setVisible(!log.isEmpty() && (!found || failed));
-    if (log.size() < m_logLines) {
-        m_installLog->clear();
-        m_logLines = 0;
-    }
-    for (; m_logLines < log.size(); ++m_logLines)
-        m_installLog->appendPlainText(log[m_logLines]);
-    m_installDetail->setVisible(installing || m_showLog->isVisibleTo(m_installDetail)
-                                || m_installErrorRow->isVisibleTo(m_installDetail));
+    m_installPanel->showState(found);
+    m_installDetail->setVisible(m_installPanel->hasContent() || m_installErrorRow->isVisibleTo(m_installDetail));
 }
 
 QString EnginePage::serverPathPlaceholder()

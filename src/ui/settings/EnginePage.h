@@ -4,12 +4,11 @@
 
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
-class QProgressBar;
 
 namespace sayvane {
 
 class EngineControl;
+class EngineInstallPanel;
 class EngineInstaller;
 class WindowServices;
 
@@ -18,16 +17,17 @@ class WindowServices;
 // the server port and path (typed, or picked with
 // a file chooser; empty searches the usual places), and "Restart Engine".
 // While no whisper-server is found, "Install whisper-server" beside
-// "Choose…" builds one for this user, as the Welcome window does (its
-// progress, the script's log, and why it failed); once installed the engine
-// is restarted and finds it. Object names: "installEngine",
-// "installProgress" (with "progress" and "installStep"), "installError",
-// "showInstallLog", "installLog".
+// "Choose…" builds one for this user with the installer the Welcome window
+// shares (its progress, the script's log, and why it failed, whichever
+// window started it); once a build started here has installed it, the
+// engine is restarted and finds it. Object names: "installEngine",
+// "installError", and the EngineInstallPanel's.
 class EnginePage final : public SettingsPage {
     Q_OBJECT
 
 public:
-    EnginePage(ConfigStore& store, EngineControl& engine, WindowServices& services, QWidget* parent = nullptr);
+    EnginePage(ConfigStore& store, EngineControl& engine, EngineInstaller& installer, WindowServices& services,
+               QWidget* parent = nullptr);
 
     void refresh(const Config& config) override;
 
@@ -36,10 +36,15 @@ public:
     static QString serverPathPlaceholder();
 
     // The installation behind "Install whisper-server".
-    EngineInstaller& engineInstaller() { return *m_installer; }
+    EngineInstaller& engineInstaller() { return m_installer; }
+
+signals:
+    // "Install whisper-server" started a build.
+    void engineInstallStarted();
 
 private:
     EngineControl& m_engine;
+    EngineInstaller& m_installer;
     WindowServices& m_services;
     QLabel* m_engineDot = nullptr;
     QLabel* m_engineStatus = nullptr;
@@ -56,17 +61,11 @@ private:
 
     QWidget* buildInstallDetail();
     void showInstaller(const Config& config);
-    EngineInstaller* m_installer = nullptr;
     QPushButton* m_installEngine = nullptr;
     QWidget* m_installDetail = nullptr;
-    QWidget* m_installProgress = nullptr;
-    QProgressBar* m_installBar = nullptr;
-    QLabel* m_installStep = nullptr;
     QWidget* m_installErrorRow = nullptr;
     QLabel* m_installError = nullptr;
-    QPushButton* m_showLog = nullptr;
-    QPlainTextEdit* m_installLog = nullptr;
-    int m_logLines = 0;
+    EngineInstallPanel* m_installPanel = nullptr;
 };
 
 }  // namespace sayvane

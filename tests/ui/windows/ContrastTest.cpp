@@ -184,7 +184,7 @@ TEST_P(ContrastTest, SettingsTextsAreReadable)
     config.language = QStringLiteral("de");
     config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
     store.setConfig(config);
-    SettingsView view(store, engineControl, downloader, services, clock);
+    SettingsView view(store, engineControl, downloader, installer, services, clock);
     view.show();
     QApplication::processEvents();
     EXPECT_EQ(unreadable(textsOf(&view)), std::string());
@@ -206,7 +206,7 @@ TEST_P(ContrastTest, WelcomeAndAboutTextsAreReadable)
     Config config = store.config();
     config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
     store.setConfig(config);
-    WelcomeView welcome(store, engineControl, downloader, services, {}, clock);
+    WelcomeView welcome(store, engineControl, downloader, installer, services, {}, clock);
     welcome.show();
     AboutView about;
     about.followService(store);

@@ -12,6 +12,7 @@
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
 #include "ui/AppIcons.h"
+#include "ui/EngineInstaller.h"
 #include "ui/SettingsView.h"
 #include "ui/WelcomeView.h"
 #include "ui/settings/DictationPage.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     WhisperEngine engine(store, clock);
     WhisperEngineControl engineControl(engine);
     ModelDownloader downloader;
+    EngineInstaller installer;
     PictureServices services;
     bool ok = true;
 
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
     setConfig(store, [](Config& c) { c.modelPath = WhisperModel::pathFor(QStringLiteral("ggml-small.bin")); });
     services.trusted = false;
     {
-        SettingsView view(store, engineControl, downloader, services, clock);
+        SettingsView view(store, engineControl, downloader, installer, services, clock);
         ok = saveForm(view, out + QStringLiteral("/settings-local.png")) && ok;
         // At the size the window opens at on a large screen.
         view.resize(view.sizeHint());
@@ -136,7 +138,7 @@ int main(int argc, char** argv)
         c.apiKeys.insert(QStringLiteral("custom"), QStringLiteral("sk-example"));
     });
     {
-        SettingsView view(store, engineControl, downloader, services, clock);
+        SettingsView view(store, engineControl, downloader, installer, services, clock);
         ok = saveForm(view, out + QStringLiteral("/settings-remote.png")) && ok;
     }
 
@@ -144,13 +146,13 @@ int main(int argc, char** argv)
     setConfig(store, [](Config& c) { c = Config::defaults(); });
     services.trusted = false;
     {
-        WelcomeView view(store, engineControl, downloader, services, {}, clock);
+        WelcomeView view(store, engineControl, downloader, installer, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-start.png")) && ok;
     }
     touch(store.config().modelPath);
     services.trusted = true;
     {
-        WelcomeView view(store, engineControl, downloader, services, {}, clock);
+        WelcomeView view(store, engineControl, downloader, installer, services, {}, clock);
         ok = save(&view, out + QStringLiteral("/welcome-done.png")) && ok;
     }
     return ok ? 0 : 1;

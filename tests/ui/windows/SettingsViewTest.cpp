@@ -61,7 +61,7 @@ class SettingsViewTest : public ::testing::Test, protected WindowParts {
 protected:
     void open()
     {
-        view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
+        view = std::make_unique<SettingsView>(store, engineControl, downloader, installer, services, clock);
         view->show();
     }
 
@@ -130,7 +130,7 @@ TEST_F(SettingsViewTest, AnUnreadableSettingsFileIsSaidAtTheTopUntilAcknowledged
     }
     ConfigStore unreadable;
     ASSERT_FALSE(unreadable.loadProblem().isEmpty());
-    SettingsView told(unreadable, engineControl, downloader, services, clock);
+    SettingsView told(unreadable, engineControl, downloader, installer, services, clock);
     told.show();
     auto* banner = told.findChild<QWidget*>(QStringLiteral("loadProblemBanner"));
     ASSERT_NE(banner, nullptr);
@@ -149,7 +149,7 @@ TEST_F(SettingsViewTest, AChangeThatWasNotSavedIsSaidAtTheTopUntilASaveWorks)
     ASSERT_TRUE(writeFile(target, "{}", 0600));
     ASSERT_TRUE(QFile::link(target, Config::configURL()));
     ConfigStore linked;
-    SettingsView view(linked, engineControl, downloader, services, clock);
+    SettingsView view(linked, engineControl, downloader, installer, services, clock);
     view.show();
     auto* banner = view.findChild<QWidget*>(QStringLiteral("loadProblemBanner"));
     ASSERT_NE(banner, nullptr);
@@ -1054,7 +1054,7 @@ TEST_F(SettingsViewTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry)
 
     // A second form reads the real state.
     ASSERT_TRUE(AutostartEntry::enable());
-    SettingsView second(store, engineControl, downloader, services, clock);
+    SettingsView second(store, engineControl, downloader, installer, services, clock);
     EXPECT_TRUE(second.launchAtLogin());
     EXPECT_TRUE(second.findChild<QCheckBox*>(QStringLiteral("launchAtLogin"))->isChecked());
 }

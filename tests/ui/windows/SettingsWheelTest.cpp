@@ -36,7 +36,7 @@ protected:
     }
     void open()
     {
-        view = std::make_unique<SettingsView>(store, engineControl, downloader, services, clock);
+        view = std::make_unique<SettingsView>(store, engineControl, downloader, installer, services, clock);
         view->resize(view->sizeHint());
         view->show();
         view->activateWindow();

@@ -43,8 +43,8 @@ int main(int argc, char* argv[])
     test::touch(WhisperModel::pathFor(QStringLiteral("my-model.bin")));
 
     WindowKeeper windows({[&]() -> QWidget* {
-                              return new SettingsView(parts.store, parts.engineControl, parts.downloader, services,
-                                                      parts.clock);
+                              return new SettingsView(parts.store, parts.engineControl, parts.downloader,
+                                                      parts.installer, services, parts.clock);
                           },
                           {},
                           {},

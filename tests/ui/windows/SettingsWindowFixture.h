@@ -23,7 +23,7 @@ protected:
     {
         windows = std::make_unique<WindowKeeper>(WindowKeeper::Views{
             [this]() -> QWidget* {
-                view = new SettingsView(store, engineControl, downloader, services, clock);
+                view = new SettingsView(store, engineControl, downloader, installer, services, clock);
                 return view;
             },
             {},

@@ -63,7 +63,7 @@ protected:
     void open()
     {
         view = std::make_unique<WelcomeView>(
-            store, engineControl, downloader, services, [this] { ++doneCalls; }, clock);
+            store, engineControl, downloader, installer, services, [this] { ++doneCalls; }, clock);
         view->show();
     }
 
@@ -368,7 +368,7 @@ TEST_F(WelcomeEngineInstallTest, WithoutGitTheStepSaysWhatToInstall)
     EXPECT_FALSE(QFileInfo::exists(Paths::userServerFile()));
 
     // The log holds every line the script wrote.
-    auto* showLog = view->findChild<QPushButton*>(QStringLiteral("showLog"));
+    auto* showLog = view->findChild<QPushButton*>(QStringLiteral("showInstallLog"));
     ASSERT_TRUE(shown(showLog, view.get()));
     showLog->click();
     const QString log = view->findChild<QPlainTextEdit*>(QStringLiteral("installLog"))->toPlainText();

@@ -123,7 +123,7 @@ TEST_P(WindowSizingTest, SettingsShowsEveryTextWhole)
         SCOPED_TRACE(rawValue(provider).toStdString());
         config.provider = provider;
         store.setConfig(config);
-        auto* view = new SettingsView(store, engineControl, downloader, services, clock);
+        auto* view = new SettingsView(store, engineControl, downloader, installer, services, clock);
         const auto window = windowAround(view);
         QWidget* page = view->scrollArea()->viewport();
         EXPECT_EQ(clippedIn(view, page), QStringList());
@@ -138,7 +138,7 @@ TEST_P(WindowSizingTest, WelcomeAndAboutShowEveryTextWhole)
     config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
     store.setConfig(config);
     {
-        auto* welcome = new WelcomeView(store, engineControl, downloader, services, {}, clock);
+        auto* welcome = new WelcomeView(store, engineControl, downloader, installer, services, {}, clock);
         const auto window = windowAround(welcome);
         EXPECT_EQ(clippedIn(welcome, window.get()), QStringList());
         EXPECT_GE(window->width(), WelcomeView::kWidth);
@@ -163,10 +163,10 @@ TEST_P(WindowSizingTest, WelcomeAndAboutKeepTheirWidthsWithAnyStepAndService)
         services.trusted = false;
         config.whisperServerPath = QStringLiteral("/nonexistent/whisper-server");
         store.setConfig(config);
-        auto* welcome = new WelcomeView(store, engineControl, downloader, services, {}, clock);
+        auto* welcome = new WelcomeView(store, engineControl, downloader, installer, services, {}, clock);
         const auto window = windowAround(welcome);
         const int width = window->width();
-        auto* showLog = welcome->findChild<QAbstractButton*>(QStringLiteral("showLog"));
+        auto* showLog = welcome->findChild<QAbstractButton*>(QStringLiteral("showInstallLog"));
         ASSERT_NE(showLog, nullptr);
         showLog->setVisible(true);
         showLog->click();

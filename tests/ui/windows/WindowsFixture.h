@@ -7,6 +7,7 @@
 #include "support/http/StallingServer.h"
 #include "transcription/WhisperEngine.h"
 #include "transcription/WhisperEngineControl.h"
+#include "ui/EngineInstaller.h"
 #include "ui/settings/WindowServices.h"
 
 #include <QAbstractButton>
@@ -80,6 +81,7 @@ struct WindowParts {
     WhisperEngine engine{store, clock};
     WhisperEngineControl engineControl{engine};
     ModelDownloader downloader;
+    EngineInstaller installer;
     FakeServices services;
 };
 
