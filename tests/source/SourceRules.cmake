@@ -73,7 +73,7 @@ check("Qt's platform name asked for outside the session's detection" "${sources}
 set(system_sources ${sources})
 list(FILTER system_sources INCLUDE REGEX "^src/system/")
 check("src/audio included by src/system" "${system_sources}"
-  "#[ \t]*include[ \t]*[<\"]audio/" "^$")
+  "#[ \t]*include[ \t]*[<\"]([.][.]/)*audio/" "^$")
 set(ui_sources ${sources})
 list(FILTER ui_sources INCLUDE REGEX "^src/ui/")
 check("WhisperEngine.h included by the windows" "${ui_sources}"
