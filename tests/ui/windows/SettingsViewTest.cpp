@@ -322,7 +322,7 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     open();
     auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
     ASSERT_EQ(picker->count(), 4);
-    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightAlt());
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Right Alt"));
     for (HotkeyChoice key : allHotkeyChoices()) {
         choose(picker, int(allHotkeyChoices().indexOf(key)));
         EXPECT_EQ(store.config().hotkey, key);
