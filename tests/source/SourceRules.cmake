@@ -34,6 +34,9 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 file(GLOB_RECURSE lists RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/src/CMakeLists.txt ${SOURCE_DIR}/src/*/CMakeLists.txt
   ${SOURCE_DIR}/src/*.cmake ${SOURCE_DIR}/tests/*/CMakeLists.txt ${SOURCE_DIR}/bench/*/CMakeLists.txt)
+# The top-level pattern also walks build trees inside the source tree, whose
+# files come and go while other tests configure builds there.
+list(FILTER lists INCLUDE REGEX "^(CMakeLists\\.txt|(src|tests|bench)/.*)$")
 
 set(failures 0)
 
