@@ -38,11 +38,6 @@ public:
         return tr("whisper-server keeps crashing — see %1").arg(logPathWithTilde);
     }
 
-    static QString hotkeyRightAlt() { return tr("Right Alt"); }
-    static QString hotkeyRightSuper() { return tr("Right Super"); }
-    static QString hotkeyRightCtrl() { return tr("Right Ctrl"); }
-    static QString hotkeyFn() { return tr("Fn (if your keyboard reports it)"); }
-
     static QString welcomeHoldKey() { return tr("hold Right Alt"); }
 
     static QString fnGlobeTip()

@@ -50,8 +50,7 @@ QLabel* makeLabel(const QString& text, const QFont& font, bool secondary, QWidge
 
 AboutView::AboutView(QWidget* parent) : AboutView(AppInfo::version(), AppInfo::buildNumber(), parent) {}
 
-AboutView::AboutView(const QString& version, const QString& build, QWidget* parent)
-    : QWidget(parent), m_openUrl([](const QUrl& url) { QDesktopServices::openUrl(url); })
+AboutView::AboutView(const QString& version, const QString& build, QWidget* parent) : QWidget(parent)
 {
     this->build(version, build);
 }
@@ -97,8 +96,8 @@ void AboutView::openWhisperCppPage()
 {
     // Only our own https address is ever opened, whatever the label's text holds.
     const QUrl url = whisperCppUrl();
-    if (url.scheme() == QLatin1String("https") && m_openUrl)
-        m_openUrl(url);
+    if (url.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(url);
 }
 
 void AboutView::build(const QString& version, const QString& build)
@@ -120,10 +119,12 @@ void AboutView::build(const QString& version, const QString& build)
 
     layout->addWidget(makeLabel(AppInfo::name(), scaledFont(22.0 / 13.0, true), false, this), 0, Qt::AlignHCenter);
 
-    m_versionLabel = makeLabel(versionText(version, build), scaledFont(12.0 / 13.0), true, this);
-    layout->addWidget(m_versionLabel, 0, Qt::AlignHCenter);
+    auto* versionLabel = makeLabel(versionText(version, build), scaledFont(12.0 / 13.0), true, this);
+    versionLabel->setObjectName(QStringLiteral("version"));
+    layout->addWidget(versionLabel, 0, Qt::AlignHCenter);
 
     m_descriptionLabel = makeLabel(descriptionText(), scaledFont(12.0 / 13.0), true, this);
+    m_descriptionLabel->setObjectName(QStringLiteral("description"));
     m_descriptionLabel->setTextFormat(Qt::PlainText);
     m_descriptionLabel->setContentsMargins(16, 0, 16, 0);
     // As wide as the on-device text's lines; a remote service's longer
@@ -145,22 +146,24 @@ void AboutView::build(const QString& version, const QString& build)
     credits->addWidget(
         makeLabel(tr("\u00A9 2026 the Sayvane maintainers. All rights reserved."), scaledFont(10.0 / 13.0), true, this),
         0, Qt::AlignHCenter);
-    m_licenceLabel = makeLabel(tr("Licensed under the GNU GPL v3 or later"), scaledFont(10.0 / 13.0), true, this);
-    credits->addWidget(m_licenceLabel, 0, Qt::AlignHCenter);
+    auto* licenceLabel = makeLabel(tr("Licensed under the GNU GPL v3 or later"), scaledFont(10.0 / 13.0), true, this);
+    licenceLabel->setObjectName(QStringLiteral("licence"));
+    credits->addWidget(licenceLabel, 0, Qt::AlignHCenter);
     layout->addLayout(credits);
 
     const QFont caption = scaledFont(10.0 / 13.0);
     const QColor secondary = secondaryColor(this);
-    m_linkLabel = new QLabel(this);
-    m_linkLabel->setFont(caption);
-    m_linkLabel->setTextFormat(Qt::RichText);
-    m_linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    m_linkLabel->setOpenExternalLinks(false);
-    m_linkLabel->setText(QStringLiteral("<span style=\"color:%1\">Speech recognition powered by "
-                                        "<a href=\"%2\">whisper.cpp</a> and OpenAI Whisper</span>")
-                             .arg(secondary.name(QColor::HexArgb), whisperCppUrl().toString()));
-    connect(m_linkLabel, &QLabel::linkActivated, this, [this] { openWhisperCppPage(); });
-    layout->addWidget(m_linkLabel, 0, Qt::AlignHCenter);
+    auto* linkLabel = new QLabel(this);
+    linkLabel->setObjectName(QStringLiteral("whisperCppLink"));
+    linkLabel->setFont(caption);
+    linkLabel->setTextFormat(Qt::RichText);
+    linkLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    linkLabel->setOpenExternalLinks(false);
+    linkLabel->setText(QStringLiteral("<span style=\"color:%1\">Speech recognition powered by "
+                                      "<a href=\"%2\">whisper.cpp</a> and OpenAI Whisper</span>")
+                           .arg(secondary.name(QColor::HexArgb), whisperCppUrl().toString()));
+    connect(linkLabel, &QLabel::linkActivated, this, [this] { openWhisperCppPage(); });
+    layout->addWidget(linkLabel, 0, Qt::AlignHCenter);
 }
 
 }  // namespace sayvane

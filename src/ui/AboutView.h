@@ -5,8 +5,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace sayvane {
@@ -37,25 +35,13 @@ public:
     // The whisper.cpp project page behind the link.
     static QUrl whisperCppUrl();
 
-    // Replaces how the link opens its page (QDesktopServices by default).
-    void setUrlOpener(std::function<void(const QUrl&)> opener) { m_openUrl = std::move(opener); }
-
-    QLabel* versionLabel() const { return m_versionLabel; }
-    QLabel* descriptionLabel() const { return m_descriptionLabel; }
-    QLabel* linkLabel() const { return m_linkLabel; }
-    QLabel* licenceLabel() const { return m_licenceLabel; }
-
     // What a click on the link does.
     void openWhisperCppPage();
 
 private:
     void build(const QString& version, const QString& build);
 
-    std::function<void(const QUrl&)> m_openUrl;
-    QLabel* m_versionLabel = nullptr;
     QLabel* m_descriptionLabel = nullptr;
-    QLabel* m_linkLabel = nullptr;
-    QLabel* m_licenceLabel = nullptr;
 };
 
 }  // namespace sayvane

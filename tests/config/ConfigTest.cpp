@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "support/QtPrinters.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #define ASSERT_WRITE(...) ASSERT_TRUE(sayvane::test::writeFile(__VA_ARGS__))
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -574,4 +576,40 @@ TEST(ConfigMigration, AMovedRelativeLinkStillLeadsToTheSameFile)
     EXPECT_EQ(Config::fromJson(test::readFile(Config::configURL()))->language, "pt");
     EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
     EXPECT_EQ(test::readFile(dotfiles), R"({"language": "pt"})");
+}
+
+// Where no link can be made in the new place, the settings are copied there
+// and the user is told that the linked file no longer follows.
+TEST(ConfigMigration, ALinkThatCannotBeMadeAgainIsCopiedWithANotice)
+{
+    // A linked file far down its own folders, and a config folder deep
+    // enough that the way from it to that file is longer than a link may
+    // hold, while the way from the old place still fits.
+    QString linked = "dotfiles";
+    for (int i = 0; i < 15; ++i)
+        linked += "/" + QString(250, QLatin1Char('n'));
+    linked += "/sayvane.json";
+    QString deep = test::TestHome::current()->path() + "/deep";
+    for (int i = 0; i < 120; ++i)
+        deep += "/d";
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(deep));
+    const QString target = test::TestHome::current()->path() + "/" + linked;
+    ASSERT_WRITE(target, R"({"language": "pt"})", 0600);
+    QDir().mkpath(Paths::appFolder());
+    ASSERT_TRUE(QFile::link(QDir(Paths::appFolder()).relativeFilePath(target), Paths::legacyConfigFile()));
+    ASSERT_GE(QDir(Paths::configFolder()).relativeFilePath(target).size(), PATH_MAX);
+
+    const QStringList notes = Config::migrateLegacyDataIfNeeded();
+
+    EXPECT_FALSE(QFileInfo(Config::configURL()).isSymLink());
+    EXPECT_EQ(test::readFile(Config::configURL()), R"({"language": "pt"})");
+    EXPECT_EQ(test::fileMode(Config::configURL()), 0600);
+    EXPECT_FALSE(ConfigFile::entryExists(Paths::legacyConfigFile()));
+    EXPECT_EQ(test::readFile(target), R"({"language": "pt"})") << "the linked file stays as it was";
+    const QString copy = "~/deep" + QString("/d").repeated(120) + "/Sayvane/config.json";
+    EXPECT_EQ(notes,
+              QStringList{"Your settings file was a link to ~/" + linked
+                          + ", which could not be made again in the new place; its settings were copied to " + copy
+                          + ", so changes no longer reach ~/" + linked});
+    EXPECT_TRUE(Config::migrateLegacyDataIfNeeded().isEmpty()) << "said once";
 }

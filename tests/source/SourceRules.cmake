@@ -34,6 +34,9 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 file(GLOB_RECURSE lists RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/src/CMakeLists.txt ${SOURCE_DIR}/src/*/CMakeLists.txt
   ${SOURCE_DIR}/src/*.cmake ${SOURCE_DIR}/tests/*/CMakeLists.txt ${SOURCE_DIR}/bench/*/CMakeLists.txt)
+# The top-level pattern also walks build trees inside the source tree, whose
+# files come and go while other tests configure builds there.
+list(FILTER lists INCLUDE REGEX "^(CMakeLists\\.txt|(src|tests|bench)/.*)$")
 
 set(failures 0)
 
@@ -73,7 +76,7 @@ check("Qt's platform name asked for outside the session's detection" "${sources}
 set(system_sources ${sources})
 list(FILTER system_sources INCLUDE REGEX "^src/system/")
 check("src/audio included by src/system" "${system_sources}"
-  "#[ \t]*include[ \t]*[<\"]audio/" "^$")
+  "#[ \t]*include[ \t]*[<\"]([.][.]/)*audio/" "^$")
 set(ui_sources ${sources})
 list(FILTER ui_sources INCLUDE REGEX "^src/ui/")
 check("WhisperEngine.h included by the windows" "${ui_sources}"

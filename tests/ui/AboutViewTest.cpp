@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "ui/AppIcons.h"
 
+#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +14,24 @@
 #include <gtest/gtest.h>
 
 using sayvane::AboutView;
+
+namespace {
+
+QLabel* label(const AboutView& view, const char* name) { return view.findChild<QLabel*>(QLatin1String(name)); }
+
+// Takes the https addresses the desktop would open in a browser.
+class OpenedPages : public QObject {
+    Q_OBJECT
+public:
+    OpenedPages() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~OpenedPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+}  // namespace
 
 TEST(AboutView, VersionLineFallsBackToDevAndAnEnDash)
 {
@@ -28,11 +47,11 @@ TEST(AboutView, VersionLineFallsBackToDevAndAnEnDash)
     for (const auto& c : cases) {
         EXPECT_EQ(AboutView::versionText(c.version, c.build), c.text) << c.text.toStdString();
         AboutView view(c.version, c.build);
-        EXPECT_EQ(view.versionLabel()->text(), c.text);
+        EXPECT_EQ(label(view, "version")->text(), c.text);
     }
     // The default view shows this build's own identity.
     AboutView built;
-    EXPECT_EQ(built.versionLabel()->text(),
+    EXPECT_EQ(label(built, "version")->text(),
               AboutView::versionText(sayvane::AppInfo::version(), sayvane::AppInfo::buildNumber()));
 }
 
@@ -45,7 +64,7 @@ TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
               QStringLiteral("Fast, private dictation for your desktop.\n"
                              "Hold a key, speak, and your words appear \u2014\n"
                              "no audio leaves your machine."));
-    QLabel* description = view.descriptionLabel();
+    QLabel* description = label(view, "description");
     EXPECT_FALSE(description->wordWrap());
     const QFontMetrics metrics(description->font());
     EXPECT_EQ(description->sizeHint().height(),
@@ -53,8 +72,8 @@ TEST(AboutView, IsExactlyThreeHundredFortyWideAndBreaksOnlyAtItsTwoLineBreaks)
                   + description->contentsMargins().top() + description->contentsMargins().bottom());
     EXPECT_LE(description->sizeHint().width(), 340) << "fits without wrapping";
     // The licence line sits with the credits and fits as well.
-    EXPECT_EQ(view.licenceLabel()->text(), QStringLiteral("Licensed under the GNU GPL v3 or later"));
-    EXPECT_LE(view.licenceLabel()->sizeHint().width(), 340);
+    EXPECT_EQ(label(view, "licence")->text(), QStringLiteral("Licensed under the GNU GPL v3 or later"));
+    EXPECT_LE(label(view, "licence")->sizeHint().width(), 340);
 }
 
 TEST(AboutView, ThePrivacyLineFollowsTheChosenService)
@@ -62,35 +81,35 @@ TEST(AboutView, ThePrivacyLineFollowsTheChosenService)
     sayvane::ConfigStore store;
     AboutView view(QStringLiteral("0.1.0"), QStringLiteral("1"));
     view.followService(store);
-    EXPECT_TRUE(view.descriptionLabel()->text().endsWith(QStringLiteral("\nno audio leaves your machine.")));
+    EXPECT_TRUE(label(view, "description")->text().endsWith(QStringLiteral("\nno audio leaves your machine.")));
 
     // A service on the internet is named: the audio goes there.
     sayvane::Config config = store.config();
     config.provider = sayvane::TranscriptionProvider::groq;
     store.setConfig(config);
-    EXPECT_EQ(view.descriptionLabel()->text(),
+    EXPECT_EQ(label(view, "description")->text(),
               QStringLiteral("Fast, private dictation for your desktop.\n"
                              "Hold a key, speak, and your words appear \u2014\n"
                              "your audio is sent to Groq to be transcribed."));
     config.provider = sayvane::TranscriptionProvider::custom;
     store.setConfig(config);
-    EXPECT_TRUE(view.descriptionLabel()->text().endsWith(
-        QStringLiteral("your audio is sent to Custom (OpenAI-compatible) to be transcribed.")));
-    EXPECT_FALSE(view.descriptionLabel()->text().contains(QStringLiteral("no audio leaves")));
+    EXPECT_TRUE(label(view, "description")
+                    ->text()
+                    .endsWith(QStringLiteral("your audio is sent to Custom (OpenAI-compatible) to be transcribed.")));
+    EXPECT_FALSE(label(view, "description")->text().contains(QStringLiteral("no audio leaves")));
 }
 
 TEST(AboutView, TheLinkOpensOnlyTheProjectPage)
 {
     AboutView view;
-    std::vector<QUrl> opened;
-    view.setUrlOpener([&](const QUrl& url) { opened.push_back(url); });
-    EXPECT_TRUE(view.linkLabel()->text().contains(QStringLiteral(">whisper.cpp</a>")));
+    OpenedPages opened;
+    EXPECT_TRUE(label(view, "whisperCppLink")->text().contains(QStringLiteral(">whisper.cpp</a>")));
     // Whatever the activated link says, the page opened is our own address.
-    emit view.linkLabel()->linkActivated(QStringLiteral("file:///etc/passwd"));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], AboutView::whisperCppUrl());
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
-    EXPECT_EQ(opened[0].host(), QStringLiteral("github.com"));
+    emit label(view, "whisperCppLink")->linkActivated(QStringLiteral("file:///etc/passwd"));
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_EQ(opened.urls[0], AboutView::whisperCppUrl());
+    EXPECT_EQ(opened.urls[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened.urls[0].host(), QStringLiteral("github.com"));
 }
 
 TEST(AppIcons, EveryIconRendersFromTheCompiledResources)
@@ -153,3 +172,5 @@ TEST(AppIcons, TheIdleTrayIconContrastsWithThePanel)
         EXPECT_EQ(panelIsDark(c.palette, QString::fromLatin1(c.iconTheme), QString::fromLatin1(c.desktop)), c.darkPanel)
             << c.iconTheme << " " << c.desktop;
 }
+
+#include "AboutViewTest.moc"

@@ -176,8 +176,7 @@ QWidget* ModelPage::modelRow(const WhisperModel& model)
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(new QLabel(model.title, row->widget));
-    column->addWidget(
-        FormStyle::footnote(model.detail + QStringLiteral(" \u00B7 ") + sizeLabel(model.sizeMB), row->widget));
+    column->addWidget(FormStyle::footnote(model.rowDetail(), row->widget));
     row->timing = FormStyle::footnote(QString(), row->widget);
     row->timing->setObjectName(QStringLiteral("timing"));
     column->addWidget(row->timing);

@@ -9,6 +9,7 @@
 #include "models/ModelDownloader.h"
 #include "models/ModelTimings.h"
 #include "models/WhisperModel.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 #include "support/TestHome.h"
 #include "support/http/LocalHttpServer.h"
@@ -322,7 +323,7 @@ TEST_F(SettingsViewTest, FnTipOnlyForTheFnKey)
     open();
     auto* picker = find<QComboBox>(QStringLiteral("hotkeyPicker"));
     ASSERT_EQ(picker->count(), 4);
-    EXPECT_EQ(picker->itemText(0), PlatformTexts::hotkeyRightAlt());
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Right Alt"));
     for (HotkeyChoice key : allHotkeyChoices()) {
         choose(picker, int(allHotkeyChoices().indexOf(key)));
         EXPECT_EQ(store.config().hotkey, key);
@@ -528,6 +529,26 @@ TEST_F(SettingsViewTest, TestConnectionSaysWhatItFoundAndOffersTheModels)
         waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("lists no")); }));
     EXPECT_FALSE(shown(picker, view.get()));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("apiModel"))->isEnabled());
+
+    // The server gone, and a service reached without its key: each in words.
+    bare.close();
+    find<QPushButton>(QStringLiteral("testConnection"))->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return text(QStringLiteral("connectionResult")).startsWith(QStringLiteral("Cannot")); }));
+    EXPECT_TRUE(text(QStringLiteral("connectionResult"))
+                    .startsWith(QStringLiteral("Cannot reach Custom (OpenAI-compatible): Connection refused")))
+        << text(QStringLiteral("connectionResult")).toStdString();
+    LocalHttpServer cloud;
+    ASSERT_TRUE(cloud.listen());
+    ServiceStandIn openai(ServiceStandIn::Flavour::openai, cloud);
+    test::ScopedEnv openaiBase("SAYVANE_OPENAI_BASE_URL", (cloud.baseUrl() + QStringLiteral("/v1")).toUtf8());
+    configure([&](Config& c) {
+        c.provider = TranscriptionProvider::openai;
+        c.apiKeys.remove(QStringLiteral("openai"));
+    });
+    find<QPushButton>(QStringLiteral("testConnection"))->click();
+    ASSERT_TRUE(waitUntil([&] { return text(QStringLiteral("connectionResult")).contains(QStringLiteral("key")); }));
+    EXPECT_EQ(text(QStringLiteral("connectionResult")), QStringLiteral("OpenAI is reachable and needs an API key."));
 }
 
 TEST_F(SettingsViewTest, ASecondServiceOnTheInternetIsConfirmedFirstAndHasItsOwnKey)
