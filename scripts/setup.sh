@@ -58,6 +58,8 @@ WAYLAND_TEST_PACKAGES=(
   weston
   # What Sayvane pastes with on wlroots desktops (its virtual keyboard).
   wtype
+  # A real terminal under KWin, which takes the text through its own paste keys.
+  konsole
 )
 
 want=("${BUILD_PACKAGES[@]}")

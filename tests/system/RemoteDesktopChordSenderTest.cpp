@@ -272,8 +272,15 @@ TEST_F(RemoteDesktopChordSenderTest, SendsTheKeysOfAChordInOrderAfterOneThrownAw
     ASSERT_TRUE(test::waitUntil([&] { return script.keys.size() == 2; }, 2000));
     EXPECT_EQ(script.keys, (QList<QPair<int, uint>>{{kShift, 1}, {kShift, 0}}));
 
+    // The modifiers stay down a while after the key: the portal's answers
+    // do not say the desktop has handled a key.
     std::optional<bool> sent;
     sender->send(Chord::ctrlShiftV, [&](bool went) { sent = went; });
+    ASSERT_TRUE(test::waitUntil([&] { return script.keys.size() == 6; }, 2000));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(keysAfterWarmUp(), (QList<QPair<int, uint>>{{kControl, 1}, {kShift, 1}, {kV, 1}, {kV, 0}}));
+    EXPECT_FALSE(sent.has_value());
+    clock.advance(portal::RemoteDesktopChordSender::kModifierHold);
     ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }, 2000));
     EXPECT_TRUE(*sent);
     EXPECT_EQ(keysAfterWarmUp(),
@@ -319,7 +326,12 @@ TEST_F(RemoteDesktopChordSenderTest, WhatTheDesktopAnswersDecidesWhetherItAsksAg
         EXPECT_EQ(sender->backendInfo().isAvailable(), c.state == State::started);
         std::optional<bool> sent;
         sender->send(Chord::ctrlV, [&](bool went) { sent = went; });
-        test::waitUntil([&] { return sent.has_value(); }, 2000);
+        test::waitUntil(
+            [&] {
+                clock.advance(portal::RemoteDesktopChordSender::kModifierHold);
+                return sent.has_value();
+            },
+            2000);
         EXPECT_EQ(sent, c.state == State::started);
     }
 }

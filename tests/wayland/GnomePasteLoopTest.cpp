@@ -25,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,61 @@ public:
 private:
     std::vector<std::unique_ptr<QProcess>> m_busy;
 };
+
+// Paste chords alone, back to back, through the portal into a native field
+// while the clipboard holds one letter, with busy processes beside them:
+// each chord pastes that letter, and not one arrives without its Control
+// (a lone "v" in the field).
+TEST(GnomePasteLoop, NoPortalChordLosesItsControlUnderLoad)
+{
+    TestHome home;
+    WaylandSession session;
+    if (!session.start(Compositor::mutter))
+        GTEST_SKIP() << session.skipReason().toStdString();
+    ASSERT_TRUE(session.startPortal());
+    SessionClipboard userClipboard(session);
+    ASSERT_TRUE(userClipboard.open()) << userClipboard.error().toStdString();
+    PortalDialogApprover approver(session);
+    ASSERT_TRUE(approver.start()) << approver.error().toStdString();
+    QTemporaryDir state;
+    const QDBusConnection bus = session.bus();
+    const auto offer = portal::RemoteDesktopChordSender::probe(bus, 5000);
+    ASSERT_TRUE(offer.keyboard) << offer.reason.toStdString();
+    portal::RemoteDesktopChordSender portal(bus, offer.version, state.filePath(QStringLiteral("token")),
+                                            Clock::system());
+    ASSERT_TRUE(waitUntil([&] { return portal.ready() || !portal.backendInfo().isAvailable(); }, 20000));
+    ASSERT_TRUE(portal.ready()) << portal.notReadyReason().toStdString();
+    ASSERT_TRUE(approver.wait()) << approver.error().toStdString();
+
+    WaylandTextField field;
+    ASSERT_TRUE(field.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
+    ASSERT_TRUE(userClipboard.setText(QStringLiteral("x")));
+    const int chords = fromEnvironment("SAYVANE_GNOME_CHORDS", 40);
+    const Load load(fromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 2));
+    for (int i = 0; i < chords; ++i) {
+        SCOPED_TRACE(i);
+        bool done = false;
+        bool sent = false;
+        portal.send(InputInjector::Chord::ctrlV, [&](bool ok) {
+            done = true;
+            sent = ok;
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }, 5000));
+        ASSERT_TRUE(sent);
+        // Each chord is judged once it has landed, so a late one is not
+        // taken for the next's.
+        if (!field.waitForText(QString(i + 1, QLatin1Char('x')), 3000)) {
+            ADD_FAILURE() << "the field holds: " << field.text().toStdString() << "\n"
+                          << field.lines()
+                                 .filter(QRegularExpression(QStringLiteral("^(KEY|SHORTCUT)")))
+                                 .mid(i * 6 - 12)
+                                 .join(QLatin1Char('\n'))
+                                 .toStdString();
+            break;
+        }
+    }
+    EXPECT_EQ(field.text(), QString(chords, QLatin1Char('x')));
+}
 
 TEST(GnomePasteLoop, EveryDictationLandsInOrderAndTheEarlierClipboardComesBackEachTime)
 {

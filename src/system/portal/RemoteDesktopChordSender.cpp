@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 namespace sayvane::portal {
@@ -352,13 +353,35 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
             done(false);
         return;
     }
+    // The modifiers go down, the key goes down and up, and the modifiers
+    // come up only a while later (kModifierHold): `done` once all are out.
     const QStringList names = keysOf(chord);
     QList<QPair<quint32, bool>> presses;
     for (const QString& name : names)
         presses.append({keysymOf(name), true});
-    for (auto it = names.crbegin(); it != names.crend(); ++it)
-        presses.append({keysymOf(*it), false});
-    keys(presses, std::move(done));
+    presses.append({keysymOf(names.constLast()), false});
+    QList<QPair<quint32, bool>> releases;
+    for (auto it = names.crbegin() + 1; it != names.crend(); ++it)
+        releases.append({keysymOf(*it), false});
+    QPointer<RemoteDesktopChordSender> self(this);
+    keys(presses, [self, releases, done = std::move(done)](bool sent) mutable {
+        if (!self)
+            return;
+        if (!sent || releases.isEmpty()) {
+            // No modifier is left down after a refused key.
+            if (!sent && !releases.isEmpty() && self->ready())
+                self->keys(releases, {});
+            if (done)
+                done(sent);
+            return;
+        }
+        self->m_clock.singleShot(kModifierHold, self, [self, releases, done = std::move(done)]() mutable {
+            if (self && self->ready())
+                self->keys(releases, std::move(done));
+            else if (done)
+                done(false);
+        });
+    });
 }
 
 void RemoteDesktopChordSender::sendKeysyms(const QList<QPair<quint32, bool>>& presses, Done done)

@@ -44,6 +44,14 @@ public:
     // A session that ends sooner than this after it started is not asked
     // for again: the desktop keeps ending it.
     static constexpr std::chrono::milliseconds kShortestSession{10000};
+    // How long the modifiers of a chord stay down after its key went up.
+    // The portal answers each key before the desktop has handled it, so
+    // answers pace nothing: a chord's keys can reach the compositor at once,
+    // and mutter (43) tells the focused window the modifiers its input
+    // thread holds when it hands on the Control press, which may already be
+    // past the Control release — the window then gets a plain "v". Held
+    // down this long, the Control is still there when the window is told.
+    static constexpr std::chrono::milliseconds kModifierHold{250};
 
     enum class State { idle, opening, started, refused, failed };
 
