@@ -551,7 +551,7 @@ TEST_F(DictationFlowTest, TheEngineIsAskedForTheLanguageAndWordsOfTheWindowsProf
     dictateInto(QString());
     EXPECT_EQ(engine->asked,
               (std::vector<TranscriptionRequest>{
-                  {"pt", "Ana, Orvanel"}, {"de", "Sayvane"}, {"en", "Sayvane"}, {"en", "Sayvane"}}));
+                  {"pt", "Ana, Orvanel", {}}, {"de", "Sayvane", {}}, {"en", "Sayvane", {}}, {"en", "Sayvane", {}}}));
     // Settings offers the windows spoken into, newest first.
     EXPECT_EQ(
         RecentWindows::all().mid(0, 3),
@@ -564,7 +564,7 @@ TEST_F(DictationFlowTest, TheEngineIsAskedForTheLanguageAndWordsOfTheWindowsProf
     });
     dictateInto(QStringLiteral("Mail/thunderbird"));
     ASSERT_EQ(engine->asked.size(), 5u);
-    EXPECT_EQ(engine->asked.back(), (TranscriptionRequest{"pt", "Ana, Orvanel"}));
+    EXPECT_EQ(engine->asked.back(), (TranscriptionRequest{"pt", "Ana, Orvanel", {}}));
 }
 
 // A typer that records what it is given and finishes at once.

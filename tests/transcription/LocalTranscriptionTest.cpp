@@ -94,12 +94,12 @@ TEST_F(LocalTranscription, EachRequestSendsItsOwnLanguageAndPrompt)
     });
     engine->start();
     Outcome waiting;
-    engine->transcribe(someSamples(100), TranscriptionRequest{"de", "Grüße, Orvanel"}, waiting.callback());
+    engine->transcribe(someSamples(100), TranscriptionRequest{"de", "Grüße, Orvanel", {}}, waiting.callback());
     ASSERT_EQ(kind(), Kind::starting);
     configure([](Config& c) { c.language = "fr"; });
     ASSERT_TRUE(drive([&] { return waiting.done(); }));
     Outcome automatic, general;
-    engine->transcribe(someSamples(100), TranscriptionRequest{"auto", ""}, automatic.callback());
+    engine->transcribe(someSamples(100), TranscriptionRequest{"auto", "", {}}, automatic.callback());
     ASSERT_TRUE(waitUntil([&] { return automatic.done(); }));
     engine->transcribe(someSamples(100), settingsRequest(), general.callback());
     ASSERT_TRUE(waitUntil([&] { return general.done(); }));

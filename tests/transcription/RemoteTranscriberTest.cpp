@@ -115,7 +115,8 @@ TEST_F(RemoteTranscription, TheRequestsLanguageAndPromptAreSentInsteadOfTheSetti
     server.setFallback([](const HttpRequest&) { return HttpResponse::json("{\"text\": \"ok\"}"); });
     Config groq = withProvider(TranscriptionProvider::groq);
     groq.customVocabulary = "Sayvane";
-    for (const TranscriptionRequest& request : {TranscriptionRequest{"fr", "Orvanel, Grüße"}, TranscriptionRequest{}}) {
+    for (const TranscriptionRequest& request :
+         {TranscriptionRequest{"fr", "Orvanel, Grüße", {}}, TranscriptionRequest{}}) {
         Outcome outcome;
         RemoteTranscriber::transcribe(std::vector<float>(160, 0.25f), groq, request, outcome.callback(), context);
         ASSERT_TRUE(waitUntil([&] { return outcome.done(); }));
