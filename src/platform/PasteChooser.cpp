@@ -56,7 +56,9 @@ std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& o
                     + tr("there is no clipboard to paste from, so remote control is not asked for");
         else if (portal.keyboard)
             parts.senders.push_back(std::make_unique<portal::RemoteDesktopChordSender>(
-                bus, portal.version, portal::RemoteDesktopChordSender::defaultTokenFile(), offer.clock));
+                bus, portal.version, portal::RemoteDesktopChordSender::defaultTokenFile(), offer.clock,
+                offer.session.isGnome() ? portal::RemoteDesktopChordSender::kModifierHold
+                                        : std::chrono::milliseconds{}));
         else
             missing << QStringLiteral("portal: ") + portal.reason;
     }

@@ -166,7 +166,8 @@ protected:
     // probe blocks, so it cannot ask a stand-in on this thread).
     std::unique_ptr<portal::RemoteDesktopChordSender> start()
     {
-        auto sender = std::make_unique<portal::RemoteDesktopChordSender>(senderBus, script.version, tokenFile, clock);
+        auto sender = std::make_unique<portal::RemoteDesktopChordSender>(
+            senderBus, script.version, tokenFile, clock, portal::RemoteDesktopChordSender::kModifierHold);
         settleOn(*sender);
         return sender;
     }

@@ -143,7 +143,8 @@ TEST(GnomePasteLoop, EveryDictationLandsInOrderAndTheEarlierClipboardComesBackEa
     const auto offer = portal::RemoteDesktopChordSender::probe(bus, 5000);
     ASSERT_TRUE(offer.keyboard) << offer.reason.toStdString();
     auto sender = std::make_unique<portal::RemoteDesktopChordSender>(
-        bus, offer.version, state.filePath(QStringLiteral("token")), Clock::system());
+        bus, offer.version, state.filePath(QStringLiteral("token")), Clock::system(),
+        portal::RemoteDesktopChordSender::kModifierHold);
     portal::RemoteDesktopChordSender* portal = sender.get();
     ASSERT_TRUE(waitUntil([portal] { return portal->ready() || !portal->backendInfo().isAvailable(); }, 20000));
     ASSERT_TRUE(portal->ready()) << portal->notReadyReason().toStdString() << "\n"

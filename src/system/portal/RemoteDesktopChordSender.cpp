@@ -101,8 +101,9 @@ QString RemoteDesktopChordSender::defaultTokenFile()
 }
 
 RemoteDesktopChordSender::RemoteDesktopChordSender(QDBusConnection bus, uint version, QString tokenFile, Clock& clock,
-                                                   QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_version(version), m_tokenFile(std::move(tokenFile)), m_clock(clock)
+                                                   std::chrono::milliseconds modifierHold, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_version(version), m_tokenFile(std::move(tokenFile)), m_clock(clock),
+      m_modifierHold(modifierHold)
 {
     // A token file left readable by others (an older Sayvane, a copy) is
     // made owner-only before anything is read from it.
@@ -354,7 +355,7 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
         return;
     }
     // The modifiers go down, the key goes down and up, and the modifiers
-    // come up only a while later (kModifierHold): `done` once all are out.
+    // come up, after m_modifierHold where one is set: `done` once all are out.
     const QStringList names = keysOf(chord);
     QList<QPair<quint32, bool>> presses;
     for (const QString& name : names)
@@ -363,6 +364,10 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
     QList<QPair<quint32, bool>> releases;
     for (auto it = names.crbegin() + 1; it != names.crend(); ++it)
         releases.append({keysymOf(*it), false});
+    if (m_modifierHold.count() <= 0) {
+        keys(presses + releases, std::move(done));
+        return;
+    }
     QPointer<RemoteDesktopChordSender> self(this);
     keys(presses, [self, releases, done = std::move(done)](bool sent) mutable {
         if (!self)
@@ -375,7 +380,7 @@ void RemoteDesktopChordSender::send(InputInjector::Chord chord, Done done)
                 done(sent);
             return;
         }
-        self->m_clock.singleShot(kModifierHold, self, [self, releases, done = std::move(done)]() mutable {
+        self->m_clock.singleShot(self->m_modifierHold, self, [self, releases, done = std::move(done)]() mutable {
             if (self && self->ready())
                 self->keys(releases, std::move(done));
             else if (done)

@@ -44,8 +44,10 @@ public:
     // A session that ends sooner than this after it started is not asked
     // for again: the desktop keeps ending it.
     static constexpr std::chrono::milliseconds kShortestSession{10000};
-    // How long the modifiers of a chord stay down after its key went up.
-    // The portal answers each key before the desktop has handled it, so
+    // How long the modifiers of a chord stay down after its key went up on
+    // mutter (the loader passes it there; elsewhere they come up at once, so
+    // a key the user presses right after a paste is not taken for a
+    // Control combination). The portal answers each key before the desktop has handled it, so
     // answers pace nothing: a chord's keys can reach the compositor at once,
     // and mutter (43) tells the focused window the modifiers its input
     // thread holds when it hands on the Control press, which may already be
@@ -65,7 +67,7 @@ public:
     static Offer probe(const QDBusConnection& bus, int timeoutMs);
 
     RemoteDesktopChordSender(QDBusConnection bus, uint version, QString tokenFile, Clock& clock,
-                             QObject* parent = nullptr);
+                             std::chrono::milliseconds modifierHold = {}, QObject* parent = nullptr);
     ~RemoteDesktopChordSender() override;
 
     // <state home>/Sayvane/remote-desktop-token
@@ -107,6 +109,7 @@ private:
     uint m_version = 0;
     QString m_tokenFile;
     Clock& m_clock;
+    std::chrono::milliseconds m_modifierHold;
     State m_state = State::idle;
     QString m_reason;
     Step m_step = Step::none;
