@@ -12,6 +12,7 @@
 #include "models/ModelChoice.h"
 #include "models/WhisperModel.h"
 #include "platform/PlatformServices.h"
+#include "system/portal/GlobalShortcutsKeySource.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 
@@ -28,6 +29,26 @@ QString SelfCheck::versionLine()
     const QString build = AppInfo::buildNumber();
     return AppInfo::name() + QLatin1Char(' ') + (version.isEmpty() ? QStringLiteral("dev") : version)
         + QStringLiteral(" (build ") + (build.isEmpty() ? QStringLiteral("–") : build) + QLatin1Char(')');
+}
+
+QStringList SelfCheck::describeWithTriggers(const PlatformServices& platform, const Config& config)
+{
+    if (platform.keys.name != QLatin1String("portal") || !platform.makeKeySource)
+        return platform.describe();
+    // The keys the desktop gave the shortcuts: a session of our own asks
+    // for them (those of a Sayvane that runs are listed as they are).
+    const std::unique_ptr<KeyEventSource> made = platform.makeKeySource();
+    auto* shortcuts = dynamic_cast<portal::GlobalShortcutsKeySource*>(made.get());
+    if (!shortcuts)
+        return platform.describe();
+    shortcuts->setListFirst(true);
+    shortcuts->grab(config.bindings());
+    PlatformServices shown = platform;
+    if (shortcuts->open() && shortcuts->waitForBinding(kPortalAnswerMs))
+        shown.keys.note = shortcuts->backendInfo().note;
+    else
+        shown.keys.note += QStringLiteral("; ") + tr("the desktop has not bound them yet");
+    return shown.describe();
 }
 
 SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
@@ -111,7 +132,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     report.lines << QStringLiteral("global keys: ") + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));
     // The backend of each platform service, with the reason where one
     // cannot work here.
-    report.lines << platform.describe();
+    report.lines << describeWithTriggers(platform, config);
 
     const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
     report.lines << QStringLiteral("tray: ")
