@@ -33,22 +33,29 @@ QString SelfCheck::versionLine()
 
 QStringList SelfCheck::describeWithTriggers(const PlatformServices& platform, const Config& config)
 {
+    // The other lines as they are before the wait below: the services
+    // may learn more meanwhile, which a look must not depend on.
+    QStringList lines = platform.describe();
     if (platform.keys.name != QLatin1String("portal") || !platform.makeKeySource)
-        return platform.describe();
+        return lines;
     // The keys the desktop gave the shortcuts: a session of our own asks
     // for them (those of a Sayvane that runs are listed as they are).
     const std::unique_ptr<KeyEventSource> made = platform.makeKeySource();
     auto* shortcuts = dynamic_cast<portal::GlobalShortcutsKeySource*>(made.get());
     if (!shortcuts)
-        return platform.describe();
+        return lines;
     shortcuts->setListFirst(true);
     shortcuts->grab(config.bindings());
-    PlatformServices shown = platform;
+    BackendInfo keys = platform.keys;
     if (shortcuts->open() && shortcuts->waitForBinding(kPortalAnswerMs))
-        shown.keys.note = shortcuts->backendInfo().note;
+        keys.note = shortcuts->backendInfo().note;
     else
-        shown.keys.note += QStringLiteral("; ") + tr("the desktop has not bound them yet");
-    return shown.describe();
+        keys.note += QStringLiteral("; ") + tr("the desktop has not bound them yet");
+    const QString before = QStringLiteral("keys: ") + platform.keys.describe();
+    for (QString& line : lines)
+        if (line == before)
+            line = QStringLiteral("keys: ") + keys.describe();
+    return lines;
 }
 
 SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
