@@ -246,6 +246,9 @@ TEST_F(WaylandEndToEndTest, UnderKWinTheShortcutsPortalGivesTheKeysAndCheckNames
     // Without a tray Sayvane opens its Settings, which take the focus.
     ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
     ASSERT_TRUE(native.waitForBlur(opened));
+    // Its notice comes in a window of ours too: up before the focus goes back.
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no notification service ("), 10000));
+    waitMs(500);
     const int blurred = int(native.lines().size());
     ASSERT_TRUE(session.focus(QStringLiteral("probe")));
     ASSERT_TRUE(native.waitForFocus(blurred));
