@@ -12,6 +12,7 @@
 #include "models/ModelChoice.h"
 #include "models/WhisperModel.h"
 #include "platform/PlatformServices.h"
+#include "system/portal/GlobalShortcutsKeySource.h"
 #include "transcription/WhisperServerLocator.h"
 #include "ui/EngineInstaller.h"
 
@@ -28,6 +29,33 @@ QString SelfCheck::versionLine()
     const QString build = AppInfo::buildNumber();
     return AppInfo::name() + QLatin1Char(' ') + (version.isEmpty() ? QStringLiteral("dev") : version)
         + QStringLiteral(" (build ") + (build.isEmpty() ? QStringLiteral("–") : build) + QLatin1Char(')');
+}
+
+QStringList SelfCheck::describeWithTriggers(const PlatformServices& platform, const Config& config)
+{
+    // The other lines as they are before the wait below: the services
+    // may learn more meanwhile, which a look must not depend on.
+    QStringList lines = platform.describe();
+    if (platform.keys.name != QLatin1String("portal") || !platform.makeKeySource)
+        return lines;
+    // The keys the desktop gave the shortcuts: a session of our own asks
+    // for them (those of a Sayvane that runs are listed as they are).
+    const std::unique_ptr<KeyEventSource> made = platform.makeKeySource();
+    auto* shortcuts = dynamic_cast<portal::GlobalShortcutsKeySource*>(made.get());
+    if (!shortcuts)
+        return lines;
+    shortcuts->setListFirst(true);
+    shortcuts->grab(config.bindings());
+    BackendInfo keys = platform.keys;
+    if (shortcuts->open() && shortcuts->waitForBinding(kPortalAnswerMs))
+        keys.note = shortcuts->backendInfo().note;
+    else
+        keys.note += QStringLiteral("; ") + tr("the desktop has not bound them yet");
+    const QString before = QStringLiteral("keys: ") + platform.keys.describe();
+    for (QString& line : lines)
+        if (line == before)
+            line = QStringLiteral("keys: ") + keys.describe();
+    return lines;
 }
 
 SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
@@ -111,7 +139,7 @@ SelfCheck::Report SelfCheck::run(const PlatformServices& platform)
     report.lines << QStringLiteral("global keys: ") + (keys ? tr("available") : tr("unavailable — %1").arg(keysReason));
     // The backend of each platform service, with the reason where one
     // cannot work here.
-    report.lines << platform.describe();
+    report.lines << describeWithTriggers(platform, config);
 
     const bool tray = !platform.session.qtOffscreen() && QSystemTrayIcon::isSystemTrayAvailable();
     report.lines << QStringLiteral("tray: ")

@@ -34,6 +34,12 @@ public:
     static QString versionLine();
 
 private:
+    // How long the shortcuts portal may take to answer the look at its
+    // shortcuts.
+    static constexpr int kPortalAnswerMs = 5000;
+    // platform.describe(), the keys line with the desktop's triggers where
+    // they come from the shortcuts portal.
+    static QStringList describeWithTriggers(const PlatformServices& platform, const Config& config);
     // What became of the settings file.
     struct SettingsFile {
         bool unread = false;         // the defaults stand in for all of it

@@ -86,11 +86,11 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
         }
     }
 #endif
-    if (choice.open() && choice.wanted == QLatin1String("portal")) {
+    if (choice.open()
+        && (choice.wanted == QLatin1String("portal")
+            || (choice.automatic() && session.kind == Session::Kind::wayland))) {
         // The desktop's global shortcuts give a real hold without reading
-        // any keyboard. Only when asked for by name (SAYVANE_BACKENDS
-        // keys=portal) until its use under KWin is known not to disturb
-        // the paste's compositor connection.
+        // any keyboard: chosen before evdev where they are offered.
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const QDBusConnection bus = QDBusConnection::sessionBus();
         const uint version = portalMayAnswer(bus, service)
@@ -98,8 +98,9 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
             : 0;
         if (version > 0) {
             Result result;
-            result.makeKeySource = [service]() -> std::unique_ptr<KeyEventSource> {
-                return std::make_unique<portal::GlobalShortcutsKeySource>(QDBusConnection::sessionBus(), service);
+            result.makeKeySource = [service, version]() -> std::unique_ptr<KeyEventSource> {
+                return std::make_unique<portal::GlobalShortcutsKeySource>(QDBusConnection::sessionBus(), service,
+                                                                          version);
             };
             result.info = {QStringLiteral("portal"),
                            {},
@@ -107,10 +108,16 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
                               "are set in the desktop's shortcut settings")};
             return result;
         }
-        choice.reason = tr("the desktop offers no GlobalShortcuts portal");
+        if (choice.wanted == QLatin1String("portal")) {
+            choice.reason = tr("the desktop offers no GlobalShortcuts portal");
+        } else {
+            Result result = evdevKeys();
+            const QString why = tr("no GlobalShortcuts portal on this desktop");
+            result.info.note = result.info.note.isEmpty() ? why : result.info.note + QStringLiteral("; ") + why;
+            return result;
+        }
     }
-    if (choice.open()
-        && (choice.wanted == QLatin1String("evdev") || (choice.automatic() && session.kind == Session::Kind::wayland)))
+    if (choice.open() && choice.wanted == QLatin1String("evdev"))
         return evdevKeys();
 
     const QString reason = choice.fallback(offer.noDisplay);

@@ -13,10 +13,10 @@ namespace sayvane {
 class SessionOffer;
 
 // The dictation key: XInput2 raw key events in an X11 session; under
-// Wayland the keyboards in /dev/input, or, when none may be read, only the
-// trigger (`sayvane --press` bound to a key by the desktop). The evdev
-// source is made either way, so that access granted later is used without
-// a relaunch.
+// Wayland the desktop's GlobalShortcuts portal where it offers one, else the
+// keyboards in /dev/input, or, when none may be read, only the trigger
+// (`sayvane --press` bound to a key by the desktop). The evdev source is
+// made either way, so that access granted later is used without a relaunch.
 class KeysChooser final {
     Q_DECLARE_TR_FUNCTIONS(KeysChooser)
 

@@ -5,6 +5,7 @@
 #include "system/evdev/EvdevDevice.h"
 #include "system/evdev/EvdevPermissionProbe.h"
 #include "system/null/NullBackends.h"
+#include "system/portal/GlobalShortcutsPermissionProbe.h"
 
 #ifdef SAYVANE_HAVE_X11
 #include "system/x11/X11PermissionProbe.h"
@@ -31,6 +32,9 @@ std::shared_ptr<PermissionProbe> PermissionsChooser::choose(const SessionOffer& 
         choice.reason = offer.noDisplay;
     }
 #endif
+    // The desktop's shortcuts read no keyboard.
+    if (choice.open() && family.isEmpty() && keys.name == QLatin1String("portal"))
+        return std::make_shared<portal::GlobalShortcutsPermissionProbe>();
     if (choice.open() && family == QLatin1String("evdev"))
         return std::make_shared<evdev::EvdevPermissionProbe>(evdev::EvdevDevice::inputFolder());
     return std::make_shared<null::NullPermissionProbe>(choice.fallback(offer.noDisplay));

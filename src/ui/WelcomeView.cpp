@@ -340,6 +340,12 @@ QLayout* WelcomeView::buildKeyRow()
     });
     m_keyRecorder->setBinding(m_store.config().bindings().first());
     row->addWidget(m_keyRecorder);
+    m_changeKeysInDesktop = new QPushButton(tr("Change in System Settings"), this);
+    m_changeKeysInDesktop->setObjectName(QStringLiteral("welcomeChangeKeysInDesktop"));
+    m_changeKeysInDesktop->setAutoDefault(false);
+    connect(m_changeKeysInDesktop, &QPushButton::clicked, this, [this] { m_services.changeKeysInDesktop(); });
+    m_changeKeysInDesktop->setVisible(m_services.canChangeKeysInDesktop());
+    row->addWidget(m_changeKeysInDesktop);
     row->addStretch(1);
     column->addLayout(row);
     column->addWidget(m_keyRecorder->note());
@@ -349,6 +355,8 @@ QLayout* WelcomeView::buildKeyRow()
 void WelcomeView::refreshPermissions()
 {
     m_keyboardAccess = m_services.keyboardAccess();
+    // The portal's shortcuts are bound a moment after the start.
+    m_changeKeysInDesktop->setVisible(m_services.canChangeKeysInDesktop());
     refresh();
 }
 

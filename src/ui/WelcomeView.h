@@ -105,6 +105,7 @@ private:
     std::function<void()> m_onDone;
     WindowServices& m_services;
     KeyRecorderField* m_keyRecorder = nullptr;
+    QPushButton* m_changeKeysInDesktop = nullptr;
 
     bool m_keyboardAccess = false;
     // Keyboard access can really be missing here: its step is shown.

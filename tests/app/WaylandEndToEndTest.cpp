@@ -6,6 +6,7 @@
 // (weston), kept in the history only, with a word on how to enable paste.
 #include "EndToEndFixture.h"
 
+#include "config/KeyBinding.h"
 #include "support/wayland/PortalDialogApprover.h"
 #include "system/TextInjector.h"
 
@@ -89,6 +90,7 @@ TEST_F(WaylandEndToEndTest, UnderSwayTheTranscriptIsPastedWhereverTheFocusIsAndT
     launch(env);
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("app: session wayland (XWayland) — keys trigger"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("; no GlobalShortcuts portal on this desktop)"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(", paste wtype, clipboard data-control,"))) << log.toStdString();
     expectChecked({QStringLiteral("session: wayland (XWayland)"), QStringLiteral("keys: trigger ("),
                    QStringLiteral("paste: wtype (the focused window from the compositor's window list)"),
@@ -215,6 +217,49 @@ TEST_F(WaylandEndToEndTest, UnderKWinThePortalPastesIntoTheFocusedFieldAtEachSta
         sayvane.terminate();
         ASSERT_TRUE(sayvane.waitForFinished(5000));
     }
+}
+
+// KDE's GlobalShortcuts portal is chosen for the keys by itself: the
+// session is created and both shortcuts are bound at the start, `--check`
+// names the portal with the triggers the desktop gave them, and dictation
+// still pastes into the focused field. (KDE 5.27 takes no preferred
+// trigger and registers no key for a shortcut without one, so its key
+// cannot be pressed here; the trigger stands in for it.)
+TEST_F(WaylandEndToEndTest, UnderKWinTheShortcutsPortalGivesTheKeysAndCheckNamesTheirTriggers)
+{
+    if (!bringUp(Compositor::kwin))
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_TRUE(session.startPortal());
+    WaylandTextField native;
+    ASSERT_TRUE(native.open(session, Platform::wayland, QStringLiteral("probe")));
+    config.setBindings({*KeyBinding::parse(QStringLiteral("Ctrl+Space:hold"))});
+    const int opened = int(native.lines().size());
+    launch(env);
+    ASSERT_TRUE(waitForLog(QStringLiteral("hotkey: shortcuts bound through the portal — Dictate (hold): "), 15000))
+        << logText().toStdString() << "\n"
+        << session.log(QStringLiteral("portal-backend")).toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("— keys portal, paste portal, clipboard data-control,")))
+        << logText().toStdString();
+    // No keyboard is read, so nothing needs granting.
+    EXPECT_TRUE(logText().contains(QStringLiteral(", permissions portal,"))) << logText().toStdString();
+    ASSERT_TRUE(waitForLog(QStringLiteral("insert: remote control allowed through the RemoteDesktop portal"), 15000));
+    // Without a tray Sayvane opens its Settings, which take the focus.
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no system tray on this desktop — Settings opened instead"), 10000));
+    ASSERT_TRUE(native.waitForBlur(opened));
+    // Its notice comes in a window of ours too: up before the focus goes back.
+    ASSERT_TRUE(waitForLog(QStringLiteral("app: no notification service ("), 10000));
+    waitMs(500);
+    const int blurred = int(native.lines().size());
+    ASSERT_TRUE(session.focus(QStringLiteral("probe")));
+    ASSERT_TRUE(native.waitForFocus(blurred));
+
+    expectChecked({QStringLiteral("keys: portal (GlobalShortcuts: Dictate (hold): "),
+                   QStringLiteral("global keys: available"), QStringLiteral("dictation: ready")});
+    // The check's look leaves the running Sayvane's shortcuts bound.
+    dictate();
+    EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n"
+                                                        << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("shortcuts portal refused"))) << logText().toStdString();
 }
 
 // GNOME: Sayvane on XWayland sets the clipboard though a native window has

@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestHome.h"
 #include "system/HotkeyMonitor.h"
+#include "system/portal/GlobalShortcutsSettings.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -18,6 +19,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +77,14 @@ public:
     {
         const QVariantList arguments = message.arguments();
         if (message.member() == QLatin1String("Get")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(version))));
+            return true;
+        }
+        if (message.member() == QLatin1String("ConfigureShortcuts")) {
+            if (version < 2)
+                return false;
+            configured << arguments.value(0).value<QDBusObjectPath>().path();
+            connection.send(message.createReply());
             return true;
         }
         QString sender = message.service().mid(1);
@@ -86,10 +97,13 @@ public:
             session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                           .arg(sender, options.value(QStringLiteral("session_handle_token")).toString());
             results.insert(QStringLiteral("session_handle"), session);
+        } else if (message.member() == QLatin1String("ListShortcuts")) {
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(given));
         } else if (message.member() == QLatin1String("BindShortcuts")) {
+            ++bindCalls;
             bound.clear();
+            given.clear();
             arguments.at(1).value<QDBusArgument>() >> bound;
-            QList<StandInShortcut> given;
             for (StandInShortcut& shortcut : bound) {
                 // The properties' values come as variants of their own.
                 for (auto it = shortcut.properties.begin(); it != shortcut.properties.end(); ++it)
@@ -133,6 +147,12 @@ public:
 
     QString session;
     QList<StandInShortcut> bound;
+    // What the desktop keeps for us (ListShortcuts answers it).
+    QList<StandInShortcut> given;
+    int bindCalls = 0;
+    uint version = 1;
+    // The sessions whose shortcuts the desktop was asked to show.
+    QStringList configured;
 
 private:
     QDBusConnection m_bus;
@@ -167,7 +187,8 @@ protected:
     void startMonitor(const QList<KeyBinding>& bindings)
     {
         monitor = std::make_unique<HotkeyMonitor>(clock, [this] {
-            auto made = std::make_unique<GlobalShortcutsKeySource>(QDBusConnection::sessionBus(), service);
+            auto made =
+                std::make_unique<GlobalShortcutsKeySource>(QDBusConnection::sessionBus(), service, standIn.version);
             source = made.get();
             return made;
         });
@@ -225,6 +246,87 @@ TEST_F(GlobalShortcutsTest, TheDesktopsChangeOfTheKeysIsFollowed)
     standIn.emitChanged(QStringLiteral("Meta+Z"));
     ASSERT_TRUE(test::waitUntil([this] { return source->triggersText().contains("Meta+Z"); }));
     EXPECT_EQ(source->triggersText(), QStringLiteral("Dictate (hold): Meta+Z, Dictate (toggle): no key yet"));
+}
+
+TEST_F(GlobalShortcutsTest, ALookFromOutsideShowsTheKeysTheDesktopKeepsWithoutBindingAgain)
+{
+    const QList<KeyBinding> bindings{*KeyBinding::parse("Ctrl+Space:hold"), *KeyBinding::parse("Super+F13:toggle")};
+    ASSERT_NO_FATAL_FAILURE(startMonitor(bindings));
+    const auto look = [&] {
+        GlobalShortcutsKeySource check(QDBusConnection::sessionBus(), service);
+        check.setListFirst(true);
+        check.grab(bindings);
+        EXPECT_TRUE(check.open());
+        EXPECT_TRUE(check.waitForBinding(5000));
+        return check.backendInfo().note;
+    };
+    const QString bound = QStringLiteral("GlobalShortcuts: Dictate (hold): CTRL+space, Dictate (toggle): LOGO+F13");
+    EXPECT_EQ(look(), bound);
+    EXPECT_EQ(standIn.bindCalls, 1);
+    // A desktop that kept none: bound by the look itself.
+    standIn.given.clear();
+    EXPECT_EQ(look(), bound);
+    EXPECT_EQ(standIn.bindCalls, 2);
+}
+
+TEST_F(GlobalShortcutsTest, ThePortalShowsItsOwnShortcutSettingsFromVersionTwoOn)
+{
+    ASSERT_NO_FATAL_FAILURE(startMonitor({*KeyBinding::parse("Ctrl+Space:hold")}));
+    EXPECT_FALSE(GlobalShortcutsKeySource::canConfigure()) << "version 1 has no ConfigureShortcuts";
+    EXPECT_FALSE(GlobalShortcutsKeySource::configure());
+    monitor.reset();
+    EXPECT_FALSE(GlobalShortcutsKeySource::canConfigure()) << "no source left";
+
+    standIn.version = 2;
+    ASSERT_NO_FATAL_FAILURE(startMonitor({*KeyBinding::parse("Ctrl+Space:hold")}));
+    const portal::GlobalShortcutsSettings::Way way = portal::GlobalShortcutsSettings::find(
+        GlobalShortcutsKeySource::canConfigure(), QStringLiteral("KDE"), QString());
+    ASSERT_EQ(way.kind, portal::GlobalShortcutsSettings::Way::Kind::portal);
+    ASSERT_TRUE(portal::GlobalShortcutsSettings::open(way));
+    ASSERT_TRUE(test::waitUntil([this] { return !standIn.configured.isEmpty(); }, 3000));
+    EXPECT_EQ(standIn.configured, QStringList{standIn.session});
+}
+
+// Without the portal's own page: KDE's shortcut settings where one of its
+// programs is on PATH, started with a fixed argument and no shell.
+TEST(GlobalShortcutsSettings, KdesShortcutSettingsOpenWhereItsProgramIsOnThePath)
+{
+    using Kind = portal::GlobalShortcutsSettings::Way::Kind;
+    struct Case {
+        const char* desktop;
+        QStringList programs;
+        Kind kind;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"KDE", {"systemsettings", "kcmshell5"}, Kind::program, "systemsettings"},
+        {"KDE", {"kcmshell5"}, Kind::program, "kcmshell5"},
+        {"ubuntu:KDE", {"kcmshell6"}, Kind::program, "kcmshell6"},
+        {"KDE", {}, Kind::none, ""},
+        {"GNOME", {"systemsettings"}, Kind::none, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.desktop, c.programs.join(' ')).toStdString());
+        QTemporaryDir bin;
+        for (const QString& name : c.programs) {
+            QFile script(bin.filePath(name));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.called\"\n");
+            script.close();
+            script.setPermissions(script.permissions() | QFile::ExeOwner);
+        }
+        const auto way = portal::GlobalShortcutsSettings::find(false, QString::fromLatin1(c.desktop),
+                                                               QStringLiteral("relative/bin:") + bin.path());
+        EXPECT_EQ(way.kind, c.kind);
+        if (c.kind != Kind::program)
+            continue;
+        EXPECT_EQ(way.program, bin.filePath(QString::fromLatin1(c.program)));
+        ASSERT_TRUE(portal::GlobalShortcutsSettings::open(way));
+        QFile called(way.program + QStringLiteral(".called"));
+        ASSERT_TRUE(test::waitUntil([&] { return called.exists() && called.size() > 0; }, 5000));
+        ASSERT_TRUE(called.open(QIODevice::ReadOnly));
+        EXPECT_EQ(called.readAll(), QByteArray("kcm_keys\n"));
+    }
 }
 
 TEST(GlobalShortcutsKeySource, TriggersInThePortalsSyntax)

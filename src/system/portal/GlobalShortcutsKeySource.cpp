@@ -10,6 +10,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -55,6 +57,13 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
+// The sources alive in this process, for the Settings window's button.
+QList<sayvane::portal::GlobalShortcutsKeySource*>& liveSources()
+{
+    static QList<sayvane::portal::GlobalShortcutsKeySource*> sources;
+    return sources;
+}
+
 }  // namespace
 
 namespace sayvane::portal {
@@ -75,13 +84,46 @@ uint GlobalShortcutsKeySource::probe(const QDBusConnection& bus, const QString& 
     return version.toUInt();
 }
 
-GlobalShortcutsKeySource::GlobalShortcutsKeySource(QDBusConnection bus, QString service, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service))
+GlobalShortcutsKeySource::GlobalShortcutsKeySource(QDBusConnection bus, QString service, uint version, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_service(std::move(service)), m_version(version)
 {
     registerTypes();
+    liveSources().append(this);
 }
 
-GlobalShortcutsKeySource::~GlobalShortcutsKeySource() { close(); }
+GlobalShortcutsKeySource::~GlobalShortcutsKeySource()
+{
+    liveSources().removeAll(this);
+    close();
+}
+
+bool GlobalShortcutsKeySource::canConfigure()
+{
+    for (const GlobalShortcutsKeySource* source : std::as_const(liveSources()))
+        if (source->m_version >= 2 && source->isBound())
+            return true;
+    return false;
+}
+
+bool GlobalShortcutsKeySource::configure(const QString& parentWindow)
+{
+    for (GlobalShortcutsKeySource* source : std::as_const(liveSources())) {
+        if (source->m_version < 2 || !source->isBound())
+            continue;
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(source->m_service, kPath, kInterface, QStringLiteral("ConfigureShortcuts"));
+        message << QVariant::fromValue(QDBusObjectPath(source->m_session)) << parentWindow << QVariantMap();
+        auto* watcher = new QDBusPendingCallWatcher(source->m_bus.asyncCall(message), source);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, source, [watcher] {
+            watcher->deleteLater();
+            if (watcher->isError())
+                Log::log(QStringLiteral("hotkey: the shortcuts portal refused ConfigureShortcuts — ")
+                         + watcher->error().message());
+        });
+        return true;
+    }
+    return false;
+}
 
 BackendInfo GlobalShortcutsKeySource::backendInfo() const
 {
@@ -171,6 +213,24 @@ void GlobalShortcutsKeySource::close()
     }
 }
 
+bool GlobalShortcutsKeySource::waitForBinding(int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        if (isBound() || m_failed || !m_open)
+            loop.quit();
+    });
+    deadline.start(timeoutMs);
+    look.start(10);
+    if (!isBound() && !m_failed && m_open)
+        loop.exec();
+    return isBound();
+}
+
 bool GlobalShortcutsKeySource::reenable()
 {
     if (!m_failed)
@@ -244,9 +304,10 @@ void GlobalShortcutsKeySource::onResponse(uint code, const QVariantMap& results)
 {
     const Step step = std::exchange(m_step, Step::none);
     if (code != 0) {
-        Log::log(QStringLiteral("hotkey: the shortcuts portal answered %1 (code %2)")
-                     .arg(step == Step::create ? QStringLiteral("CreateSession") : QStringLiteral("BindShortcuts"))
-                     .arg(code));
+        const QString method = step == Step::create ? QStringLiteral("CreateSession")
+            : step == Step::list                    ? QStringLiteral("ListShortcuts")
+                                                    : QStringLiteral("BindShortcuts");
+        Log::log(QStringLiteral("hotkey: the shortcuts portal answered %1 (code %2)").arg(method).arg(code));
         m_failed = true;
         return;
     }
@@ -256,7 +317,23 @@ void GlobalShortcutsKeySource::onResponse(uint code, const QVariantMap& results)
             m_failed = true;
             return;
         }
-        bind();
+        if (m_listFirst) {
+            m_step = Step::list;
+            const QString token = QStringLiteral("sayvane_keys%1").arg(++m_serial);
+            call(
+                QStringLiteral("ListShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap{{QStringLiteral("handle_token"), token}}},
+                token);
+        } else {
+            bind();
+        }
+    } else if (step == Step::list) {
+        takeShortcuts(results.value(QStringLiteral("shortcuts")));
+        // Both known to the desktop already: nothing to bind.
+        if (m_triggers.contains(QLatin1String(kHoldId)) && m_triggers.contains(QLatin1String(kToggleId)))
+            m_bound = true;
+        else
+            bind();
     } else if (step == Step::bind) {
         m_bound = true;
         takeShortcuts(results.value(QStringLiteral("shortcuts")));

@@ -31,8 +31,10 @@ public:
     // none).
     static uint probe(const QDBusConnection& bus, const QString& service, int timeoutMs);
 
+    // `version` is the interface's as probed: 2 and later have
+    // ConfigureShortcuts.
     GlobalShortcutsKeySource(QDBusConnection bus, QString service = QStringLiteral("org.freedesktop.portal.Desktop"),
-                             QObject* parent = nullptr);
+                             uint version = 1, QObject* parent = nullptr);
     ~GlobalShortcutsKeySource() override;
 
     BackendInfo backendInfo() const override;
@@ -57,6 +59,20 @@ public:
     // "LOGO+d"); empty for what it cannot say (a modifier alone, a button).
     static QString triggerOf(const KeyBinding& binding);
 
+    uint version() const { return m_version; }
+    // For a look from outside (`sayvane --check`): the shortcuts the
+    // desktop already has for us are listed (ListShortcuts) before any are
+    // bound, so the keys of a Sayvane that runs are shown as they are.
+    void setListFirst(bool listFirst) { m_listFirst = listFirst; }
+    // Turns the event loop until the shortcuts are bound, the portal
+    // refused, or `timeoutMs` passed; whether they are bound.
+    bool waitForBinding(int timeoutMs);
+    // Whether the desktop can show its own settings of our shortcuts
+    // (ConfigureShortcuts), and asks it to: through the bound session of a
+    // source alive in this process.
+    static bool canConfigure();
+    static bool configure(const QString& parentWindow = {});
+
 private slots:
     void onResponse(uint code, const QVariantMap& results);
     void onActivated(const QDBusMessage& message);
@@ -72,12 +88,14 @@ private:
 
     QDBusConnection m_bus;
     QString m_service;
+    uint m_version = 1;
     bool m_open = false;
     bool m_failed = false;
     bool m_bound = false;
     QString m_session;
     QString m_requestPath;
-    enum class Step { none, create, bind } m_step = Step::none;
+    enum class Step { none, create, list, bind } m_step = Step::none;
+    bool m_listFirst = false;
     int m_serial = 0;
     KeyBinding m_holdBinding;
     KeyBinding m_toggleBinding;

@@ -252,7 +252,19 @@ void DictationPage::addRecorderRows()
             c.setBindings(list);
         });
     });
-    addLabeledRow(tr("Or any key"), m_firstKey);
+    QHBoxLayout* firstLayout = nullptr;
+    QWidget* firstBox = hbox(nullptr, 6, &firstLayout);
+    firstLayout->addWidget(m_firstKey, 1);
+    // Where the desktop's shortcuts decide the keys, its own settings do.
+    m_changeInDesktop = new QPushButton(tr("Change in System Settings"), firstBox);
+    m_changeInDesktop->setObjectName(QStringLiteral("changeKeysInDesktop"));
+    m_changeInDesktop->setAutoDefault(false);
+    m_changeInDesktop->setToolTip(tr("The desktop's shortcuts start dictation here; their keys are set in its "
+                                     "own settings."));
+    connect(m_changeInDesktop, &QPushButton::clicked, this, [this] { m_services.changeKeysInDesktop(); });
+    firstLayout->addWidget(m_changeInDesktop);
+    m_changeInDesktop->setVisible(m_services.canChangeKeysInDesktop());
+    addLabeledRow(tr("Or any key"), firstBox);
     addRow(m_firstKey->note());
 
     QHBoxLayout* secondLayout = nullptr;
@@ -515,6 +527,8 @@ void DictationPage::showEvent(QShowEvent* event)
     SettingsPage::showEvent(event);
     // The layout may have changed while the window was closed.
     showAltGrNote(m_store.config().hotkey);
+    // The portal's shortcuts are bound a moment after the start.
+    m_changeInDesktop->setVisible(m_services.canChangeKeysInDesktop());
 }
 
 QString DictationPage::minHoldText(double seconds) { return tr("%1s").arg(QString::asprintf("%.2f", seconds)); }

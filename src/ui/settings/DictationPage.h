@@ -94,6 +94,7 @@ private:
     KeyRecorderField* m_secondKey = nullptr;
     QComboBox* m_secondMode = nullptr;
     QPushButton* m_secondClear = nullptr;
+    QPushButton* m_changeInDesktop = nullptr;
     QLabel* m_keysReachApps = nullptr;
     // Whether the session's key listener grabs what it listens to (asked
     // once).

@@ -2,6 +2,7 @@
 
 #include "models/WhisperModel.h"
 #include "system/HotkeyMonitor.h"
+#include "system/portal/GlobalShortcutsSettings.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -56,7 +57,9 @@ void DesktopWindowServices::pauseDictationKeys(bool paused) { HotkeyMonitor::pau
 
 bool DesktopWindowServices::bindingTaken(const KeyBinding& binding)
 {
-    if (binding.isModifierAlone() || !m_platform.makeKeySource)
+    // The desktop decides the portal's keys: nothing to try, and a session
+    // of the portal's would be opened for nothing.
+    if (binding.isModifierAlone() || !m_platform.makeKeySource || m_platform.keys.name == QLatin1String("portal"))
         return false;
     // A grab of its own, let go at once; ours are off while recording.
     const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource();
@@ -69,6 +72,16 @@ bool DesktopWindowServices::grabsKeys()
 {
     const std::unique_ptr<KeyEventSource> source = m_platform.makeKeySource ? m_platform.makeKeySource() : nullptr;
     return source && source->grabsKeys();
+}
+
+bool DesktopWindowServices::canChangeKeysInDesktop()
+{
+    return m_platform.keys.name == QLatin1String("portal") && portal::GlobalShortcutsSettings::find().exists();
+}
+
+void DesktopWindowServices::changeKeysInDesktop()
+{
+    portal::GlobalShortcutsSettings::open(portal::GlobalShortcutsSettings::find());
 }
 
 QString DesktopWindowServices::chooseProgram(QWidget* parent, const QString& title, const QString& start)

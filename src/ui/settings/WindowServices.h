@@ -64,6 +64,11 @@ public:
     // Whether the keys of bindings that are not a modifier alone reach only
     // Sayvane (X11 grabs them) or the focused application too (evdev).
     virtual bool grabsKeys() { return true; }
+    // Whether the dictation keys come from the desktop's shortcuts (the
+    // GlobalShortcuts portal) and its own settings of them can be opened
+    // from here; and opening them.
+    virtual bool canChangeKeysInDesktop() { return false; }
+    virtual void changeKeysInDesktop() {}
     // Asks the user for a program file (a file chooser titled `title`,
     // starting at `start`); empty when the chooser was cancelled.
     virtual QString chooseProgram(QWidget* parent, const QString& title, const QString& start)
@@ -94,6 +99,8 @@ public:
     void pauseDictationKeys(bool paused) override;
     bool bindingTaken(const KeyBinding& binding) override;
     bool grabsKeys() override;
+    bool canChangeKeysInDesktop() override;
+    void changeKeysInDesktop() override;
     QString chooseProgram(QWidget* parent, const QString& title, const QString& start) override;
 
 private:

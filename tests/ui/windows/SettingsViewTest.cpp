@@ -400,6 +400,19 @@ TEST_F(SettingsViewTest, WhereKeysAreNotGrabbedTheyAreSaidToReachTheApplication)
     EXPECT_TRUE(visible(QStringLiteral("keysReachApplications")));
 }
 
+TEST_F(SettingsViewTest, WhereTheDesktopDecidesTheKeysItsSettingsOpenFromBesideThem)
+{
+    open();
+    EXPECT_FALSE(visible(QStringLiteral("changeKeysInDesktop")));
+    // Bound a moment after the start: seen when the window shows again.
+    services.keysInDesktop = true;
+    view->hide();
+    view->show();
+    ASSERT_TRUE(visible(QStringLiteral("changeKeysInDesktop")));
+    find<QPushButton>(QStringLiteral("changeKeysInDesktop"))->click();
+    EXPECT_EQ(services.calls, QStringList{QStringLiteral("changeKeysInDesktop")});
+}
+
 TEST_F(SettingsViewTest, AKeyThatIsAltGrInTheLayoutGetsANoteSuggestingAnother)
 {
     services.altGrKeys = {HotkeyChoice::rightAlt};

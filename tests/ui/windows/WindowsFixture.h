@@ -53,6 +53,10 @@ public:
     void pauseDictationKeys(bool paused) override { calls << (paused ? "pause keys" : "resume keys"); }
     bool bindingTaken(const KeyBinding& binding) override { return takenKeys.contains(binding.keysText()); }
     bool grabsKeys() override { return grabbing; }
+    // Whether the desktop's own shortcut settings can be opened.
+    bool keysInDesktop = false;
+    bool canChangeKeysInDesktop() override { return keysInDesktop; }
+    void changeKeysInDesktop() override { calls << QStringLiteral("changeKeysInDesktop"); }
     QString keyboardAccessChecks() override { return accessChecks; }
     bool keyboardAccessCanChange() override { return accessCanChange; }
     std::optional<QString> defaultInputDeviceName() override { return device; }
