@@ -18,6 +18,7 @@
 // With --five-seconds only (b) is timed, for 5 s of speech: the figure the
 // model choice compares models by.
 #include "StandInEngine.h"
+#include "support/BenchSupport.h"
 
 #include "audio/WavEncoder.h"
 #include "transcription/EngineTuning.h"
@@ -37,32 +38,13 @@
 #include <vector>
 
 using namespace sayvane;
+using bench::freePort;
+using bench::median;
+using bench::waitFor;
 
 namespace {
 
 const int kSeconds[] = {1, 3, 10, 30};
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 // A server launched by hand, and requests posted to it directly.
 class RawServer {
