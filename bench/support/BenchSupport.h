@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -29,12 +30,18 @@ inline double median(std::vector<double> v)
 }
 
 // Runs the event loop until `done` holds or `ms` pass; whether it holds.
+// It sleeps between events: processEvents with a time limit returns at once
+// when nothing is pending, so a loop of it would keep a core busy, and a
+// benchmark process that spins on one of the engine's cores holds up every
+// one of the engine's threads at each of their meeting points.
 inline bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer t;
     t.start();
+    QTimer wake;  // an event at least every 10 ms, to look at `done` again
+    wake.start(10);
     while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
