@@ -45,6 +45,9 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi
   # The format check of the C++ files (scripts/check-format.sh).
   clang-format
+  # The engine benchmark writes its random-weight models with numpy
+  # (bench/engine/run-engine-bench.sh).
+  python3-numpy
 )
 
 # Headless Wayland compositors for the tests (tests/support/wayland): sway

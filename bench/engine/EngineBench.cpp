@@ -1,4 +1,4 @@
-// engine_bench SERVER MODEL [RUNS]
+// engine_bench SERVER MODEL [RUNS] [--five-seconds]
 //
 // Times one model on the real whisper-server for recordings of 1, 3, 10 and
 // 30 s, RUNS times each (median; one unmeasured request first):
@@ -9,13 +9,20 @@
 //              dictations" off and on; the whole time Sayvane waits and the
 //              engine's part of it
 //   (c) floor: the same audio posted straight to a server with the best
-//              flags, the fewest fields (and the sized window for "on")
+//              flags (threads, and flash attention on or off, whichever is
+//              faster here), the fewest fields (and the sized window for "on")
 // then, on the kept-running (b) server, the 2nd and the 20th 3 s dictation,
 // and the first and second dictation after the model loaded (the warm-up).
+// The engine in (b) launches with the flash attention setting (c) found
+// faster, as its own trial would leave it.
+// With --five-seconds only (b) is timed, for 5 s of speech: the figure the
+// model choice compares models by.
 #include "StandInEngine.h"
+#include "support/BenchSupport.h"
 
 #include "audio/WavEncoder.h"
 #include "transcription/EngineTuning.h"
+#include "transcription/FlashAttentionTrials.h"
 #include "transcription/MultipartForm.h"
 #include "transcription/WhisperServerFeatures.h"
 
@@ -31,32 +38,13 @@
 #include <vector>
 
 using namespace sayvane;
+using bench::freePort;
+using bench::median;
+using bench::waitFor;
 
 namespace {
 
 const int kSeconds[] = {1, 3, 10, 30};
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 // A server launched by hand, and requests posted to it directly.
 class RawServer {
@@ -179,6 +167,7 @@ int main(int argc, char** argv)
     const QString server = QString::fromLocal8Bit(argv[1]);
     const QString model = QString::fromLocal8Bit(argv[2]);
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+    const bool fiveSecondsOnly = argc > 4 && QByteArray(argv[4]) == "--five-seconds";
     const WhisperServerFeatures features = WhisperServerFeatures::probe(server);
     const int threads = EngineTuning::threads(0, EngineTuning::physicalCores());
     std::printf("model %s, %d runs, %d physical cores -> %d threads, gpu build: %s\n",
@@ -194,6 +183,21 @@ int main(int argc, char** argv)
         return median(ms);
     };
     QMap<QString, QMap<int, double>> table;
+    if (fiveSecondsOnly) {
+        // Both flash attention settings, as the engine's trial would time them.
+        for (const bool flash : {false, true}) {
+            const QString key = FlashAttentionTrials::keyFor(server, model, threads);
+            FlashAttentionTrials::record(key, true, flash ? 1 : 2);
+            FlashAttentionTrials::record(key, false, flash ? 2 : 1);
+            SayvaneEngine now;
+            if (!now.start(server, model, false))
+                return 1;
+            const double ms = measure([&](const auto& x) { return now.transcribe(x).first; }, 5);
+            std::printf("flash attention %s: warm-up %lld ms; 5 s of speech, warm: %.0f ms\n", flash ? "on" : "off",
+                        static_cast<long long>(now.warmUpMs()), ms);
+        }
+        return 0;
+    }
 
     {
         RawServer old;
@@ -204,20 +208,21 @@ int main(int argc, char** argv)
         for (int s : kSeconds)
             table["a old"][s] = measure([&](const auto& x) { return old.post(x, fields); }, s);
     }
-    {
+    for (const bool flash : {false, true}) {
         QStringList best{"-m", model, "-t", QString::number(threads)};
-        if (features.noFlashAttention && !features.gpuBuild)
+        if (features.noFlashAttention && !flash)
             best << "-nfa";
+        const QString name = flash ? "c floor, flash attn on" : "c floor, flash attn off";
         RawServer floor;
         if (!floor.start(server, best))
             return 1;
         for (int s : kSeconds) {
-            table["c floor"][s] = measure(
+            table[name][s] = measure(
                 [&](const auto& x) {
                     return floor.post(x, {{"response_format", "json"}, {"language", "en"}});
                 },
                 s);
-            table["c floor, sized"][s] = measure(
+            table[name + ", sized"][s] = measure(
                 [&](const auto& x) {
                     return floor.post(x,
                                       {{"response_format", "json"},
@@ -227,6 +232,21 @@ int main(int argc, char** argv)
                 s);
         }
     }
+    // The floor is the faster setting; the engine is told what its trial
+    // would have found.
+    const bool flashFaster = table["c floor, flash attn on"][3] < table["c floor, flash attn off"][3];
+    for (const char* suffix : {"", ", sized"}) {
+        for (int s : kSeconds)
+            table[QStringLiteral("c floor") + suffix][s] =
+                std::min(table[QStringLiteral("c floor, flash attn on") + suffix][s],
+                         table[QStringLiteral("c floor, flash attn off") + suffix][s]);
+    }
+    if (features.noFlashAttention && !features.gpuBuild) {
+        const QString key = FlashAttentionTrials::keyFor(server, model, threads);
+        FlashAttentionTrials::record(key, true, static_cast<qint64>(table["c floor, flash attn on"][3]));
+        FlashAttentionTrials::record(key, false, static_cast<qint64>(table["c floor, flash attn off"][3]));
+    }
+    std::printf("flash attention %s is faster here\n", flashFaster ? "on" : "off");
     {
         SayvaneEngine now;
         if (!now.start(server, model, false))

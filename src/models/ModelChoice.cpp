@@ -93,7 +93,7 @@ std::optional<double> ModelChoice::relativeCost(const QString& fileName)
     const struct {
         const char* size;
         double cost;
-    } sizes[] = {{"tiny", 0.4}, {"base", 1.0}, {"small", 4.5}, {"medium", 16.0}, {"large", 33.0}};
+    } sizes[] = {{"tiny", 0.5}, {"base", 1.0}, {"small", 2.8}, {"medium", 10.0}, {"large", 14.0}};
     for (const auto& size : sizes) {
         if (name.contains(QLatin1String(size.size)))
             return size.cost;

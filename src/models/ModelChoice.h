@@ -20,9 +20,13 @@ namespace sayvane {
 // English.
 class ModelChoice final {
 public:
-    // Physical cores from which Small computes 5 s of speech in about a
-    // second on the CPU (flash attention off, one thread per core).
-    static constexpr int kCoresForSmall = 6;
+    // Physical cores from which Small is expected to compute 5 s of speech
+    // in about a second on the processor. Measured with the engine benchmark
+    // (bench/engine, full-size random-weight models, whisper.cpp v1.9.3, one
+    // thread per core): Small took 3.7 s with 7 threads on an AMD EPYC
+    // virtual machine with AVX-512, about 26 core-seconds, and Base
+    // 1.3 s, so below this only Base (English) is quick enough.
+    static constexpr int kCoresForSmall = 26;
     // What a 5-second dictation may cost the user's wait.
     static constexpr qint64 kTargetMs = 1000;
 
@@ -43,10 +47,14 @@ public:
     // been timed, the largest catalog model expected under kTargetMs.
     static const WhisperModel& firstModel(const Computer& computer, const QString& language);
 
-    // How much computing a model takes for the same audio, relative to Base
-    // (from the encoder's layers and width, which dominate the time): Tiny
-    // 0.4, Base 1, Small 4.5, Medium 16, Large (Turbo too) 33. Read from the
-    // file name; nothing for a name that says no size.
+    // How much computing a model takes for the same audio, relative to Base:
+    // Tiny 0.5, Base 1, Small 2.8, Medium 10, Large 14. Measured for 5 s of
+    // speech, warm, with the engine benchmark (whisper.cpp v1.9.3, 7 threads
+    // of an AMD EPYC virtual machine with AVX-512, flash attention on, the faster
+    // there): Tiny 0.68 s, Base 1.32 s, Small 3.7 s, Large v3 Turbo
+    // (compact) 18.3 s. Medium is not in the benchmark: its figure is
+    // Small's scaled by the encoder's layers and width. Read from the file
+    // name; nothing for a name that says no size.
     static std::optional<double> relativeCost(const QString& fileName);
     // The expected time for 5 s of speech with `fileName`, scaled from the
     // measurements; nothing when none applies.

@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "core/PlatformTexts.h"
 #include "transcription/EngineTuning.h"
+#include "transcription/FlashAttentionTrials.h"
 #include "transcription/HttpAnswer.h"
 #include "transcription/InferenceAnswer.h"
 #include "transcription/ListeningSockets.h"
@@ -141,7 +142,7 @@ QList<qint64> WhisperEngine::killStaleServers(int port, std::chrono::millisecond
 
 QStringList WhisperEngine::launchArguments(const Config& config, const WhisperServerFeatures& features,
                                            const QString& requestPath, const std::optional<QString>& vadModel,
-                                           int physicalCores, bool onCpu)
+                                           int physicalCores, bool onCpu, bool cpuFlashAttention)
 {
     // No --no-timestamps: with it the decoder skips the rest of a 30 s window
     // whenever a segment ends, and words after a pause are lost.
@@ -164,8 +165,9 @@ QStringList WhisperEngine::launchArguments(const Config& config, const WhisperSe
         arguments << QStringLiteral("-ng");
     if (!cpu && features.device && config.engineDevice > 0)
         arguments << QStringLiteral("-dev") << QString::number(config.engineDevice);
-    // Flash attention is slower on the CPU; on a GPU it keeps its default (on).
-    if (features.noFlashAttention && cpu)
+    // On a GPU flash attention keeps its default (on); on the processor it
+    // depends on the processor, and is off unless measured faster here.
+    if (features.noFlashAttention && cpu && !cpuFlashAttention)
         arguments << QStringLiteral("-nfa");
     if (features.noLanguageProbabilities)
         arguments << QStringLiteral("-nlp");
@@ -220,9 +222,21 @@ void WhisperEngine::start()
 
     m_requestPath = newRequestPath(m_usedRequestPaths);
     m_launchedModel = config.modelPath;
+    const int physicalCores = EngineTuning::physicalCores();
+    m_launchThreads = EngineTuning::threads(config.engineThreads, physicalCores);
+    // Flash attention on the processor: as measured faster here, or the
+    // setting not timed yet when this launch is its trial.
+    const bool onProcessor = !m_features.gpuBuild || (m_onCpu && m_features.noGpu);
+    m_launchFlashAttention.reset();
+    if (onProcessor && m_features.noFlashAttention) {
+        const QString key = FlashAttentionTrials::keyFor(*executable, config.modelPath, m_launchThreads);
+        const std::optional<bool> untried = m_flashAttentionTrial ? FlashAttentionTrials::untried(key) : std::nullopt;
+        m_launchFlashAttention = untried.value_or(FlashAttentionTrials::setting(key));
+    }
+    m_flashAttentionTrial = false;
     const QStringList arguments =
-        launchArguments(config, m_features, m_requestPath, WhisperServerLocator::bundledVADModelPath(),
-                        EngineTuning::physicalCores(), m_onCpu);
+        launchArguments(config, m_features, m_requestPath, WhisperServerLocator::bundledVADModelPath(), physicalCores,
+                        m_onCpu, m_launchFlashAttention.value_or(false));
 
     auto* process = new QProcess(this);
     process->setProgram(*executable);
@@ -498,14 +512,55 @@ void WhisperEngine::unloadIfIdle()
 {
     const qint64 minutes = m_store.config().idleUnloadMinutes;
     // A request being computed is activity too: the server is never ended under it.
-    if (minutes < 1 || m_state.kind() != State::Kind::ready || m_requestsInFlight > 0)
+    if (minutes < 1 || m_state.kind() != State::Kind::ready || m_requestsInFlight > 0
+        || m_clock.monotonicMs() - m_lastActivityMs <= minutes * 60'000) {
+        tryFlashAttentionIfIdle();
         return;
-    if (m_clock.monotonicMs() - m_lastActivityMs <= minutes * 60'000)
-        return;
+    }
     Log::log(QStringLiteral("engine: idle for ") + QString::number(minutes)
              + QStringLiteral("m — unloading model to free memory"));
     releaseProcess();
     setState(State::idle());
+}
+
+void WhisperEngine::recordFlashAttention(const QString& model, qint64 ms)
+{
+    // A time the clock could not tell from nothing says nothing; each
+    // setting is timed once, so the choice cannot swing back and forth.
+    if (!m_launchFlashAttention || ms <= 0)
+        return;
+    const QString key = FlashAttentionTrials::keyFor(m_executable, model, m_launchThreads);
+    if (FlashAttentionTrials::measured(key, *m_launchFlashAttention))
+        return;
+    FlashAttentionTrials::record(key, *m_launchFlashAttention, ms);
+    Log::log(QStringLiteral("engine: flash attention ")
+             + (*m_launchFlashAttention ? QStringLiteral("on") : QStringLiteral("off"))
+             + QStringLiteral(" timed for this model: ") + QString::number(ms) + QStringLiteral(" ms"));
+}
+
+void WhisperEngine::tryFlashAttentionIfIdle()
+{
+    // Only between dictations: a minute without any, nothing being computed
+    // or waiting, and the model of the settings loaded.
+    if (m_state.kind() != State::Kind::ready || !m_launchFlashAttention || m_requestsInFlight > 0
+        || m_waitingRequests > 0 || m_loadedModel != m_store.config().modelPath
+        || m_clock.monotonicMs() - m_lastActivityMs < std::chrono::milliseconds(kIdleCheckInterval).count())
+        return;
+    const QString key = FlashAttentionTrials::keyFor(m_executable, m_loadedModel, m_launchThreads);
+    const std::optional<bool> untried = FlashAttentionTrials::untried(key);
+    const bool anyMeasured = FlashAttentionTrials::measured(key, true) || FlashAttentionTrials::measured(key, false);
+    if (!anyMeasured)
+        return;
+    const bool wanted = untried.value_or(FlashAttentionTrials::setting(key));
+    if (wanted == *m_launchFlashAttention)
+        return;
+    Log::log(QStringLiteral("engine: launching whisper-server again with flash attention ")
+             + (wanted ? QStringLiteral("on") : QStringLiteral("off"))
+             + (untried ? QStringLiteral(" to time it") : QStringLiteral(", measured faster here")));
+    m_flashAttentionTrial = untried.has_value();
+    releaseProcess();
+    m_state = State::stopped();
+    start();
 }
 
 // ---------------------------------------------------------------------------
@@ -669,6 +724,7 @@ void WhisperEngine::warmUp()
                              m_warmUpMs = *result.engineMs();
                              Log::log(QStringLiteral("engine: warm-up transcription of 1 s took ")
                                       + QString::number(m_warmUpMs) + QStringLiteral(" ms"));
+                             recordFlashAttention(model, m_warmUpMs);
                              emit warmedUp(model, m_warmUpMs);
                          });
 }

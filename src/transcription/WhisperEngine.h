@@ -142,11 +142,12 @@ public:
 
     // The server's command line for `config`, with the flags this server
     // takes: the secret route, the thread count, no carried-over context,
-    // flash attention off on the CPU, no language-probability pass; with
-    // `onCpu`, a GPU build told to leave its GPU alone.
+    // flash attention off on the CPU unless `cpuFlashAttention`, no
+    // language-probability pass; with `onCpu`, a GPU build told to leave its
+    // GPU alone.
     static QStringList launchArguments(const Config& config, const WhisperServerFeatures& features,
                                        const QString& requestPath, const std::optional<QString>& vadModel,
-                                       int physicalCores, bool onCpu = false);
+                                       int physicalCores, bool onCpu = false, bool cpuFlashAttention = false);
     // Switches the running server to another model file with its /load
     // route, without a restart; `done` gets nothing on success (the model is
     // then warmed up) or the reason it failed. Needs the engine ready.
@@ -165,6 +166,10 @@ public:
     // A GPU build that did not start or answer on its GPU runs on the
     // processor instead, until another whisper-server is used.
     bool runsOnCpuInstead() const { return m_onCpu; }
+    // Whether the server launched last computes with flash attention on the
+    // processor; nothing on a GPU (where it stays on) or for a server that
+    // cannot turn it off. See FlashAttentionTrials.
+    std::optional<bool> cpuFlashAttention() const { return m_launchFlashAttention; }
 
     // Transcript clean-up, see TranscriptCleaner and SilenceEvidence.
     static QString cleanTranscript(const QString& text, bool silenceLikely);
@@ -187,6 +192,12 @@ private:
     void waitUntilReady(int attempt, quint64 launch);
     void handleUnexpectedExit(int status);
     void unloadIfIdle();
+    // When the engine is idle: launches the server again with the other
+    // flash attention setting if it has not been timed yet, or with the
+    // faster one once both have.
+    void tryFlashAttentionIfIdle();
+    // Keeps a warm-up's time for the launch's flash attention setting.
+    void recordFlashAttention(const QString& model, qint64 ms);
     void noteActivity();
     // Detaches the held server (its exit is no longer watched) and asks it to
     // terminate; it is killed if it ignores that for a few seconds.
@@ -235,6 +246,9 @@ private:
     qint64 m_warmUpMs = 0;
     QString m_executable;  // the server of the last launch
     bool m_onCpu = false;  // it runs with -ng after failing on its GPU
+    int m_launchThreads = 0;
+    std::optional<bool> m_launchFlashAttention;
+    bool m_flashAttentionTrial = false;  // the next launch tries the untimed setting
 
     quint64 m_launch = 0;              // counts launches, so a poll of an earlier one is ignored
     QNetworkAccessManager* m_network;  // readiness polls

@@ -26,9 +26,10 @@ TEST(ModelChoice, FirstModelByGpuCoresAndLanguage)
     const Case cases[] = {
         {true, 2, "en", "ggml-large-v3-turbo-q5_0.bin"},
         {true, 16, "de", "ggml-large-v3-turbo-q5_0.bin"},
-        {false, 8, "en", "ggml-small.en.bin"},
-        {false, 6, "en", "ggml-small.en.bin"},
-        {false, 5, "en", "ggml-base.en.bin"},
+        {false, 32, "en", "ggml-small.en.bin"},
+        {false, 26, "en", "ggml-small.en.bin"},
+        {false, 25, "en", "ggml-base.en.bin"},
+        {false, 8, "en", "ggml-base.en.bin"},
         {false, 2, "en", "ggml-base.en.bin"},
         // English-only models only for English: not for another language, nor for detection.
         {false, 2, "fr", "ggml-small.bin"},
@@ -49,7 +50,7 @@ TEST(ModelChoice, OnceAModelIsTimedTheLargestExpectedUnderASecond)
         const char* expected;
     };
     const Case cases[] = {
-        // Base took 120 ms: Small (4.5×) fits, Large (33×) would not.
+        // Base took 120 ms: Small (2.8×) fits, Large (14×) would not.
         {{{"ggml-base.en.bin", 120}}, "en", "ggml-small.en.bin"},
         {{{"ggml-base.en.bin", 120}}, "de", "ggml-small.bin"},
         // Base took 25 ms: even Large is expected under a second.
@@ -60,7 +61,7 @@ TEST(ModelChoice, OnceAModelIsTimedTheLargestExpectedUnderASecond)
         {{{"ggml-base.en.bin", 1500}}, "en", "ggml-base.en.bin"},
         {{{"ggml-base.en.bin", 1500}}, "auto", "ggml-small.bin"},
         // A custom model that says no size is no measure: the cores decide (8 here).
-        {{{"my-model.bin", 50}}, "en", "ggml-small.en.bin"},
+        {{{"my-model.bin", 50}}, "en", "ggml-base.en.bin"},
     };
     for (const Case& c : cases) {
         const ModelChoice::Computer computer{false, 8, c.measured};
@@ -97,8 +98,8 @@ TEST(ModelChoice, TheModelInTheFolderThatSuitsThisComputerOrTheNewest)
         const char* expected;
     };
     const Case cases[] = {
-        {eightCores, "en", "ggml-small.en.bin"},  // the suited one is there
-        {{false, 2, {}}, "en", "ggml-base.en.bin"},
+        {eightCores, "en", "ggml-base.en.bin"},  // the suited one is there
+        {{false, 32, {}}, "en", "ggml-small.en.bin"},
         // Not English: no English-only model while another is there.
         {eightCores, "fr", "mine.bin"},
         {{true, 8, {}}, "en", "ggml-small.en.bin"},  // the largest no larger than Large

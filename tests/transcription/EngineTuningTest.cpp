@@ -3,9 +3,12 @@
 #include "transcription/EngineTuning.h"
 #include "support/TestFiles.h"
 #include "transcription/EngineDevice.h"
+#include "transcription/FlashAttentionTrials.h"
 #include "transcription/WhisperServerFeatures.h"
 
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,53 @@ TEST(EngineDevice, TheServersOwnLinesSayWhatItComputesOn)
         EXPECT_EQ(device.text(), QString::fromUtf8(c.text)) << c.log;
         EXPECT_EQ(device.found, c.found) << c.log;
     }
+}
+
+TEST(FlashAttentionTrials, TheFasterSettingOnceBothAreTimedAndTheOtherOneTriedFirst)
+{
+    struct Case {
+        std::optional<qint64> on, off;
+        bool setting;
+        std::optional<bool> untried;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false, std::nullopt},  // nothing timed: off, nothing to try yet
+        {std::nullopt, 800, false, true},                   // off timed: on is tried
+        {800, std::nullopt, true, false},                   // on timed: off is tried
+        {500, 800, true, std::nullopt},                     // both: the faster
+        {900, 800, false, std::nullopt},
+        {800, 800, false, std::nullopt},  // a tie stays off
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString key = QStringLiteral("case%1").arg(n++);
+        if (c.on)
+            FlashAttentionTrials::record(key, true, *c.on);
+        if (c.off)
+            FlashAttentionTrials::record(key, false, *c.off);
+        EXPECT_EQ(FlashAttentionTrials::setting(key), c.setting) << n;
+        EXPECT_EQ(FlashAttentionTrials::untried(key), c.untried) << n;
+        EXPECT_EQ(FlashAttentionTrials::measured(key, true), c.on) << n;
+    }
+}
+
+TEST(FlashAttentionTrials, ARebuiltServerAnotherProcessorModelOrThreadCountIsTimedAfresh)
+{
+    QTemporaryDir dir;
+    const QString server = dir.filePath("whisper-server");
+    const QString cpuInfo = dir.filePath("cpuinfo");
+    ASSERT_TRUE(writeFile(server, "build one"));
+    ASSERT_TRUE(writeFile(cpuInfo, "processor\t: 0\nmodel name\t: AMD EPYC\nprocessor\t: 1\nmodel name\t: AMD EPYC\n"));
+    const QString key = FlashAttentionTrials::keyFor(server, "/m/ggml-base.bin", 4, cpuInfo);
+    EXPECT_EQ(FlashAttentionTrials::keyFor(server, "/elsewhere/ggml-base.bin", 4, cpuInfo), key);
+    EXPECT_NE(FlashAttentionTrials::keyFor(server, "/m/ggml-small.bin", 4, cpuInfo), key);
+    EXPECT_NE(FlashAttentionTrials::keyFor(server, "/m/ggml-base.bin", 8, cpuInfo), key);
+    ASSERT_TRUE(
+        writeFile(cpuInfo, "processor\t: 0\nmodel name\t: Intel Xeon\nprocessor\t: 1\nmodel name\t: Intel Xeon\n"));
+    const QString otherCpu = FlashAttentionTrials::keyFor(server, "/m/ggml-base.bin", 4, cpuInfo);
+    EXPECT_NE(otherCpu, key);
+    ASSERT_TRUE(writeFile(server, "build two, longer"));
+    EXPECT_NE(FlashAttentionTrials::keyFor(server, "/m/ggml-base.bin", 4, cpuInfo), otherCpu);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include "transcription/EngineTuning.h"
+#include "transcription/FlashAttentionTrials.h"
 
 #include "config/Log.h"
 #include "core/Paths.h"
@@ -286,6 +287,91 @@ TEST_F(WhisperEngineTest, AGpuBuildThatFailsOnItsGpuRunsOnceOnTheProcessorWithAN
     ASSERT_TRUE(drive([&] { return kind() == Kind::ready; }));
     EXPECT_TRUE(argvOf(standIn.starts().last()).contains("-ng"));
     EXPECT_EQ(reasons.size(), 1);
+}
+
+class FlashAttentionTrialTest : public EngineFixture {
+protected:
+    // Waits for the launch to be ready (the stand-in holds every answer for
+    // a second) and lets the warm-up that follows take `warmUpMs` on the
+    // engine's clock; `warmUps` is how many there have been then.
+    bool startWithWarmUpOf(int warmUps, qint64 warmUpMs)
+    {
+        if (!drive([&] { return kind() == Kind::ready; }))
+            return false;
+        clock.advance(std::chrono::milliseconds(warmUpMs));
+        return waitUntil([&] { return standIn.warmUps(engine->requestPath() + "/inference").size() == 1; }, 5000)
+            && waitUntil([&] { return logMessages().filter("engine: warm-up transcription").size() == warmUps; }, 5000);
+    }
+
+    // The first launch has flash attention off and times it (800 ms); a
+    // minute later, idle, the server is launched again with it on to time
+    // that (`onMs`). Returns the launches' flash attention.
+    QList<bool> timeBoth(qint64 onMs)
+    {
+        standIn.control(QJsonObject{{"inference", QJsonObject{{"delayMs", 1000}}}});
+        engine->start();
+        EXPECT_TRUE(startWithWarmUpOf(1, 800));
+        const QString key = FlashAttentionTrials::keyFor(StandIn::path(), modelPath,
+                                                         EngineTuning::threads(0, EngineTuning::physicalCores()));
+        EXPECT_EQ(FlashAttentionTrials::measured(key, false), 800);
+        EXPECT_EQ(engine->cpuFlashAttention(), false);
+        // Not while a dictation is being computed.
+        Outcome busy;
+        engine->transcribe(AudioClip(std::vector<float>(16000, 0.1f)), TranscriptionRequest::of(store.config()),
+                           busy.callback());
+        clock.advance(60s);
+        EXPECT_EQ(standIn.starts().size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return busy.done(); }, 5000));
+        clock.advance(60s);
+        EXPECT_EQ(standIn.starts().size(), 1) << "a dictation a minute ago";
+        clock.advance(60s);
+        EXPECT_EQ(kind(), Kind::starting);
+        EXPECT_TRUE(startWithWarmUpOf(2, onMs));
+        EXPECT_EQ(FlashAttentionTrials::measured(key, true), onMs);
+        // Then the faster one, once; nothing more after that.
+        for (int i = 0; i < 3; ++i)
+            clock.advance(60s);
+        if (kind() == Kind::starting) {
+            EXPECT_TRUE(drive([&] { return kind() == Kind::ready; })
+                        && waitUntil([&] { return engine->requestsInFlight() == 0; }, 5000));
+        }
+        for (int i = 0; i < 3; ++i)
+            clock.advance(60s);
+        const qsizetype launched = logMessages().filter("engine: launched whisper-server").size();
+        EXPECT_TRUE(waitUntil([&] { return standIn.starts().size() == launched; }, 5000));
+        QList<bool> launches;
+        for (const QJsonObject& start : standIn.starts())
+            launches.append(!argvOf(start).contains("-nfa"));
+        return launches;
+    }
+};
+
+TEST_F(FlashAttentionTrialTest, OnFasterIsKeptAfterItsTrial)
+{
+    EXPECT_EQ(timeBoth(300), (QList<bool>{false, true}));
+    EXPECT_EQ(engine->cpuFlashAttention(), true);
+    EXPECT_EQ(logMessages().filter("engine: launching whisper-server again with flash attention on to time it").size(),
+              1);
+}
+
+TEST_F(FlashAttentionTrialTest, OffFasterGoesBackToItWhenIdle)
+{
+    EXPECT_EQ(timeBoth(900), (QList<bool>{false, true, false}));
+    EXPECT_EQ(engine->cpuFlashAttention(), false);
+    EXPECT_EQ(logMessages().filter("with flash attention off, measured faster here").size(), 1);
+}
+
+TEST_F(WhisperEngineTest, TimedFlashAttentionIsUsedAtLaunchAndNeverTriedAgain)
+{
+    const QString key = FlashAttentionTrials::keyFor(StandIn::path(), modelPath,
+                                                     EngineTuning::threads(0, EngineTuning::physicalCores()));
+    FlashAttentionTrials::record(key, true, 400);
+    FlashAttentionTrials::record(key, false, 700);
+    ASSERT_TRUE(startAndWaitReady());
+    for (int i = 0; i < 3; ++i)
+        clock.advance(60s);
+    ASSERT_EQ(standIn.starts().size(), 1);
+    EXPECT_FALSE(argvOf(standIn.starts()[0]).contains("-nfa"));
 }
 
 TEST_F(WhisperEngineTest, EachLoadedModelIsWarmedUpWithOneSilentSecond)
