@@ -387,9 +387,10 @@ void DictationController::send(const AudioClip& clip, const QString& recordingId
     auto completion = [self, startedMs, releasedMs, audioSeconds, place](const EngineControl::Result& result) {
         if (!self)
             return;
-        // The text so far of an answer that streams, while the pill is ours.
+        // The text so far of an answer that streams, while the pill is ours
+        // and the words are to be shown as they come.
         if (result.partial) {
-            if (!self->m_isDictating)
+            if (!self->m_isDictating && self->m_parts.store.config().showWordsAsTheyCome)
                 self->m_parts.indicator.showTextSoFar(result.text);
             return;
         }

@@ -22,6 +22,8 @@ struct PieceTranscriber::Run : std::enable_shared_from_this<PieceTranscriber::Ru
         qint64 sentMs = 0;
         bool answered = false;
         bool failed = false;
+        // Ended at the release, its sound sent again with the rest.
+        bool dropped = false;
         QString text;
     };
 
@@ -47,7 +49,8 @@ struct PieceTranscriber::Run : std::enable_shared_from_this<PieceTranscriber::Ru
         for (const Piece& piece : pieces) {
             if (!piece.answered)
                 break;
-            texts << piece.text;
+            if (!piece.dropped)
+                texts << piece.text;
         }
         return TranscriptSegments::join(texts);
     }
@@ -91,6 +94,8 @@ struct PieceTranscriber::Run : std::enable_shared_from_this<PieceTranscriber::Ru
         piece.text = result.text;
         const qint64 tookMs = clock.monotonicMs() - piece.sentMs;
         const qint64 lastedMs = qint64(piece.end - piece.begin) / 16;
+        if (!piece.failed)
+            lastTookMs = tookMs;
         if (piece.failed) {
             Log::log(QStringLiteral("dictation: a piece failed — ") + result.error->localizedDescription());
             stopCutting(QStringLiteral("a piece failed"));
@@ -122,7 +127,8 @@ struct PieceTranscriber::Run : std::enable_shared_from_this<PieceTranscriber::Ru
         }
         QStringList texts;
         for (const Piece& piece : pieces)
-            texts << piece.text;
+            if (!piece.dropped)
+                texts << piece.text;
         EngineControl::Result result{std::nullopt, TranscriptSegments::join(texts)};
         result.engineMs = restEngineMs;
         complete(result);
@@ -163,6 +169,8 @@ struct PieceTranscriber::Run : std::enable_shared_from_this<PieceTranscriber::Ru
     AudioClip whole;
     EngineControl::Completion done;
     std::optional<qint64> restEngineMs;
+    // How long the last piece that answered took.
+    std::optional<qint64> lastTookMs;
     // Keeps the run alive while it finishes.
     std::shared_ptr<Run> self;
 };
@@ -244,7 +252,23 @@ void PieceTranscriber::finish(const Handoff& run, const AudioClip& whole, Engine
     // The rest after the last cut; a rest without speech is left out (the
     // engine makes words up out of silence).
     const std::vector<float>& all = whole.samples();
-    const std::size_t from = std::min(run->lastCut, all.size());
+    std::size_t from = std::min(run->lastCut, all.size());
+    // A piece still in flight would keep the engine (one request at a time)
+    // from the rest. Unless it is expected to answer soon (half the time the
+    // last piece took has passed), it is ended (the engine stops a request
+    // whose connection closes) and its sound goes with the rest. Ended
+    // before any piece answered, the recording is one request, as without
+    // pieces.
+    if (Run::Piece& last = run->pieces.back(); !last.answered) {
+        const qint64 inFlightMs = run->clock.monotonicMs() - last.sentMs;
+        if (!run->lastTookMs || inFlightMs < *run->lastTookMs / 2) {
+            Log::log(QStringLiteral("dictation: the piece in flight goes again with the rest"));
+            last.abort->abort();
+            last.answered = true;
+            last.dropped = true;
+            from = std::min(last.begin, all.size());
+        }
+    }
     if (all.size() > run->samples.size())
         run->detector.feed(std::span(all).subspan(run->samples.size()));
     if (!run->detector.hasSpeech(from)) {

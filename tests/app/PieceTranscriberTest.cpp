@@ -187,14 +187,19 @@ TEST_F(PieceTranscriberTest, AnEngineSlowerThanSpeechStopsTheCutting)
         pause(0.8);
     }
     EXPECT_EQ(sentPieces().size(), 1);
+    // Still in flight at the release, with nothing yet to tell when it
+    // answers: it is ended, and the whole recording is one request.
+    ASSERT_EQ(engine->requestsInFlight(), 1);
     const std::optional<EngineControl::Result> answer = release();
     ASSERT_TRUE(answer && !answer->error);
-    EXPECT_EQ(answer->text, "Slow. Rest.");
+    EXPECT_EQ(answer->text, "Rest.");
     const QList<QJsonObject> sent = sentPieces();
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(wavSizeOf(sent[1]), wavSize(4 * 6.4 - 5.74));
+    EXPECT_EQ(wavSizeOf(sent[1]), wavSize(4 * 6.4));
+    EXPECT_EQ(promptOf(sent[1]), QStringLiteral("Sayvane"));
     EXPECT_TRUE(logMessages().contains(
         QStringLiteral("dictation: no more pieces (a piece is still in flight); the rest goes at the end")));
+    EXPECT_TRUE(logMessages().contains(QStringLiteral("dictation: the piece in flight goes again with the rest")));
 }
 
 TEST_F(PieceTranscriberTest, APieceSlowerThanItsSoundStopsTheCuttingToo)

@@ -304,10 +304,14 @@ TEST_F(RealFailuresTest, WithoutASecondServiceAFailedEngineSendsNothingElsewhere
     qunsetenv("SAYVANE_OPENAI_BASE_URL");
 }
 
-// A server that streams: the pill shows the text as it arrives, and the
-// final text is pasted once.
-TEST_F(RealFailuresTest, AStreamingServerShowsTheTextSoFarAndPastesTheFinalTextOnce)
+// A server that streams: where the words are shown as they come, the pill
+// shows the text as it arrives; otherwise it keeps its usual states. The
+// final text is pasted once either way.
+class StreamingServerTest : public RealFailuresTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamingServerTest, ShowsTheTextSoFarOnlyWhereAskedAndPastesTheFinalTextOnce)
 {
+    const bool shown = GetParam();
     LocalHttpServer team;
     ASSERT_TRUE(team.listen());
     ServiceStandIn vllm(ServiceStandIn::Flavour::vllm, team);
@@ -318,26 +322,30 @@ TEST_F(RealFailuresTest, AStreamingServerShowsTheTextSoFarAndPastesTheFinalTextO
     c.customBaseURL = team.baseUrl() + QStringLiteral("/v1");
     c.apiKeys[QStringLiteral("custom")] = QStringLiteral("EMPTY");
     c.apiModelOverride = QStringLiteral("openai/whisper-large-v3");
+    c.showWordsAsTheyCome = shown;
     writeConfig(c);
     launchReal();
 
     dictate();
     EXPECT_EQ(pillText(), QStringLiteral("Transcribing…"));
-    QStringList seen;
+    QStringList labels;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (!seen.contains(pillText()))
-                seen << pillText();
+            if (!labels.contains(pillText()))
+                labels << pillText();
             return !inserted().isEmpty();
         },
-        10000));
-    EXPECT_TRUE(seen.contains(QStringLiteral("Streaming"))) << seen.join(" | ").toStdString();
+        10000))
+        << labels.join(" | ").toStdString();
+    EXPECT_EQ(labels.contains(QStringLiteral("Streaming")), shown) << labels.join(" | ").toStdString();
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(inserted(), QStringList{QStringLiteral("Streaming works")});
     EXPECT_EQ(pillText(), QStringLiteral("Inserted ✓"));
     EXPECT_EQ(vllm.transcriptionRequests().size(), 1);
     EXPECT_TRUE(alerts.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(WordsShownOrNot, StreamingServerTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace sayvane::test
