@@ -12,6 +12,7 @@
 // with the number of requests and the engine's busy share while speaking
 // (the time a piece was being computed, over the length of the dictation).
 #include "StandInEngine.h"
+#include "support/BenchSupport.h"
 
 #include "app/PieceTranscriber.h"
 #include "audio/RecorderControl.h"
@@ -31,32 +32,13 @@
 #include <vector>
 
 using namespace sayvane;
+using bench::freePort;
+using bench::median;
+using bench::waitFor;
 
 namespace {
 
 const std::vector<int> kSeconds = {5, 15, 30, 60};
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    return done();
-}
 
 // The samples of a 16-bit mono WAV file (its "data" chunk).
 std::vector<float> readWav(const QString& path)
