@@ -1,12 +1,10 @@
 #include "ui/RecordingIndicator.h"
 
-#include "system/CaretLocator.h"
 #include "system/PillPlacement.h"
 #include "ui/GradientEQView.h"
 #include "ui/IndicatorCancelButton.h"
 #include "ui/IndicatorDot.h"
 #include "ui/IndicatorPanel.h"
-#include "ui/WordsCardPlace.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -189,11 +187,6 @@ void RecordingIndicator::show(Mode mode, LevelSource levelSource)
     m_transcribing = mode == Mode::Transcribing;
     m_listening = mode == Mode::Listening;
     setWordsCard(false);
-    // The caret of the field spoken into, known before the card appears.
-    if (mode == Mode::Listening) {
-        m_caretLine.reset();
-        askForCaret();
-    }
     m_label->setToolTip(QString());
     m_dotView->setVisible(true);
     m_timerLabel->setVisible(true);
@@ -269,26 +262,8 @@ void RecordingIndicator::setWordsCard(bool shown)
     // The row keeps its place on the screen; the card grows upward.
     m_panel->setExtraHeight(extra);
     m_row->move(0, extra);
-    m_words->move(m_words->x(), 10);
-    if (shown)
-        askForCaret();
     if (m_panel->isVisible())
         positionAndRaise();
-}
-
-void RecordingIndicator::askForCaret()
-{
-    if (!m_caretLocator)
-        return;
-    const int question = ++m_caretQuestion;
-    QPointer<RecordingIndicator> self(this);
-    m_caretLocator->locate([self, question](std::optional<QRect> caretLine) {
-        if (!self || question != self->m_caretQuestion)
-            return;
-        self->m_caretLine = caretLine;
-        if (self->m_panel && self->m_panel->isVisible() && self->m_panel->extraHeight() > 0)
-            self->positionAndRaise();
-    });
 }
 
 void RecordingIndicator::showTransient(const QString& message)
@@ -344,22 +319,8 @@ QPoint RecordingIndicator::positionFor(const QRect& available)
 
 void RecordingIndicator::positionAndRaise()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        const QRect row(positionFor(available), QSize(IndicatorPanel::kWidth, IndicatorPanel::kHeight));
-        const int extra = m_panel->extraHeight();
-        WordsCardPlace place{row.topLeft(), false, extra > 0};
-        if (extra > 0)
-            place = WordsCardPlace::choose(row, extra, available, m_caretLine);
-        if (extra > 0 && !place.cardShown) {
-            // No room beside the caret's line: the pill alone.
-            m_words->hide();
-            m_panel->setExtraHeight(0);
-        }
-        m_row->move(0, place.cardShown && !place.cardBelow ? m_panel->extraHeight() : 0);
-        m_words->move(m_words->x(), place.cardBelow ? IndicatorPanel::kHeight - 2 : 10);
-        m_panel->move(place.topLeft);
-    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_panel->move(positionFor(screen->availableGeometry()) - QPoint(0, m_panel->extraHeight()));
     if (!m_placement.canShow())
         return;
     m_panel->updateShape();

@@ -4,13 +4,11 @@
 
 #include <QColor>
 #include <QObject>
-#include <QRect>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 
@@ -19,7 +17,6 @@ namespace sayvane {
 class GradientEQView;
 class IndicatorCancelButton;
 class IndicatorDot;
-class CaretLocator;
 class IndicatorPanel;
 class PillPlacement;
 
@@ -78,12 +75,7 @@ public:
     // line or two of `text`, the words transcribed so far. It shrinks back
     // with the next show, showTransient or hide. Does nothing in the other
     // modes.
-    // Where the caret's line of the focused field is known, the card keeps
-    // clear of it (WordsCardPlace).
     void showWordsSoFar(const QString& text);
-    // Asked where the caret is as a dictation starts and as the card
-    // appears; nothing (the default) leaves the card at its usual place.
-    void setCaretLocator(CaretLocator* locator) { m_caretLocator = locator; }
     // Hides at once, stops the timers and voids any pending automatic hide.
     void hide();
     // Whether a second press of the dictation key ends the dictation: then
@@ -115,8 +107,6 @@ private:
     // Grows the pill into the card with the words, or shrinks it back.
     void setWordsCard(bool shown);
     void positionAndRaise();
-    // Asks the caret locator; its answer places a card that is shown.
-    void askForCaret();
     void setDotPulsing(bool pulsing);
     void restartClock();
     void stopClock();
@@ -132,10 +122,6 @@ private:
     QWidget* m_row = nullptr;
     QLabel* m_words = nullptr;
     bool m_listening = false;
-    CaretLocator* m_caretLocator = nullptr;
-    std::optional<QRect> m_caretLine;
-    // Counts the questions to the locator: only the last one's answer counts.
-    int m_caretQuestion = 0;
     QLabel* m_timerLabel = nullptr;
     IndicatorCancelButton* m_cancelButton = nullptr;
     LevelSource m_levelSource;
