@@ -405,6 +405,13 @@
     </message>
 </context>
 <context>
+    <name>GlobalShortcutsPermissionProbe</name>
+    <message>
+        <source>the desktop&apos;s global shortcuts (the GlobalShortcuts portal)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KeyRecorder</name>
     <message>
         <source>Modifiers together need another key, such as Ctrl+Alt+Space.</source>
@@ -463,6 +470,10 @@
     </message>
     <message>
         <source>the desktop offers no GlobalShortcuts portal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no GlobalShortcuts portal on this desktop</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -669,22 +680,6 @@
     </message>
     <message>
         <source>whisper-server keeps crashing — see %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Alt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Super</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Right Ctrl</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Fn (if your keyboard reports it)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -988,6 +983,10 @@
     </message>
     <message>
         <source>replace %1, which is not a whole model: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the desktop has not bound them yet</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1845,6 +1844,33 @@ Dictation goes on with %2.</source>
         <source>Terminals paste with Ctrl+Shift+V. Sayvane knows the common ones; add others here by the app id or window class it saw.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Change in System Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s shortcuts start dictation here; their keys are set in its own settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>sayvane::EngineInstallPanel</name>
+    <message>
+        <source>Show Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installation log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hide Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2%)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>sayvane::EngineInstaller</name>
@@ -1967,22 +1993,6 @@ Dictation goes on with %2.</source>
     </message>
     <message>
         <source>Install whisper-server</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show Log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installation log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hide Log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (%2%)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -3059,23 +3069,7 @@ Dictation goes on with %2.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Show Log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Installation log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Hide Log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The download failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (%2%)</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -3100,6 +3094,10 @@ Dictation goes on with %2.</source>
     </message>
     <message>
         <source>Dictation key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change in System Settings</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
