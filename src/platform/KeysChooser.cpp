@@ -86,11 +86,16 @@ KeysChooser::Result KeysChooser::choose(const SessionOffer& offer)
         }
     }
 #endif
-    if (choice.open()
-        && (choice.wanted == QLatin1String("portal")
-            || (choice.automatic() && session.kind == Session::Kind::wayland))) {
+    const bool automaticWayland = choice.automatic() && session.kind == Session::Kind::wayland;
+    // Keyboards this user may already read keep giving the keys chosen in
+    // Settings: a desktop's portal may bind its shortcuts without any key
+    // until the user sets one there (KDE Plasma 5.27 does).
+    if (choice.open() && automaticWayland
+        && evdev::EvdevDevice::survey(evdev::EvdevDevice::inputFolder()).readableKeyboards > 0)
+        return evdevKeys();
+    if (choice.open() && (choice.wanted == QLatin1String("portal") || automaticWayland)) {
         // The desktop's global shortcuts give a real hold without reading
-        // any keyboard: chosen before evdev where they are offered.
+        // any keyboard.
         const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
         const QDBusConnection bus = QDBusConnection::sessionBus();
         const uint version = portalMayAnswer(bus, service)

@@ -100,9 +100,8 @@ TEST(PlatformLoader, UnderWaylandTheKeysComeFromTheReadableKeyboardsOrOnlyFromTh
     EXPECT_TRUE(services.makeKeySource()->open());
 
     services = PlatformLoader::load(wayland, clock, {});
-    // No GlobalShortcuts portal on the test's bus: evdev, and it says why.
-    EXPECT_EQ(services.keys.describe(),
-              QStringLiteral("evdev (1 keyboard in %1; no GlobalShortcuts portal on this desktop)").arg(folder.path()));
+    // A keyboard that may be read keeps giving the keys chosen in Settings.
+    EXPECT_EQ(services.keys.describe(), QStringLiteral("evdev (1 keyboard in %1)").arg(folder.path()));
 
     // Forced by name, evdev is used in any session.
     const Session none = Session::classify({}, {}, {}, QStringLiteral("offscreen"));
