@@ -12,6 +12,7 @@
 // SAYVANE_GNOME_RUN_LOAD the number of busy processes (default 1).
 #include "EndToEndFixture.h"
 
+#include "support/BusyLoad.h"
 #include "support/wayland/PortalDialogApprover.h"
 
 #include <QDBusMessage>
@@ -20,36 +21,6 @@ namespace sayvane::test {
 namespace {
 
 using Platform = WaylandSession::Platform;
-
-int fromEnvironment(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
-// Busy processes that keep the CPUs they may use occupied while they live.
-class Load {
-public:
-    explicit Load(int processes)
-    {
-        for (int i = 0; i < processes; ++i) {
-            auto busy = std::make_unique<QProcess>();
-            busy->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            m_busy.push_back(std::move(busy));
-        }
-    }
-    ~Load()
-    {
-        for (auto& busy : m_busy) {
-            busy->kill();
-            busy->waitForFinished(3000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_busy;
-};
 
 class GnomeDictationRun : public EndToEndTest {
 protected:
@@ -82,7 +53,7 @@ TEST_F(GnomeDictationRun, EveryTextLandsInOrderAndTheEarlierClipboardComesBackEa
     ASSERT_TRUE(clipboard.open()) << clipboard.error().toStdString();
     ASSERT_TRUE(clipboard.setText(QStringLiteral("earlier")));
 
-    const int dictations = fromEnvironment("SAYVANE_GNOME_RUN_DICTATIONS", 30);
+    const int dictations = positiveFromEnvironment("SAYVANE_GNOME_RUN_DICTATIONS", 30);
     QJsonArray answers;
     for (int i = 1; i <= dictations; ++i)
         answers.append(QJsonObject{{"body", QStringLiteral("{\"text\": \" Dictation %1.\\n\"}").arg(i)}});
@@ -104,7 +75,7 @@ TEST_F(GnomeDictationRun, EveryTextLandsInOrderAndTheEarlierClipboardComesBackEa
     WaylandTextField field;
     ASSERT_TRUE(field.open(session, Platform::wayland, QStringLiteral("probe")));
 
-    const Load load(fromEnvironment("SAYVANE_GNOME_RUN_LOAD", 1));
+    const BusyLoad load(positiveFromEnvironment("SAYVANE_GNOME_RUN_LOAD", 1));
     QElapsedTimer took;
     took.start();
     QString expected;

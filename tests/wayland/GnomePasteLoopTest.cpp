@@ -9,6 +9,7 @@
 // SAYVANE_GNOME_PASTE_ROUNDS sets the number of dictations (default 12,
 // half of them in pairs 0.1 s apart); SAYVANE_GNOME_PASTE_LOAD the number
 // of busy processes (default 1).
+#include "support/BusyLoad.h"
 #include "support/LogLines.h"
 #include "support/ScopedEnv.h"
 #include "support/TestHome.h"
@@ -39,36 +40,6 @@ namespace {
 
 using Outcome = TextInjector::Outcome;
 
-int fromEnvironment(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
-// Busy processes that keep the CPUs they may use occupied while they live.
-class Load {
-public:
-    explicit Load(int processes)
-    {
-        for (int i = 0; i < processes; ++i) {
-            auto busy = std::make_unique<QProcess>();
-            busy->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            m_busy.push_back(std::move(busy));
-        }
-    }
-    ~Load()
-    {
-        for (auto& busy : m_busy) {
-            busy->kill();
-            busy->waitForFinished(3000);
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_busy;
-};
-
 // Paste chords alone, back to back, through the portal into a native field
 // while the clipboard holds one letter, with busy processes beside them:
 // each chord pastes that letter, and not one arrives without its Control
@@ -88,8 +59,9 @@ TEST(GnomePasteLoop, NoPortalChordLosesItsControlUnderLoad)
     const QDBusConnection bus = session.bus();
     const auto offer = portal::RemoteDesktopChordSender::probe(bus, 5000);
     ASSERT_TRUE(offer.keyboard) << offer.reason.toStdString();
+    // As the loader makes it on GNOME.
     portal::RemoteDesktopChordSender portal(bus, offer.version, state.filePath(QStringLiteral("token")),
-                                            Clock::system());
+                                            Clock::system(), portal::RemoteDesktopChordSender::kModifierHold);
     ASSERT_TRUE(waitUntil([&] { return portal.ready() || !portal.backendInfo().isAvailable(); }, 20000));
     ASSERT_TRUE(portal.ready()) << portal.notReadyReason().toStdString();
     ASSERT_TRUE(approver.wait()) << approver.error().toStdString();
@@ -97,8 +69,8 @@ TEST(GnomePasteLoop, NoPortalChordLosesItsControlUnderLoad)
     WaylandTextField field;
     ASSERT_TRUE(field.open(session, WaylandSession::Platform::wayland, QStringLiteral("probe")));
     ASSERT_TRUE(userClipboard.setText(QStringLiteral("x")));
-    const int chords = fromEnvironment("SAYVANE_GNOME_CHORDS", 40);
-    const Load load(fromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 2));
+    const int chords = positiveFromEnvironment("SAYVANE_GNOME_CHORDS", 40);
+    const BusyLoad load(positiveFromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 2));
     for (int i = 0; i < chords; ++i) {
         SCOPED_TRACE(i);
         bool done = false;
@@ -163,8 +135,8 @@ TEST(GnomePasteLoop, EveryDictationLandsInOrderAndTheEarlierClipboardComesBackEa
     TextInjector injector(clipboard, input, Clock::system());
 
     ASSERT_TRUE(userClipboard.setText(QStringLiteral("earlier")));
-    const int rounds = fromEnvironment("SAYVANE_GNOME_PASTE_ROUNDS", 12);
-    const Load load(fromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 1));
+    const int rounds = positiveFromEnvironment("SAYVANE_GNOME_PASTE_ROUNDS", 12);
+    const BusyLoad load(positiveFromEnvironment("SAYVANE_GNOME_PASTE_LOAD", 1));
 
     QString expected;
     int pasted = 0;
