@@ -137,7 +137,8 @@ int main(int argc, char* argv[])
     installTranslation(translator);
 
     if (check) {
-        const sayvane::PlatformServices platform = sayvane::PlatformLoader::load(sayvane::Clock::system());
+        const sayvane::PlatformServices platform =
+            sayvane::PlatformLoader::load(sayvane::Clock::system(), sayvane::PlatformLoader::Use::look);
         const auto report = sayvane::SelfCheck::run(platform);
         for (const QString& line : report.lines)
             printLine(line);

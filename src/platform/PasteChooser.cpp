@@ -54,12 +54,15 @@ std::shared_ptr<InputInjector> PasteChooser::chordInjector(const SessionOffer& o
         if (portal.keyboard && !clipboard)
             missing << QStringLiteral("portal: ")
                     + tr("there is no clipboard to paste from, so remote control is not asked for");
-        else if (portal.keyboard)
-            parts.senders.push_back(std::make_unique<portal::RemoteDesktopChordSender>(
+        else if (portal.keyboard) {
+            auto sender = std::make_unique<portal::RemoteDesktopChordSender>(
                 bus, portal.version, portal::RemoteDesktopChordSender::defaultTokenFile(), offer.clock,
                 offer.session.isGnome() ? portal::RemoteDesktopChordSender::kModifierHold
-                                        : std::chrono::milliseconds{}));
-        else
+                                        : std::chrono::milliseconds{});
+            if (offer.lookOnly)
+                sender->keepClosed();
+            parts.senders.push_back(std::move(sender));
+        } else
             missing << QStringLiteral("portal: ") + portal.reason;
     }
     const bool behindThePortal =

@@ -24,14 +24,15 @@ QMap<QString, QString> PlatformLoader::parseOverrides(const QString& text)
     return map;
 }
 
-PlatformServices PlatformLoader::load(Clock& clock)
+PlatformServices PlatformLoader::load(Clock& clock, Use use)
 {
-    return load(Session::detect(), clock, qEnvironmentVariable(kOverrideVariable));
+    return load(Session::detect(), clock, qEnvironmentVariable(kOverrideVariable), use);
 }
 
-PlatformServices PlatformLoader::load(const Session& session, Clock& clock, const QString& overrides)
+PlatformServices PlatformLoader::load(const Session& session, Clock& clock, const QString& overrides, Use use)
 {
-    const SessionOffer offer(session, clock, parseOverrides(overrides));
+    SessionOffer offer(session, clock, parseOverrides(overrides));
+    offer.lookOnly = use == Use::look;
     PlatformServices services;
     services.session = session;
     KeysChooser::Result keys = KeysChooser::choose(offer);

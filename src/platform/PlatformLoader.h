@@ -43,8 +43,13 @@ class Clock;
 // reason.
 class PlatformLoader final {
 public:
-    static PlatformServices load(Clock& clock);
-    static PlatformServices load(const Session& session, Clock& clock, const QString& overrides);
+    // What the services are for: a running Sayvane, or a look at what it
+    // would use (`--check`), where nothing is started that could ask the
+    // user anything, even while an event loop runs.
+    enum class Use { run, look };
+
+    static PlatformServices load(Clock& clock, Use use = Use::run);
+    static PlatformServices load(const Session& session, Clock& clock, const QString& overrides, Use use = Use::run);
 
     // "keys=none, pill=x11" -> {keys: none, pill: x11}; unknown entries are
     // kept (and then fail as "no such backend").

@@ -31,6 +31,9 @@ public:
     Session session;
     Clock& clock;
     QMap<QString, QString> overrides;
+    // The services are only looked at (`--check`): none may start a session
+    // that asks the user.
+    bool lookOnly = false;
     // Null outside Wayland sessions, and when the compositor did not answer.
     std::shared_ptr<wayland::WaylandConnection> compositor;
 

@@ -255,6 +255,10 @@ TEST_F(WaylandEndToEndTest, UnderKWinTheShortcutsPortalGivesTheKeysAndCheckNames
 
     expectChecked({QStringLiteral("keys: portal (GlobalShortcuts: Dictate (hold): "),
                    QStringLiteral("global keys: available"), QStringLiteral("dictation: ready")});
+    // The check's wait for the shortcuts started no remote-control session
+    // of its own beside the running Sayvane's.
+    EXPECT_EQ(logText().count(QStringLiteral("insert: remote control allowed through the RemoteDesktop portal")), 1)
+        << logText().toStdString();
     // The check's look leaves the running Sayvane's shortcuts bound.
     dictate();
     EXPECT_TRUE(native.waitForText(kTranscript, 10000)) << native.text().toStdString() << "\n"

@@ -111,9 +111,9 @@ RemoteDesktopChordSender::RemoteDesktopChordSender(QDBusConnection bus, uint ver
     m_deadline = m_clock.createTimer();
     m_deadline->setSingleShot(true);
     m_deadline->setCallback([this] { fail(State::failed, tr("the desktop's portal did not answer")); });
-    // Not before the event loop runs: `--check` never asks the user.
+    // Not before the event loop runs, and never for a look (keepClosed).
     QTimer::singleShot(0, this, [this] {
-        if (m_state == State::idle)
+        if (m_state == State::idle && !m_keepClosed)
             open();
     });
 }

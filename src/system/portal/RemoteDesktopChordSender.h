@@ -75,6 +75,9 @@ public:
 
     BackendInfo backendInfo() const override;
     bool ready() const override { return m_state == State::started; }
+    // For a look only (`--check`): the session is never opened, so the
+    // desktop neither asks the user nor says a session started.
+    void keepClosed() { m_keepClosed = true; }
     void send(InputInjector::Chord chord, Done done) override;
     QString notReadyReason() const override;
 
@@ -110,6 +113,7 @@ private:
     QString m_tokenFile;
     Clock& m_clock;
     std::chrono::milliseconds m_modifierHold;
+    bool m_keepClosed = false;
     State m_state = State::idle;
     QString m_reason;
     Step m_step = Step::none;
